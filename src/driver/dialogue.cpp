@@ -1,0 +1,228 @@
+#include "driver/dialogue.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <cctype>
+
+#include "files/fatal_error.hpp"
+#include "numeric/capacities.hpp"
+
+namespace driver {
+
+namespace {
+
+constexpr std::string_view kSeparators = " ,\t";
+
+std::string padded(std::string_view text, int width) {
+  std::string s(text.substr(0, static_cast<std::size_t>(width)));
+  s.resize(static_cast<std::size_t>(width), ' ');
+  return s;
+}
+
+std::string where(const LineSource& source) {
+  return source.name() + ", line " + std::to_string(source.line_number());
+}
+
+}  // namespace
+
+std::string FileNameAnswer::path() const {
+  const auto end = field.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : field.substr(0, end + 1);
+}
+
+FileNameAnswer file_name_answer(std::string_view text) { return {padded(text, capacity::kFileNameChars)}; }
+
+// ---------------------------------------------------------------- LineSource
+
+LineSource::LineSource(std::FILE* f, std::string name, bool owned) : file_(f), owned_(owned), name_(std::move(name)) {}
+
+LineSource::LineSource(LineSource&& o) noexcept
+    : file_(std::exchange(o.file_, nullptr)), owned_(o.owned_), name_(std::move(o.name_)), line_number_(o.line_number_) {}
+
+LineSource& LineSource::operator=(LineSource&& o) noexcept {
+  if (this != &o) {
+    if (owned_ && file_) std::fclose(file_);
+    file_ = std::exchange(o.file_, nullptr);
+    owned_ = o.owned_;
+    name_ = std::move(o.name_);
+    line_number_ = o.line_number_;
+  }
+  return *this;
+}
+
+LineSource::~LineSource() {
+  if (owned_ && file_) std::fclose(file_);
+}
+
+std::optional<std::string> LineSource::next_line() {
+  if (!file_) return std::nullopt;
+  std::string line;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(file_)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();  // answer files written on other systems
+  ++line_number_;
+  return line;
+}
+
+// ---------------------------------------------------------------- parsing
+
+std::optional<std::int32_t> parse_integer(std::string_view t) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty() || (t.size() > 1 && t.front() == '-' && t[1] == '+')) return std::nullopt;
+  std::int32_t v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<float> parse_real(std::string_view t) {
+  // Decimal numbers with or without a point or an exponent (E or D, as in 1.5D0).
+  std::string s(t);
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < s.size() && std::strchr("eEdD", s[i])) {
+    s[i] = 'e';
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exp_digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exp_digits;
+    if (exp_digits == 0) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  errno = 0;
+  const float v = std::strtof(s.c_str(), nullptr);
+  if (errno == ERANGE && std::isinf(v)) return std::nullopt;  // beyond the range of a REAL
+  return v;
+}
+
+int yes_no_of(std::string_view line) {
+  for (char c : line.substr(0, 20)) {
+    if (std::strchr("yYsSdDjJ", c) && c != '\0') return 1;
+    if (c == 'n' || c == 'N') return -1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- Dialogue
+
+Dialogue::Dialogue(std::FILE* keyboard, files::TextOut& console)
+    : console_(console), keyboard_(keyboard, "the keyboard (standard input)", false) {}
+
+void Dialogue::use_answer_file(const FileNameAnswer& name) {
+  const std::string path = name.path();
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) {
+    throw files::FatalError("not found", path, "Answer file '" + path + "' cannot be opened: " + std::strerror(errno));
+  }
+  answer_file_ = LineSource(f, "answer file '" + path + "'", true);
+}
+
+std::string Dialogue::next_line(LineSource& source) {
+  console_.flush();
+  std::optional<std::string> line = source.next_line();
+  if (!line) {
+    if (&source == &answer_file_) {
+      throw files::FatalError("end of file", source.name(),
+                              "End of file on " + source.name() + " after line " +
+                                  std::to_string(source.line_number()) + ": no answer left for this question");
+    }
+    throw files::FatalError("end of file", source.name(), "End of input on " + source.name());
+  }
+  // A line typed at a terminal ends the console line the prompt left open.
+  if (&source == &keyboard_ && isatty(fileno(stdin))) console_.mark_line_closed();
+  return *line;
+}
+
+std::vector<Number> Dialogue::read_numbers_from(LineSource& source, const std::vector<NumberKind>& kinds) {
+  std::vector<Number> values;
+  while (values.size() < kinds.size()) {
+    const std::string line = next_line(source);
+    std::size_t pos = 0;
+    while (values.size() < kinds.size()) {
+      pos = line.find_first_not_of(kSeparators, pos);
+      if (pos == std::string::npos) break;
+      const std::size_t end = std::min(line.find_first_of(kSeparators, pos), line.size());
+      const std::string_view token = std::string_view(line).substr(pos, end - pos);
+      pos = end;
+      Number n{.kind = kinds[values.size()]};
+      if (n.kind == NumberKind::integer) {
+        const auto v = parse_integer(token);
+        if (!v) {
+          throw files::FatalError("bad value", source.name(),
+                                  "Cannot read '" + std::string(token) + "' as an integer: " + where(source));
+        }
+        n.i = *v;
+      } else {
+        const auto v = parse_real(token);
+        if (!v) {
+          throw files::FatalError("bad value", source.name(),
+                                  "Cannot read '" + std::string(token) + "' as a real number: " + where(source));
+        }
+        n.r = *v;
+      }
+      values.push_back(n);
+    }
+  }
+  return values;
+}
+
+void Dialogue::echo_numbers(const std::vector<Number>& values) {
+  numeric::FieldList list;
+  for (const Number& n : values) {
+    if (n.kind == NumberKind::integer) list.add(n.i);
+    else list.add(n.r);
+  }
+  console_.put(numeric::list_directed_values(list));
+}
+
+std::vector<Number> Dialogue::read_numbers(const std::vector<NumberKind>& kinds, Echo echo) {
+  std::vector<Number> values = read_numbers_from(answers(), kinds);
+  if (echo == Echo::yes && answers_from_file()) echo_numbers(values);
+  return values;
+}
+
+FileNameAnswer Dialogue::read_file_name(Echo echo) { return {read_chars(capacity::kFileNameChars, echo)}; }
+
+std::string Dialogue::read_chars(int width, Echo echo) {
+  std::string text = padded(next_line(answers()), width);
+  if (echo == Echo::yes && answers_from_file()) say("(A" + std::to_string(width) + ")", text);
+  return text;
+}
+
+int Dialogue::nyes() {
+  const std::string answer = read_chars(20, Echo::no);
+  if (answers_from_file()) say("(20A1)", numeric::Chars{answer});
+  return yes_no_of(answer);
+}
+
+int Dialogue::read_int_from_keyboard() { return read_numbers_from(keyboard_, {NumberKind::integer})[0].i; }
+
+FileNameAnswer Dialogue::read_file_name_from_keyboard() { return {read_chars_from_keyboard(capacity::kFileNameChars)}; }
+
+std::string Dialogue::read_chars_from_keyboard(int width) { return padded(next_line(keyboard_), width); }
+
+std::optional<std::string> Dialogue::wait_for_keyboard_line() {
+  console_.flush();
+  return keyboard_.next_line();
+}
+
+}  // namespace driver

@@ -1,0 +1,19 @@
+#include "driver/opening.hpp"
+
+namespace driver {
+
+int ask_opening_questions(Dialogue& dialogue) {
+  dialogue.say("(' Enter input: 0 keyboard, 1 file ',$)");
+  if (dialogue.read_int_from_keyboard() == 1) {
+    dialogue.say("(' Enter file ',$)");
+    dialogue.use_answer_file(dialogue.read_file_name_from_keyboard());
+  }
+  while (true) {
+    dialogue.say("(' Enter units: 1 in., 2 ft., 3 cm, 4 m ',$)");
+    const int units = dialogue.read_int();
+    if (units >= 1 && units <= 4) return units;
+    dialogue.say("(' Units must be 1, 2, 3 or 4; got ',I0)", units);
+  }
+}
+
+}  // namespace driver

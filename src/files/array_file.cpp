@@ -1,0 +1,79 @@
+#include "files/array_file.hpp"
+
+#include <algorithm>
+
+#include "files/binary_file.hpp"
+#include "files/byte_order.hpp"
+#include "files/fatal_error.hpp"
+#include "numeric/capacities.hpp"
+
+namespace files {
+
+ArrayFile ArrayFile::open(const std::string& name) {
+  const std::vector<std::uint8_t> bytes = read_whole_file(name);
+  ArrayFile file;
+  file.name_ = name;
+  if (bytes.size() < kArrayRecordBytes) {
+    throw FatalError("format", name,
+                     "Array file '" + name + "' is too short: it holds no complete header record of 68 bytes");
+  }
+  file.nel_ = load_i16(bytes, 0);
+  file.frequency_ = load_f32(bytes, 4);
+  if (file.nel_ < 1 || file.nel_ > capacity::kElements) {
+    throw FatalError("format", name,
+                     "Array file '" + name + "' announces " + std::to_string(file.nel_) +
+                         " elements; the programs take 1 to " + std::to_string(capacity::kElements));
+  }
+  const std::size_t needed = (static_cast<std::size_t>(file.nel_) + 1) * kArrayRecordBytes;
+  if (bytes.size() < needed) {
+    throw FatalError("format", name,
+                     "Array file '" + name + "' is truncated: its header announces " + std::to_string(file.nel_) +
+                         " elements (" + std::to_string(needed) + " bytes) but it holds " +
+                         std::to_string(bytes.size()) + " bytes");
+  }
+  file.records_.resize(static_cast<std::size_t>(file.nel_) + 1);
+  for (std::size_t r = 0; r < file.records_.size(); ++r) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(r * kArrayRecordBytes), kArrayRecordBytes,
+                file.records_[r].begin());
+  }
+  return file;
+}
+
+ArrayElement ArrayFile::element(int i) const {
+  const ArrayRecord& r = record(i + 1);
+  return {load_f32(r, 0), load_f32(r, 4), load_f32(r, 8), {load_f32(r, 12), load_f32(r, 16)}};
+}
+
+void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients,
+                         const std::string& name) {
+  const int nel = source.element_count();
+  std::vector<std::uint8_t> bytes((static_cast<std::size_t>(nel) + 1) * kArrayRecordBytes);
+  for (int n = 1; n <= nel + 1; ++n) {
+    ArrayRecord r = source.record(n);
+    if (n > 1) {
+      const numeric::Complex c = coefficients[static_cast<std::size_t>(n - 2)];
+      store_f32(r, 12, c.re);
+      store_f32(r, 16, c.im);
+    }
+    std::copy(r.begin(), r.end(), bytes.begin() + static_cast<std::ptrdiff_t>((n - 1) * kArrayRecordBytes));
+  }
+  overwrite_file_start(name, bytes);
+}
+
+void write_array_file(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements) {
+  std::vector<std::uint8_t> bytes((elements.size() + 1) * kArrayRecordBytes, 0);
+  std::span<std::uint8_t> all(bytes);
+  store_i16(all, 0, static_cast<std::int32_t>(elements.size()));
+  store_f32(all, 4, frequency_ghz);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    auto r = all.subspan((i + 1) * kArrayRecordBytes, kArrayRecordBytes);
+    store_f32(r, 0, elements[i].x);
+    store_f32(r, 4, elements[i].y);
+    store_f32(r, 8, elements[i].z);
+    store_f32(r, 12, elements[i].coefficient.re);
+    store_f32(r, 16, elements[i].coefficient.im);
+  }
+  replace_file_atomically(name, bytes);
+}
+
+}  // namespace files

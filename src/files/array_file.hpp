@@ -1,0 +1,60 @@
+#pragma once
+// The array definition file: 68-byte little-endian records. Record 1 is the header
+// (element count NEL as INT16 in bytes 0-1, file frequency in GHz as REAL32 in bytes 4-7);
+// record i+1 describes element i: x, y, z in radians of free-space phase at the file
+// frequency (bytes 0-11) and the complex feeding coefficient (bytes 12-19). All other
+// bytes are not used and are carried unchanged into an adjusted copy.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "numeric/complex.hpp"
+
+namespace files {
+
+inline constexpr std::size_t kArrayRecordBytes = 68;
+using ArrayRecord = std::array<std::uint8_t, kArrayRecordBytes>;
+
+struct ArrayElement {
+  float x = 0.0f;  // radians at the file frequency
+  float y = 0.0f;
+  float z = 0.0f;
+  numeric::Complex coefficient;
+};
+
+class ArrayFile {
+ public:
+  // Opens an existing file and checks that its header NEL lies in 1..1024 and that the
+  // file holds the header and NEL element records; anything else is refused with a
+  // FatalError naming the file and the problem. Records beyond NEL+1 are ignored.
+  static ArrayFile open(const std::string& name);
+
+  const std::string& name() const { return name_; }
+  int element_count() const { return nel_; }
+  float frequency_ghz() const { return frequency_; }
+  // Element i, 1 <= i <= NEL.
+  ArrayElement element(int i) const;
+  // Record n, 1 <= n <= NEL+1, as stored.
+  const ArrayRecord& record(int n) const { return records_.at(static_cast<std::size_t>(n - 1)); }
+
+ private:
+  std::string name_;
+  int nel_ = 0;
+  float frequency_ = 0.0f;
+  std::vector<ArrayRecord> records_;  // header and NEL element records
+};
+
+// Writes the adjusted copy: the header and the first NEL element records of `source`,
+// with bytes 12-19 of element record i replaced by coefficients[i-1] (REAL32, exactly as
+// given) and every other byte copied. An existing file is overwritten from its start.
+void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients,
+                         const std::string& name);
+
+// Writes a new array definition file from the frequency and the elements; unused bytes
+// are zero. Used by the tools and the tests.
+void write_array_file(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements);
+
+}  // namespace files

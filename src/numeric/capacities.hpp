@@ -1,0 +1,16 @@
+#pragma once
+// Capacities of the data model. Every place where data enters the programs checks
+// against these and refuses what does not fit, with a message.
+
+namespace capacity {
+
+inline constexpr int kElements = 1024;        // array elements; also the row capacity LDIM of every matrix
+inline constexpr int kLdim = kElements;       // declared leading dimension of the N x N matrices
+inline constexpr int kCurrentPoints = 20000;  // current points of one element model
+inline constexpr int kMaxPointsPerEdge = kCurrentPoints / 4;  // 4 edges per element
+inline constexpr int kCutPoints = 2401;       // points of one cut or admittance sweep
+inline constexpr int kPolarPoints = 1441;     // points of one polar trace
+inline constexpr int kLabelChars = 76;        // characters of a plot label or title
+inline constexpr int kFileNameChars = 40;     // characters of a file-name answer
+
+}  // namespace capacity

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "files/text_file.hpp"
@@ -101,8 +102,9 @@ class Dialogue {
   template <class... T>
   std::tuple<T...> read(Echo echo = Echo::yes) {
     const std::vector<Number> v = read_numbers({kind_of<T>()...}, echo);
-    std::size_t k = 0;
-    return std::tuple<T...>{value_of<T>(v[k++])...};
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+      return std::tuple<T...>{value_of<T>(v[K])...};
+    }(std::index_sequence_for<T...>{});
   }
   int read_int(Echo echo = Echo::yes) { return std::get<0>(read<int>(echo)); }
   float read_real(Echo echo = Echo::yes) { return std::get<0>(read<float>(echo)); }

@@ -1,0 +1,184 @@
+// The console dialogue: free-form answers, yes/no answers, echoes and the failures that end a run.
+#include "driver/dialogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include "driver/opening.hpp"
+#include "files/fatal_error.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using driver::Dialogue;
+using driver::Echo;
+using test_support::ScratchDir;
+using test_support::StringInput;
+
+// A dialogue whose keyboard is a string and whose console is a file, optionally with
+// answers from an answer file.
+struct Session {
+  ScratchDir dir;
+  StringInput keyboard;
+  files::TextOut console;
+  Dialogue dialogue;
+
+  explicit Session(const std::string& keyboard_text, const std::string* answers = nullptr)
+      : keyboard(keyboard_text), console(files::TextOut::create(dir.file("console.txt"))), dialogue(keyboard.get(), console) {
+    if (answers) {
+      test_support::write_text(dir.file("run.ans"), *answers);
+      dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
+    }
+  }
+  std::string transcript() {
+    console.flush();
+    return test_support::read_text(dir.file("console.txt"));
+  }
+};
+
+TEST(FreeFormRead, TakesValuesAcrossLinesAndIgnoresTheRestOfTheLastLine) {
+  const std::string answers = "2, 7\n\n 30.5\n,-1.5e1 4 extra words\n12\n";
+  Session s("", &answers);
+  EXPECT_EQ(s.dialogue.read_int(), 2);
+  auto [theta, phi, bits] = s.dialogue.read<float, float, int>();
+  EXPECT_EQ(theta, 30.5f);
+  EXPECT_EQ(phi, -15.0f);
+  EXPECT_EQ(bits, 4);
+  EXPECT_EQ(s.dialogue.read_real(), 12.0f);  // each question starts on a new line
+}
+
+TEST(FreeFormRead, AcceptsTheUsualFormsOfNumbers) {
+  EXPECT_EQ(driver::parse_real("1"), 1.0f);
+  EXPECT_EQ(driver::parse_real("-.5"), -0.5f);
+  EXPECT_EQ(driver::parse_real("2."), 2.0f);
+  EXPECT_EQ(driver::parse_real("1.5D2"), 150.0f);
+  EXPECT_EQ(driver::parse_real("+3e-1"), 0.3f);
+  for (const char* bad : {"", ".", "e5", "1e", "abc", "1.2.3", "0x10", "inf", "nan", "1e99"})
+    EXPECT_FALSE(driver::parse_real(bad).has_value()) << bad;
+  EXPECT_EQ(driver::parse_integer("+42"), 42);
+  EXPECT_EQ(driver::parse_integer("-7"), -7);
+  for (const char* bad : {"", "2.0", "1e3", "x", "99999999999", "-+1"})
+    EXPECT_FALSE(driver::parse_integer(bad).has_value()) << bad;
+}
+
+TEST(FreeFormRead, ABadValueEndsTheRunNamingTheFileAndLine) {
+  const std::string answers = "1\nabc\n";
+  Session s("", &answers);
+  s.dialogue.read_int();
+  try {
+    s.dialogue.read_int();
+    FAIL() << "expected a fatal error";
+  } catch (const files::FatalError& e) {
+    EXPECT_EQ(e.kind(), "bad value");
+    EXPECT_NE(std::string(e.what()).find("'abc'"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("run.ans"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos);
+  }
+}
+
+TEST(FreeFormRead, TheEndOfTheAnswerFileEndsTheRun) {
+  const std::string answers = "1\n";
+  Session s("", &answers);
+  s.dialogue.read_int();
+  try {
+    s.dialogue.nyes();
+    FAIL() << "expected a fatal error";
+  } catch (const files::FatalError& e) {
+    EXPECT_EQ(e.kind(), "end of file");
+    EXPECT_NE(std::string(e.what()).find("run.ans"), std::string::npos);
+  }
+}
+
+TEST(FreeFormRead, TheEndOfTheKeyboardEndsTheRun) {
+  Session s("");
+  EXPECT_THROW(s.dialogue.read_int(), files::FatalError);
+}
+
+struct YesNoCase {
+  const char* line;
+  int expected;
+};
+
+class YesNo : public ::testing::TestWithParam<YesNoCase> {};
+
+TEST_P(YesNo, FirstMatchingLetterDecides) { EXPECT_EQ(driver::yes_no_of(GetParam().line), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, YesNo,
+    ::testing::Values(YesNoCase{"yes", 1}, YesNoCase{"Y", 1}, YesNoCase{"si", 1}, YesNoCase{"da", 1},
+                      YesNoCase{"ja", 1}, YesNoCase{"sure", 1}, YesNoCase{"   Y", 1}, YesNoCase{"Perhaps", 1},
+                      YesNoCase{"no", -1}, YesNoCase{"nein", -1}, YesNoCase{"no, yes", -1}, YesNoCase{"", 0},
+                      YesNoCase{"ok", 0}, YesNoCase{"0", 0},
+                      // only the first 20 characters count: a y in column 22 is not seen
+                      YesNoCase{"abcefghiklmopqrtuvwx y", 0}));
+
+TEST(Echo, AnswersFromTheFileStandBehindTheirPrompts) {
+  const std::string answers = "2, 7\nPerhaps\nmy_array.znt\n30 0 4\n";
+  Session s("", &answers);
+  s.dialogue.say("(' Enter units: 1 in., 2 ft., 3 cm, 4 m ',$)");
+  s.dialogue.read_int();
+  s.dialogue.say("(' Pattern? ',$)");
+  EXPECT_EQ(s.dialogue.nyes(), 1);
+  s.dialogue.say("(' Enter Name of ZENTA File ',$)");
+  const auto name = s.dialogue.read_file_name();
+  EXPECT_EQ(name.path(), "my_array.znt");
+  EXPECT_EQ(name.field.size(), 40u);
+  s.dialogue.say("(' Enter Plot 0 none ',$)");
+  s.dialogue.read<float, float, int>(Echo::no);
+  s.dialogue.say("(' Next ',$)");
+  EXPECT_EQ(s.transcript(),
+            " Enter units: 1 in., 2 ft., 3 cm, 4 m  2\n"
+            " Pattern? Perhaps             \n"
+            " Enter Name of ZENTA File my_array.znt                            \n"
+            " Enter Plot 0 none  Next ");
+}
+
+TEST(Echo, KeyboardAnswersAreNotEchoed) {
+  Session s("3\ny\n");
+  s.dialogue.say("(' Enter units: 1 in., 2 ft., 3 cm, 4 m ',$)");
+  EXPECT_EQ(s.dialogue.read_int(), 3);
+  EXPECT_EQ(s.dialogue.nyes(), 1);
+  EXPECT_EQ(s.transcript(), " Enter units: 1 in., 2 ft., 3 cm, 4 m ");
+}
+
+TEST(FileNames, AreCutAtFortyCharacters) {
+  const std::string long_name(45, 'a');
+  const std::string answers = long_name + "\n";
+  Session s("", &answers);
+  EXPECT_EQ(s.dialogue.read_file_name().path(), std::string(40, 'a'));
+}
+
+TEST(AnswerFile, AMissingAnswerFileEndsTheRunInsteadOfBeingCreated) {
+  ScratchDir dir;
+  StringInput keyboard("");
+  files::TextOut console = files::TextOut::create(dir.file("console.txt"));
+  Dialogue dialogue(keyboard.get(), console);
+  EXPECT_THROW(dialogue.use_answer_file(driver::file_name_answer(dir.file("missing.ans"))), files::FatalError);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing.ans")));
+}
+
+TEST(OpeningQuestions, InputModeOtherThanOneKeepsTheKeyboard) {
+  for (const char* mode : {"0", "2", "-1"}) {
+    Session s(std::string(mode) + "\n4\n");
+    EXPECT_EQ(driver::ask_opening_questions(s.dialogue), 4);
+    EXPECT_EQ(s.dialogue.answer_unit(), driver::kKeyboardUnit);
+    EXPECT_EQ(s.transcript(), " Enter input: 0 keyboard, 1 file  Enter units: 1 in., 2 ft., 3 cm, 4 m ");
+  }
+}
+
+TEST(OpeningQuestions, AnswerFileSelectsUnitsAndRefusesOutOfRange) {
+  ScratchDir dir;
+  test_support::write_text(dir.file("run.ans"), "7\n2, 7\n");
+  StringInput keyboard("1\n" + dir.file("run.ans") + "\n");
+  files::TextOut console = files::TextOut::create(dir.file("console.txt"));
+  Dialogue dialogue(keyboard.get(), console);
+  EXPECT_EQ(driver::ask_opening_questions(dialogue), 2);
+  EXPECT_EQ(dialogue.answer_unit(), driver::kAnswerFileUnit);
+  console.flush();
+  EXPECT_EQ(test_support::read_text(dir.file("console.txt")),
+            " Enter input: 0 keyboard, 1 file  Enter file "
+            " Enter units: 1 in., 2 ft., 3 cm, 4 m  7\n"
+            " Units must be 1, 2, 3 or 4; got 7\n"
+            " Enter units: 1 in., 2 ft., 3 cm, 4 m  2\n");
+}
+
+}  // namespace

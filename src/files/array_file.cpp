@@ -1,6 +1,7 @@
 #include "files/array_file.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "files/binary_file.hpp"
 #include "files/byte_order.hpp"
@@ -24,6 +25,11 @@ ArrayFile ArrayFile::open(const std::string& name) {
                      "Array file '" + name + "' announces " + std::to_string(file.nel_) +
                          " elements; the programs take 1 to " + std::to_string(capacity::kElements));
   }
+  if (!(file.frequency_ > 0.0f) || !std::isfinite(file.frequency_)) {
+    throw FatalError("format", name,
+                     "Array file '" + name + "' gives no positive frequency in its header: the element positions "
+                     "cannot be placed");
+  }
   const std::size_t needed = (static_cast<std::size_t>(file.nel_) + 1) * kArrayRecordBytes;
   if (bytes.size() < needed) {
     throw FatalError("format", name,
@@ -42,6 +48,20 @@ ArrayFile ArrayFile::open(const std::string& name) {
 ArrayElement ArrayFile::element(int i) const {
   const ArrayRecord& r = record(i + 1);
   return {load_f32(r, 0), load_f32(r, 4), load_f32(r, 8), {load_f32(r, 12), load_f32(r, 16)}};
+}
+
+std::optional<std::pair<int, int>> find_coincident_elements(const ArrayFile& array) {
+  const int n = array.element_count();
+  std::vector<float> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const ArrayElement e = array.element(i);
+    x[static_cast<std::size_t>(i - 1)] = e.x;
+    y[static_cast<std::size_t>(i - 1)] = e.y;
+  }
+  for (std::size_t i = 0; i < x.size(); ++i)
+    for (std::size_t j = i + 1; j < x.size(); ++j)
+      if (x[i] == x[j] && y[i] == y[j]) return std::pair(static_cast<int>(i + 1), static_cast<int>(j + 1));
+  return std::nullopt;
 }
 
 void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients,

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,9 +29,10 @@ struct ArrayElement {
 
 class ArrayFile {
  public:
-  // Opens an existing file and checks that its header NEL lies in 1..1024 and that the
-  // file holds the header and NEL element records; anything else is refused with a
-  // FatalError naming the file and the problem. Records beyond NEL+1 are ignored.
+  // Opens an existing file and checks that its header NEL lies in 1..1024, that its
+  // frequency is a positive number and that the file holds the header and NEL element
+  // records; anything else is refused with a FatalError naming the file and the problem.
+  // Records beyond NEL+1 are ignored.
   static ArrayFile open(const std::string& name);
 
   const std::string& name() const { return name_; }
@@ -46,6 +49,10 @@ class ArrayFile {
   float frequency_ = 0.0f;
   std::vector<ArrayRecord> records_;  // header and NEL element records
 };
+
+// The first two elements (by element number) that stand at the same x, y position, if
+// any: the coupling between two coincident elements is not defined.
+std::optional<std::pair<int, int>> find_coincident_elements(const ArrayFile& array);
 
 // Writes the adjusted copy: the header and the first NEL element records of `source`,
 // with bytes 12-19 of element record i replaced by coefficients[i-1] (REAL32, exactly as

@@ -99,3 +99,23 @@ TEST(ArrayFile, RefusesWhatTheProgramsCannotTake) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArrayFile, FindsTheFirstPairOfCoincidentElements) {
+  test_support::ScratchDir dir;
+  const std::vector<files::ArrayElement> elements = {{0.0f, 0.0f, 0.0f, {1.0f, 0.0f}},
+                                                     {1.0f, 2.0f, 0.0f, {1.0f, 0.0f}},
+                                                     {3.0f, 0.0f, 0.0f, {1.0f, 0.0f}},
+                                                     {1.0f, 2.0f, 5.0f, {0.0f, 1.0f}},  // same x, y as element 2
+                                                     {-0.0f, 0.0f, 0.0f, {1.0f, 0.0f}}};
+  files::write_array_file(dir.file("a.znt"), 10.0f, elements);
+  const auto pair = files::find_coincident_elements(files::ArrayFile::open(dir.file("a.znt")));
+  ASSERT_TRUE(pair.has_value());
+  EXPECT_EQ(*pair, std::make_pair(1, 5));
+
+  files::write_array_file(dir.file("b.znt"), 10.0f, std::span(elements).first(3));
+  EXPECT_FALSE(files::find_coincident_elements(files::ArrayFile::open(dir.file("b.znt"))).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The elements a run of mkarray builds, each with where it came from (a table line or a
+// lattice place), and the checks that keep the file within what the programs can take.
+
+#include <string>
+#include <vector>
+
+#include "files/array_file.hpp"
+
+namespace tools {
+
+struct PlacedElement {
+  files::ArrayElement element;  // positions already in radians at the file frequency
+  std::string origin;           // "line 7" or "row 2, column 3", for messages
+};
+
+// Refuses (tools::InputError) more than 1024 elements, none at all, and two elements at
+// the same position (closer than 1e-5 wavelength in every coordinate); `source` names the
+// table or the lattice in the message.
+void check_elements(const std::vector<PlacedElement>& elements, const std::string& source);
+
+}  // namespace tools

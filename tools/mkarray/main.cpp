@@ -1,0 +1,184 @@
+// mkarray: writes the array definition file that veskan and vorkan read, from a lattice
+// description or from a text table, and turns an existing file back into text.
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "../common/command_line.hpp"
+#include "array_table.hpp"
+#include "files/array_file.hpp"
+#include "files/fatal_error.hpp"
+#include "lattice.hpp"
+#include "numeric/capacities.hpp"
+
+namespace {
+
+const char* const kUsage = R"(Usage:
+  mkarray -o FILE --freq GHZ [lattice options]       build a lattice of elements
+  mkarray -o FILE --freq GHZ --table TABLE [--unit U] build from a text table
+  mkarray --print FILE [--unit U]                     list an array file
+  mkarray --csv FILE [--unit U]                       array file as a table mkarray takes back
+
+Writes an array definition file (68-byte records) for veskan and vorkan: element count,
+file frequency, and per element x, y, z in radians of free-space phase at the file
+frequency (2*pi*d/lambda) and the complex feeding coefficient.
+
+Lattice options (rows run along y, columns along x; the lattice is centred on the origin;
+elements are stored row by row from the lowest y, x increasing):
+  --rows N, --cols N       number of rows and columns (default 1 each; at most 1024 elements)
+  --dx D, --dy D           column and row spacing (default 0.5 wavelength)
+  --lattice rect|tri       triangular: every other row shifted by dx/2 (default rect)
+  --z Z                    height of every element (default 0)
+  --unit U                 unit of dx, dy, z and of table positions:
+                           lambda (default), rad, m, cm, mm, in (at the file frequency)
+  --taper T                amplitude taper of both axes; --taper-x T, --taper-y T per axis:
+                             uniform                 (default)
+                             cosine[:PEDESTAL_DB]    cosine on a pedestal, e.g. cosine:-10
+                             taylor:SLL_DB[:NBAR]    Taylor n-bar, e.g. taylor:30:5 (n-bar 5 default)
+                             chebyshev:SLL_DB        Dolph-Chebyshev, e.g. chebyshev:26
+  --steer THETA,PHI        phase the coefficients for a beam at (theta, phi) in degrees
+  --freq GHZ               file frequency, GHz (required)
+
+Table input (--table FILE, '-' for standard input): one element per line,
+  x, y, z, re, im    separated by commas or blanks; positions in --unit; '#' starts a
+  comment; a first line of column names is allowed.
+Refused, with the line named: a field that is not a number, a line without five fields,
+more than 1024 elements, two elements at the same position.
+
+Exit status: 0 done, 1 input refused or unreadable, 2 wrong command line.
+)";
+
+struct Options {
+  std::string output;
+  std::optional<double> frequency;
+  std::string table;
+  std::string print;
+  bool csv = false;
+  bool unit_given = false;
+  tools::LatticeSpec lattice;
+  bool lattice_option = false;
+};
+
+Options parse(tools::Arguments& args) {
+  Options o;
+  bool taper_x_given = false, taper_y_given = false;
+  while (!args.done()) {
+    const std::string a = args.next();
+    if (a == "-o" || a == "--output") o.output = args.value_of(a);
+    else if (a == "--freq") o.frequency = args.real_of(a);
+    else if (a == "--table") o.table = args.value_of(a);
+    else if (a == "--print" || a == "--csv") {
+      o.print = args.value_of(a);
+      o.csv = a == "--csv";
+    } else if (a == "--unit") {
+      const std::string u = args.value_of(a);
+      const auto unit = tools::parse_length_unit(u);
+      if (!unit) throw tools::UsageError("unknown unit '" + u + "': use lambda, rad, m, cm, mm or in");
+      o.lattice.unit = *unit;
+      o.unit_given = true;
+    } else {
+      o.lattice_option = true;
+      if (a == "--rows" || a == "--cols") {
+        const long n = args.integer_of(a);
+        if (n < 1 || n > capacity::kElements) {
+          throw tools::UsageError(a + " must be 1 to " + std::to_string(capacity::kElements));
+        }
+        (a == "--rows" ? o.lattice.rows : o.lattice.columns) = static_cast<int>(n);
+      } else if (a == "--dx") o.lattice.dx = args.real_of(a);
+      else if (a == "--dy") o.lattice.dy = args.real_of(a);
+      else if (a == "--z") o.lattice.z = args.real_of(a);
+      else if (a == "--lattice") {
+        const std::string kind = args.value_of(a);
+        if (kind == "rect" || kind == "rectangular") o.lattice.triangular = false;
+        else if (kind == "tri" || kind == "triangular") o.lattice.triangular = true;
+        else throw tools::UsageError("--lattice must be rect or tri, not '" + kind + "'");
+      } else if (a == "--taper" || a == "--taper-x" || a == "--taper-y") {
+        const tools::taper::Spec t = tools::taper::parse(args.value_of(a));
+        if (a != "--taper-y" && !(a == "--taper" && taper_x_given)) o.lattice.taper_x = t;
+        if (a != "--taper-x" && !(a == "--taper" && taper_y_given)) o.lattice.taper_y = t;
+        taper_x_given = taper_x_given || a == "--taper-x";
+        taper_y_given = taper_y_given || a == "--taper-y";
+      } else if (a == "--steer") {
+        const std::string v = args.value_of(a);
+        const auto parts = tools::split_commas(v);
+        double th = 0, ph = 0;
+        if (parts.size() != 2 || !tools::read_real(parts[0], th) || !tools::read_real(parts[1], ph)) {
+          throw tools::UsageError("--steer takes THETA,PHI in degrees, for example --steer 30,0; not '" + v + "'");
+        }
+        o.lattice.steer_theta_deg = th;
+        o.lattice.steer_phi_deg = ph;
+      } else {
+        throw tools::UsageError("unknown option '" + a + "'");
+      }
+    }
+  }
+  return o;
+}
+
+int run(const Options& o) {
+  if (!o.print.empty()) {
+    if (!o.output.empty() || !o.table.empty() || o.lattice_option || o.frequency) {
+      throw tools::UsageError("--print and --csv take only the file and --unit");
+    }
+    const files::ArrayFile file = files::ArrayFile::open(o.print);
+    std::cout << (o.csv ? tools::csv_array(file, o.lattice.unit) : tools::print_array(file, o.lattice.unit));
+    std::cout.flush();
+    return std::cout ? tools::kExitOk : tools::kExitBadInput;
+  }
+  if (o.output.empty()) throw tools::UsageError("name the array file to write with -o FILE");
+  if (!o.frequency) throw tools::UsageError("give the file frequency with --freq GHZ");
+  if (!(*o.frequency > 0.0)) throw tools::UsageError("--freq must be a frequency above 0 GHz");
+  if (!o.table.empty() && o.lattice_option) throw tools::UsageError("--table does not go with lattice options");
+
+  std::vector<tools::PlacedElement> elements;
+  std::string what;
+  if (!o.table.empty()) {
+    elements = tools::read_table(o.table, o.lattice.unit, *o.frequency);
+    tools::check_elements(elements, o.table == "-" ? "standard input" : o.table);
+    what = "from table " + o.table + " (positions in " + tools::unit_name(o.lattice.unit) + ")";
+  } else {
+    tools::LatticeSpec spec = o.lattice;
+    spec.frequency_ghz = *o.frequency;
+    elements = tools::build_lattice(spec);
+    tools::check_elements(elements, "the lattice");
+    what = tools::describe(spec);
+  }
+
+  std::vector<files::ArrayElement> records;
+  for (const tools::PlacedElement& p : elements) records.push_back(p.element);
+  files::write_array_file(o.output, static_cast<float>(*o.frequency), records);
+  std::printf("mkarray: wrote %zu elements at %g GHz to %s: %s\n", records.size(), *o.frequency, o.output.c_str(),
+              what.c_str());
+  if (o.output.size() > static_cast<std::size_t>(capacity::kFileNameChars)) {
+    std::fprintf(stderr, "mkarray: note: the programs take file names of at most %d characters; '%s' has %zu\n",
+                 capacity::kFileNameChars, o.output.c_str(), o.output.size());
+  }
+  return tools::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return tools::kExitOk;
+    }
+  }
+  try {
+    if (argc < 2) throw tools::UsageError("nothing to do");
+    tools::Arguments args(argc, argv);
+    return run(parse(args));
+  } catch (const tools::UsageError& e) {
+    std::cerr << "mkarray: " << e.what() << "\nTry 'mkarray --help'.\n";
+    return tools::kExitUsage;
+  } catch (const tools::InputError& e) {
+    std::cerr << "mkarray: " << e.what() << "\n";
+    return tools::kExitBadInput;
+  } catch (const files::FatalError& e) {
+    std::cerr << "mkarray: " << e.what() << "\n";
+    return tools::kExitBadInput;
+  }
+}

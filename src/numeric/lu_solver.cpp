@@ -11,7 +11,14 @@ namespace {
 // entries of a column, each receiving its next product. Real and imaginary parts are
 // written out as the complex product (ac - bd, ad + bc) followed by the subtraction, so
 // the loop vectorises and every lane gives the bits of the scalar expression.
-void subtract_multiple(Complex* __restrict a, const Complex* __restrict l, Complex u, int count) {
+//
+// This loop carries the factorisation, so it is also built for AVX2 and picked at run
+// time on processors that have it. Not for targets with fused multiply-add (AVX-512 or
+// FMA): the compiler then turns the written-out complex product into fused
+// multiply-adds despite -ffp-contract=off, and the last bits change.
+__attribute__((target_clones("avx2", "default"))) void subtract_multiple(Complex* __restrict a,
+                                                                         const Complex* __restrict l, Complex u,
+                                                                         int count) {
   const float ur = u.re;
   const float ui = u.im;
   for (int i = 0; i < count; ++i) {
@@ -21,6 +28,23 @@ void subtract_multiple(Complex* __restrict a, const Complex* __restrict l, Compl
     const float pi = lr * ui + li * ur;
     a[i].re = a[i].re - pr;
     a[i].im = a[i].im - pi;
+  }
+}
+
+// sr[i], si[i] <- sr[i] + Re, Im of c[i] * x for i = 0 .. count-1, in double precision:
+// one column's step of the residual sums of the iterative improvement. Built for AVX2 as
+// above, and for the same reason not for targets with fused multiply-add.
+__attribute__((target_clones("avx2", "default"))) void add_column_product(double* __restrict sr,
+                                                                          double* __restrict si,
+                                                                          const Complex* __restrict c, Complex x,
+                                                                          int count) {
+  const double xr = x.re;
+  const double xi = x.im;
+  for (int i = 0; i < count; ++i) {
+    const double ar = c[i].re;
+    const double ai = c[i].im;
+    sr[i] = sr[i] + (ar * xr - ai * xi);
+    si[i] = si[i] + (ar * xi + ai * xr);
   }
 }
 
@@ -159,17 +183,7 @@ void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<
     sr[i] = -static_cast<double>(b[static_cast<std::size_t>(i)].re);
     si[i] = -static_cast<double>(b[static_cast<std::size_t>(i)].im);
   }
-  for (int j = 0; j < n; ++j) {
-    const Complex* c = a0.column(j + 1).data();
-    const double xr = x[static_cast<std::size_t>(j)].re;
-    const double xi = x[static_cast<std::size_t>(j)].im;
-    for (int i = 0; i < n; ++i) {
-      const double ar = c[i].re;
-      const double ai = c[i].im;
-      sr[i] = sr[i] + (ar * xr - ai * xi);
-      si[i] = si[i] + (ar * xi + ai * xr);
-    }
-  }
+  for (int j = 0; j < n; ++j) add_column_product(sr, si, a0.column(j + 1).data(), x[static_cast<std::size_t>(j)], n);
   std::vector<Complex> r(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) r[static_cast<std::size_t>(i)] = {static_cast<float>(sr[i]), static_cast<float>(si[i])};
 

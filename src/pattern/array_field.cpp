@@ -1,11 +1,10 @@
 #include "pattern/array_field.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "numeric/trig.hpp"
+#include "pattern/parallel.hpp"
 #include "pattern/polarisation.hpp"
 
 namespace pattern {
@@ -47,12 +46,6 @@ Direction direction_from_angles(float theta, float phi) {
 Direction direction_from_cosines(float u, float v, float w) {
   const numeric::Vec3 s = RETSP({u, v, w});
   return {u, v, w, s[1], s[2], true};
-}
-
-int worker_count(int requested) {
-  if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 namespace {
@@ -241,27 +234,12 @@ void evaluate_directions(const files::CurrentModel& model, const ArrayExcitation
 
   const PreparedSums p = prepare(model, array);
   const std::size_t groups = (visible.size() + kLanes - 1) / kLanes;
-  auto run_group = [&](std::size_t gi) {
+  run_parts(groups, threads, [&](std::size_t gi) {
     const std::size_t first = gi * kLanes;
     const std::size_t last = std::min(first + kLanes, visible.size());
     evaluate_group(p, code, directions, std::span<const std::int64_t>(visible).subspan(first, last - first), db,
                    degrees);
-  };
-
-  const std::size_t workers = std::min(static_cast<std::size_t>(worker_count(threads)), groups);
-  if (workers <= 1) {
-    for (std::size_t gi = 0; gi < groups; ++gi) run_group(gi);
-    return;
-  }
-  // Groups are handed out one at a time, so that cheap and costly groups even out.
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t gi = next.fetch_add(1); gi < groups; gi = next.fetch_add(1)) run_group(gi);
-  };
-  std::vector<std::jthread> pool;
-  pool.reserve(workers - 1);
-  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(worker);
-  worker();
+  });
 }
 
 }  // namespace pattern

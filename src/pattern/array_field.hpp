@@ -57,9 +57,6 @@ Direction direction_from_angles(float theta, float phi);
 // The direction of the direction cosines (u, v, w), its angles from RETSP.
 Direction direction_from_cosines(float u, float v, float w);
 
-// How many threads evaluate_directions uses for `requested` (0 = every core).
-int worker_count(int requested);
-
 // The output `code` (OUTCC) of the array field in every direction, as dB and degrees
 // (PMAGC): db[i], degrees[i] for directions[i]. Both output spans must be at least as
 // long as `directions`. Computed on `threads` threads (0 = all cores), several

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "numeric/edit_format.hpp"
 #include "numeric/trig.hpp"
+#include "pattern/parallel.hpp"
 
 namespace pattern {
 
@@ -17,6 +20,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // Points computed and written together: large enough to keep every core busy, small
 // enough that a survey of any size needs little memory.
 constexpr std::int64_t kBatchPoints = 8192;
+constexpr int kFormatSlices = 16;
 
 // What distinguishes one survey from another: its two prompts (inner coordinate first),
 // the header line written when the user asks for labels, and its coordinate system.
@@ -65,6 +69,7 @@ void write_grid(files::TextOut& pattern_file, const files::CurrentModel& model, 
   const std::size_t batch = static_cast<std::size_t>(std::min(total, kBatchPoints));
   std::vector<Direction> directions(batch);
   std::vector<float> inner_values(batch), outer_values(batch), db(batch), degrees(batch);
+  std::vector<std::string> lines(kFormatSlices);
   for (std::int64_t first = 0; first < total; first += kBatchPoints) {
     const std::size_t n = static_cast<std::size_t>(std::min(kBatchPoints, total - first));
     for (std::size_t k = 0; k < n; ++k) {
@@ -75,7 +80,15 @@ void write_grid(files::TextOut& pattern_file, const files::CurrentModel& model, 
     }
     evaluate_directions(model, array, code, std::span<const Direction>(directions).first(n),
                         std::span<float>(db).first(n), std::span<float>(degrees).first(n), threads);
-    for (std::size_t k = 0; k < n; ++k) pattern_file.write(kDataLine, inner_values[k], outer_values[k], db[k], degrees[k]);
+    // The lines are formatted in parallel, in consecutive slices, and written in order.
+    const std::size_t slices = std::min(n, static_cast<std::size_t>(kFormatSlices));
+    run_parts(slices, threads, [&](std::size_t part) {
+      std::string& text = lines[part];
+      text.clear();
+      for (std::size_t k = part * n / slices; k < (part + 1) * n / slices; ++k)
+        text += numeric::edit(kDataLine, inner_values[k], outer_values[k], db[k], degrees[k]);
+    });
+    for (std::size_t part = 0; part < slices; ++part) pattern_file.put(lines[part]);
   }
 }
 
@@ -128,7 +141,10 @@ Direction survey_direction(SurveyKind kind, float inner, float outer) {
     case SurveyKind::uv: {
       const float u = inner, v = outer;
       if (u * u + v * v > 1.0f) return Direction{u, v, 0.0f, 0.0f, 0.0f, false};
-      return direction_from_cosines(u, v, std::sqrt(1.0f - u * u - v * v));
+      // Rounding can leave 1 - u^2 - v^2 a hair below zero for a point that passed the
+      // test above (u = 0.6, v = 0.8): such a point lies on the horizon, w = 0, rather
+      // than having a square root that is not a number.
+      return direction_from_cosines(u, v, std::sqrt(std::max(0.0f, 1.0f - u * u - v * v)));
     }
   }
   return Direction{};

@@ -20,10 +20,10 @@ void check_elements(const std::vector<PlacedElement>& elements, const std::strin
     const files::ArrayElement& a = elements[i].element;
     for (std::size_t j = 0; j < i; ++j) {
       const files::ArrayElement& b = elements[j].element;
-      if (std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance && std::fabs(a.z - b.z) <= kTolerance) {
+      if (std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance) {
         throw InputError(source + ", " + elements[i].origin + ": element " + std::to_string(i + 1) +
-                         " sits at the same position as element " + std::to_string(j + 1) + " (" +
-                         elements[j].origin + ")");
+                         " sits at the same x, y as element " + std::to_string(j + 1) + " (" +
+                         elements[j].origin + "); the coupling computation takes the array as planar");
       }
     }
   }

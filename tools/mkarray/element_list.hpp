@@ -15,8 +15,9 @@ struct PlacedElement {
 };
 
 // Refuses (tools::InputError) more than 1024 elements, none at all, and two elements at
-// the same position (closer than 1e-5 wavelength in every coordinate); `source` names the
-// table or the lattice in the message.
+// the same place (x and y closer than 1e-5 wavelength: the coupling computation reads
+// only x and y, so a different z does not separate them); `source` names the table or
+// the lattice in the message.
 void check_elements(const std::vector<PlacedElement>& elements, const std::string& source);
 
 }  // namespace tools

@@ -1,0 +1,127 @@
+// Dump of an array definition file: 68-byte records, header (NEL, file frequency) and one
+// record per element (x, y, z in radians, complex feeding coefficient).
+#include <cmath>
+#include <numbers>
+
+#include "dump.hpp"
+#include "files/array_file.hpp"
+#include "files/byte_order.hpp"
+#include "files/fatal_error.hpp"
+#include "numeric/capacities.hpp"
+#include "numeric/edit_format.hpp"
+
+namespace tools::dump {
+namespace {
+
+constexpr std::size_t kRecord = files::kArrayRecordBytes;
+
+bool bytes_zero(std::span<const std::uint8_t> b, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i)
+    if (b[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+Findings dump_array(const std::string& name, const std::vector<std::uint8_t>& bytes, Output& out) {
+  Findings f;
+  const std::span<const std::uint8_t> all(bytes);
+  const std::size_t records = bytes.size() / kRecord;
+  out.summary("File: " + name + " (" + std::to_string(bytes.size()) + " bytes, " + std::to_string(records) +
+              " whole records of 68 bytes)");
+  out.summary(std::string("Kind: ") + kind_name(Kind::array));
+  if (records == 0) {
+    f.fault("the file is shorter than one 68-byte header record");
+    out.findings(f);
+    return f;
+  }
+  const int nel = files::load_i16(all, 0);
+  const float ghz = files::load_f32(all, 4);
+  out.summary("Elements (NEL): " + std::to_string(nel));
+  if (ghz > 0 && std::isfinite(ghz)) {
+    out.summary("File frequency: " + plain(ghz) + " GHz (free-space wavelength " + plain(299.7925 / ghz) + " mm)");
+  } else {
+    out.summary("File frequency: " + plain(ghz) + " GHz");
+  }
+
+  if (nel < 1 || nel > capacity::kElements) {
+    f.fault("the header announces " + std::to_string(nel) + " elements; the programs take 1 to " +
+            std::to_string(capacity::kElements));
+  }
+  if (!(ghz > 0) || !std::isfinite(ghz)) f.fault("the file frequency is not a positive number");
+  if (bytes.size() % kRecord != 0) {
+    f.fault("the file ends with a partial record of " + std::to_string(bytes.size() % kRecord) + " bytes");
+  }
+  const std::size_t announced = nel > 0 ? static_cast<std::size_t>(nel) : 0;
+  const std::size_t present = records - 1;
+  if (present < announced) {
+    f.fault("truncated: the header announces " + std::to_string(announced) + " elements but the file holds " +
+            std::to_string(present) + " element records");
+  } else if (present > announced && nel >= 1) {
+    f.note(std::to_string(present - announced) +
+           " record(s) after the last element; the programs ignore them and the adjusted copy drops them");
+  }
+  if (!bytes_zero(all, 2, 4) || !bytes_zero(all, 8, kRecord)) {
+    f.note("header bytes 2-3 or 8-67 are not zero; the programs do not read them and the adjusted copy keeps them");
+  }
+
+  // The elements the file announces and holds; with a header that makes no sense, all records.
+  const std::size_t listed = (nel >= 1 && nel <= capacity::kElements) ? std::min(announced, present) : present;
+  const float to_wl = static_cast<float>(1.0 / (2.0 * std::numbers::pi));
+  std::size_t unused_nonzero = 0, non_finite = 0, unfed = 0;
+  std::string first_non_finite;
+  for (std::size_t i = 1; i <= listed; ++i) {
+    const auto r = all.subspan(i * kRecord, kRecord);
+    if (!bytes_zero(r, 20, kRecord)) ++unused_nonzero;
+    bool finite = true;
+    for (std::size_t at = 0; at < 20; at += 4) finite = finite && std::isfinite(files::load_f32(r, at));
+    if (!finite && non_finite++ == 0) first_non_finite = std::to_string(i);
+    if (files::load_f32(r, 12) == 0.0f && files::load_f32(r, 16) == 0.0f) ++unfed;
+  }
+  if (non_finite > 0) {
+    f.fault(std::to_string(non_finite) + " element record(s) hold a value that is not a finite number (first: element " +
+            first_non_finite + ")");
+  }
+  if (unused_nonzero > 0) {
+    f.note(std::to_string(unused_nonzero) + " element record(s) have data in the unused bytes 20-67 (kept by the adjusted copy)");
+  }
+  if (unfed > 0) f.note(std::to_string(unfed) + " element(s) have the coefficient (0, 0): they are not fed");
+
+  // The verdict of the programs' own reader.
+  try {
+    const files::ArrayFile file = files::ArrayFile::open(name);
+    if (const auto pair = files::find_coincident_elements(file)) {
+      f.fault("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +
+              " sit at the same x, y: the coupling computation cannot separate them");
+    }
+  } catch (const files::FatalError& e) {
+    if (!f.faulty) f.fault(std::string("the programs refuse it: ") + e.what());
+  }
+
+  const std::size_t shown = out.shown(listed);
+  if (shown > 0) {
+    out.blank();
+    if (out.options().csv) {
+      out.row("record,element,x_rad,y_rad,z_rad,re,im\n");
+    } else {
+      out.row(numeric::edit("(' Record Element',5A15,2A12)", "x (rad)", "y (rad)", "z (rad)", "Re(c)", "Im(c)",
+                            "x (lambda)", "y (lambda)"));
+    }
+    for (std::size_t i = 1; i <= shown; ++i) {
+      const auto r = all.subspan(i * kRecord, kRecord);
+      const float x = files::load_f32(r, 0), y = files::load_f32(r, 4), z = files::load_f32(r, 8);
+      const float re = files::load_f32(r, 12), im = files::load_f32(r, 16);
+      if (out.options().csv) {
+        out.row(std::to_string(i + 1) + "," + std::to_string(i) + "," + exact(x) + "," + exact(y) + "," + exact(z) +
+                "," + exact(re) + "," + exact(im) + "\n");
+      } else {
+        out.row(numeric::edit("(I7,I8,1P,5E15.6,0P,2F12.5)", i + 1, i, x, y, z, re, im, x * to_wl, y * to_wl));
+      }
+    }
+    if (shown < listed) out.summary("... " + std::to_string(listed - shown) + " more element record(s) not shown");
+  }
+  out.findings(f);
+  return f;
+}
+
+}  // namespace tools::dump

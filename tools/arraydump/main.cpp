@@ -1,0 +1,128 @@
+// arraydump: prints the binary files of veskan and vorkan (array definition, coupling
+// matrix, element currents) as readable text or CSV, and says what is wrong with them.
+#include <iostream>
+#include <string>
+
+#include "../common/command_line.hpp"
+#include "detect.hpp"
+#include "dump.hpp"
+#include "files/binary_file.hpp"
+#include "files/fatal_error.hpp"
+
+namespace {
+
+const char* const kUsage = R"(Usage: arraydump [options] FILE
+
+Prints a binary file of veskan and vorkan record by record, with a summary of its header
+and a list of findings (truncation, a partial last record, counts outside what the
+programs take, values that are not numbers, left-over records, data in unused bytes).
+The kind of file is recognised from its header and size, or given with --kind:
+  array     array definition file: 68-byte records; NEL and file frequency, then per
+            element x, y, z (radians at the file frequency) and the feeding coefficient
+  matrix    coupling-matrix file: 18-byte records; NEL, GNORM, FNORM, PIVSGN, then
+            YMUT(j,i), YLU(j,i), PIVREC(j) column by column
+  current   element-current file (*.cur): 76-byte records; point count, mode word, wave
+            number K, then per point position (m), J and M
+
+Options:
+  --kind array|matrix|current   dump as this kind (says so when the header does not fit)
+  --csv                         comma-separated rows, numbers in full precision; the
+                                summary and findings as lines beginning with '#'
+  --summary                     header summary and findings only
+  --head N                      at most N data records
+
+Exit status: 0 the file is sound, 1 the file is not of the kind, cannot be read or has
+a problem the programs would stumble on, 2 wrong command line.
+)";
+
+int run(tools::Arguments& args) {
+  tools::dump::Options options;
+  std::optional<tools::dump::Kind> kind;
+  std::string name;
+  while (!args.done()) {
+    const std::string a = args.next();
+    if (a == "--csv") options.csv = true;
+    else if (a == "--summary") options.summary_only = true;
+    else if (a == "--head") {
+      const long n = args.integer_of(a);
+      if (n < 0) throw tools::UsageError("--head needs a count of 0 or more");
+      options.head = n;
+    } else if (a == "--kind") {
+      const std::string k = args.value_of(a);
+      if (k == "array") kind = tools::dump::Kind::array;
+      else if (k == "matrix") kind = tools::dump::Kind::matrix;
+      else if (k == "current") kind = tools::dump::Kind::current;
+      else throw tools::UsageError("--kind must be array, matrix or current, not '" + k + "'");
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      throw tools::UsageError("unknown option '" + a + "'");
+    } else if (name.empty()) {
+      name = a;
+    } else {
+      throw tools::UsageError("one file at a time: '" + name + "' and '" + a + "'");
+    }
+  }
+  if (name.empty()) throw tools::UsageError("name the file to dump");
+
+  const std::vector<std::uint8_t> bytes = files::read_whole_file(name);
+  if (kind) {
+    std::string why;
+    if (!tools::dump::header_fits(*kind, bytes, why)) {
+      std::cerr << "arraydump: '" << name << "' is not " << tools::dump::a_kind(*kind) << ": " << why << "\n";
+      // The header as that kind would read it, to show what the bytes say.
+      tools::dump::Options summary = options;
+      summary.summary_only = true;
+      tools::dump::Output out(std::cout, summary);
+      if (*kind == tools::dump::Kind::array) tools::dump::dump_array(name, bytes, out);
+      if (*kind == tools::dump::Kind::matrix) tools::dump::dump_matrix(name, bytes, out);
+      if (*kind == tools::dump::Kind::current) tools::dump::dump_current(name, bytes, out);
+      return tools::kExitBadInput;
+    }
+  } else {
+    const tools::dump::Detection d = tools::dump::detect(bytes);
+    if (!d.kind) {
+      std::cerr << "arraydump: '" << name << "' is not recognised: " << d.explanation
+                << ". Give --kind array, matrix or current to dump it anyway.\n";
+      return tools::kExitBadInput;
+    }
+    kind = d.kind;
+  }
+  tools::dump::Output out(std::cout, options);
+  tools::dump::Findings f;
+  switch (*kind) {
+    case tools::dump::Kind::array: f = tools::dump::dump_array(name, bytes, out); break;
+    case tools::dump::Kind::matrix: f = tools::dump::dump_matrix(name, bytes, out); break;
+    case tools::dump::Kind::current: f = tools::dump::dump_current(name, bytes, out); break;
+  }
+  std::cout.flush();
+  if (!std::cout) throw tools::InputError("write error on standard output");
+  if (f.faulty) {
+    std::cerr << "arraydump: '" << name << "' has problems; see the findings\n";
+    return tools::kExitBadInput;
+  }
+  return tools::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return tools::kExitOk;
+    }
+  }
+  try {
+    tools::Arguments args(argc, argv);
+    return run(args);
+  } catch (const tools::UsageError& e) {
+    std::cerr << "arraydump: " << e.what() << "\nTry 'arraydump --help'.\n";
+    return tools::kExitUsage;
+  } catch (const tools::InputError& e) {
+    std::cerr << "arraydump: " << e.what() << "\n";
+    return tools::kExitBadInput;
+  } catch (const files::FatalError& e) {
+    std::cerr << "arraydump: " << e.what() << "\n";
+    return tools::kExitBadInput;
+  }
+}

@@ -1,0 +1,118 @@
+// hpgl2svg: shows the HP-GL plot files of veskan and vorkan (rectangular and polar plots
+// of pattern cuts, admittance sweeps) as SVG pictures that any browser opens, and as PNG
+// through rsvg-convert when it is installed.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "../common/command_line.hpp"
+#include "../common/svg.hpp"
+#include "hpgl_reader.hpp"
+#include "plotter.hpp"
+#include "svg_render.hpp"
+
+namespace {
+
+const char* const kUsage = R"(Usage: hpgl2svg [options] PLOTFILE
+
+Draws an HP-GL plot file of veskan or vorkan as an SVG picture: pen strokes in the colour
+of their pen (1 black, 2 red, 3 green, 4 blue, 5 purple, 6 cyan, 7 orange, 8 brown,
+9 grey), labels as text in their direction (DI) and size (SI), the page the right way up.
+Understood: IN, SP, PU, PD, PA, PR, SI, DI, LB (text up to ETX, also over a line end),
+DT; other instructions are reported and passed over.
+
+Options:
+  -o FILE        the SVG file to write ('-' for standard output);
+                 default: PLOTFILE with its extension replaced by .svg
+  --png [FILE]   also write a PNG (default name: the SVG's with .png), through
+                 rsvg-convert (Debian package librsvg2-bin)
+  --page         show the whole plotter window (0,0)-(10160,10160), not just the drawing
+  --turn N       turn the sheet N quarter turns counterclockwise (--turn 1 shows the
+                 half-circle polar chart with 0 degrees at the top)
+  --width PX     width of the picture (default 1100)
+  --quiet        do not report passed-over instructions
+
+Exit status: 0 done, 1 the plot file cannot be read or holds no HP-GL, or a file cannot
+be written, 2 wrong command line.
+)";
+
+std::string with_extension(const std::string& name, const std::string& ext) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return name.substr(0, dot) + ext;
+  return name + ext;
+}
+
+int run(tools::Arguments& args) {
+  std::string input, output, png;
+  bool want_png = false, quiet = false;
+  long quarter_turns = 0;
+  tools::hpgl::SvgOptions options;
+  while (!args.done()) {
+    const std::string a = args.next();
+    if (a == "-o") output = args.value_of(a);
+    else if (a == "--png") {
+      want_png = true;
+    } else if (a.rfind("--png=", 0) == 0) {
+      want_png = true;
+      png = a.substr(6);
+    } else if (a == "--page") options.full_window = true;
+    else if (a == "--quiet") quiet = true;
+    else if (a == "--turn") quarter_turns = args.integer_of(a);
+    else if (a == "--width") {
+      options.width_px = args.real_of(a);
+      if (options.width_px < 16 || options.width_px > 20000) throw tools::UsageError("--width must be 16 to 20000 pixels");
+    } else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
+    else if (input.empty()) input = a;
+    else if (want_png && png.empty() && a.size() > 4 && a.substr(a.size() - 4) == ".png") png = a;
+    else throw tools::UsageError("one plot file at a time: '" + input + "' and '" + a + "'");
+  }
+  if (input.empty()) throw tools::UsageError("name the plot file to draw");
+  if (output.empty()) output = with_extension(input, ".svg");
+  if (want_png && png.empty()) {
+    if (output == "-") throw tools::UsageError("--png needs a file name when the SVG goes to standard output");
+    png = with_extension(output, ".png");
+  }
+
+  std::ifstream in(input, std::ios::binary);
+  if (!in) throw tools::InputError("cannot open the plot file '" + input + "'");
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw tools::InputError("read error on '" + input + "'");
+
+  tools::hpgl::Drawing drawing = tools::hpgl::plot(tools::hpgl::read_program(text.str()));
+  if (quarter_turns % 4 != 0) tools::hpgl::turn(drawing, static_cast<int>(quarter_turns % 4));
+  if (drawing.instructions == 0) {
+    throw tools::InputError("'" + input + "' holds no HP-GL instruction that can be drawn");
+  }
+  if (!quiet) {
+    for (const std::string& w : drawing.warnings) std::cerr << "hpgl2svg: " << input << ": " << w << "\n";
+  }
+  options.title = input;
+  tools::svg::write_file(output, tools::hpgl::render_svg(drawing, options));
+  if (want_png) tools::svg::convert_to_png(output, png, static_cast<int>(options.width_px));
+  return tools::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return tools::kExitOk;
+    }
+  }
+  try {
+    tools::Arguments args(argc, argv);
+    return run(args);
+  } catch (const tools::UsageError& e) {
+    std::cerr << "hpgl2svg: " << e.what() << "\nTry 'hpgl2svg --help'.\n";
+    return tools::kExitUsage;
+  } catch (const tools::InputError& e) {
+    std::cerr << "hpgl2svg: " << e.what() << "\n";
+    return tools::kExitBadInput;
+  }
+}

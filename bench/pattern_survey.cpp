@@ -1,7 +1,10 @@
 // Pattern survey speed: grid points per second of a theta-phi survey (181 x 361 points,
 // 1-degree steps) of a 1024-element array whose element is the 4 x 8 = 32 magnetic
 // current points veskan writes, on one thread and on all cores.
-//   BM_SurveyPoints/threads  the field computation alone (evaluate_directions)
+//   BM_OneDirectionAtATime   the reference path: array_field + OUTCC + PMAGC per point,
+//                            one thread (a 1-in-16 sample of the grid)
+//   BM_SurveyPoints/threads/build  the field computation alone (evaluate_directions);
+//                            build 0 best, 1 AVX-512, 2 AVX2, 3 baseline SSE2
 //   BM_SurveyFile/threads    the whole RDPCON survey: answers, computation, pattern file
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include "files/current_model.hpp"
 #include "files/text_file.hpp"
 #include "pattern/array_field.hpp"
+#include "pattern/polarisation.hpp"
 #include "pattern/surveys.hpp"
 
 namespace {
@@ -82,6 +86,11 @@ Array big_array() {
 constexpr int kTheta = 181, kPhi = 361;
 
 void BM_SurveyPoints(benchmark::State& state) {
+  const pattern::VectorUnits units = static_cast<pattern::VectorUnits>(state.range(1));
+  if (!pattern::vector_units_available(units)) {
+    state.SkipWithError("this processor lacks that instruction set");
+    return;
+  }
   const files::CurrentModel model = patch_model();
   const Array array = big_array();
   std::vector<pattern::Direction> dirs;
@@ -90,8 +99,28 @@ void BM_SurveyPoints(benchmark::State& state) {
       dirs.push_back(pattern::direction_from_angles(static_cast<float>(t) * kDeg, static_cast<float>(p) * kDeg));
   std::vector<float> db(dirs.size()), deg(dirs.size());
   for (auto _ : state) {
-    pattern::evaluate_directions(model, array.view(), 3, dirs, db, deg, static_cast<int>(state.range(0)));
+    pattern::evaluate_directions(model, array.view(), 3, dirs, db, deg, static_cast<int>(state.range(0)), units);
     benchmark::DoNotOptimize(db.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(dirs.size()));
+}
+
+void BM_OneDirectionAtATime(benchmark::State& state) {
+  const files::CurrentModel model = patch_model();
+  const Array array = big_array();
+  std::vector<pattern::Direction> dirs;
+  for (int t = 0; t < kTheta; ++t)
+    for (int p = 0; p < kPhi; ++p)
+      if ((t * kPhi + p) % 16 == 0)
+        dirs.push_back(pattern::direction_from_angles(static_cast<float>(t) * kDeg, static_cast<float>(p) * kDeg));
+  for (auto _ : state) {
+    for (const pattern::Direction& d : dirs) {
+      const pattern::FarField e = pattern::array_field(model, array.view(), d.u, d.v, d.w, d.theta, d.phi);
+      float db = 0.0f, deg = 0.0f;
+      pattern::PMAGC(pattern::OUTCC(3, e.eth, e.eph), db, deg);
+      benchmark::DoNotOptimize(db);
+      benchmark::DoNotOptimize(deg);
+    }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(dirs.size()));
 }
@@ -120,6 +149,7 @@ void BM_SurveyFile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SurveyPoints)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneDirectionAtATime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SurveyPoints)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({1, 2})->Args({1, 3})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SurveyFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -48,6 +48,24 @@ Direction direction_from_cosines(float u, float v, float w) {
   return {u, v, w, s[1], s[2], true};
 }
 
+bool vector_units_available(VectorUnits units) {
+  switch (units) {
+    case VectorUnits::best:
+    case VectorUnits::baseline: return true;
+#if defined(__x86_64__) && defined(__GNUC__)
+    case VectorUnits::avx512: return __builtin_cpu_supports("avx512f");
+    case VectorUnits::avx2: return __builtin_cpu_supports("avx2");
+#endif
+    default: return false;
+  }
+}
+
+VectorUnits best_vector_units() {
+  for (VectorUnits u : {VectorUnits::avx512, VectorUnits::avx2})
+    if (vector_units_available(u)) return u;
+  return VectorUnits::baseline;
+}
+
 namespace {
 
 // Directions evaluated together, one per vector lane; every lane performs exactly the
@@ -122,9 +140,9 @@ struct LaneGroup {
 
 // The array sum and the element field of the group's directions. Written out operation
 // by operation as array_sum, FFPATR, VGREJF and VGRHJF do them; the loops over lanes
-// run in the vector units, in the widest ones the processor has.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void lane_group_sums(const PreparedSums& p,
-                                                                                   LaneGroup& g) {
+// run in the vector units. Only additions, multiplications, divisions and conversions,
+// no fused multiply-add, so every build below gives the same bits.
+[[gnu::always_inline]] inline void lane_group_sums_body(const PreparedSums& p, LaneGroup& g) {
   // Array sum.
   float sre[kLanes], sim[kLanes];
   for (int d = 0; d < kLanes; ++d) sre[d] = 0.0f, sim[d] = 0.0f;
@@ -187,8 +205,29 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void lane_group_sum
   for (int d = 0; d < kLanes; ++d) g.ethr[d] = ethr[d], g.ethi[d] = ethi[d], g.ephr[d] = ephr[d], g.ephi[d] = ephi[d];
 }
 
+// The same loops built for each instruction set.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void lane_group_sums_avx512(const PreparedSums& p, LaneGroup& g) {
+  lane_group_sums_body(p, g);
+}
+__attribute__((target("avx2"))) void lane_group_sums_avx2(const PreparedSums& p, LaneGroup& g) {
+  lane_group_sums_body(p, g);
+}
+#endif
+void lane_group_sums_baseline(const PreparedSums& p, LaneGroup& g) { lane_group_sums_body(p, g); }
+
+void lane_group_sums(VectorUnits units, const PreparedSums& p, LaneGroup& g) {
+  switch (units) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    case VectorUnits::avx512: return lane_group_sums_avx512(p, g);
+    case VectorUnits::avx2: return lane_group_sums_avx2(p, g);
+#endif
+    default: return lane_group_sums_baseline(p, g);
+  }
+}
+
 // Evaluates the directions directions[index[first .. last)] and stores their results.
-void evaluate_group(const PreparedSums& p, int code, std::span<const Direction> directions,
+void evaluate_group(VectorUnits units, const PreparedSums& p, int code, std::span<const Direction> directions,
                     std::span<const std::int64_t> index, std::span<float> db, std::span<float> degrees) {
   LaneGroup g;
   const std::size_t n = index.size();
@@ -201,7 +240,7 @@ void evaluate_group(const PreparedSums& p, int code, std::span<const Direction> 
     g.t0[d] = f.th[0], g.t1[d] = f.th[1], g.t2[d] = f.th[2];
     g.p0[d] = f.ph[0], g.p1[d] = f.ph[1], g.p2[d] = f.ph[2];
   }
-  lane_group_sums(p, g);
+  lane_group_sums(units, p, g);
   for (std::size_t d = 0; d < n; ++d) {
     const Complex s{g.sre[d], g.sim[d]};
     const Complex eth = (Complex{g.ethr[d], g.ethi[d]} * s) * kArrayFieldScale;
@@ -215,7 +254,8 @@ void evaluate_group(const PreparedSums& p, int code, std::span<const Direction> 
 
 void evaluate_directions(const files::CurrentModel& model, const ArrayExcitation& array, int code,
                          std::span<const Direction> directions, std::span<float> db, std::span<float> degrees,
-                         int threads) {
+                         int threads, VectorUnits units) {
+  if (units == VectorUnits::best || !vector_units_available(units)) units = best_vector_units();
   const std::size_t count = std::min({directions.size(), db.size(), degrees.size()});
   if (count == 0) return;
 
@@ -237,7 +277,7 @@ void evaluate_directions(const files::CurrentModel& model, const ArrayExcitation
   run_parts(groups, threads, [&](std::size_t gi) {
     const std::size_t first = gi * kLanes;
     const std::size_t last = std::min(first + kLanes, visible.size());
-    evaluate_group(p, code, directions, std::span<const std::int64_t>(visible).subspan(first, last - first), db,
+    evaluate_group(units, p, code, directions, std::span<const std::int64_t>(visible).subspan(first, last - first), db,
                    degrees);
   });
 }

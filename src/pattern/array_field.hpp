@@ -57,13 +57,23 @@ Direction direction_from_angles(float theta, float phi);
 // The direction of the direction cosines (u, v, w), its angles from RETSP.
 Direction direction_from_cosines(float u, float v, float w);
 
+// The instruction sets the many-direction evaluation is built for. Every one gives the
+// same bits; `best` picks the widest this processor has.
+enum class VectorUnits { best, avx512, avx2, baseline };
+
+// Whether this processor runs the given build.
+bool vector_units_available(VectorUnits units);
+// The widest build this processor runs.
+VectorUnits best_vector_units();
+
 // The output `code` (OUTCC) of the array field in every direction, as dB and degrees
 // (PMAGC): db[i], degrees[i] for directions[i]. Both output spans must be at least as
 // long as `directions`. Computed on `threads` threads (0 = all cores), several
-// directions per group of vector lanes; each direction's result is the same, bit for
-// bit, as array_field + OUTCC + PMAGC for it, whatever the thread count.
+// directions per group of vector lanes (`units`: which build; one this processor lacks
+// falls back to the best it has); each direction's result is the same, bit for bit, as
+// array_field + OUTCC + PMAGC for it, whatever the thread count and the build.
 void evaluate_directions(const files::CurrentModel& model, const ArrayExcitation& array, int code,
                          std::span<const Direction> directions, std::span<float> db, std::span<float> degrees,
-                         int threads = 0);
+                         int threads = 0, VectorUnits units = VectorUnits::best);
 
 }  // namespace pattern

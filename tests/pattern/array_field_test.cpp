@@ -183,7 +183,20 @@ std::vector<Direction> mixed_directions(std::size_t n, std::uint32_t seed) {
   return dirs;
 }
 
-TEST(ManyDirections, IdenticalToOneDirectionAtATimeOnAnyThreadCount) {
+// Thread counts, and every instruction-set build this processor runs.
+struct Build {
+  int threads;
+  pattern::VectorUnits units;
+};
+
+std::vector<Build> builds() {
+  std::vector<Build> out{{1, pattern::VectorUnits::best}, {2, pattern::VectorUnits::best}, {3, pattern::VectorUnits::best}};
+  for (auto units : {pattern::VectorUnits::avx512, pattern::VectorUnits::avx2, pattern::VectorUnits::baseline})
+    if (pattern::vector_units_available(units)) out.push_back({2, units});
+  return out;
+}
+
+TEST(ManyDirections, IdenticalToOneDirectionAtATimeOnAnyThreadCountAndBuild) {
   const std::vector<Direction> dirs = mixed_directions(1003, 99);
   const ArrayData array = random_array(37, 5);
   for (int mode : {0, 1, 2}) {
@@ -197,13 +210,14 @@ TEST(ManyDirections, IdenticalToOneDirectionAtATimeOnAnyThreadCount) {
         if (d.visible) e = pattern::array_field(model, array.view(), d.u, d.v, d.w, d.theta, d.phi);
         pattern::PMAGC(pattern::OUTCC(code, e.eth, e.eph), ref_db[i], ref_deg[i]);
       }
-      for (int threads : {1, 2, 3}) {
+      for (const Build& build : builds()) {
         std::vector<float> db(dirs.size()), deg(dirs.size());
-        pattern::evaluate_directions(model, array.view(), code, dirs, db, deg, threads);
+        pattern::evaluate_directions(model, array.view(), code, dirs, db, deg, build.threads, build.units);
         std::size_t mismatches = 0;
         for (std::size_t i = 0; i < dirs.size(); ++i)
           if (bits(db[i]) != bits(ref_db[i]) || bits(deg[i]) != bits(ref_deg[i])) ++mismatches;
-        EXPECT_EQ(mismatches, 0u) << "mode " << mode << " code " << code << " threads " << threads;
+        EXPECT_EQ(mismatches, 0u) << "mode " << mode << " code " << code << " threads " << build.threads
+                                  << " units " << static_cast<int>(build.units);
       }
     }
   }

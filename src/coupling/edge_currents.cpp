@@ -1,0 +1,81 @@
+#include "coupling/edge_currents.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "coupling/near_field.hpp"
+#include "numeric/capacities.hpp"
+#include "numeric/trig.hpp"
+
+namespace coupling {
+
+void edge_point(float t, float a, float b, numeric::Vec3& position, numeric::CVec3& current, int edge, float pol,
+                float ratio, bool circular) {
+  constexpr float kSqrt2 = 1.4142135f;
+  const float sr = std::sqrt(ratio);
+  const float sri = 1.0f / sr;
+
+  // Position and the sign reference s, the coordinate along the edge.
+  float s = 0.0f;
+  switch (edge) {
+    case 1:
+      s = t - b / 2.0f;
+      position = {a / 2.0f, s, 0.0f};
+      break;
+    case 2:
+      s = t - a / 2.0f;
+      position = {s, b / 2.0f, 0.0f};
+      break;
+    case 3:
+      s = t - b / 2.0f;
+      position = {-a / 2.0f, s, 0.0f};
+      break;
+    case 4:
+      s = t - a / 2.0f;
+      position = {s, -b / 2.0f, 0.0f};
+      break;
+    default:
+      throw std::invalid_argument("edge_point: edge " + std::to_string(edge) + " (an element has edges 1 to 4)");
+  }
+  const float side = s < 0.0f ? sri : sr;  // S: the ratio on either half of edges 2 and 4
+  // The sine takes pi s / 2 with s in metres.
+  const float sn = numeric::sin_cos(kPi * s / 2.0f).s;
+
+  current = numeric::CVec3{};
+  if (!circular) {
+    switch (edge) {
+      case 1: current[1] = {sr, 0.0f}; break;
+      case 2: current[0] = {-side * sn, 0.0f}; break;
+      case 3: current[1] = {sri, 0.0f}; break;
+      case 4: current[0] = {side * sn, 0.0f}; break;
+    }
+  } else {
+    switch (edge) {
+      case 1: current[1] = numeric::Complex{sr, -(side * pol * sn)} / kSqrt2; break;
+      case 2: current[0] = numeric::Complex{-side * sn, -(sr * pol)} / kSqrt2; break;
+      case 3: current[1] = numeric::Complex{sri, side * pol * sn} / kSqrt2; break;
+      case 4: current[0] = numeric::Complex{side * sn, -(sri * pol)} / kSqrt2; break;
+    }
+  }
+
+  if (pol == 2.0f) {
+    // The other plane: x and y exchanged, the current turned, (Mx, My) -> (-My, Mx).
+    std::swap(position[0], position[1]);
+    const numeric::Complex mx = current[0];
+    current[0] = -current[1];
+    current[1] = mx;
+  }
+}
+
+bool valid_points_per_edge(int npts) { return npts >= 1 && npts <= capacity::kMaxPointsPerEdge; }
+
+void require_valid_points_per_edge(int npts) {
+  if (!valid_points_per_edge(npts)) {
+    throw std::invalid_argument("Points in edge integrals must be 1 to " + std::to_string(capacity::kMaxPointsPerEdge) +
+                                ", not " + std::to_string(npts));
+  }
+}
+
+}  // namespace coupling

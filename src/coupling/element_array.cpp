@@ -1,0 +1,31 @@
+#include "coupling/element_array.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "coupling/near_field.hpp"
+
+namespace coupling {
+
+ElementPositions element_positions_m(const files::ArrayFile& array) {
+  const float to_metres = kLightSpeed / array.frequency_ghz() / 2.0f / kPi;
+  ElementPositions pos;
+  const int n = array.element_count();
+  pos.x.resize(static_cast<std::size_t>(n));
+  pos.y.resize(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const files::ArrayElement e = array.element(i);
+    pos.x[static_cast<std::size_t>(i - 1)] = e.x * to_metres;
+    pos.y[static_cast<std::size_t>(i - 1)] = e.y * to_metres;
+  }
+  return pos;
+}
+
+void require_matrix_fits(const numeric::ComplexMatrix& y, const files::ArrayFile& array) {
+  if (array.element_count() > y.ldim()) {
+    throw std::invalid_argument("The admittance matrix holds " + std::to_string(y.ldim()) + " elements; the array has " +
+                                std::to_string(array.element_count()));
+  }
+}
+
+}  // namespace coupling

@@ -1,0 +1,272 @@
+#include "coupling/field_batch.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "coupling/near_field.hpp"
+#include "numeric/trig.hpp"
+
+namespace coupling {
+namespace {
+
+// Lanes are padded to a multiple of the widest vector (16 floats), and summed in chunks
+// small enough that a chunk's observation points, fields and work arrays stay in the
+// first-level cache while the current points stream past.
+constexpr std::size_t kLaneGranule = 16;
+constexpr int kChunk = 256;
+
+// Square roots of a multiple-of-16 count of non-negative values. The vector instruction
+// gives the correctly rounded root, as the scalar one does; it is written out because the
+// compiler keeps a library call (for errno) in any loop over std::sqrt, which would stop
+// the loop from running in vector lanes.
+inline void square_roots(const float* __restrict s, float* __restrict r, int n) {
+#if defined(__SSE2__)
+  for (int i = 0; i < n; i += 4) _mm_storeu_ps(r + i, _mm_sqrt_ps(_mm_loadu_ps(s + i)));
+#else
+  for (int i = 0; i < n; ++i) r[i] = std::sqrt(s[i]);
+#endif
+}
+
+// H of all magnetic current points at the n observation points of one chunk, added to
+// the h arrays (which the caller zeroes). Per lane this is NFPATR for a model of magnetic
+// currents only: RRMAT and GREJC for each current point, T2 = GE M (CMTMUL), H <- H + CB T2,
+// each operation in the order those routines give. GE is symmetric bit for bit (r(i) r(j)
+// and r(j) r(i) round alike), so its six distinct entries are formed once.
+//
+// Compiled once per instruction set (below); none fuses multiply-adds or reorders a sum,
+// so every version gives the same bits.
+#define PA_CHUNK_PARAMETERS                                                                                  \
+  const FieldSources &src, const float *__restrict ox, const float *__restrict oy, const float *__restrict oz, \
+      float *__restrict hxr, float *__restrict hxi, float *__restrict hyr, float *__restrict hyi,              \
+      float *__restrict hzr, float *__restrict hzi, int n
+#define PA_CHUNK_ARGUMENTS src, ox, oy, oz, hxr, hxi, hyr, hyi, hzr, hzi, n
+
+[[gnu::always_inline]] inline void magnetic_chunk_body(PA_CHUNK_PARAMETERS) {
+  alignas(64) float s2[kChunk];
+  alignas(64) float rr[kChunk];
+  const float k = src.k;
+  const float kk = k * k;
+  const float c1im_num = (2.0f * k) / (k * k);
+  const float cb_re = 0.0f;
+  const float cb_im = -(kLightSpeed * k * kEpsilon0);
+
+  for (int p = 0; p < src.count; ++p) {
+    const std::size_t q = static_cast<std::size_t>(p);
+    const float sx = src.px[q], sy = src.py[q], sz = src.pz[q];
+    const float m1r = src.mxr[q], m1i = src.mxi[q];
+    const float m2r = src.myr[q], m2i = src.myi[q];
+    const float m3r = src.mzr[q], m3i = src.mzi[q];
+
+    // RRMAT's squared distance.
+    for (int i = 0; i < n; ++i) {
+      const float r1 = ox[i] - sx, r2 = oy[i] - sy, r3 = oz[i] - sz;
+      float s = 0.0f;
+      s = s + r1 * r1;
+      s = s + r2 * r2;
+      s = s + r3 * r3;
+      s2[i] = s;
+    }
+    square_roots(s2, rr, n);
+
+    for (int i = 0; i < n; ++i) {
+      const float r1 = ox[i] - sx, r2 = oy[i] - sy, r3 = oz[i] - sz;
+      const float s = s2[i];
+      const float r = rr[i];
+      // RRMAT's dyad.
+      const float u11 = r1 * r1 / s, u12 = r1 * r2 / s, u13 = r1 * r3 / s;
+      const float u22 = r2 * r2 / s, u23 = r2 * r3 / s, u33 = r3 * r3 / s;
+      // GREJC's C1, C2 and g.
+      const float c1re = ((1.0f / r) * 2.0f) / kk / r - 1.0f;
+      const float c1im = c1im_num / r;
+      const float rk = r * k;
+      const float c2re = (1.0f / rk) / rk;
+      const float c2im = 1.0f / rk;
+      const numeric::SinCos kr = numeric::sin_cos(k * r);
+      const float gre = kr.c / kFourPi / r;
+      const float gim = -kr.s / kFourPi / r;
+      const float are = c1re + c2re, aim = c1im + c2im;  // C1 + C2
+      const float dre = 1.0f - c2re, dim = 0.0f - c2im;  // (1, 0) - C2
+
+      // GE(i, j) = (U(i, j) (C1 + C2) [+ (1, 0) - C2 on the diagonal]) g
+      float tr, ti;
+      tr = u11 * are + dre;
+      ti = u11 * aim + dim;
+      const float g11r = tr * gre - ti * gim, g11i = tr * gim + ti * gre;
+      tr = u22 * are + dre;
+      ti = u22 * aim + dim;
+      const float g22r = tr * gre - ti * gim, g22i = tr * gim + ti * gre;
+      tr = u33 * are + dre;
+      ti = u33 * aim + dim;
+      const float g33r = tr * gre - ti * gim, g33i = tr * gim + ti * gre;
+      tr = u12 * are;
+      ti = u12 * aim;
+      const float g12r = tr * gre - ti * gim, g12i = tr * gim + ti * gre;
+      tr = u13 * are;
+      ti = u13 * aim;
+      const float g13r = tr * gre - ti * gim, g13i = tr * gim + ti * gre;
+      tr = u23 * are;
+      ti = u23 * aim;
+      const float g23r = tr * gre - ti * gim, g23i = tr * gim + ti * gre;
+
+      // T2 = GE M, each row accumulated from (0, 0) over the three columns.
+      float t1r = 0.0f, t1i = 0.0f;
+      t1r = t1r + (g11r * m1r - g11i * m1i);
+      t1i = t1i + (g11r * m1i + g11i * m1r);
+      t1r = t1r + (g12r * m2r - g12i * m2i);
+      t1i = t1i + (g12r * m2i + g12i * m2r);
+      t1r = t1r + (g13r * m3r - g13i * m3i);
+      t1i = t1i + (g13r * m3i + g13i * m3r);
+      float t2r = 0.0f, t2i = 0.0f;
+      t2r = t2r + (g12r * m1r - g12i * m1i);
+      t2i = t2i + (g12r * m1i + g12i * m1r);
+      t2r = t2r + (g22r * m2r - g22i * m2i);
+      t2i = t2i + (g22r * m2i + g22i * m2r);
+      t2r = t2r + (g23r * m3r - g23i * m3i);
+      t2i = t2i + (g23r * m3i + g23i * m3r);
+      float t3r = 0.0f, t3i = 0.0f;
+      t3r = t3r + (g13r * m1r - g13i * m1i);
+      t3i = t3i + (g13r * m1i + g13i * m1r);
+      t3r = t3r + (g23r * m2r - g23i * m2i);
+      t3i = t3i + (g23r * m2i + g23i * m2r);
+      t3r = t3r + (g33r * m3r - g33i * m3i);
+      t3i = t3i + (g33r * m3i + g33i * m3r);
+
+      // H <- H + CB T2
+      hxr[i] = hxr[i] + (cb_re * t1r - cb_im * t1i);
+      hxi[i] = hxi[i] + (cb_re * t1i + cb_im * t1r);
+      hyr[i] = hyr[i] + (cb_re * t2r - cb_im * t2i);
+      hyi[i] = hyi[i] + (cb_re * t2i + cb_im * t2r);
+      hzr[i] = hzr[i] + (cb_re * t3r - cb_im * t3i);
+      hzi[i] = hzi[i] + (cb_re * t3i + cb_im * t3r);
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void magnetic_chunk_avx512(PA_CHUNK_PARAMETERS) {
+  magnetic_chunk_body(PA_CHUNK_ARGUMENTS);
+}
+__attribute__((target("avx2"))) void magnetic_chunk_avx2(PA_CHUNK_PARAMETERS) { magnetic_chunk_body(PA_CHUNK_ARGUMENTS); }
+#endif
+void magnetic_chunk_baseline(PA_CHUNK_PARAMETERS) { magnetic_chunk_body(PA_CHUNK_ARGUMENTS); }
+
+void magnetic_chunk(VectorUnits units, PA_CHUNK_PARAMETERS) {
+  switch (units) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    case VectorUnits::avx512: magnetic_chunk_avx512(PA_CHUNK_ARGUMENTS); return;
+    case VectorUnits::avx2: magnetic_chunk_avx2(PA_CHUNK_ARGUMENTS); return;
+#endif
+    default: magnetic_chunk_baseline(PA_CHUNK_ARGUMENTS); return;
+  }
+}
+
+}  // namespace
+
+bool vector_units_available(VectorUnits units) {
+  switch (units) {
+    case VectorUnits::best:
+    case VectorUnits::baseline: return true;
+#if defined(__x86_64__) && defined(__GNUC__)
+    case VectorUnits::avx512: return __builtin_cpu_supports("avx512f");
+    case VectorUnits::avx2: return __builtin_cpu_supports("avx2");
+#endif
+    default: return false;
+  }
+}
+
+VectorUnits best_vector_units() {
+  for (VectorUnits u : {VectorUnits::avx512, VectorUnits::avx2})
+    if (vector_units_available(u)) return u;
+  return VectorUnits::baseline;
+}
+
+FieldSources prepare_field_sources(const files::CurrentModel& model, const numeric::Vec3& offset) {
+  FieldSources src;
+  src.model = &model;
+  src.offset = offset;
+  src.count = model.count;
+  src.mode = model.mode;
+  src.k = model.k;
+  const std::size_t n = static_cast<std::size_t>(model.count);
+  for (auto* v : {&src.px, &src.py, &src.pz, &src.mxr, &src.mxi, &src.myr, &src.myi, &src.mzr, &src.mzi}) v->resize(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    src.px[p] = model.position[p][0] + offset[0];
+    src.py[p] = model.position[p][1] + offset[1];
+    src.pz[p] = model.position[p][2] + offset[2];
+    src.mxr[p] = model.magnetic[p][0].re;
+    src.mxi[p] = model.magnetic[p][0].im;
+    src.myr[p] = model.magnetic[p][1].re;
+    src.myi[p] = model.magnetic[p][1].im;
+    src.mzr[p] = model.magnetic[p][2].re;
+    src.mzi[p] = model.magnetic[p][2].im;
+  }
+  return src;
+}
+
+void ObservationBatch::add(float px, float py, float pz) {
+  if (x.size() <= n_) {
+    const std::size_t capacity = (n_ / kLaneGranule + 1) * kLaneGranule;
+    for (auto* v : {&x, &y, &z, &hxr, &hxi, &hyr, &hyi, &hzr, &hzi}) v->resize(capacity);
+  }
+  x[n_] = px;
+  y[n_] = py;
+  z[n_] = pz;
+  ++n_;
+}
+
+void magnetic_field_batch(const FieldSources& sources, ObservationBatch& batch) {
+  const std::size_t n = batch.size();
+  if (n == 0) return;
+  // Padding lanes repeat the first point: their sums are finite and never read.
+  for (std::size_t i = n; i < batch.x.size(); ++i) {
+    batch.x[i] = batch.x[0];
+    batch.y[i] = batch.y[0];
+    batch.z[i] = batch.z[0];
+  }
+  for (auto* v : {&batch.hxr, &batch.hxi, &batch.hyr, &batch.hyi, &batch.hzr, &batch.hzi})
+    std::fill(v->begin(), v->end(), 0.0f);
+
+  if (sources.mode < 2) {
+    // Electric currents contribute (a model read from a file may hold them): the plain
+    // summation, point by point.
+    for (std::size_t i = 0; i < n; ++i) {
+      numeric::CVec3 e{};
+      numeric::CVec3 h{};
+      NFPATR(*sources.model, sources.offset, numeric::BLOCKN, 0.0f, {batch.x[i], batch.y[i], batch.z[i]}, e, h);
+      batch.hxr[i] = h[0].re;
+      batch.hxi[i] = h[0].im;
+      batch.hyr[i] = h[1].re;
+      batch.hyi[i] = h[1].im;
+      batch.hzr[i] = h[2].re;
+      batch.hzi[i] = h[2].im;
+    }
+    return;
+  }
+
+  const VectorUnits units = sources.units == VectorUnits::best || !vector_units_available(sources.units)
+                                ? best_vector_units()
+                                : sources.units;
+  const std::size_t padded = batch.x.size();
+  for (std::size_t begin = 0; begin < padded; begin += kChunk) {
+    const int len = static_cast<int>(std::min<std::size_t>(kChunk, padded - begin));
+    magnetic_chunk(units, sources, batch.x.data() + begin, batch.y.data() + begin, batch.z.data() + begin,
+                   batch.hxr.data() + begin, batch.hxi.data() + begin, batch.hyr.data() + begin,
+                   batch.hyi.data() + begin, batch.hzr.data() + begin, batch.hzi.data() + begin, len);
+  }
+}
+
+void magnetic_field_at(const files::CurrentModel& model, const numeric::Vec3& offset,
+                       std::span<const numeric::Vec3> points, std::span<numeric::CVec3> h, VectorUnits units) {
+  FieldSources sources = prepare_field_sources(model, offset);
+  sources.units = units;
+  ObservationBatch batch;
+  for (const numeric::Vec3& p : points) batch.add(p[0], p[1], p[2]);
+  magnetic_field_batch(sources, batch);
+  for (std::size_t i = 0; i < points.size(); ++i) h[i] = batch.field(i);
+}
+
+}  // namespace coupling

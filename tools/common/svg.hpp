@@ -72,10 +72,15 @@ inline void write_file(const std::string& name, const std::string& text) {
 }
 
 // Converts the SVG file `svg_name` to the PNG file `png_name` with rsvg-convert (Debian
-// package librsvg2-bin). Throws InputError when the converter is missing or fails.
+// package librsvg2-bin), `width_px` wide (0: the picture's own width). Throws InputError
+// when the converter is missing or fails.
 inline void convert_to_png(const std::string& svg_name, const std::string& png_name, int width_px) {
-  std::vector<std::string> args = {"rsvg-convert", "--background-color=white", "-w", std::to_string(width_px),
-                                   "-o", png_name, svg_name};
+  std::vector<std::string> args = {"rsvg-convert", "--background-color=white"};
+  if (width_px > 0) {
+    args.push_back("-w");
+    args.push_back(std::to_string(width_px));
+  }
+  args.insert(args.end(), {"-o", png_name, svg_name});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

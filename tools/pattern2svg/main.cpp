@@ -1,0 +1,145 @@
+// pattern2svg: shows what veskan and vorkan write about radiation patterns: a survey
+// pattern file as a colour map over its own coordinates, a principal-cut listing as a
+// curve of dB against angle.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "../common/command_line.hpp"
+#include "../common/svg.hpp"
+#include "pattern_plots.hpp"
+#include "pattern_text.hpp"
+
+namespace {
+
+const char* const kUsage = R"(Usage: pattern2svg [options] FILE
+
+Draws a survey pattern file as a colour map, or a principal-cut listing as a line plot.
+  Survey pattern file: an optional header line, then lines of two grid coordinates, the
+    level in dB and the phase in degrees (34 characters each). The header names the
+    coordinates: Phi/Theta, Theta/Phi, Azimuth/Elevation, Elevation/Azimuth or U/V;
+    without one, give --coords. Phi, azimuth and u go across, theta, elevation and v up.
+    Levels below the scale take its lowest colour; u-v points outside the unit circle
+    (no direction there) are grey.
+  Cut listing: lines of angle, level in dB and phase (25 characters each), as listed on
+    the console or in the report; with " Theta = " / " Phi = " headings every cut of a
+    report or console transcript is drawn, one colour each.
+
+Options:
+  -o FILE            the SVG file to write ('-' for standard output);
+                     default: FILE with its extension replaced by .svg
+  --png [FILE]       also write a PNG through rsvg-convert (Debian package librsvg2-bin)
+  --survey, --cut    say which kind FILE is (default: recognised from its content)
+  --coords C         survey coordinates when the file has no header line:
+                     phi-theta, theta-phi, az-el, el-az or u-v (first column first)
+  --range DB         levels shown below the top of the scale (default 40)
+  --top DB           top of the scale (default: the peak; for cuts the next 5 dB above it)
+  --relative         levels relative to the peak (the peak at 0 dB)
+  --phase            survey: colour by phase; cut: add a panel with the phase
+  --title TEXT       title above the plot (default: the file name)
+
+Exit status: 0 done, 1 the file cannot be read or a line is not a pattern line, or a
+file cannot be written, 2 wrong command line.
+)";
+
+std::string with_extension(const std::string& name, const std::string& ext) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return name.substr(0, dot) + ext;
+  return name + ext;
+}
+
+int run(tools::Arguments& args) {
+  std::string input, output, png;
+  bool want_png = false;
+  std::optional<tools::pattern::TextKind> kind;
+  std::optional<tools::pattern::Coordinates> coords;
+  tools::pattern::PlotOptions options;
+  while (!args.done()) {
+    const std::string a = args.next();
+    if (a == "-o") output = args.value_of(a);
+    else if (a == "--png") want_png = true;
+    else if (a.rfind("--png=", 0) == 0) {
+      want_png = true;
+      png = a.substr(6);
+    } else if (a == "--survey") kind = tools::pattern::TextKind::survey;
+    else if (a == "--cut") kind = tools::pattern::TextKind::cut;
+    else if (a == "--coords") {
+      const std::string c = args.value_of(a);
+      coords = tools::pattern::parse_coordinates(c);
+      if (!coords) throw tools::UsageError("--coords must be phi-theta, theta-phi, az-el, el-az or u-v, not '" + c + "'");
+    } else if (a == "--range") {
+      options.range_db = args.real_of(a);
+      if (!(options.range_db > 0)) throw tools::UsageError("--range must be above 0 dB");
+    } else if (a == "--top") options.top_db = args.real_of(a);
+    else if (a == "--relative") options.relative = true;
+    else if (a == "--phase") options.phase = true;
+    else if (a == "--title") options.title = args.value_of(a);
+    else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
+    else if (input.empty()) input = a;
+    else if (want_png && png.empty() && a.size() > 4 && a.substr(a.size() - 4) == ".png") png = a;
+    else throw tools::UsageError("one file at a time: '" + input + "' and '" + a + "'");
+  }
+  if (input.empty()) throw tools::UsageError("name the pattern file or cut listing to draw");
+  if (output.empty()) output = with_extension(input, ".svg");
+  if (want_png && png.empty()) {
+    if (output == "-") throw tools::UsageError("--png needs a file name when the SVG goes to standard output");
+    png = with_extension(output, ".png");
+  }
+  if (options.title.empty()) options.title = input;
+
+  std::ifstream in(input, std::ios::binary);
+  if (!in) throw tools::InputError("cannot open '" + input + "'");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) throw tools::InputError("read error on '" + input + "'");
+  const std::string text = buffer.str();
+
+  if (!kind) kind = tools::pattern::guess_kind(text);
+  if (!kind) {
+    throw tools::InputError("'" + input + "' is neither a survey pattern file nor a cut listing (give --survey or --cut to read it as one)");
+  }
+  std::string svg;
+  if (*kind == tools::pattern::TextKind::survey) {
+    tools::pattern::Survey survey = tools::pattern::read_survey(text, input);
+    if (coords) {
+      if (survey.coordinates != tools::pattern::Coordinates::unknown && survey.coordinates != *coords) {
+        std::cerr << "pattern2svg: " << input << ": --coords overrides the header line\n";
+      }
+      survey.coordinates = *coords;
+    }
+    for (const std::string& w : survey.warnings) std::cerr << "pattern2svg: " << w << "\n";
+    svg = tools::pattern::survey_svg(survey, options);
+  } else {
+    if (coords) throw tools::UsageError("--coords is for survey pattern files, not cut listings");
+    const tools::pattern::CutListing cuts = tools::pattern::read_cuts(text, input);
+    for (const std::string& w : cuts.warnings) std::cerr << "pattern2svg: " << w << "\n";
+    svg = tools::pattern::cuts_svg(cuts, options);
+  }
+  tools::svg::write_file(output, svg);
+  if (want_png) tools::svg::convert_to_png(output, png, 0);
+  return tools::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return tools::kExitOk;
+    }
+  }
+  try {
+    tools::Arguments args(argc, argv);
+    return run(args);
+  } catch (const tools::UsageError& e) {
+    std::cerr << "pattern2svg: " << e.what() << "\nTry 'pattern2svg --help'.\n";
+    return tools::kExitUsage;
+  } catch (const tools::InputError& e) {
+    std::cerr << "pattern2svg: " << e.what() << "\n";
+    return tools::kExitBadInput;
+  }
+}

@@ -19,7 +19,7 @@ class TextOut {
   // A file created or replaced under `name` (trailing blanks already removed).
   static TextOut create(const std::string& name);
 
-  TextOut() = default;
+  TextOut() : file_(nullptr, Closer{}) {}  // no file: writes go nowhere
   TextOut(TextOut&&) noexcept = default;
   TextOut& operator=(TextOut&& other) noexcept;
   ~TextOut();

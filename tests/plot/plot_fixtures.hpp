@@ -1,0 +1,138 @@
+#pragma once
+// Shared pieces of the plot tests: a plot session (plot state, console captured in a
+// file, keyboard and answer file from strings), the lines of a plot file, the check that
+// a plot file renders cleanly in a real HP-GL interpreter, and golden-file comparison.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/dialogue.hpp"
+#include "plot/plot_file.hpp"
+#include "plot/plot_state.hpp"
+#include "test_support.hpp"
+
+namespace plot_test {
+
+// The plot state of a run as the programs start it: default character cell set.
+inline plot::PlotState fresh_plot_state() {
+  plot::PlotState state;
+  state.plotif.chw = 0.114f;
+  state.plotif.chh = 0.15f;
+  return state;
+}
+
+// A run's plot state with a dialogue: keyboard text, optional answer file, console
+// captured in a file.
+struct PlotSession {
+  test_support::ScratchDir dir;
+  test_support::StringInput keyboard;
+  files::TextOut console;
+  driver::Dialogue dialogue;
+  plot::PlotState state = fresh_plot_state();
+
+  explicit PlotSession(const std::string& keyboard_text = "", const std::string* answers = nullptr)
+      : keyboard(keyboard_text),
+        console(files::TextOut::create(dir.file("console.txt"))),
+        dialogue(keyboard.get(), console) {
+    if (answers) {
+      test_support::write_text(dir.file("run.ans"), *answers);
+      dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
+    }
+  }
+  ~PlotSession() {
+    if (!previous_dir_.empty()) std::filesystem::current_path(previous_dir_);
+  }
+  PlotSession(const PlotSession&) = delete;
+  PlotSession& operator=(const PlotSession&) = delete;
+
+  // Makes the scratch folder the working folder until the session ends, so that plot
+  // file names given in answers (at most 40 characters) can be short.
+  void work_in_scratch_dir() {
+    if (previous_dir_.empty()) previous_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+  }
+
+  std::string transcript() {
+    console.flush();
+    return test_support::read_text(dir.file("console.txt"));
+  }
+  // Opens a plot file in the scratch folder.
+  std::string open_plot(const std::string& name = "plot.hpgl") {
+    const std::string path = dir.file(name);
+    plot::PINITF(state, 2, driver::file_name_answer(path).field);
+    return path;
+  }
+  // The text of a plot file written so far (the file is flushed first).
+  std::string plot_text(const std::string& path) {
+    state.file.flush();
+    return test_support::read_text(path);
+  }
+
+ private:
+  std::filesystem::path previous_dir_;
+};
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Renders a plot file with hp2xx into a PNG beside it and returns what went wrong: the
+// exit status, any error or warning, any command it ignored or any unexpected event. An
+// empty result means the file rendered cleanly.
+inline std::string hp2xx_problems(const std::string& path) {
+  const std::string png = path + ".png";
+  const std::string command = "hp2xx -m png -f '" + png + "' '" + path + "' 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "cannot run hp2xx";
+  std::string output;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+  const int status = ::pclose(pipe);
+  std::string problems;
+  if (status != 0) problems += "exit status " + std::to_string(status) + "\n";
+  bool ignored_zero = false;
+  bool unexpected_zero = false;
+  for (const std::string& line : lines_of(output)) {
+    if (line.find("HPGL command(s) ignored: 0") != std::string::npos) ignored_zero = true;
+    else if (line.find("Unexpected event(s):  0") != std::string::npos) unexpected_zero = true;
+    else {
+      std::string lower = line;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const char* bad : {"error", "warning", "illegal", "ignored", "unexpected", "unknown"})
+        if (lower.find(bad) != std::string::npos) problems += line + "\n";
+    }
+  }
+  if (!ignored_zero || !unexpected_zero) problems += "summary does not report a clean file:\n" + output;
+  if (!std::filesystem::exists(png)) problems += "no picture written\n";
+  return problems;
+}
+
+// Compares a produced file with its golden copy in tests/plot/golden, line by line.
+// With PA_UPDATE_GOLDEN set in the environment the golden copy is rewritten instead
+// (to be read and checked by a person before it is committed).
+inline void expect_golden(const std::string& produced_path, const std::string& golden_name) {
+  const std::string golden = std::string(PA_SOURCE_DIR) + "/tests/plot/golden/" + golden_name;
+  const std::string produced = test_support::read_text(produced_path);
+  if (std::getenv("PA_UPDATE_GOLDEN")) {
+    test_support::write_text(golden, produced);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(golden)) << "missing golden file " << golden;
+  const std::vector<std::string> want = lines_of(test_support::read_text(golden));
+  const std::vector<std::string> got = lines_of(produced);
+  for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i)
+    ASSERT_EQ(got[i], want[i]) << golden_name << ", line " << i + 1;
+  EXPECT_EQ(got.size(), want.size()) << golden_name << ": number of lines";
+}
+
+}  // namespace plot_test

@@ -32,7 +32,8 @@ bool header_fits(Kind kind, const std::vector<std::uint8_t>& b, std::string& why
       const int nel = files::load_i16(s, 0);
       const float f = files::load_f32(s, 4);
       if (nel < 1 || nel > capacity::kElements) return why = "element count " + std::to_string(nel) + " is not 1 to 1024", false;
-      if (!(f > 0.0f) || !std::isfinite(f)) return why = "file frequency " + plain(f) + " GHz is not a positive number", false;
+      // A frequency from 1 kHz to 1000 THz; the bytes of another kind of file rarely make one.
+      if (!(f >= 1e-6f && f <= 1e6f)) return why = "file frequency " + plain(f) + " GHz is not a plausible frequency", false;
       return true;
     }
     case Kind::matrix: {

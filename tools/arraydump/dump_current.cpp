@@ -6,6 +6,8 @@
 
 #include "dump.hpp"
 #include "files/byte_order.hpp"
+#include "files/current_file.hpp"
+#include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/edit_format.hpp"
 
@@ -94,6 +96,14 @@ Findings dump_current(const std::string& name, const std::vector<std::uint8_t>& 
   if (non_finite > 0) {
     f.fault(std::to_string(non_finite) + " point record(s) hold a value that is not a finite number (first: point " +
             first_non_finite + ")");
+  }
+  // The verdict of the programs' own reader.
+  if (!f.faulty) {
+    try {
+      files::CURCOM(name);
+    } catch (const files::FatalError& e) {
+      f.fault(std::string("the programs refuse it: ") + e.what());
+    }
   }
   if (reserved > 0) f.note(std::to_string(reserved) + " point record(s) have data in the reserved words 4-7");
   if (listed > 0) {

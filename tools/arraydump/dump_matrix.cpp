@@ -5,6 +5,8 @@
 
 #include "dump.hpp"
 #include "files/byte_order.hpp"
+#include "files/fatal_error.hpp"
+#include "files/matrix_file.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/edit_format.hpp"
 
@@ -89,6 +91,16 @@ Findings dump_matrix(const std::string& name, const std::vector<std::uint8_t>& b
   if (pivot_mismatch > 0) {
     f.fault(std::to_string(pivot_mismatch) + " record(s) disagree with the first column about their row's PIVREC (first: " +
             first_mismatch + ")");
+  }
+  // The verdict of the programs' own reader.
+  if (!f.faulty) {
+    try {
+      numeric::ComplexMatrix ymut, ylu;
+      std::vector<int> pivrec(capacity::kElements);
+      files::read_matrix_file(name, ymut, ylu, pivrec);
+    } catch (const files::FatalError& e) {
+      f.fault(std::string("the programs refuse it: ") + e.what());
+    }
   }
   // Both element models fill a symmetric admittance matrix; say how far this one is from it.
   if (nel_ok && present >= needed && non_finite == 0) {

@@ -25,7 +25,8 @@ The kind of file is recognised from its header and size, or given with --kind:
             number K, then per point position (m), J and M
 
 Options:
-  --kind array|matrix|current   dump as this kind (says so when the header does not fit)
+  --kind array|matrix|current   dump as this kind (says so, and exits with status 1,
+                                when the header does not fit)
   --csv                         comma-separated rows, numbers in full precision; the
                                 summary and findings as lines beginning with '#'
   --summary                     header summary and findings only
@@ -64,24 +65,20 @@ int run(tools::Arguments& args) {
   if (name.empty()) throw tools::UsageError("name the file to dump");
 
   const std::vector<std::uint8_t> bytes = files::read_whole_file(name);
+  bool wrong_kind = false;
   if (kind) {
     std::string why;
     if (!tools::dump::header_fits(*kind, bytes, why)) {
-      std::cerr << "arraydump: '" << name << "' is not " << tools::dump::a_kind(*kind) << ": " << why << "\n";
-      // The header as that kind would read it, to show what the bytes say.
-      tools::dump::Options summary = options;
-      summary.summary_only = true;
-      tools::dump::Output out(std::cout, summary);
-      if (*kind == tools::dump::Kind::array) tools::dump::dump_array(name, bytes, out);
-      if (*kind == tools::dump::Kind::matrix) tools::dump::dump_matrix(name, bytes, out);
-      if (*kind == tools::dump::Kind::current) tools::dump::dump_current(name, bytes, out);
-      return tools::kExitBadInput;
+      // Said plainly, then dumped as asked: the records may still tell what the file is.
+      std::cerr << "arraydump: '" << name << "' is not " << tools::dump::a_kind(*kind) << ": " << why
+                << "; dumped as one all the same\n";
+      wrong_kind = true;
     }
   } else {
     const tools::dump::Detection d = tools::dump::detect(bytes);
     if (!d.kind) {
       std::cerr << "arraydump: '" << name << "' is not recognised: " << d.explanation
-                << ". Give --kind array, matrix or current to dump it anyway.\n";
+                << ". Give --kind array, matrix or current to dump it as one all the same.\n";
       return tools::kExitBadInput;
     }
     kind = d.kind;
@@ -95,11 +92,8 @@ int run(tools::Arguments& args) {
   }
   std::cout.flush();
   if (!std::cout) throw tools::InputError("write error on standard output");
-  if (f.faulty) {
-    std::cerr << "arraydump: '" << name << "' has problems; see the findings\n";
-    return tools::kExitBadInput;
-  }
-  return tools::kExitOk;
+  if (f.faulty) std::cerr << "arraydump: '" << name << "' has problems; see the findings\n";
+  return f.faulty || wrong_kind ? tools::kExitBadInput : tools::kExitOk;
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+#include "driver/setup_stage.hpp"
+
+#include <cmath>
+
+#include "driver/scan_stage.hpp"
+#include "driver/singular_pause.hpp"
+#include "driver/units.hpp"
+#include "files/current_file.hpp"
+#include "files/matrix_file.hpp"
+#include "numeric/lu_solver.hpp"
+
+namespace driver {
+namespace {
+
+// Loads a saved matrix and its element currents (reuse answered 1).
+void load_saved_matrix(Run& run) {
+  RunState& s = run.state;
+  run.dialogue.say("(' Enter matrix file ',$)");
+  const FileNameAnswer matrix_name = run.dialogue.read_file_name();
+  const files::MatrixFileHeader header = files::read_matrix_file(matrix_name.path(), s.ymut, s.ylu, s.pivrec);
+  s.nel = header.nel;
+  s.gnorm = header.gnorm;
+  s.fnorm = header.fnorm;
+  s.matrix_nel = header.nel;
+  run.report.write("(/,' Matrix file: ',A40,/,' Number of elements: ',I4)", matrix_name.field, s.nel);
+
+  run.dialogue.say("(' Enter element current file ',$)");
+  const FileNameAnswer current_name = run.dialogue.read_file_name();
+  s.currents = files::CURCOM(current_name.path());
+  s.currents_file = current_name.path();
+  run.report.write("(' Element current file: ',A40)", current_name.field);
+}
+
+// " Enter Name of ZENTA File ": opens the array definition file. When the matrix is to
+// be computed, an array with two elements at one position is refused and the name asked
+// again (the coupling of two coincident elements is not defined).
+files::ArrayFile open_array_file(Run& run, bool matrix_computed) {
+  while (true) {
+    run.dialogue.say("(' Enter Name of ZENTA File ',$)");
+    const FileNameAnswer name = run.dialogue.read_file_name();
+    files::ArrayFile array = files::ArrayFile::open(name.path());
+    if (matrix_computed) {
+      if (const auto pair = files::find_coincident_elements(array)) {
+        run.dialogue.say("(' Elements ',I4,' and ',I4,' of the array file are at the same position;',/,"
+                         "' their coupling is not defined. Name another array file.')",
+                         pair->first, pair->second);
+        continue;
+      }
+    }
+    return array;
+  }
+}
+
+// The element parameters and the parameter block of the report.
+void ask_element_parameters(Run& run) {
+  RunState& s = run.state;
+  ElementParameters& e = s.element;
+  Dialogue& d = run.dialogue;
+  const LengthUnit& unit = length_unit(s.units);
+  if (run.program.rectangular_patch) {
+    d.say("(' Enter effective patch length, width  ',$)");
+    std::tie(e.length, e.width) = d.read<float, float>();
+  } else {
+    d.say("(' Enter effective patch length  ',$)");
+    e.length = d.read_real();
+  }
+  e.length_m = e.length * unit.metres;
+  e.width_m = e.width * unit.metres;
+  d.say("(' Enter pol. 0 Linear, -1 RHC, +1 LHC, 2 H-plane ',$)");
+  e.pol = d.read_real();
+  while (true) {
+    d.say("(' Enter points in edge integrals ',$)");
+    e.npts = d.read_int();
+    if (e.npts >= 1 && e.npts <= capacity::kMaxPointsPerEdge) break;
+    d.say("(' Points in edge integrals must be 1 to ',I0)", capacity::kMaxPointsPerEdge);
+  }
+  d.say("(' Enter ratio of currents on opposite edges dB ',$)");
+  e.ratio_db = d.read_real();
+  while (true) {
+    d.say("(' Enter normalized frequency ',$)");
+    s.fnorm = d.read_real();
+    if (s.fnorm > 0.0f && std::isfinite(s.fnorm)) break;
+    d.say("(' The normalized frequency must be positive')");
+  }
+  if (run.program.rectangular_patch) {
+    run.report.write(
+        "(' Effective Length of Patch:       ',F8.3,A4,/,' Effective Width of Patch:        ',F8.3,/,"
+        "' Pol. 0 Linear, -1 RHC, +1 LHC:   ',F8.1,/,' Points in mutual imped. integral:',I8,/,"
+        "' Ratio of edge currents dB:       ',F8.2,/,' Normalized Frequency:            ',F8.4)",
+        e.length, unit.label, e.width, e.pol, e.npts, e.ratio_db, s.fnorm);
+  } else {
+    run.report.write(
+        "(' Effective Length of Patch:       ',F8.3,A4,/,' Pol. 0 Linear, -1 RHC, +1 LHC:   ',F8.1,/,"
+        "' Points in mutual imped. integral:',I8,/,' Ratio of edge currents dB:       ',F8.2,/,"
+        "' Normalized Frequency:            ',F8.4)",
+        e.length, unit.label, e.pol, e.npts, e.ratio_db, s.fnorm);
+  }
+  e.ratio = std::pow(10.0f, e.ratio_db / 20.0f);
+}
+
+// Fills the matrix with the element model, keeps an unfactorised copy and factorises it.
+void compute_matrix(Run& run) {
+  RunState& s = run.state;
+  const std::string scratch(run.program.scratch_file);
+  s.gnorm = run.program.fill(s.ylu, *s.array, s.fnorm, s.element, scratch, s.currents);
+  s.currents_file = scratch;
+  for (int j = 1; j <= s.nel; ++j)
+    for (int i = 1; i <= s.nel; ++i) s.ymut(i, j) = s.ylu(i, j);
+  numeric::LUDCMC(s.ylu, s.nel, s.pivrec, s.pivsgn, singular_row_pause(run.dialogue));
+  s.matrix_nel = s.nel;
+}
+
+// Saves a matrix that was not loaded in this pass, with its element currents.
+void save_matrix(Run& run) {
+  RunState& s = run.state;
+  run.dialogue.say("(' Enter matrix file ',$)");
+  const FileNameAnswer matrix_name = run.dialogue.read_file_name();
+  files::write_matrix_file(matrix_name.path(), s.nel, s.gnorm, s.fnorm, s.pivsgn, s.ymut, s.ylu, s.pivrec);
+  run.dialogue.say("(' Enter element current file ',$)");
+  const FileNameAnswer current_name = run.dialogue.read_file_name();
+  // The currents belong to the matrix: they are copied from the file they were loaded from.
+  files::CUREQU(s.currents_file, current_name.path());
+}
+
+}  // namespace
+
+void ask_efficiency_mode(Run& run) {
+  run.dialogue.say("(' Enter array efficiency: 0 none, 1 uniform, 2 Tapered Distr. ',$)");
+  run.state.effmode = run.dialogue.read_int();
+}
+
+bool set_up_array(Run& run) {
+  RunState& s = run.state;
+  run.dialogue.say("(' Enter 1 to use previous matrix and inverse ',$)");
+  const bool reuse = run.dialogue.read_int() == 1;
+  if (reuse) load_saved_matrix(run);
+
+  s.array.reset();
+  files::ArrayFile array = open_array_file(run, !reuse);
+  if (reuse && array.element_count() != s.nel) {
+    run.console.write("(' Array elements ',I4,' do not match matrix: ',I4)", array.element_count(), s.nel);
+    return false;
+  }
+  s.nel = array.element_count();
+  s.array = std::move(array);
+  run.report.write("(/,' Array: ',A40,/,' Number of elements: ',I4,' File Frequency (GHz): ',F9.4,/)",
+                   file_name_answer(s.array->name()).field, s.nel, s.array->frequency_ghz());
+
+  run.dialogue.say("(' Change of distribution only? ',$)");
+  bool distribution_only = run.dialogue.nyes() == 1;
+  if (distribution_only && s.matrix_nel != s.nel) {
+    // Without a factorised matrix of this order in memory there is nothing to keep.
+    run.dialogue.say("(' No matrix of ',I4,' elements in memory: it is computed.')", s.nel);
+    distribution_only = false;
+  }
+
+  if (!distribution_only) {
+    if (!reuse) {
+      ask_element_parameters(run);
+      compute_matrix(run);
+    }
+    write_adjusted_array_file(run);
+  }
+
+  s.operating_frequency = s.array->frequency_ghz() * s.fnorm;
+  if (!reuse) save_matrix(run);
+  return true;
+}
+
+}  // namespace driver

@@ -63,16 +63,18 @@ class Reader {
     for (;;) {
       while (pos_ < s_.size() && (s_[pos_] == ',' || s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\r' || s_[pos_] == '\n')) advance();
       if (pos_ >= s_.size() || s_[pos_] == ';' || is_letter(s_[pos_])) break;
+      // One parameter: everything up to the next separator, terminator or mnemonic.
       const std::size_t start = pos_;
-      while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.' ||
-                                  s_[pos_] == '-' || s_[pos_] == '+')) {
+      while (pos_ < s_.size() && s_[pos_] != ',' && s_[pos_] != ';' && !std::isspace(static_cast<unsigned char>(s_[pos_])) &&
+             !is_letter(s_[pos_])) {
         advance();
       }
       double v = 0;
       if (pos_ == start || !read_real(s_.substr(start, pos_ - start), v)) {
-        if (pos_ == start) advance();
+        if (pos_ == start) advance();  // a character that is nothing at all
         in.bad_params = true;
-        program_.warnings.push_back("line " + std::to_string(in.line) + ": " + in.mnemonic + " has a parameter that is not a number: '" +
+        program_.warnings.push_back("line " + std::to_string(in.line) + ": " + in.mnemonic +
+                                    " has a parameter that is not a number: '" +
                                     std::string(s_.substr(start, std::max<std::size_t>(pos_ - start, 1))) + "'");
         continue;
       }

@@ -2,33 +2,94 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "coupling/field_batch.hpp"
 
 namespace coupling {
 namespace {
 
-// A share of the work: entries (I, J) of one row I of the upper triangle, J in [j_begin, j_end).
-struct RowSegment {
-  int i = 0;
-  int j_begin = 0;
-  int j_end = 0;
+// One relative position of a receiving element (DX, DY in metres). An entry is a
+// function of its displacement alone, so entries whose displacements agree bit for bit
+// (common in regular grids) are one computation.
+struct Displacement {
+  float dx = 0.0f;
+  float dy = 0.0f;
 };
 
-// Splits the upper triangle into segments of about `lanes` observation points each, so
-// that a segment fills the vector lanes even for few points per edge and the threads
-// share the work evenly.
-std::vector<RowSegment> split_triangle(int n, std::size_t points_per_entry) {
-  constexpr std::size_t kLanesPerSegment = 512;
-  const int per_segment = static_cast<int>(std::max<std::size_t>(1, kLanesPerSegment / std::max<std::size_t>(1, points_per_entry)));
-  std::vector<RowSegment> segments;
-  for (int i = 1; i < n; ++i)
-    for (int j = i + 1; j <= n; j += per_segment) segments.push_back({i, j, std::min(n + 1, j + per_segment)});
-  return segments;
+// The distinct displacements of the upper triangle in row order, and for every entry
+// (I, J), J > I, taken row by row, the index of its displacement.
+struct DisplacementTable {
+  std::vector<Displacement> distinct;
+  std::vector<std::uint32_t> entry_displacement;
+};
+
+// Open addressing on the bit patterns of (DX, DY), kept at most half full.
+class DisplacementIds {
+ public:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  // The id of `key`, or `fresh` after recording it when it is new.
+  std::uint32_t find_or_add(std::uint64_t key, std::uint32_t fresh) {
+    if (2 * (used_ + 1) > ids_.size()) grow();
+    std::size_t slot = home(key);
+    while (ids_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (ids_.size() - 1);
+    if (ids_[slot] == kEmpty) {
+      keys_[slot] = key;
+      ids_[slot] = fresh;
+      ++used_;
+    }
+    return ids_[slot];
+  }
+
+ private:
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  void grow() {
+    std::vector<std::uint64_t> keys = std::move(keys_);
+    std::vector<std::uint32_t> ids = std::move(ids_);
+    bits_ = ids.empty() ? 10 : bits_ + 1;
+    keys_.assign(std::size_t{1} << bits_, 0);
+    ids_.assign(std::size_t{1} << bits_, kEmpty);
+    for (std::size_t s = 0; s < ids.size(); ++s) {
+      if (ids[s] == kEmpty) continue;
+      std::size_t slot = home(keys[s]);
+      while (ids_[slot] != kEmpty) slot = (slot + 1) & (ids_.size() - 1);
+      keys_[slot] = keys[s];
+      ids_[slot] = ids[s];
+    }
+  }
+
+  int bits_ = 0;
+  std::size_t used_ = 0;
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> ids_;
+};
+
+DisplacementTable displacements(std::span<const float> x, std::span<const float> y) {
+  const std::size_t n = x.size();
+  DisplacementTable table;
+  table.entry_displacement.reserve(n * (n - 1) / 2);
+  DisplacementIds ids;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const Displacement d{x[j] - x[i], y[j] - y[i]};
+      const std::uint64_t key =
+          (std::uint64_t{std::bit_cast<std::uint32_t>(d.dx)} << 32) | std::bit_cast<std::uint32_t>(d.dy);
+      const auto fresh = static_cast<std::uint32_t>(table.distinct.size());
+      const std::uint32_t id = ids.find_or_add(key, fresh);
+      if (id == fresh) table.distinct.push_back(d);
+      table.entry_displacement.push_back(id);
+    }
+  }
+  return table;
 }
 
 }  // namespace
@@ -46,47 +107,50 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
   for (int i = 1; i <= n; ++i) y(i, i) = numeric::Complex{2.0f, 0.0f};
   if (n < 2) return;
 
+  const DisplacementTable table = displacements(x, y_pos);
   const FieldSources sources = prepare_field_sources(model, {0.0f, 0.0f, 0.0f});
   const std::size_t points = edges.point.size();
-  const std::vector<RowSegment> segments = split_triangle(n, points);
+
+  // Shares of work: runs of displacements of about 512 observation points, enough to fill
+  // the vector lanes even for few points per edge.
+  constexpr std::size_t kLanesPerShare = 512;
+  const std::size_t per_share = std::max<std::size_t>(1, kLanesPerShare / std::max<std::size_t>(1, points));
+  const std::size_t count = table.distinct.size();
+  const std::size_t shares = (count + per_share - 1) / per_share;
+  std::vector<numeric::Complex> value(count);
 
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failure_lock;
-
   auto work = [&]() {
     try {
       ObservationBatch batch;
-      for (std::size_t s = next++; s < segments.size(); s = next++) {
-        const RowSegment& seg = segments[s];
-        const float xi = x[static_cast<std::size_t>(seg.i - 1)];
-        const float yi = y_pos[static_cast<std::size_t>(seg.i - 1)];
+      for (std::size_t s = next++; s < shares; s = next++) {
+        const std::size_t begin = s * per_share;
+        const std::size_t end = std::min(count, begin + per_share);
         batch.clear();
-        for (int j = seg.j_begin; j < seg.j_end; ++j) {
-          const float dx = x[static_cast<std::size_t>(j - 1)] - xi;
-          const float dy = y_pos[static_cast<std::size_t>(j - 1)] - yi;
-          // The receiving element's edge points moved to element J.
-          for (const numeric::Vec3& p : edges.point) batch.add(p[0] + dx, p[1] + dy, p[2] + 0.0f);
+        for (std::size_t d = begin; d < end; ++d) {
+          const Displacement& at = table.distinct[d];
+          // The receiving element's edge points moved to the displacement.
+          for (const numeric::Vec3& p : edges.point) batch.add(p[0] + at.dx, p[1] + at.dy, p[2] + 0.0f);
         }
         magnetic_field_batch(sources, batch);
         std::size_t lane = 0;
-        for (int j = seg.j_begin; j < seg.j_end; ++j) {
+        for (std::size_t d = begin; d < end; ++d) {
           numeric::Complex sum{0.0f, 0.0f};
           for (std::size_t p = 0; p < points; ++p, ++lane)
             sum = sum + numeric::CCDOT(batch.field(lane), edges.current[p]) * edges.weight[p];
-          const numeric::Complex entry = -sum / q;
-          y(seg.i, j) = entry;
-          y(j, seg.i) = entry;
+          value[d] = -sum / q;
         }
       }
     } catch (...) {
       const std::lock_guard<std::mutex> hold(failure_lock);
       if (!failure) failure = std::current_exception();
-      next = segments.size();
+      next = shares;
     }
   };
 
-  const int threads = std::min<int>(fill_threads(options), static_cast<int>(segments.size()));
+  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(fill_threads(options)), shares));
   std::vector<std::thread> helpers;
   for (int t = 1; t < threads; ++t) {
     try {
@@ -98,6 +162,16 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
   work();
   for (std::thread& t : helpers) t.join();
   if (failure) std::rethrow_exception(failure);
+
+  // The upper triangle row by row, and its mirror.
+  std::size_t e = 0;
+  for (int i = 1; i < n; ++i) {
+    for (int j = i + 1; j <= n; ++j, ++e) {
+      const numeric::Complex entry = value[table.entry_displacement[e]];
+      y(i, j) = entry;
+      y(j, i) = entry;
+    }
+  }
 }
 
 }  // namespace coupling

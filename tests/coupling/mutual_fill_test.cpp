@@ -59,18 +59,26 @@ TEST(MutualFill, FastFillAgreesBitForBitWithThePlainRoutinesOnOneOrMoreThreads) 
       {Model::rect_patch, 0.035f, 0.035f, -1.0f, 1, 2.0f, 0.9f},
   };
   test_support::ScratchDir dir;
-  const int n = 7;
-  const files::ArrayFile array = coupling_fixtures::make_array(dir.file("scattered.arr"), kFileGHz,
-                                                               coupling_fixtures::scattered(n));
-  for (const ElementSetup& s : setups) {
-    numeric::ComplexMatrix plain(16), one(16), two(16);
-    const float g_plain = fill(s, array, dir.file("plain.cur"), plain, {.threads = 1, .plain_scalar = true});
-    const float g_one = fill(s, array, dir.file("one.cur"), one, {.threads = 1});
-    fill(s, array, dir.file("two.cur"), two, {.threads = 2});
-    EXPECT_EQ(g_one, g_plain) << describe(s);
-    EXPECT_TRUE(coupling_fixtures::same_bits(one, plain, n)) << describe(s);
-    EXPECT_TRUE(coupling_fixtures::same_bits(two, plain, n)) << describe(s);
-    EXPECT_EQ(test_support::read_text(dir.file("one.cur")), test_support::read_text(dir.file("plain.cur")));
+  // A scattered array (every displacement differs) and a regular grid (many entries share
+  // one displacement, computed once).
+  std::vector<Place> grid;
+  for (int i = 0; i < 12; ++i) grid.push_back({0.06f * static_cast<float>(i % 4), 0.07f * static_cast<float>(i / 4)});
+  const files::ArrayFile arrays[] = {
+      coupling_fixtures::make_array(dir.file("scattered.arr"), kFileGHz, coupling_fixtures::scattered(7)),
+      coupling_fixtures::make_array(dir.file("grid.arr"), kFileGHz, grid),
+  };
+  for (const files::ArrayFile& array : arrays) {
+    const int n = array.element_count();
+    for (const ElementSetup& s : setups) {
+      numeric::ComplexMatrix plain(16), one(16), two(16);
+      const float g_plain = fill(s, array, dir.file("plain.cur"), plain, {.threads = 1, .plain_scalar = true});
+      const float g_one = fill(s, array, dir.file("one.cur"), one, {.threads = 1});
+      fill(s, array, dir.file("two.cur"), two, {.threads = 2});
+      EXPECT_EQ(g_one, g_plain) << describe(s);
+      EXPECT_TRUE(coupling_fixtures::same_bits(one, plain, n)) << n << " elements, " << describe(s);
+      EXPECT_TRUE(coupling_fixtures::same_bits(two, plain, n)) << n << " elements, " << describe(s);
+      EXPECT_EQ(test_support::read_text(dir.file("one.cur")), test_support::read_text(dir.file("plain.cur")));
+    }
   }
 }
 

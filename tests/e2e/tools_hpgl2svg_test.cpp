@@ -74,7 +74,7 @@ struct Label {
 std::vector<Label> labels_of_svg(const std::string& svg) {
   std::vector<Label> out;
   const std::regex text(
-      R"re(<text class="pen(\d)" fill="#[0-9a-f]{6}" x="([^"]*)" y="([^"]*)" font-size="([^"]*)" textLength="([^"]*)" lengthAdjust="spacing"(?: transform="rotate\(([^ ]*) [^)]*\)")? xml:space="preserve">([^<]*)</text>)re");
+      R"re(<text class="pen(\d)" fill="#[0-9a-f]{6}" x="([^"]*)" y="([^"]*)" font-size="([^"]*)" textLength="([^"]*)" lengthAdjust="spacingAndGlyphs"(?: transform="rotate\(([^ ]*) [^)]*\)")? xml:space="preserve">([^<]*)</text>)re");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
     const auto& m = *it;
     out.push_back({std::stoi(m[1]), std::stod(m[2]), -std::stod(m[3]), std::stod(m[4]), std::stod(m[5]),

@@ -47,7 +47,7 @@ std::string render_svg(const Drawing& d, const SvgOptions& o) {
     const double length = 1.5 * t.width * static_cast<double>(t.text.size());
     out += "<text class=\"pen" + std::to_string(t.pen) + "\" fill=\"" + svg::pen_colour(t.pen) + "\" x=\"" + num(t.at.x) +
            "\" y=\"" + num(-t.at.y) + "\" font-size=\"" + num(t.height / 0.73) + "\" textLength=\"" + num(length) +
-           "\" lengthAdjust=\"spacing\"";
+           "\" lengthAdjust=\"spacingAndGlyphs\"";
     if (angle != 0.0) out += " transform=\"rotate(" + num(-angle, 3) + " " + num(t.at.x) + " " + num(-t.at.y) + ")\"";
     out += " xml:space=\"preserve\">" + svg::escape(t.text) + "</text>\n";
   }

@@ -45,7 +45,7 @@ struct AxisNumbers {
 
 AxisNumbers numbers_for(float start, float stop, float inc) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
   set_frame(s.state, start, stop, start, stop);
   plot::GRDLB(s.state, s.console, inc, inc, start, start, stop, stop, 1.0f, 1.0f);
   AxisNumbers n;
@@ -98,15 +98,15 @@ TEST(AxisNumbers, BeyondSixPlacesOrFiveDecimalsTheyTakeExponentForm) {
 
 TEST(AxisNumbers, AreCentredOnTheirTicksAndFollowedByTheLabelEnd) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
   set_frame(s.state, 0, 100, -40, 0);
   plot::GRDLB(s.state, s.console, 10, 10, 0, -40, 100, 0, 1.0f, 1.0f);
   const auto lines = lines_of(s.plot_text(path));
   // x number 0: two pairs, moved two character widths left of the tick, 1.1 character
   // heights below the axis: (1.5 - 0.228, 1.2 - 0.165) in.
-  EXPECT_EQ(lines[1], "PU;PA  1291,  1051;");
-  EXPECT_EQ(lines[2], "LB  0 ");
-  EXPECT_EQ(lines[3], std::string(" ") + plot::kEtx);
+  EXPECT_EQ(lines[2], "PU;PA  1291,  1051;");
+  EXPECT_EQ(lines[3], "LB  0 ");
+  EXPECT_EQ(lines[4], std::string(" ") + plot::kEtx);
   // y number -30 (the first, none at -40): 0.3 character heights left of the axis,
   // centred on the division reading upward: y = 1.2 + 1.25 - 2 * 0.114 + 0.057 = 2.279 in.
   const auto up = std::find(lines.begin(), lines.end(), " DI0.,1.");
@@ -120,7 +120,7 @@ TEST(AxisNumbers, AreCentredOnTheirTicksAndFollowedByTheLabelEnd) {
 
 TEST(AxisNumbers, AWrongWayIncrementStopsAtTheLimitOfOneHundred) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
   set_frame(s.state, 0, 100, 0, 100);
   plot::GRDLB(s.state, s.console, -10, 10, 0, 0, 100, 100, 1.0f, 1.0f);
   EXPECT_EQ(s.transcript(), "  Number of X-axis labels exceeds 100\n");
@@ -190,14 +190,14 @@ TEST(Grid, AZeroIncrementEndsAtOneHundredLinesWithAMessage) {
 
 TEST(AxisTitles, CentredBelowAndLeftOfTheFrame) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
   set_frame(s.state, 0, 100, 0, 100);
   plot::XNAME(s.state, "Theta (deg)", 11);
   plot::YNAME(s.state, "dB\x03SP5;", 7);
   plot::XNAME(s.state, "", 0);
   const std::string etx = std::string(" ") + plot::kEtx;
   // x: (5.25 - 11 * 0.057, 1.2 - 0.375) in.; y: (1.5 - 0.255, (7.4 - 7 * 0.114) / 2) in.
-  const std::vector<std::string> want = {"IN;", "PU;PA  4697,   838;", "LBTheta (deg)", etx,
+  const std::vector<std::string> want = {"IN;", "SP1;", "PU;PA  4697,   838;", "LBTheta (deg)", etx,
                                          "PU;PA  1265,  3353;", " DI0.,1.", "LBdB SP5;", etx, " DI1.,0.",
                                          "PU;PA  5334,   838;", "LB", etx};
   EXPECT_EQ(lines_of(s.plot_text(path)), want);

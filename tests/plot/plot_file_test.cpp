@@ -57,26 +57,28 @@ TEST(PlotFile, PagePositionsBecomePlotterUnits) {
   };
   for (const Case& c : cases) {
     PlotSession s;
-    const std::string path = s.open_plot();
+    const std::string path = s.open_plot_with_pen();
+    plot::MOVEAP(s.state, -1, 0.5f, 0.5f);  // a plot never begins with the pen down
     plot::MOVEAP(s.state, c.ipen, c.x, c.y);
     EXPECT_EQ(lines_of(s.plot_text(path)).back(), c.line) << c.x << ", " << c.y;
   }
   PlotSession s;
   const std::string path = s.open_plot();
+  plot::SPLOT(s.state, 1, -1, 1, 0, 0);
   plot::SPLOT(s.state, 1, 1, 1, 9999, 1000);  // the whole window in request units
   plot::MOVEAP(s.state, 0, 2.0f, 2.0f);       // neither up nor down: nothing
   plot::SPLOT(s.state, 7, 1, 1, 0, 0);        // an unknown code: nothing
-  EXPECT_EQ(s.plot_text(path), "IN;\nPD;PA 10159,  1016;\n");
+  EXPECT_EQ(s.plot_text(path), "IN;\nPU;PA     0,     0;\nPD;PA 10159,  1016;\n");
 }
 
 TEST(PlotFile, PenNumbersAreOneDigit) {
   PlotSession s;
   const std::string path = s.open_plot();
   plot::PPEN(s.state, 0);
-  plot::PPEN(s.state, 9);
+  plot::PPEN(s.state, 8);  // (hp2xx, which renders these files in the tests, has pens 1 to 8 only)
   EXPECT_THROW(plot::PPEN(s.state, 10), std::logic_error);
   EXPECT_THROW(plot::PPEN(s.state, -1), std::logic_error);
-  EXPECT_EQ(s.plot_text(path), "IN;\nSP0;\nSP9;\n");
+  EXPECT_EQ(s.plot_text(path), "IN;\nSP0;\nSP8;\n");
 }
 
 TEST(DashPattern, PensOfOnePeriod) {
@@ -149,7 +151,7 @@ TEST(CharacterSize, CellInInchesBecomesTheSizeInCentimetres) {
 
 TEST(TraceLegend, SampleAndLabelsStandRightOfTheFrame) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
   s.state.plotif.xend = 8.7f;
   s.state.plotif.yend = 6.0f;
   s.state.plotif.pinc = 0.05f;
@@ -160,25 +162,29 @@ TEST(TraceLegend, SampleAndLabelsStandRightOfTheFrame) {
   // the ninth step falls a hair short and stays undrawn); an all-blank upper label is
   // one blank.
   const auto lines = lines_of(s.plot_text(path));
-  ASSERT_EQ(lines.size(), 19u);
-  EXPECT_EQ(lines[1], "SI 0.127, 0.167;");
-  EXPECT_EQ(lines[2], "PU;PA  8955,  5638;");
-  for (std::size_t i = 3; i <= 10; ++i) EXPECT_EQ(lines[i].substr(0, 2), i % 2 == 1 ? "PD" : "PU") << i;
-  EXPECT_EQ(lines[10], "PU;PA  9362,  5638;");
-  EXPECT_EQ(lines[11], "PU;PA  9451,  5587;");  // x = 8.814 + 0.45 + 0.038, y = 5.55 - 0.05
-  EXPECT_EQ(lines[12], "DI1.,0.;LB ");
-  EXPECT_EQ(lines[13], etx);
-  EXPECT_EQ(lines[14], "PU;PA  8955,  5485;");  // y = 5.5 - 0.1
-  EXPECT_EQ(lines[15], "DI1.,0.;LBuncoupled, 4 bits");
-  EXPECT_EQ(lines[16], etx);
-  EXPECT_EQ(lines[17], "PU;PA  8955,  5485;");
-  EXPECT_EQ(lines[18], "SI 0.190, 0.250;");
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[2], "SI 0.127, 0.167;");
+  EXPECT_EQ(lines[3], "PU;PA  8955,  5638;");
+  for (std::size_t i = 4; i <= 11; ++i) EXPECT_EQ(lines[i].substr(0, 2), i % 2 == 0 ? "PD" : "PU") << i;
+  EXPECT_EQ(lines[11], "PU;PA  9362,  5638;");
+  EXPECT_EQ(lines[12], "PU;PA  9451,  5587;");  // x = 8.814 + 0.45 + 0.038, y = 5.55 - 0.05
+  EXPECT_EQ(lines[13], "DI1.,0.;LB ");
+  EXPECT_EQ(lines[14], etx);
+  EXPECT_EQ(lines[15], "PU;PA  8955,  5485;");  // y = 5.5 - 0.1
+  EXPECT_EQ(lines[16], "DI1.,0.;LBuncoupled, 4 bits");
+  EXPECT_EQ(lines[17], etx);
+  EXPECT_EQ(lines[18], "PU;PA  8955,  5485;");
+  EXPECT_EQ(lines[19], "SI 0.190, 0.250;");
+  // A diagonal across the page gives the rendered picture the size of a real page.
+  plot::MOVEAP(s.state, -1, 0.0f, 0.0f);
+  plot::MOVEAP(s.state, 1, 10.0f, 7.5f);
   EXPECT_EQ(s.state.plotif.chw, 0.114f);
 }
 
 TEST(TraceLegend, ControlCharactersInALabelBecomeBlanks) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
+  s.state.plotif.pinc = 0.05f;
   plot::TRACEL(s.state, 1, 1, std::string("RHC\x03PD;") + std::string(9, ' '), "a\tb\x7f");
   const std::string text = s.plot_text(path);
   EXPECT_NE(text.find("DI1.,0.;LBRHC PD;\n"), std::string::npos);

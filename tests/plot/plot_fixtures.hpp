@@ -19,65 +19,6 @@
 
 namespace plot_test {
 
-// The plot state of a run as the programs start it: default character cell set.
-inline plot::PlotState fresh_plot_state() {
-  plot::PlotState state;
-  state.plotif.chw = 0.114f;
-  state.plotif.chh = 0.15f;
-  return state;
-}
-
-// A run's plot state with a dialogue: keyboard text, optional answer file, console
-// captured in a file.
-struct PlotSession {
-  test_support::ScratchDir dir;
-  test_support::StringInput keyboard;
-  files::TextOut console;
-  driver::Dialogue dialogue;
-  plot::PlotState state = fresh_plot_state();
-
-  explicit PlotSession(const std::string& keyboard_text = "", const std::string* answers = nullptr)
-      : keyboard(keyboard_text),
-        console(files::TextOut::create(dir.file("console.txt"))),
-        dialogue(keyboard.get(), console) {
-    if (answers) {
-      test_support::write_text(dir.file("run.ans"), *answers);
-      dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
-    }
-  }
-  ~PlotSession() {
-    if (!previous_dir_.empty()) std::filesystem::current_path(previous_dir_);
-  }
-  PlotSession(const PlotSession&) = delete;
-  PlotSession& operator=(const PlotSession&) = delete;
-
-  // Makes the scratch folder the working folder until the session ends, so that plot
-  // file names given in answers (at most 40 characters) can be short.
-  void work_in_scratch_dir() {
-    if (previous_dir_.empty()) previous_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-  }
-
-  std::string transcript() {
-    console.flush();
-    return test_support::read_text(dir.file("console.txt"));
-  }
-  // Opens a plot file in the scratch folder.
-  std::string open_plot(const std::string& name = "plot.hpgl") {
-    const std::string path = dir.file(name);
-    plot::PINITF(state, 2, driver::file_name_answer(path).field);
-    return path;
-  }
-  // The text of a plot file written so far (the file is flushed first).
-  std::string plot_text(const std::string& path) {
-    state.file.flush();
-    return test_support::read_text(path);
-  }
-
- private:
-  std::filesystem::path previous_dir_;
-};
-
 // The lines of a text, without their line ends.
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -116,6 +57,83 @@ inline std::string hp2xx_problems(const std::string& path) {
   if (!std::filesystem::exists(png)) problems += "no picture written\n";
   return problems;
 }
+
+// The plot state of a run as the programs start it: default character cell set.
+inline plot::PlotState fresh_plot_state() {
+  plot::PlotState state;
+  state.plotif.chw = 0.114f;
+  state.plotif.chh = 0.15f;
+  return state;
+}
+
+// A run's plot state with a dialogue: keyboard text, optional answer file, console
+// captured in a file.
+struct PlotSession {
+  test_support::ScratchDir dir;
+  test_support::StringInput keyboard;
+  files::TextOut console;
+  driver::Dialogue dialogue;
+  plot::PlotState state = fresh_plot_state();
+
+  explicit PlotSession(const std::string& keyboard_text = "", const std::string* answers = nullptr)
+      : keyboard(keyboard_text),
+        console(files::TextOut::create(dir.file("console.txt"))),
+        dialogue(keyboard.get(), console) {
+    if (answers) {
+      test_support::write_text(dir.file("run.ans"), *answers);
+      dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
+    }
+  }
+  // Every plot file the session wrote (named *.hpgl) must render cleanly in hp2xx.
+  ~PlotSession() {
+    if (!previous_dir_.empty()) std::filesystem::current_path(previous_dir_);
+    try {
+      state.file.close();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().extension() != ".hpgl") continue;
+      const std::string problems = hp2xx_problems(entry.path().string());
+      if (!problems.empty()) ADD_FAILURE() << entry.path().filename() << " does not render cleanly:\n" << problems;
+    }
+  }
+  PlotSession(const PlotSession&) = delete;
+  PlotSession& operator=(const PlotSession&) = delete;
+
+  // Makes the scratch folder the working folder until the session ends, so that plot
+  // file names given in answers (at most 40 characters) can be short.
+  void work_in_scratch_dir() {
+    if (previous_dir_.empty()) previous_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+  }
+
+  std::string transcript() {
+    console.flush();
+    return test_support::read_text(dir.file("console.txt"));
+  }
+  // Opens a plot file in the scratch folder.
+  std::string open_plot(const std::string& name = "plot.hpgl") {
+    const std::string path = dir.file(name);
+    plot::PINITF(state, 2, driver::file_name_answer(path).field);
+    return path;
+  }
+  // Opens a plot file and selects pen 1, as every plot does before it writes labels
+  // (hp2xx draws nothing for labels written before any pen is selected).
+  std::string open_plot_with_pen() {
+    const std::string path = open_plot();
+    plot::PPEN(state, 1);
+    return path;
+  }
+  // The text of a plot file written so far (the file is flushed first).
+  std::string plot_text(const std::string& path) {
+    state.file.flush();
+    return test_support::read_text(path);
+  }
+
+ private:
+  std::filesystem::path previous_dir_;
+};
 
 // Compares a produced file with its golden copy in tests/plot/golden, line by line.
 // With PA_UPDATE_GOLDEN set in the environment the golden copy is rewritten instead

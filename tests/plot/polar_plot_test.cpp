@@ -102,14 +102,14 @@ TEST(PolarPlot, FullCircleCutIsClosedAndASecondTraceJoinsTheSameChart) {
   EXPECT_EQ(added[added.size() - 3], "PD;PA  8039,  4064;");  // 360 degrees, 359th step: down
   EXPECT_EQ(added[added.size() - 2], "PU;PA  8039,  4064;");  // closing step: up
   EXPECT_EQ(added.back(), "PU;PA  8039,  4064;");
-  test_support::write_text(s.dir.file("closed_trace.hpgl"), text.substr(before));
-  plot_test::expect_golden(s.dir.file("closed_trace.hpgl"), "polar_closed_trace.hpgl");
+  test_support::write_text(s.dir.file("closed_trace.txt"), text.substr(before));
+  plot_test::expect_golden(s.dir.file("closed_trace.txt"), "polar_closed_trace.hpgl");
   EXPECT_EQ(plot_test::hp2xx_problems(path), "");
 }
 
 TEST(PolarChart, NumbersAreTheThirteenAnglesAndThreeLevels) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
   plot::POCLAH(s.state, 3.75f, 5.1f, 4.0f, 15.0f);
   const auto lines = lines_of(s.plot_text(path));
   std::vector<std::string> labels;
@@ -122,8 +122,8 @@ TEST(PolarChart, NumbersAreTheThirteenAnglesAndThreeLevels) {
                                          "LB30" + etx};
   EXPECT_EQ(labels, want);
   // Label cell 0.114 x 0.15 in., downward text, the caller's cell restored.
-  EXPECT_EQ(lines[1], "SI 0.190, 0.250;");
-  EXPECT_EQ(lines[2], " DI 0,-1;");
+  EXPECT_EQ(lines[2], "SI 0.190, 0.250;");
+  EXPECT_EQ(lines[3], " DI 0,-1;");
   EXPECT_EQ(lines.back(), "SI 0.190, 0.250;");
   // The 0 degree number stands just outside the rim on the +x axis:
   // x = 3.75 + 0.68 * 0.15 + 5.1 - 0.25 * 0.15 = 8.9145 in. -> 9057,
@@ -134,7 +134,7 @@ TEST(PolarChart, NumbersAreTheThirteenAnglesAndThreeLevels) {
 
 TEST(PolarChart, HasRadialsRingsTheDashedRingAndSpokes) {
   PlotSession s;
-  const std::string path = s.open_plot();
+  const std::string path = s.open_plot_with_pen();
   plot::SACHARH(s.state, 5.1f, 4.0f, 3.75f);
   const auto lines = lines_of(s.plot_text(path));
   std::size_t up = 0, down = 0;
@@ -150,8 +150,8 @@ TEST(PolarChart, HasRadialsRingsTheDashedRingAndSpokes) {
   // (the chart's degree factor is a little below pi/180, so cos(-90) is a hair above 0:
   // at R/8 that vanishes, x = 5.1 in. -> 5099 request units -> 5181, while at R it lifts
   // x to 5.1000004 in. -> 5100 -> 5182).
-  EXPECT_EQ(lines[1], "PU;PA  5181,  3587;");
-  EXPECT_EQ(lines[2], "PD;PA  5182,   254;");
+  EXPECT_EQ(lines[2], "PU;PA  5181,  3587;");
+  EXPECT_EQ(lines[3], "PD;PA  5182,   254;");
 }
 
 TEST(PolarTrace, LevelsMapToRadiiOfTheFortyDecibelScale) {

@@ -163,6 +163,8 @@ void magnetic_chunk(VectorUnits units, PA_CHUNK_PARAMETERS) {
     default: magnetic_chunk_baseline(PA_CHUNK_ARGUMENTS); return;
   }
 }
+#undef PA_CHUNK_PARAMETERS
+#undef PA_CHUNK_ARGUMENTS
 
 }  // namespace
 
@@ -221,14 +223,16 @@ void ObservationBatch::add(float px, float py, float pz) {
 void magnetic_field_batch(const FieldSources& sources, ObservationBatch& batch) {
   const std::size_t n = batch.size();
   if (n == 0) return;
-  // Padding lanes repeat the first point: their sums are finite and never read.
-  for (std::size_t i = n; i < batch.x.size(); ++i) {
+  // Padding lanes up to a whole vector repeat the first point: their sums are finite and
+  // never read.
+  const std::size_t padded = (n + kLaneGranule - 1) / kLaneGranule * kLaneGranule;
+  for (std::size_t i = n; i < padded; ++i) {
     batch.x[i] = batch.x[0];
     batch.y[i] = batch.y[0];
     batch.z[i] = batch.z[0];
   }
   for (auto* v : {&batch.hxr, &batch.hxi, &batch.hyr, &batch.hyi, &batch.hzr, &batch.hzi})
-    std::fill(v->begin(), v->end(), 0.0f);
+    std::fill(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(padded), 0.0f);
 
   if (sources.mode < 2) {
     // Electric currents contribute (a model read from a file may hold them): the plain
@@ -250,7 +254,6 @@ void magnetic_field_batch(const FieldSources& sources, ObservationBatch& batch) 
   const VectorUnits units = sources.units == VectorUnits::best || !vector_units_available(sources.units)
                                 ? best_vector_units()
                                 : sources.units;
-  const std::size_t padded = batch.x.size();
   for (std::size_t begin = 0; begin < padded; begin += kChunk) {
     const int len = static_cast<int>(std::min<std::size_t>(kChunk, padded - begin));
     magnetic_chunk(units, sources, batch.x.data() + begin, batch.y.data() + begin, batch.z.data() + begin,

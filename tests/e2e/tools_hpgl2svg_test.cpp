@@ -185,6 +185,22 @@ TEST(Hpgl2svg, RendersPolarAndRectangularPlotsStrokeForStroke) {
   }
 }
 
+TEST(Hpgl2svg, DrawsThePlottingLibrarysGoldenPlotFilesWithoutComplaint) {
+  const std::filesystem::path golden = std::filesystem::path(PA_SOURCE_DIR) / "tests/plot/golden";
+  if (!std::filesystem::exists(golden)) GTEST_SKIP() << "no golden plot files";
+  for (const auto& entry : std::filesystem::directory_iterator(golden)) {
+    if (entry.path().extension() != ".hpgl") continue;
+    ScratchDir dir;
+    const std::string plot = test_support::read_text(entry.path().string());
+    test_support::write_text(dir.file("g.hpgl"), plot);
+    const auto r = run_tool(dir.path().string(), "hpgl2svg", {"g.hpgl"});
+    ASSERT_EQ(r.status, 0) << entry.path() << r.err;
+    EXPECT_EQ(r.err, "") << entry.path();
+    const std::string svg = test_support::read_text(dir.file("g.svg"));
+    EXPECT_EQ(segments_of_svg(svg), segments_of_plot(plot)) << entry.path();
+  }
+}
+
 TEST(Hpgl2svg, TurnsThePageAndRefusesWhatIsNotAPlot) {
   ScratchDir dir;
   test_support::write_text(dir.file("p.plt"), with_etx("IN;\nSP1;\nPU;PA  1000,     0;\nPD;PA  2000,     0;\n DI 0,-1;\nLBA~;\n"));

@@ -106,6 +106,24 @@ TEST(Pattern2svg, SurveyMapPutsEachPointInItsCellWhateverTheColumnOrder) {
   }
 }
 
+TEST(Pattern2svg, DrawsEverySurveyThePatternTestsKeepAsGolden) {
+  const std::filesystem::path golden = std::filesystem::path(PA_SOURCE_DIR) / "tests/pattern/golden";
+  if (!std::filesystem::exists(golden)) GTEST_SKIP() << "no golden pattern files";
+  for (const auto& entry : std::filesystem::directory_iterator(golden)) {
+    if (entry.path().extension() != ".pat") continue;
+    ScratchDir dir;
+    const std::string text = test_support::read_text(entry.path().string());
+    test_support::write_text(dir.file("g.pat"), text);
+    const auto r = run_tool(dir.path().string(), "pattern2svg", {"g.pat", "--survey"});
+    ASSERT_EQ(r.status, 0) << entry.path() << r.err;
+    EXPECT_EQ(r.err, "") << entry.path();
+    // One cell per data line: every line but a header is 34 characters of four numbers.
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const bool header = text.find("Amplitude") != std::string::npos;
+    EXPECT_EQ(cells_of(test_support::read_text(dir.file("g.svg"))).size(), lines - (header ? 1 : 0)) << entry.path();
+  }
+}
+
 TEST(Pattern2svg, UvSurveyWithoutHeaderGreysTheInvisibleCorners) {
   ScratchDir dir;
   std::string text;

@@ -107,6 +107,40 @@ TEST(PolarPlot, FullCircleCutIsClosedAndASecondTraceJoinsTheSameChart) {
   EXPECT_EQ(plot_test::hp2xx_problems(path), "");
 }
 
+TEST(PolarPlot, AnswerOtherThanOneStartsANewChartInANewFile) {
+  const std::string answers = "first.hpgl\n1 0\n2\n2\nsecond.hpgl\n1 0\n3\n";
+  PlotSession s("", &answers);
+  s.work_in_scratch_dir();
+  const std::vector<float> pat = beam_cut(-90.0f, 1.0f, 181);
+  int pmode = 0;
+  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f, pmode);
+  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f, pmode);
+  EXPECT_NE(s.transcript().find(" Enter 1 for Same Coordinates  2\n Enter Plot File Name second.hpgl"),
+            std::string::npos);
+  const std::string first = test_support::read_text(s.dir.file("first.hpgl"));
+  const std::string second = s.plot_text(s.dir.file("second.hpgl"));
+  EXPECT_EQ(second.rfind("IN;\nSP1;\n", 0), 0u);
+  EXPECT_NE(second.find("\nSP3;\n"), std::string::npos);
+  EXPECT_EQ(first.find("SP3;"), std::string::npos);  // the first file was closed as it was
+}
+
+TEST(PolarTrace, ZeroTo360IsClosedThroughTheRepeatedStart) {
+  // RELA(360, 0) = 0: closed, with the closing points at 361 and 362 degrees; the curve
+  // runs to 361 degrees (the value of 0 degrees) and a chord returns to the 0 degree point.
+  PlotSession s;
+  const std::string path = s.open_plot_with_pen();
+  std::vector<float> pat(361);
+  for (int i = 0; i <= 360; ++i) pat[static_cast<std::size_t>(i)] = -10.0f * static_cast<float>(i % 2);
+  s.state.plotif.pinc = 0.0f;
+  plot::APPLP(s.state, s.console, 0.0f, 360.0f, 1.0f, pat, 1, 0.0f, 1, 3.75f, 5.1f, 4.0f, 0.0f);
+  const auto lines = lines_of(s.plot_text(path));
+  // 361 intervals of two half-degree sub-steps: the pen-up start and 721 moves, the
+  // closing chord and the final lift.
+  ASSERT_EQ(lines.size(), 2u + 1u + 721u + 1u + 1u);
+  EXPECT_EQ(lines[lines.size() - 2], "PD;PA  8992,  4064;");  // back to 0 degrees on the rim
+  EXPECT_NE(lines[lines.size() - 3], lines[lines.size() - 2]);  // from 361 degrees
+}
+
 TEST(PolarChart, NumbersAreTheThirteenAnglesAndThreeLevels) {
   PlotSession s;
   const std::string path = s.open_plot_with_pen();

@@ -71,16 +71,26 @@ void SPLOT(PlotState& state, int icode, int i2, int i3, int i4, int i5) {
     if (dev.dmode != 3) return;
     if (i3 == 0) {
       // A pen number takes one digit; the questions that ask for it refuse anything else.
-      if (i4 < 0 || i4 > 9) throw std::logic_error("pen number outside 0..9 reached the plot file");
+      if (i4 < 0 || i4 > kHighestPen) throw std::logic_error("pen number outside 0..8 reached the plot file");
       state.file.write("('SP',I1,';')", i4);
     } else if (i2 == -1) {
       state.file.write("('PU;PA',I6,',',I6,';')", ixp, iyp);
+      dev.at_known = true;
+      dev.at_x = ixp;
+      dev.at_y = iyp;
     } else if (i2 == 1) {
+      // A pen-down move to where the pen already stands draws nothing; it is left out, so
+      // that curves whose points lie closer than one plotter unit carry no empty segments.
+      if (dev.at_known && dev.at_x == ixp && dev.at_y == iyp) return;
       state.file.write("('PD;PA',I6,',',I6,';')", ixp, iyp);
+      dev.at_known = true;
+      dev.at_x = ixp;
+      dev.at_y = iyp;
     }
   } else if (icode == -3) {
     dev.luns = kPlotUnit;
     dev.dmode = 3;
+    dev.at_known = false;
     state.file.write("('IN;')");
     dev.scx = 9999.0f / static_cast<float>(i4 - i2);
     dev.scy = 9999.0f / static_cast<float>(i5 - i3);

@@ -45,7 +45,15 @@ struct DeviceState {
   int p1y = 0;
   float scx = 0.0f;  // request units per plotter unit
   float scy = 0.0f;
+  // Where the last move left the pen, plotter units (known once a move was written).
+  bool at_known = false;
+  int at_x = 0;
+  int at_y = 0;
 };
+
+// Pens of the plot files: 0 (no pen) to 8, the pens an HP-GL interpreter such as hp2xx
+// knows; the questions that ask for a pen refuse anything else.
+inline constexpr int kHighestPen = 8;
 
 // MOVEPP's position along a dashed line and its place in the pattern.
 struct PatternState {

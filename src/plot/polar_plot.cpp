@@ -91,8 +91,8 @@ void PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float
     while (true) {
       d.say("(' Enter pen number ',$)");
       ps.npen = d.read_int();
-      if (ps.npen >= 0 && ps.npen <= 9) break;
-      d.say("(' Pen number must be 0 to 9')");
+      if (ps.npen >= 0 && ps.npen <= kHighestPen) break;
+      d.say("(' Pen number must be 0 to ',I1)", kHighestPen);
     }
     PINITF(state, pmode, ps.pltfile);
     PPEN(state, 1);
@@ -105,12 +105,12 @@ void PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float
     while (true) {
       d.say("(' Enter Plot Pattern, Pen Number ',$)");
       const auto [npat, npen] = d.read<int, int>();
-      if (npen >= 0 && npen <= 9) {
+      if (npen >= 0 && npen <= kHighestPen) {
         ps.npat = usable_pattern(d, npat);
         ps.npen = npen;
         break;
       }
-      d.say("(' Pen number must be 0 to 9')");
+      d.say("(' Pen number must be 0 to ',I1)", kHighestPen);
     }
     if (pmode == 2) SPLOT(state, 1, 0, 0, ps.npen, 0);
   }

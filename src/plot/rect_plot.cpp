@@ -65,8 +65,8 @@ int ask_pen(driver::Dialogue& d, std::string_view prompt) {
   while (true) {
     d.say(prompt);
     const int pen = d.read_int();
-    if (pen >= 0 && pen <= 9) return pen;
-    d.say("(' Pen number must be 0 to 9')");
+    if (pen >= 0 && pen <= kHighestPen) return pen;
+    d.say("(' Pen number must be 0 to ',I1)", kHighestPen);
   }
 }
 

@@ -71,14 +71,31 @@ TEST(PlotFile, PagePositionsBecomePlotterUnits) {
   EXPECT_EQ(s.plot_text(path), "IN;\nPU;PA     0,     0;\nPD;PA 10159,  1016;\n");
 }
 
-TEST(PlotFile, PenNumbersAreOneDigit) {
+TEST(PlotFile, PenNumbersAreOneDigitOfTheEightPens) {
   PlotSession s;
   const std::string path = s.open_plot();
   plot::PPEN(s.state, 0);
-  plot::PPEN(s.state, 8);  // (hp2xx, which renders these files in the tests, has pens 1 to 8 only)
+  plot::PPEN(s.state, 8);
+  EXPECT_THROW(plot::PPEN(s.state, 9), std::logic_error);  // an interpreter of eight pens would replace it
   EXPECT_THROW(plot::PPEN(s.state, 10), std::logic_error);
   EXPECT_THROW(plot::PPEN(s.state, -1), std::logic_error);
   EXPECT_EQ(s.plot_text(path), "IN;\nSP0;\nSP8;\n");
+}
+
+TEST(PlotFile, PenDownMovesThatGoNowhereAreLeftOut) {
+  PlotSession s;
+  const std::string path = s.open_plot_with_pen();
+  plot::MOVEAP(s.state, -1, 1.0f, 1.0f);
+  plot::MOVEAP(s.state, 1, 1.0f, 1.0f);      // to where the pen stands
+  plot::MOVEAP(s.state, 1, 2.0f, 1.0f);
+  plot::MOVEAP(s.state, 1, 2.0004f, 1.0f);   // less than one plotter unit further
+  plot::MOVEAP(s.state, -1, 2.0f, 1.0f);     // pen-up moves are always written
+  plot::MOVEAP(s.state, 1, 3.0f, 1.0f);
+  const std::vector<std::string> lines = lines_of(s.plot_text(path));
+  const std::vector<std::string> tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"PU;PA  1016,  1016;", "PD;PA  2032,  1016;", "PU;PA  2032,  1016;",
+                                            "PD;PA  3048,  1016;"}));
+  EXPECT_EQ(plot_test::hp2xx_problems(path), "");
 }
 
 TEST(DashPattern, PensOfOnePeriod) {

@@ -275,8 +275,8 @@ TEST(PolarPlot, PenOutsideOneDigitIsAskedAgain) {
   EXPECT_EQ(s.transcript(),
             " Enter Plot File Name pen.hpgl                                \n"
             " Enter Plot Pattern, Plotter Incr (in.)  1 0.0\n"
-            " Enter pen number  12\n Pen number must be 0 to 9\n"
-            " Enter pen number  -1\n Pen number must be 0 to 9\n"
+            " Enter pen number  12\n Pen number must be 0 to 8\n"
+            " Enter pen number  -1\n Pen number must be 0 to 8\n"
             " Enter pen number  4\n");
   const std::string text = s.plot_text(s.dir.file("pen.hpgl"));
   EXPECT_NE(text.find("\nSP4;\n"), std::string::npos);

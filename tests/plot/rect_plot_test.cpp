@@ -183,7 +183,7 @@ TEST(RectangularPlot, ZeroAxisRangeAndOutOfRangePenAreAskedAgain) {
   EXPECT_NE(t.find(" Enter # of steps between data, Plot Pattern  0 0\n"
                    " Plot pattern below 1: the trace is drawn solid\n"),
             std::string::npos);
-  EXPECT_NE(t.find(" Enter Pen Number  10\n Pen number must be 0 to 9\n Enter Pen Number  1\n"), std::string::npos);
+  EXPECT_NE(t.find(" Enter Pen Number  10\n Pen number must be 0 to 8\n Enter Pen Number  1\n"), std::string::npos);
   EXPECT_EQ(s.state.plotif.pinc, 0.0f);
   const std::string path = s.dir.file("z.hpgl");
   EXPECT_EQ(s.plot_text(path).find('*'), std::string::npos);

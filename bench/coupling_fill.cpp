@@ -20,6 +20,7 @@
 #include "coupling/field_batch.hpp"
 #include "files/array_file.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/parallel.hpp"
 
 namespace {
 
@@ -67,7 +68,7 @@ void run_fill(benchmark::State& state, int n, int npts, bool regular, const coup
     benchmark::DoNotOptimize(y.data().data());
   }
   state.counters["pairs_per_s"] = benchmark::Counter(kernel_pairs(n, npts), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["threads"] = coupling::fill_threads(options);
+  state.counters["threads"] = numeric::worker_count(options.threads);
 }
 
 void BM_FillPlain(benchmark::State& state) { run_fill(state, 256, 8, false, {.threads = 1, .plain_scalar = true}); }

@@ -9,19 +9,17 @@
 #include <span>
 #include <vector>
 
+#include "numeric/vector_units.hpp"
+
 #include "files/current_model.hpp"
 #include "numeric/vec3.hpp"
 
 namespace coupling {
 
-// The instruction sets the batch summation is built for. Every one gives the same bits;
-// `best` picks the widest the processor has.
-enum class VectorUnits { best, avx512, avx2, baseline };
-
-// Whether this processor runs the given version.
-bool vector_units_available(VectorUnits units);
-// The widest version this processor runs.
-VectorUnits best_vector_units();
+// The builds of the batch summation (numeric/vector_units.hpp).
+using numeric::best_vector_units;
+using numeric::vector_units_available;
+using numeric::VectorUnits;
 
 // The current model laid out one array per coordinate and current component, positions
 // already shifted by the offset, as the batch summation reads it.

@@ -1,16 +1,14 @@
 #include "coupling/mutual_fill.hpp"
 
+#include "numeric/parallel.hpp"
+
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "coupling/field_batch.hpp"
+#include "numeric/parallel.hpp"
 
 namespace coupling {
 namespace {
@@ -94,11 +92,6 @@ DisplacementTable displacements(std::span<const float> x, std::span<const float>
 
 }  // namespace
 
-int fill_threads(const FillOptions& options) {
-  if (options.threads > 0) return options.threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
-}
 
 void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std::span<const float> y_pos,
                         const files::CurrentModel& model, const ReceivingEdges& edges, float q,
@@ -119,49 +112,25 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
   const std::size_t shares = (count + per_share - 1) / per_share;
   std::vector<numeric::Complex> value(count);
 
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  auto work = [&]() {
-    try {
-      ObservationBatch batch;
-      for (std::size_t s = next++; s < shares; s = next++) {
-        const std::size_t begin = s * per_share;
-        const std::size_t end = std::min(count, begin + per_share);
-        batch.clear();
-        for (std::size_t d = begin; d < end; ++d) {
-          const Displacement& at = table.distinct[d];
-          // The receiving element's edge points moved to the displacement.
-          for (const numeric::Vec3& p : edges.point) batch.add(p[0] + at.dx, p[1] + at.dy, p[2] + 0.0f);
-        }
-        magnetic_field_batch(sources, batch);
-        std::size_t lane = 0;
-        for (std::size_t d = begin; d < end; ++d) {
-          numeric::Complex sum{0.0f, 0.0f};
-          for (std::size_t p = 0; p < points; ++p, ++lane)
-            sum = sum + numeric::CCDOT(batch.field(lane), edges.current[p]) * edges.weight[p];
-          value[d] = -sum / q;
-        }
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failure_lock);
-      if (!failure) failure = std::current_exception();
-      next = shares;
+  numeric::run_parts(shares, options.threads, [&](std::size_t s) {
+    thread_local ObservationBatch batch;  // storage kept from share to share
+    batch.clear();
+    const std::size_t begin = s * per_share;
+    const std::size_t end = std::min(count, begin + per_share);
+    for (std::size_t d = begin; d < end; ++d) {
+      const Displacement& at = table.distinct[d];
+      // The receiving element's edge points moved to the displacement.
+      for (const numeric::Vec3& p : edges.point) batch.add(p[0] + at.dx, p[1] + at.dy, p[2] + 0.0f);
     }
-  };
-
-  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(fill_threads(options)), shares));
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones running share the rest
+    magnetic_field_batch(sources, batch);
+    std::size_t lane = 0;
+    for (std::size_t d = begin; d < end; ++d) {
+      numeric::Complex sum{0.0f, 0.0f};
+      for (std::size_t p = 0; p < points; ++p, ++lane)
+        sum = sum + numeric::CCDOT(batch.field(lane), edges.current[p]) * edges.weight[p];
+      value[d] = -sum / q;
     }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
-  if (failure) std::rethrow_exception(failure);
+  });
 
   // The upper triangle row by row, and its mirror.
   std::size_t e = 0;

@@ -33,9 +33,6 @@ struct ReceivingEdges {
   std::vector<float> weight;            // segment length of the point, metres
 };
 
-// The number of threads a fill with these options uses (at least 1).
-int fill_threads(const FillOptions& options);
-
 // Fills the leading N x N block of `y` (N = x.size() = y_pos.size(), element positions in
 // metres) from the element current model `model`, the receiving edges and Q.
 void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std::span<const float> y_pos,

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "numeric/trig.hpp"
-#include "pattern/parallel.hpp"
+#include "numeric/parallel.hpp"
 #include "pattern/polarisation.hpp"
 
 namespace pattern {
@@ -48,23 +48,6 @@ Direction direction_from_cosines(float u, float v, float w) {
   return {u, v, w, s[1], s[2], true};
 }
 
-bool vector_units_available(VectorUnits units) {
-  switch (units) {
-    case VectorUnits::best:
-    case VectorUnits::baseline: return true;
-#if defined(__x86_64__) && defined(__GNUC__)
-    case VectorUnits::avx512: return __builtin_cpu_supports("avx512f");
-    case VectorUnits::avx2: return __builtin_cpu_supports("avx2");
-#endif
-    default: return false;
-  }
-}
-
-VectorUnits best_vector_units() {
-  for (VectorUnits u : {VectorUnits::avx512, VectorUnits::avx2})
-    if (vector_units_available(u)) return u;
-  return VectorUnits::baseline;
-}
 
 namespace {
 
@@ -274,7 +257,7 @@ void evaluate_directions(const files::CurrentModel& model, const ArrayExcitation
 
   const PreparedSums p = prepare(model, array);
   const std::size_t groups = (visible.size() + kLanes - 1) / kLanes;
-  run_parts(groups, threads, [&](std::size_t gi) {
+  numeric::run_parts(groups, threads, [&](std::size_t gi) {
     const std::size_t first = gi * kLanes;
     const std::size_t last = std::min(first + kLanes, visible.size());
     evaluate_group(units, p, code, directions, std::span<const std::int64_t>(visible).subspan(first, last - first), db,

@@ -10,6 +10,7 @@
 
 #include "files/current_model.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/vector_units.hpp"
 #include "pattern/far_field.hpp"
 
 namespace pattern {
@@ -57,14 +58,10 @@ Direction direction_from_angles(float theta, float phi);
 // The direction of the direction cosines (u, v, w), its angles from RETSP.
 Direction direction_from_cosines(float u, float v, float w);
 
-// The instruction sets the many-direction evaluation is built for. Every one gives the
-// same bits; `best` picks the widest this processor has.
-enum class VectorUnits { best, avx512, avx2, baseline };
-
-// Whether this processor runs the given build.
-bool vector_units_available(VectorUnits units);
-// The widest build this processor runs.
-VectorUnits best_vector_units();
+// The builds of the many-direction evaluation (numeric/vector_units.hpp).
+using numeric::best_vector_units;
+using numeric::vector_units_available;
+using numeric::VectorUnits;
 
 // The output `code` (OUTCC) of the array field in every direction, as dB and degrees
 // (PMAGC): db[i], degrees[i] for directions[i]. Both output spans must be at least as

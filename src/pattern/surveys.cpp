@@ -9,7 +9,7 @@
 
 #include "numeric/edit_format.hpp"
 #include "numeric/trig.hpp"
-#include "pattern/parallel.hpp"
+#include "numeric/parallel.hpp"
 
 namespace pattern {
 
@@ -82,7 +82,7 @@ void write_grid(files::TextOut& pattern_file, const files::CurrentModel& model, 
                         std::span<float>(db).first(n), std::span<float>(degrees).first(n), threads);
     // The lines are formatted in parallel, in consecutive slices, and written in order.
     const std::size_t slices = std::min(n, static_cast<std::size_t>(kFormatSlices));
-    run_parts(slices, threads, [&](std::size_t part) {
+    numeric::run_parts(slices, threads, [&](std::size_t part) {
       std::string& text = lines[part];
       text.clear();
       for (std::size_t k = part * n / slices; k < (part + 1) * n / slices; ++k)

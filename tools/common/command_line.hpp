@@ -5,10 +5,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "files/fatal_error.hpp"
 
 namespace tools {
 
@@ -92,6 +95,33 @@ inline std::vector<std::string> split_commas(std::string_view text, char separat
     start = at + 1;
   }
   return out;
+}
+
+// The main of a tool: -h or --help prints `usage`; otherwise `run` works on the
+// arguments. A wrong command line, a refused input and a file failure become a message
+// on standard error, named by the tool, and the tool's exit status.
+template <class Run>
+int tool_main(std::string_view name, std::string_view usage, int argc, char** argv, const Run& run) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << usage;
+      return kExitOk;
+    }
+  }
+  try {
+    Arguments args(argc, argv);
+    return run(args);
+  } catch (const UsageError& e) {
+    std::cerr << name << ": " << e.what() << "\nTry '" << name << " --help'.\n";
+    return kExitUsage;
+  } catch (const InputError& e) {
+    std::cerr << name << ": " << e.what() << "\n";
+    return kExitBadInput;
+  } catch (const files::FatalError& e) {
+    std::cerr << name << ": " << e.what() << "\n";
+    return kExitBadInput;
+  }
 }
 
 }  // namespace tools

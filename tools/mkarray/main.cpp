@@ -160,25 +160,8 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      std::cout << kUsage;
-      return tools::kExitOk;
-    }
-  }
-  try {
+  return tools::tool_main("mkarray", kUsage, argc, argv, [argc](tools::Arguments& args) {
     if (argc < 2) throw tools::UsageError("nothing to do");
-    tools::Arguments args(argc, argv);
     return run(parse(args));
-  } catch (const tools::UsageError& e) {
-    std::cerr << "mkarray: " << e.what() << "\nTry 'mkarray --help'.\n";
-    return tools::kExitUsage;
-  } catch (const tools::InputError& e) {
-    std::cerr << "mkarray: " << e.what() << "\n";
-    return tools::kExitBadInput;
-  } catch (const files::FatalError& e) {
-    std::cerr << "mkarray: " << e.what() << "\n";
-    return tools::kExitBadInput;
-  }
+  });
 }

@@ -124,22 +124,4 @@ int run(tools::Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      std::cout << kUsage;
-      return tools::kExitOk;
-    }
-  }
-  try {
-    tools::Arguments args(argc, argv);
-    return run(args);
-  } catch (const tools::UsageError& e) {
-    std::cerr << "pattern2svg: " << e.what() << "\nTry 'pattern2svg --help'.\n";
-    return tools::kExitUsage;
-  } catch (const tools::InputError& e) {
-    std::cerr << "pattern2svg: " << e.what() << "\n";
-    return tools::kExitBadInput;
-  }
-}
+int main(int argc, char** argv) { return tools::tool_main("pattern2svg", kUsage, argc, argv, run); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "coupling/near_field.hpp"
+#include "numeric/blocking.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/trig.hpp"
 
@@ -67,6 +68,54 @@ void edge_point(float t, float a, float b, numeric::Vec3& position, numeric::CVe
     current[0] = -current[1];
     current[1] = mx;
   }
+}
+
+SampledEdges sample_edges(float l, float w, int npts, float pol, float ratio, bool circular) {
+  const float dw = w / static_cast<float>(npts);
+  const float dl = l / static_cast<float>(npts);
+  SampledEdges edges;
+  for (int edge = 1; edge <= 4; ++edge) {
+    const float d = edge == 1 || edge == 3 ? dw : dl;
+    for (int i = 1; i <= npts; ++i) {
+      numeric::Vec3 p{};
+      numeric::CVec3 m{};
+      edge_point((static_cast<float>(i) - 0.5f) * d, l, w, p, m, edge, pol, ratio, circular);
+      edges.point.push_back(p);
+      edges.current.push_back(m);
+      edges.weight.push_back(d);
+    }
+  }
+  return edges;
+}
+
+files::CurrentModel edge_current_model(const SampledEdges& edges, float k, float cnorm) {
+  files::CurrentModel model;
+  model.count = static_cast<int>(edges.point.size());
+  model.mode = 2;
+  model.k = k;
+  for (std::size_t n = 0; n < edges.point.size(); ++n) {
+    const numeric::CVec3& m = edges.current[n];
+    const float d = edges.weight[n];
+    numeric::CVec3 scaled{};
+    for (std::size_t c = 0; c < 3; ++c) scaled[c] = {cnorm * m[c].re * d, cnorm * m[c].im * d};
+    model.position.push_back(edges.point[n]);
+    model.electric.push_back({});
+    model.magnetic.push_back(scaled);
+  }
+  return model;
+}
+
+numeric::Complex edge_reaction(const files::CurrentModel& model, const SampledEdges& receiving, float dx, float dy) {
+  numeric::Complex sum{0.0f, 0.0f};
+  for (std::size_t n = 0; n < receiving.point.size(); ++n) {
+    const numeric::Vec3& at = receiving.point[n];
+    const numeric::Vec3 p{at[0] + dx, at[1] + dy, at[2] + 0.0f};
+    numeric::CVec3 e{};
+    numeric::CVec3 h{};
+    NFPATR(model, {0.0f, 0.0f, 0.0f}, numeric::BLOCKN, 0.0f, p, e, h);
+    sum = sum + numeric::CCDOT(h, receiving.current[n]) * receiving.weight[n];
+  }
+  return sum;
 }
 
 bool valid_points_per_edge(int npts) { return npts >= 1 && npts <= capacity::kMaxPointsPerEdge; }

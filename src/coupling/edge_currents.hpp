@@ -7,9 +7,36 @@
 // a circular choice adds the quadrature currents of the other mode; POL = 2 turns the
 // linear distribution into the other plane.
 
+#include <vector>
+
+#include "files/current_model.hpp"
+#include "numeric/complex.hpp"
 #include "numeric/vec3.hpp"
 
 namespace coupling {
+
+// The sampled edges of one element, edge 1 to 4, the points of each edge in increasing T:
+// positions relative to the element's centre (metres), the unscaled edge currents, and
+// each point's segment length (W/NPTS on edges 1 and 3, L/NPTS on edges 2 and 4). This
+// is the order of the element-current file and of the reaction sum.
+struct SampledEdges {
+  std::vector<numeric::Vec3> point;
+  std::vector<numeric::CVec3> current;
+  std::vector<float> weight;
+};
+
+// The NPTS points of every edge of an L x W element, at T = (I - 0.5) times the segment
+// length; `circular` as for edge_point.
+SampledEdges sample_edges(float l, float w, int npts, float pol, float ratio, bool circular);
+
+// The element current model of the sampled edges at wave number k: each current scaled by
+// CNORM and by its segment length, electric currents zero, mode word 2 (magnetic only).
+files::CurrentModel edge_current_model(const SampledEdges& edges, float k, float cnorm);
+
+// The reaction of the field of `model` on the receiving edges moved by (dx, dy):
+// the sum over the points p of CCDOT(H(p + (dx, dy, 0)), m) times the segment length,
+// with H from the near-field summation, point by point in order.
+numeric::Complex edge_reaction(const files::CurrentModel& model, const SampledEdges& receiving, float dx, float dy);
 
 // Position and magnetic current of the point at T (metres from the edge's start) of edge
 // `edge` (1..4), with or without the circular terms (each model decides when they apply);

@@ -94,7 +94,7 @@ DisplacementTable displacements(std::span<const float> x, std::span<const float>
 
 
 void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std::span<const float> y_pos,
-                        const files::CurrentModel& model, const ReceivingEdges& edges, float q,
+                        const files::CurrentModel& model, const SampledEdges& edges, float q,
                         const FillOptions& options) {
   const int n = static_cast<int>(x.size());
   for (int i = 1; i <= n; ++i) y(i, i) = numeric::Complex{2.0f, 0.0f};
@@ -139,6 +139,22 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
       const numeric::Complex entry = value[table.entry_displacement[e]];
       y(i, j) = entry;
       y(j, i) = entry;
+    }
+  }
+}
+
+void fill_entry_by_entry(numeric::ComplexMatrix& y, std::span<const float> x, std::span<const float> y_pos,
+                         const std::function<numeric::Complex(float dx, float dy)>& entry) {
+  const int n = static_cast<int>(x.size());
+  for (int i = 1; i <= n; ++i) {
+    const float xi = x[static_cast<std::size_t>(i - 1)];
+    const float yi = y_pos[static_cast<std::size_t>(i - 1)];
+    y(i, i) = numeric::Complex{2.0f, 0.0f};
+    for (int j = i + 1; j <= n; ++j) {
+      const numeric::Complex value =
+          entry(x[static_cast<std::size_t>(j - 1)] - xi, y_pos[static_cast<std::size_t>(j - 1)] - yi);
+      y(i, j) = value;
+      y(j, i) = value;
     }
   }
 }

@@ -11,9 +11,11 @@
 // in its own vector lane, and every entry comes out bit for bit as the element model's
 // one-entry routine (SCUTAL, RCUTAL) computes it, whatever the number of threads.
 
+#include <functional>
 #include <span>
 #include <vector>
 
+#include "coupling/edge_currents.hpp"
 #include "files/current_model.hpp"
 #include "numeric/complex_matrix.hpp"
 #include "numeric/vec3.hpp"
@@ -26,17 +28,15 @@ struct FillOptions {
   bool plain_scalar = false;  // the plain one-entry-at-a-time routines on one thread (for checks and timings)
 };
 
-// The edge points of the receiving element in the order of the reaction sum.
-struct ReceivingEdges {
-  std::vector<numeric::Vec3> point;     // relative to the element's centre, metres
-  std::vector<numeric::CVec3> current;  // edge current m (unscaled)
-  std::vector<float> weight;            // segment length of the point, metres
-};
-
 // Fills the leading N x N block of `y` (N = x.size() = y_pos.size(), element positions in
 // metres) from the element current model `model`, the receiving edges and Q.
 void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std::span<const float> y_pos,
-                        const files::CurrentModel& model, const ReceivingEdges& edges, float q,
+                        const files::CurrentModel& model, const SampledEdges& edges, float q,
                         const FillOptions& options);
+
+// The same fill entry by entry with an element model's one-entry routine `entry`(dx, dy),
+// on one thread: the reference the fast fill is checked against.
+void fill_entry_by_entry(numeric::ComplexMatrix& y, std::span<const float> x, std::span<const float> y_pos,
+                         const std::function<numeric::Complex(float dx, float dy)>& entry);
 
 }  // namespace coupling

@@ -4,9 +4,7 @@
 
 #include "coupling/edge_currents.hpp"
 #include "coupling/element_array.hpp"
-#include "coupling/near_field.hpp"
 #include "files/current_file.hpp"
-#include "numeric/blocking.hpp"
 #include "numeric/quadrature.hpp"
 #include "numeric/trig.hpp"
 
@@ -18,17 +16,14 @@ constexpr float kFreeSpaceImpedance = 376.73f;    // ohm
 constexpr float kHalfPiLimit = 1.570796f;         // the inner limits, just inside pi/2
 constexpr int kQuadraturePoints = 16;
 
-// Segment length of the points of an edge: W/NPTS on edges 1 and 3, L/NPTS on 2 and 4.
-float segment(int edge, float dw, float dl) { return edge == 1 || edge == 3 ? dw : dl; }
-
-float edge_parameter(int i, float segment_length) { return (static_cast<float>(i) - 0.5f) * segment_length; }
+// The circular terms apply whenever POL is nonzero and not exactly 2.0.
+bool circular_terms(float pol) { return pol != 0.0f && pol != 2.0f; }
 
 }  // namespace
 
 void RPPERM(float t, float a, float b, numeric::Vec3& position, numeric::CVec3& current, int edge, float pol,
             float ratio) {
-  const bool circular = pol != 0.0f && pol != 2.0f;
-  edge_point(t, a, b, position, current, edge, pol, ratio, circular);
+  edge_point(t, a, b, position, current, edge, pol, ratio, circular_terms(pol));
 }
 
 float PRIN2(const IntegralParameters& inner) {
@@ -72,52 +67,14 @@ files::CurrentModel RPACUR(float l, float w, float f, float pol, int npts, float
   const float k = 2.0f * kPi / lambda;
   const float g = MPPRD(w, l, f);
   const float cnorm = 2.0f * std::sqrt(1.0f / g);
-  const float dw = w / static_cast<float>(npts);
-  const float dl = l / static_cast<float>(npts);
-
-  files::CurrentModel model;
-  model.count = 4 * npts;
-  model.mode = 2;
-  model.k = k;
-  for (int edge = 1; edge <= 4; ++edge) {
-    const float d = segment(edge, dw, dl);
-    for (int i = 1; i <= npts; ++i) {
-      numeric::Vec3 p{};
-      numeric::CVec3 m{};
-      RPPERM(edge_parameter(i, d), l, w, p, m, edge, pol, ratio);
-      numeric::CVec3 scaled{};
-      for (std::size_t c = 0; c < 3; ++c) scaled[c] = {cnorm * m[c].re * d, cnorm * m[c].im * d};
-      model.position.push_back(p);
-      model.electric.push_back({});
-      model.magnetic.push_back(scaled);
-    }
-  }
-  return model;
+  return edge_current_model(sample_edges(l, w, npts, pol, ratio, circular_terms(pol)), k, cnorm);
 }
 
 numeric::Complex RCUTAL(const files::CurrentModel& model, float l1, float w1, float l2, float w2, float f, float dx,
                         float dy, int npts, float pol, float ratio) {
   const float g = MPPRD(w1, l1, f);
   const float q = std::sqrt(g);
-  const float dw = w2 / static_cast<float>(npts);
-  const float dl = l2 / static_cast<float>(npts);
-  numeric::Complex sum{0.0f, 0.0f};
-  for (int edge = 1; edge <= 4; ++edge) {
-    const float d = segment(edge, dw, dl);
-    for (int i = 1; i <= npts; ++i) {
-      numeric::Vec3 p{};
-      numeric::CVec3 m{};
-      RPPERM(edge_parameter(i, d), l2, w2, p, m, edge, pol, ratio);
-      p[0] = p[0] + dx;
-      p[1] = p[1] + dy;
-      p[2] = p[2] + 0.0f;
-      numeric::CVec3 e{};
-      numeric::CVec3 h{};
-      NFPATR(model, {0.0f, 0.0f, 0.0f}, numeric::BLOCKN, 0.0f, p, e, h);
-      sum = sum + numeric::CCDOT(h, m) * d;
-    }
-  }
-  return -sum / q;
+  return -edge_reaction(model, sample_edges(l2, w2, npts, pol, ratio, circular_terms(pol)), dx, dy) / q;
 }
 
 float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, float length_m, float width_m,
@@ -125,7 +82,6 @@ float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fno
              const FillOptions& options) {
   require_valid_points_per_edge(npts);
   require_matrix_fits(y, array);
-  const int n = array.element_count();
   const float f = array.frequency_ghz() * fnorm;
 
   // GNORM at the operating frequency.
@@ -137,39 +93,14 @@ float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fno
 
   const ElementPositions pos = element_positions_m(array);
   if (options.plain_scalar) {
-    for (int i = 1; i <= n; ++i) {
-      const float xi = pos.x[static_cast<std::size_t>(i - 1)];
-      const float yi = pos.y[static_cast<std::size_t>(i - 1)];
-      y(i, i) = numeric::Complex{2.0f, 0.0f};
-      for (int j = i + 1; j <= n; ++j) {
-        const float dx = pos.x[static_cast<std::size_t>(j - 1)] - xi;
-        const float dy = pos.y[static_cast<std::size_t>(j - 1)] - yi;
-        const numeric::Complex entry =
-            RCUTAL(model, length_m, width_m, length_m, width_m, f, dx, dy, npts, pol, ratio);
-        y(i, j) = entry;
-        y(j, i) = entry;
-      }
-    }
-    return gnorm;
+    fill_entry_by_entry(y, pos.x, pos.y, [&](float dx, float dy) {
+      return RCUTAL(model, length_m, width_m, length_m, width_m, f, dx, dy, npts, pol, ratio);
+    });
+  } else {
+    // The conductance integral depends only on the element, so it is done once.
+    fill_mutual_matrix(y, pos.x, pos.y, model, sample_edges(length_m, width_m, npts, pol, ratio, circular_terms(pol)),
+                       std::sqrt(g), options);
   }
-
-  // The receiving element's edge points, currents and segment lengths, as RCUTAL forms
-  // them; its conductance integral depends only on the element, so it is done once.
-  ReceivingEdges edges;
-  const float dw = width_m / static_cast<float>(npts);
-  const float dl = length_m / static_cast<float>(npts);
-  for (int edge = 1; edge <= 4; ++edge) {
-    const float d = segment(edge, dw, dl);
-    for (int i = 1; i <= npts; ++i) {
-      numeric::Vec3 p{};
-      numeric::CVec3 m{};
-      RPPERM(edge_parameter(i, d), length_m, width_m, p, m, edge, pol, ratio);
-      edges.point.push_back(p);
-      edges.current.push_back(m);
-      edges.weight.push_back(d);
-    }
-  }
-  fill_mutual_matrix(y, pos.x, pos.y, model, edges, std::sqrt(g), options);
   return gnorm;
 }
 

@@ -5,6 +5,7 @@
 
 #include "coupling/edge_currents.hpp"
 #include "coupling/element_array.hpp"
+#include "coupling/near_field.hpp"
 #include "files/current_file.hpp"
 #include "numeric/interpolation.hpp"
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr float kDegree = 0.01745329f;  // degrees to radians of the cut directions
 const std::string kEtx(1, '\x03');      // ends the text of a plotter label
+// A cut or sweep whose range gives no angle (a zero step, or a step leading away from stop).
+constexpr std::string_view kNoPoints = "(' The range gives no angles: nothing to compute or plot')";
 
 pattern::ArrayExcitation excitation_of(const RunState& s) {
   const auto n = static_cast<std::size_t>(s.nel);
@@ -94,7 +96,11 @@ void principal_cut(Run& run, int type, int code) {
   const auto [start, stop, step] = d.read<float, float, float>();
   const pattern::SurveyRange range{start, stop, step};
   const std::int64_t count = pattern::range_count(range);
-  if (count > capacity::kCutPoints) return;  // a cut longer than the tables is dropped
+  if (count > capacity::kCutPoints) {
+    // Longer than the tables: dropped, back to " Pattern? ", with a word to the user.
+    d.say("(' A cut of more than ',I0,' angles is not computed')", capacity::kCutPoints);
+    return;
+  }
   const int npt = static_cast<int>(count);
   s.npt = npt;
 
@@ -119,7 +125,10 @@ void principal_cut(Run& run, int type, int code) {
     if (s.pamp[i] > s.pmax) s.pmax = s.pamp[i];
     if (listing) run.to_console_and_report("(F7.2,F9.2,F9.2)", s.pang[i], s.pamp[i], s.pphs[i]);
   }
-  if (npt < 1) return;  // nothing to plot
+  if (npt < 1) {
+    d.say(kNoPoints);
+    return;
+  }
 
   d.say("(' Plot 0 none, 1 polar, 2 rectangular ',$)");
   const int kind = d.read_int(Echo::no);
@@ -190,7 +199,14 @@ void admittance_sweep(Run& run) {
 
   const pattern::SurveyRange range{start, stop, step};
   const std::int64_t npt = pattern::range_count(range);
-  if (npt > capacity::kCutPoints) return;  // like a cut: longer than the tables, not computed
+  if (npt > capacity::kCutPoints) {  // like a cut: longer than the tables, not computed
+    d.say("(' A sweep of more than ',I0,' angles is not computed')", capacity::kCutPoints);
+    return;
+  }
+  if (npt < 1) {
+    d.say(kNoPoints);
+    return;
+  }
   const auto mi = static_cast<std::size_t>(m - 1);
   int kept = 0;  // points with a defined admittance
   for (std::int64_t k = 1; k <= npt; ++k) {

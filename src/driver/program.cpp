@@ -1,6 +1,9 @@
 #include "driver/program.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -20,7 +23,10 @@ namespace {
 // the element model overwrites it from its start.
 void create_scratch_file(const std::string& name) {
   std::FILE* f = std::fopen(name.c_str(), "ab");
-  if (!f) throw files::FatalError("open", name, "Cannot create the element-current file '" + name + "'");
+  if (!f) {
+    throw files::FatalError("open", name,
+                            "Cannot create the element-current file '" + name + "': " + std::strerror(errno));
+  }
   std::fclose(f);
 }
 
@@ -47,9 +53,23 @@ int run_stages(const ProgramInfo& program, files::TextOut& console) {
     dialogue.say("(' Another array? ',$)");
   } while (dialogue.nyes() == 1);
 
+  // Closed here rather than as the state goes, so that a write error that the buffers
+  // still held (a full disk) is reported instead of lost.
+  if (state->plot.fopen) state->plot.file.close();
   report.close();
   console.flush();
   return 0;
+}
+
+// The closing message of a run that cannot go on, on a line of its own.
+void end_line_with_message(files::TextOut& console, const std::string& message) {
+  try {
+    if (console.line_open()) console.put("\n");
+    console.put(" " + message + "\n");
+    console.flush();
+  } catch (const files::FatalError&) {
+    // The console itself cannot be written: nothing more can be said.
+  }
 }
 
 }  // namespace
@@ -60,10 +80,13 @@ int run_program(const ProgramInfo& program) {
     return run_stages(program, console);
   } catch (const files::FatalError& e) {
     // The files written so far are closed, complete, as the stages unwind.
-    if (console.line_open()) console.put("\n");
-    console.put(std::string(" ") + e.what() + "\n");
-    console.flush();
+    end_line_with_message(console, e.what());
     return 2;
+  } catch (const std::exception& e) {
+    // A fault of the program itself: the files written so far are still closed complete,
+    // and the run ends with a message rather than an abort that would lose them.
+    end_line_with_message(console, std::string("Internal error, the run cannot go on: ") + e.what());
+    return 3;
   }
 }
 

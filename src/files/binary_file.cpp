@@ -53,20 +53,20 @@ void overwrite_file_start(const std::string& name, std::span<const std::uint8_t>
 
 void replace_file_atomically(const std::string& name, std::span<const std::uint8_t> bytes) {
   const std::string temp = name + ".part";
+  // The messages name the user's file; the temporary one is only how it is written.
+  const std::string via = "' (written as '" + temp + "')";
   {
     FilePtr f(std::fopen(temp.c_str(), "wb"));
-    if (!f) fail("open", "Cannot create file", temp);
-    try {
-      write_all(f.get(), bytes, temp);
-    } catch (...) {
-      f.reset();
+    if (!f) throw FatalError("open", name, "Cannot create file '" + name + via + ": " + std::strerror(errno));
+    const bool written = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size()) &&
+                         std::fflush(f.get()) == 0;
+    const int write_errno = errno;
+    const bool closed = std::fclose(f.release()) == 0;
+    if (!written || !closed) {
+      const int error = !written ? write_errno : errno;
       std::remove(temp.c_str());
-      throw;
-    }
-    std::FILE* raw = f.release();
-    if (std::fclose(raw) != 0) {
-      std::remove(temp.c_str());
-      fail("write", "Write error on file", temp);
+      throw FatalError("write", name,
+                       "Write error on file '" + name + via + ": " + std::strerror(error) + "; the file is left as it was");
     }
   }
   std::error_code ec;

@@ -88,6 +88,16 @@ MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatri
       pivrec[static_cast<std::size_t>(j)] = load_i16(all, at + 16);
     }
   }
+  // The solves exchange entry J with entry PIVREC(J): a row number outside the matrix
+  // would reach outside the currents, so such a file is refused.
+  for (int j = 1; j <= header.nel; ++j) {
+    const int row = pivrec[static_cast<std::size_t>(j - 1)];
+    if (row < 1 || row > header.nel) {
+      throw FatalError("format", name,
+                       "Matrix file '" + name + "' is damaged: its row interchange " + std::to_string(j) + " names row " +
+                           std::to_string(row) + " of a matrix of " + std::to_string(header.nel) + " rows");
+    }
+  }
   return header;
 }
 

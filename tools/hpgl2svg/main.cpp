@@ -25,7 +25,7 @@ DT; other instructions are reported and passed over.
 Options:
   -o FILE        the SVG file to write ('-' for standard output);
                  default: PLOTFILE with its extension replaced by .svg
-  --png [FILE]   also write a PNG (default name: the SVG's with .png), through
+  --png[=FILE]   also write a PNG (default name: the SVG's with .png), through
                  rsvg-convert (Debian package librsvg2-bin)
   --page         show the whole plotter window (0,0)-(10160,10160), not just the drawing
   --turn N       turn the sheet N quarter turns counterclockwise (--turn 1 shows the
@@ -65,7 +65,6 @@ int run(tools::Arguments& args) {
       if (options.width_px < 16 || options.width_px > 20000) throw tools::UsageError("--width must be 16 to 20000 pixels");
     } else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
     else if (input.empty()) input = a;
-    else if (want_png && png.empty() && a.size() > 4 && a.substr(a.size() - 4) == ".png") png = a;
     else throw tools::UsageError("one plot file at a time: '" + input + "' and '" + a + "'");
   }
   if (input.empty()) throw tools::UsageError("name the plot file to draw");

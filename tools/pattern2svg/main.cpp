@@ -29,7 +29,7 @@ Draws a survey pattern file as a colour map, or a principal-cut listing as a lin
 Options:
   -o FILE            the SVG file to write ('-' for standard output);
                      default: FILE with its extension replaced by .svg
-  --png [FILE]       also write a PNG through rsvg-convert (Debian package librsvg2-bin)
+  --png[=FILE]       also write a PNG through rsvg-convert (Debian package librsvg2-bin)
   --survey, --cut    say which kind FILE is (default: recognised from its content)
   --coords C         survey coordinates when the file has no header line:
                      phi-theta, theta-phi, az-el, el-az or u-v (first column first)
@@ -78,7 +78,6 @@ int run(tools::Arguments& args) {
     else if (a == "--title") options.title = args.value_of(a);
     else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
     else if (input.empty()) input = a;
-    else if (want_png && png.empty() && a.size() > 4 && a.substr(a.size() - 4) == ".png") png = a;
     else throw tools::UsageError("one file at a time: '" + input + "' and '" + a + "'");
   }
   if (input.empty()) throw tools::UsageError("name the pattern file or cut listing to draw");

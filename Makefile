@@ -5,8 +5,10 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME  ?= 60
 
-.PHONY: all deps configure build test test-fast test-sanitized demo bench clean
+.PHONY: all deps configure build test test-fast test-sanitized demo bench fuzz clean
 
 all: build
 
@@ -42,6 +44,24 @@ test-sanitized: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets in tests/fuzz (clang, libFuzzer, AddressSanitizer, UndefinedBehavior-
+# Sanitizer), each run for FUZZ_TIME seconds from its seed corpus in tests/fuzz/corpus;
+# new inputs are kept in $(FUZZ_BUILD)/corpus, anything found in $(FUZZ_BUILD)/findings.
+# Not part of `make test`.
+FUZZ_TARGETS := answers array_file matrix_file current_file edit_format plot
+fuzz:
+	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang++"; exit 1; }
+	@cmake -S tests/fuzz -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@mkdir -p $(FUZZ_BUILD)/findings
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzz_$$t for $(FUZZ_TIME) s"; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	done
 
 demo: build
 	@examples/run_demo.sh $(BUILD)

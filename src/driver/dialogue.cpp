@@ -79,8 +79,11 @@ std::optional<std::string> LineSource::next_line() {
 // ---------------------------------------------------------------- parsing
 
 std::optional<std::int32_t> parse_integer(std::string_view t) {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty() || (t.size() > 1 && t.front() == '-' && t[1] == '+')) return std::nullopt;
+  // An optional sign, then decimal digits only ("+-5" is not an integer).
+  std::string_view digits = t;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (t.front() == '+') t.remove_prefix(1);
   std::int32_t v = 0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
@@ -99,7 +102,8 @@ std::optional<float> parse_real(std::string_view t) {
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
   }
   if (digits == 0) return std::nullopt;
-  if (i < s.size() && std::strchr("eEdD", s[i])) {
+  // (A NUL in the line is no exponent letter, although strchr would find the terminator.)
+  if (i < s.size() && s[i] != '\0' && std::strchr("eEdD", s[i])) {
     s[i] = 'e';
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;

@@ -26,8 +26,21 @@ float ten_to(int e) {
 float page_x(const PlotIf& pi, float x) { return pi.xorg + (x - pi.xbeg) * pi.xscl; }
 float page_y(const PlotIf& pi, float y) { return pi.yorg + (y - pi.ybeg) * pi.yscl; }
 
+// The closest two ticks can stand and still be drawn apart: page positions are whole
+// thousandths of an inch.
+constexpr float kTickResolution = 0.001f;
+// More major ticks than a frame of any size on the page can hold that far apart.
+constexpr int kMostMajorTicks = 10001;
+
 // Number of major ticks of an axis: one per increment from start to stop, inclusive.
-int major_ticks(float start, float inc, float stop) { return truncate_to_int((stop - start) / inc + 1.1f); }
+// Ticks that would stand closer than the plotter can draw them apart are not drawn at all
+// (an axis from -90 to 1E+38 marked every 30 would otherwise ask for thousands of millions
+// of ticks, all on one spot); `scale` is the axis scale in inches per data unit.
+int major_ticks(float start, float inc, float stop, float scale) {
+  if (!(std::fabs(inc * scale) >= kTickResolution)) return 0;
+  const int n = truncate_to_int((stop - start) / inc + 1.1f);
+  return n < kMostMajorTicks ? n : kMostMajorTicks;
+}
 
 // Places before the point and decimals of the numbers of one axis.
 struct NumberDigits {
@@ -40,8 +53,9 @@ NumberDigits number_digits(float start, float stop, float linc, float fac) {
   int e2 = 0;
   const float a1 = std::fabs(start * fac);
   const float a2 = std::fabs(stop * fac);
-  if (a1 > 0.000001f) e1 = truncate_to_int(std::log10(a1));
-  if (a2 > 0.000001f) e2 = truncate_to_int(std::log10(a2));
+  // (An axis value beyond the REAL range, from a scale factor, counts as 39 places.)
+  if (a1 > 0.000001f) e1 = std::isinf(a1) ? 38 : truncate_to_int(std::log10(a1));
+  if (a2 > 0.000001f) e2 = std::isinf(a2) ? 38 : truncate_to_int(std::log10(a2));
   NumberDigits d;
   d.nleft = e1 + 1;
   if (e2 > e1) d.nleft = e2 + 1;
@@ -87,6 +101,9 @@ int minor_divisions(float inc) {
   if (l < 0.0f) e = e - 1;
   float m = a;
   if (e != 0) m = m / ten_to(e);
+  // Below 1E-38 the power itself leaves the REAL range (10^-39 is 1/inf = 0 in single
+  // precision): the leading part is then found in double precision.
+  if (!(m < 10.0f)) m = static_cast<float>(static_cast<double>(a) / std::pow(10.0, e));
   int nsub = truncate_to_int(m + 0.01f);
   if (nsub <= 1) nsub = 10;
   if (nsub < 4) nsub = truncate_to_int(2.0f * m + 0.01f);
@@ -98,7 +115,7 @@ void XSCALE(PlotState& state, float xstart, float xinc, float xstop) {
   MOVEAP(state, -1, pi.xorg, pi.yorg);
   MOVEAP(state, 1, pi.xend, pi.yorg);
   if (xinc == 0.0f || !std::isfinite(xinc)) return;  // no divisions to mark
-  const int nmaj = major_ticks(xstart, xinc, xstop);
+  const int nmaj = major_ticks(xstart, xinc, xstop, pi.xscl);
   float x = pi.xorg;
   for (int i = 1; i <= nmaj; ++i) {
     x = pi.xorg + static_cast<float>(i - 1) * xinc * pi.xscl;
@@ -121,7 +138,7 @@ void YSCALE(PlotState& state, float ystart, float yinc, float ystop) {
   MOVEAP(state, -1, pi.xorg, pi.yorg);
   MOVEAP(state, 1, pi.xorg, pi.yend);
   if (yinc == 0.0f || !std::isfinite(yinc)) return;
-  const int nmaj = major_ticks(ystart, yinc, ystop);
+  const int nmaj = major_ticks(ystart, yinc, ystop, pi.yscl);
   float y = pi.yorg;
   for (int i = 1; i <= nmaj; ++i) {
     y = pi.yorg + static_cast<float>(i - 1) * yinc * pi.yscl;

@@ -124,8 +124,12 @@ void MOVEPP(PlotState& state, int ipen, float x, float y, int npat) {
     ps.istep = -1;
     return;
   }
+  // Page positions are whole thousandths of an inch: a shorter step cannot be drawn and
+  // would only multiply the moves (a plotter increment of 1E-7 in. takes millions of steps
+  // for every line), so the line is then drawn in a single step, as below.
+  constexpr float kShortestStep = 0.001f;
   const float pinc = state.plotif.pinc;
-  if (pinc > 0.0f) {
+  if (pinc >= kShortestStep) {
     const float ex = x - ps.xlast;
     const float ey = y - ps.ylast;
     const float sum = ex * ex + ey * ey;

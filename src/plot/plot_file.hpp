@@ -58,7 +58,8 @@ int pattern_pen(int c, int npat);
 
 // MOVEPP: moves (ipen -1) or draws (otherwise) towards (x, y) in steps of plotif.pinc
 // inches, each step's pen following dash pattern npat; the part shorter than a step is
-// carried into the next call. A pattern below 1 is drawn solid.
+// carried into the next call. A pattern below 1 is drawn solid. A step below 0.001 in.
+// (the resolution of a page position) draws the line in one step.
 void MOVEPP(PlotState& state, int ipen, float x, float y, int npat);
 
 // LTSIZE: sets the character cell to w by h inches and writes the SI command.

@@ -219,7 +219,10 @@ void APPLP(PlotState& state, files::TextOut& console, float start, float stop, f
   TraceTable t = trace_table(start, stop, step, ndata, base_skip);
   if (t.np < kMinTracePoints) t = trace_table(start, stop, step, ndata, 1);
   if (t.np > capacity::kPolarPoints) {
-    for (int m = 2; t.np > capacity::kPolarPoints; ++m) t = trace_table(start, stop, step, ndata, base_skip * m);
+    // Thinned from the table actually taken (every point, when the whole-degree table
+    // had too few).
+    const int skip = t.iskip;
+    for (int m = 2; t.np > capacity::kPolarPoints; ++m) t = trace_table(start, stop, step, ndata, skip * m);
     console.write("(' Cut thinned to the 1441 points of a polar trace: one point every ',F8.3,' degrees')", t.da);
   }
   da = t.da;
@@ -250,6 +253,11 @@ void APPLP(PlotState& state, files::TextOut& console, float start, float stop, f
   int nsub = truncate_to_int(std::fabs(da) / 0.5f + 0.1f);
   if (npat > 1) nsub = nsub / 2;
   if (nsub < 1) nsub = 1;
+  // A table step of more than a full turn would only go round the chart again: at most
+  // one turn of sub-steps (a cut of 0 to 3E+30 in steps of 1E+30 would otherwise take
+  // thousands of millions of them).
+  constexpr int kMostSubSteps = 720;
+  if (nsub > kMostSubSteps) nsub = kMostSubSteps;
   const float sub = da / static_cast<float>(nsub);
 
   auto page = [&](float v, float a) {

@@ -166,6 +166,35 @@ TEST(BadAnswers, RangesWithoutAnglesOrBeyondTheTablesComputeNothing) {
   });
 }
 
+// Plots of ranges no page can show end promptly and render: an x axis to 1E+38 marked
+// every 30 (ticks on one spot), a cut stepped by 1E+30 degrees, a plotter increment of
+// 1E-7 in., a dashed trace of a cut stepped by 1E-9 degrees. (Found by fuzzing: each
+// once ran for thousands of millions of steps or overflowed an INTEGER.)
+TEST(BadAnswers, PlotsOfRangesBeyondAnyPageEndAndRender) {
+  const std::vector<std::string> setup = join({new_matrix_answers(), scan_answers()});
+  auto renders = [](const char* file) {
+    return [file](const ScratchDir& dir) { EXPECT_EQ(plot_test::hp2xx_problems(dir.file(file)), ""); };
+  };
+  run_cases({
+      {"an axis range of 1E+38",
+       join({setup,
+             {"yes", "3", "1", "20", "-90 90 15", "no", "2", "-90 1e38 30", "-40 0 1e-30", "huge.plt", "x", "y", "no",
+              "no", "0 1", "1", "no"},
+             end_answers()}),
+       false, " Number of X-axis labels exceeds 100\n", " Coupled Elements Efficiency dB:", renders("huge.plt")},
+      {"a cut stepped by 1E+30 degrees, plotter increment 1E-7 in.",
+       join({setup, {"yes", "3", "1", "20", "0 3e30 1e30", "no", "1", "turns.plt", "1 1e-7", "2", "no"},
+             end_answers()}),
+       false, " Enter Plot Pattern, Plotter Incr (in.)  1 1e-07\n", " Coupled Elements Efficiency dB:",
+       renders("turns.plt")},
+      {"a dashed trace of a cut stepped by 1E-9 degrees",
+       join({setup, {"yes", "3", "1", "20", "0 0.000002 1e-9", "no", "1", "fine.plt", "3 0.05", "2", "no"},
+             end_answers()}),
+       false, " Cut thinned to the 1441 points of a polar trace", " Coupled Elements Efficiency dB:",
+       renders("fine.plt")},
+  });
+}
+
 // An array file with two elements at one position is refused when the matrix is to be
 // computed, and the name is asked again.
 TEST(BadAnswers, CoincidentElementsAreRefusedAndAnotherArrayAsked) {

@@ -37,10 +37,12 @@ struct ChildRun {
 
 struct ChildLimits {
   long file_size_bytes = 0;  // 0: no limit; otherwise writes beyond this size fail (EFBIG)
+  const char* console = "console.txt";  // where standard output goes, in the folder
 };
 
 // Runs build/<program> in `folder` with `keyboard` as its standard input, its console in
-// console.txt, as a child process whose resources are measured on its own.
+// console.txt (or where the limits say), as a child process whose resources are
+// measured on its own.
 inline ChildRun run_child(const std::string& folder, const std::string& program, const std::string& keyboard,
                           const ChildLimits& limits = {}) {
   test_support::write_text(folder + "/keyboard.txt", keyboard);
@@ -49,7 +51,7 @@ inline ChildRun run_child(const std::string& folder, const std::string& program,
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     const int in = ::open("keyboard.txt", O_RDONLY);
-    const int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = ::open(limits.console, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(127);
     ::dup2(in, 0);

@@ -214,6 +214,35 @@ TEST(BadAnswers, CoincidentElementsAreRefusedAndAnotherArrayAsked) {
       " Array: quad.znt");
 }
 
+// Currents that are all zero cannot be normalised, and an element without current has
+// no active admittance: both are said, and the run goes on.
+TEST(BadAnswers, ZeroCurrentsAreReportedNotDividedBy) {
+  struct ZeroCase {
+    const char* name;
+    std::vector<int> silent;  // elements fed with nothing
+    std::vector<std::string> after_scan;
+    std::string message;
+  };
+  for (const ZeroCase& c : {
+           ZeroCase{"every coefficient zero", {0, 1, 2, 3}, end_answers(),
+                    " All element currents are zero: they are listed as they are, not normalised.\n"},
+           ZeroCase{"a sweep of an element fed with nothing, without coupling",
+                    {0},
+                    {"no", "yes", "1", "45", "0 30 15", "no", "yes", "no", "no"},
+                    "   0.00  element    1 carries no current: no admittance\n"},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    robustness::prepare_folder(dir, false);
+    std::vector<files::ArrayElement> e = e2e::quad_array();
+    for (int i : c.silent) e[static_cast<std::size_t>(i)].coefficient = {0.0f, 0.0f};
+    files::write_array_file(dir.file("quad.znt"), 10.0f, e);
+    const robustness::ChildRun r =
+        robustness::run_answers(dir, "veskan", join({new_matrix_answers(), {"20 45 4", "no"}, c.after_scan}));
+    robustness::expect_clean_outcome(dir, r, false, c.message, c.message.substr(0, c.message.size() - 1));
+  }
+}
+
 // Control characters typed into plot labels and titles (ETX would end a label and let
 // the rest of the text run as plotter commands) reach the plot file as blanks.
 TEST(BadAnswers, ControlCharactersInLabelsNeverReachThePlotFile) {

@@ -110,6 +110,7 @@ TEST(BadInputFiles, ArrayFilesAreCheckedAgainstTheDataModel) {
       // A coupling-matrix file named as the array: its header has no frequency.
       {"a matrix file named as the array", Slot::array, "quad.mat", {}, true,
        "Array file 'quad.mat' gives no positive frequency in its header"},
+      {"a folder", Slot::array, ".", {}, true, "Read error on file '.': Is a directory"},
       {"longer than its records (ignored)", Slot::array, "long.znt", {"quad.znt", append(100)}, false,
        " Enter Name of ZENTA File long.znt"},
   });

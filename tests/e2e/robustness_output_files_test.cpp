@@ -123,6 +123,20 @@ TEST(UnwritableOutputs, TheReportAndTheScratchCurrentFile) {
   EXPECT_EQ(robustness::last_line(r.console), " Write error on file 'veskan.out': No space left on device");
 }
 
+// A console that cannot be written (standard output on a full disk): no message can be
+// shown, but the run still ends at once with a non-zero status and the report written
+// so far is closed.
+TEST(UnwritableOutputs, AConsoleOnAFullDiskEndsTheRun) {
+  ScratchDir dir;
+  robustness::prepare_folder(dir, false);
+  test_support::write_text(dir.file("run.ans"),
+                           e2e::answers(join({new_matrix_answers(), scan_answers(), end_answers()})));
+  const robustness::ChildRun r =
+      robustness::run_child(dir.path().string(), "veskan", "1\nrun.ans\n", robustness::ChildLimits{.console = "/dev/full"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("veskan.out")));
+}
+
 // A disk that fills up while the matrix file is written: the earlier matrix file under
 // that name stays as it was, no temporary file is left, and the run ends with a message.
 TEST(UnwritableOutputs, AMatrixFileIsNeverLeftHalfWritten) {

@@ -81,8 +81,8 @@ TEST(Soak, TwoHundredScanDirectionsKeepMemoryFlatAndOutputUnchanged) {
   std::printf("peak resident memory: %ld KB after 10 directions, %ld KB after 200\n", short_kb, long_kb);
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer keeps freed memory in quarantine: the peaks say nothing about the
-  // program here (its leak check at the end of each run does).
-  GTEST_SKIP() << "memory peaks not compared under AddressSanitizer";
+  // program here (its leak check at the end of each run does); only the output is compared.
+  std::printf("memory peaks not compared under AddressSanitizer\n");
 #else
   // 190 more directions may not add more than a few kilobytes each.
   EXPECT_LE(long_kb, short_kb + short_kb / 20 + 1024) << "memory grew from " << short_kb << " KB to " << long_kb

@@ -97,6 +97,14 @@ class Dialogue {
     console_.write(layout, a...);
   }
 
+  // A message of the program (a refused answer, a note) on lines of its own: a prompt
+  // line left open by an answer that was not echoed is ended first.
+  template <class... A>
+  void message(std::string_view layout, const A&... a) {
+    if (console_.line_open()) console_.put("\n");
+    console_.write(layout, a...);
+  }
+
   // One free-form read of the numbers a question names, from the answer unit:
   //   auto [theta, phi, bits] = dialogue.read<float, float, int>();
   template <class... T>

@@ -12,7 +12,7 @@ int ask_opening_questions(Dialogue& dialogue) {
     dialogue.say("(' Enter units: 1 in., 2 ft., 3 cm, 4 m ',$)");
     const int units = dialogue.read_int();
     if (units >= 1 && units <= 4) return units;
-    dialogue.say("(' Units must be 1, 2, 3 or 4; got ',I0)", units);
+    dialogue.message("(' Units must be 1, 2, 3 or 4; got ',I0)", units);
   }
 }
 

@@ -98,7 +98,7 @@ void principal_cut(Run& run, int type, int code) {
   const std::int64_t count = pattern::range_count(range);
   if (count > capacity::kCutPoints) {
     // Longer than the tables: dropped, back to " Pattern? ", with a word to the user.
-    d.say("(' A cut of more than ',I0,' angles is not computed')", capacity::kCutPoints);
+    d.message("(' A cut of more than ',I0,' angles is not computed')", capacity::kCutPoints);
     return;
   }
   const int npt = static_cast<int>(count);
@@ -126,7 +126,7 @@ void principal_cut(Run& run, int type, int code) {
     if (listing) run.to_console_and_report("(F7.2,F9.2,F9.2)", s.pang[i], s.pamp[i], s.pphs[i]);
   }
   if (npt < 1) {
-    d.say(kNoPoints);
+    d.message(kNoPoints);
     return;
   }
 
@@ -135,6 +135,12 @@ void principal_cut(Run& run, int type, int code) {
   if (kind == 2) {
     plot::RCPLT(s.plot, d, s.pang, s.pamp, npt);
   } else if (kind == 1) {
+    // A cut that cannot be drawn asks nothing more: no reference level, no labels (they
+    // would land in whatever plot file is open).
+    if (const auto refusal = plot::polar_cut_refusal(start, stop, step, static_cast<std::size_t>(npt))) {
+      d.message(*refusal);
+      return;
+    }
     if (s.polar_plotted) {
       d.say("(' Normalize to last maximum? ',$)");
       if (d.nyes() != 1) s.pref = s.pmax;
@@ -142,7 +148,8 @@ void principal_cut(Run& run, int type, int code) {
       s.pref = s.pmax;
     }
     s.polar_plotted = true;
-    plot::PPATH(s.plot, d, start, stop, step, s.pamp, s.pref, s.pmode);
+    plot::PPATH(s.plot, d, start, stop, step, std::span<const float>(s.pamp.data(), static_cast<std::size_t>(npt)),
+                s.pref, s.pmode);
     d.say("(' Label plot? ',$)");
     if (d.nyes() == 1) write_polar_labels(run);
   }
@@ -162,7 +169,7 @@ void pattern_loop(Run& run) {
           "' 6 Az and El, 7  U-V contour ',$)");
     const int type = d.read_int();
     if (type < 1 || type > 7) {
-      d.say("(' Pattern types are 1 to 7')");
+      d.message("(' Pattern types are 1 to 7')");
     } else if (type > 2) {
       run_survey(run, type, code);
     } else {
@@ -200,11 +207,11 @@ void admittance_sweep(Run& run) {
   const pattern::SurveyRange range{start, stop, step};
   const std::int64_t npt = pattern::range_count(range);
   if (npt > capacity::kCutPoints) {  // like a cut: longer than the tables, not computed
-    d.say("(' A sweep of more than ',I0,' angles is not computed')", capacity::kCutPoints);
+    d.message("(' A sweep of more than ',I0,' angles is not computed')", capacity::kCutPoints);
     return;
   }
   if (npt < 1) {
-    d.say(kNoPoints);
+    d.message(kNoPoints);
     return;
   }
   const auto mi = static_cast<std::size_t>(m - 1);

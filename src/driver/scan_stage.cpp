@@ -19,7 +19,7 @@ void ask_scan_direction(Run& run) {
     run.dialogue.say("(' Enter scan direction Theta, Phi, Phase bits (0 none) ',$)");
     std::tie(s.scan_theta, s.scan_phi, s.phase_bits) = run.dialogue.read<float, float, int>();
     if (s.phase_bits <= kMaxPhaseBits) break;
-    run.dialogue.say("(' Phase shifters of more than ',I0,' bits are not taken')", kMaxPhaseBits);
+    run.dialogue.message("(' Phase shifters of more than ',I0,' bits are not taken')", kMaxPhaseBits);
   }
   run.report.write("(/,' Scan (Theta, Phi): ',2F8.2,' Phase Shifter bits: ',I2)", s.scan_theta, s.scan_phi,
                    s.phase_bits);

@@ -41,7 +41,7 @@ files::ArrayFile open_array_file(Run& run, bool matrix_computed) {
     files::ArrayFile array = files::ArrayFile::open(name.path());
     if (matrix_computed) {
       if (const auto pair = files::find_coincident_elements(array)) {
-        run.dialogue.say("(' Elements ',I4,' and ',I4,' of the array file are at the same position;',/,"
+        run.dialogue.message("(' Elements ',I4,' and ',I4,' of the array file are at the same position;',/,"
                          "' their coupling is not defined. Name another array file.')",
                          pair->first, pair->second);
         continue;
@@ -72,7 +72,7 @@ void ask_element_parameters(Run& run) {
     d.say("(' Enter points in edge integrals ',$)");
     e.npts = d.read_int();
     if (e.npts >= 1 && e.npts <= capacity::kMaxPointsPerEdge) break;
-    d.say("(' Points in edge integrals must be 1 to ',I0)", capacity::kMaxPointsPerEdge);
+    d.message("(' Points in edge integrals must be 1 to ',I0)", capacity::kMaxPointsPerEdge);
   }
   d.say("(' Enter ratio of currents on opposite edges dB ',$)");
   e.ratio_db = d.read_real();
@@ -80,7 +80,7 @@ void ask_element_parameters(Run& run) {
     d.say("(' Enter normalized frequency ',$)");
     s.fnorm = d.read_real();
     if (s.fnorm > 0.0f && std::isfinite(s.fnorm)) break;
-    d.say("(' The normalized frequency must be positive')");
+    d.message("(' The normalized frequency must be positive')");
   }
   if (run.program.rectangular_patch) {
     run.report.write(
@@ -150,7 +150,7 @@ bool set_up_array(Run& run) {
   bool distribution_only = run.dialogue.nyes() == 1;
   if (distribution_only && s.matrix_nel != s.nel) {
     // Without a factorised matrix of this order in memory there is nothing to keep.
-    run.dialogue.say("(' No matrix of ',I4,' elements in memory: it is computed.')", s.nel);
+    run.dialogue.message("(' No matrix of ',I4,' elements in memory: it is computed.')", s.nel);
     distribution_only = false;
   }
 

@@ -40,7 +40,7 @@ ChartPoint chart_point(float xc, float yc, float rho, float degrees) {
 // The dash pattern of a trace: below 1 it has no steps, so it is drawn solid.
 int usable_pattern(driver::Dialogue& d, int npat) {
   if (npat >= 1) return npat;
-  d.say("(' Plot pattern below 1: the trace is drawn solid')");
+  d.message("(' Plot pattern below 1: the trace is drawn solid')");
   return 1;
 }
 
@@ -63,15 +63,19 @@ TraceTable trace_table(float start, float stop, float step, int ndata, int iskip
 
 }  // namespace
 
-void PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float step, std::span<const float> pat,
-           float pref, int& pmode) {
+std::optional<std::string_view> polar_cut_refusal(float start, float stop, float step, std::size_t held) {
   if (!(step != 0.0f) || !std::isfinite(step) || !std::isfinite(start) || !std::isfinite(stop)) {
-    d.say("(' A polar plot needs a non-zero angle step: not plotted')");
-    return;
+    return "(' A polar plot needs a non-zero angle step: not plotted')";
   }
-  if (cut_points(start, stop, step, pat.size()) < kMinTracePoints) {
-    d.say("(' A polar plot needs at least 3 points: not plotted')");
-    return;
+  if (cut_points(start, stop, step, held) < kMinTracePoints) return "(' A polar plot needs at least 3 points: not plotted')";
+  return std::nullopt;
+}
+
+bool PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float step, std::span<const float> pat,
+           float pref, int& pmode) {
+  if (const auto refusal = polar_cut_refusal(start, stop, step, pat.size())) {
+    d.message(*refusal);
+    return false;
   }
   PolarPlotState& ps = state.polar;
   bool same_chart = false;
@@ -92,7 +96,7 @@ void PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float
       d.say("(' Enter pen number ',$)");
       ps.npen = d.read_int();
       if (ps.npen >= 0 && ps.npen <= kHighestPen) break;
-      d.say("(' Pen number must be 0 to ',I1)", kHighestPen);
+      d.message("(' Pen number must be 0 to ',I1)", kHighestPen);
     }
     PINITF(state, pmode, ps.pltfile);
     PPEN(state, 1);
@@ -110,11 +114,12 @@ void PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float
         ps.npen = npen;
         break;
       }
-      d.say("(' Pen number must be 0 to ',I1)", kHighestPen);
+      d.message("(' Pen number must be 0 to ',I1)", kHighestPen);
     }
     if (pmode == 2) SPLOT(state, 1, 0, 0, ps.npen, 0);
   }
   APPLP(state, d.console(), start, stop, step, pat, 1, pref, ps.npat, ps.r, ps.xc, ps.yc, 0.0f);
+  return true;
 }
 
 void SACHARH(PlotState& state, float xc, float yc, float r) {

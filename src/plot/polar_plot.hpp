@@ -8,18 +8,26 @@
 
 #include <span>
 
+#include <optional>
+#include <string_view>
+
 #include "driver/dialogue.hpp"
 #include "files/text_file.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
 
+// Why the cut pat(i) at start + (i - 1) * step (i up to stop, `held` values) cannot be
+// drawn as a polar trace, as the layout of a console message: a zero or undefined angle
+// step, or fewer than 3 points. Nothing when it can be drawn.
+std::optional<std::string_view> polar_cut_refusal(float start, float stop, float step, std::size_t held);
+
 // PPATH: plots the cut pat(i) at start + (i - 1) * step, i = 1.. up to stop, against
 // reference level pref. Asks for a new chart (plot file, dash pattern, pattern step,
 // pen) or, once a chart exists and the user answers 1, another trace on it (pattern and
-// pen). pmode is set to 2 when a chart is started. A cut of fewer than 3 points, or with
-// a zero step, is refused with a message and nothing is asked.
-void PPATH(PlotState& state, driver::Dialogue& dialogue, float start, float stop, float step,
+// pen). pmode is set to 2 when a chart is started. A cut that polar_cut_refusal refuses
+// is not plotted: the reason goes to the console, nothing is asked and PPATH returns false.
+bool PPATH(PlotState& state, driver::Dialogue& dialogue, float start, float stop, float step,
            std::span<const float> pat, float pref, int& pmode);
 
 // SACHARH: the half-circle chart of radius r at (xc, yc): 13 radials every 15 degrees, 8

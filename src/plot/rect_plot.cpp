@@ -21,21 +21,21 @@ constexpr std::int64_t kMaxDrawnPoints = 7001;  // points of one curve before th
 // The refusals of a plot whose data cannot make a curve; nothing is asked then.
 bool curve_data_usable(driver::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
   if (n < 2) {
-    d.say("(' A rectangular plot needs at least 2 points: not plotted')");
+    d.message("(' A rectangular plot needs at least 2 points: not plotted')");
     return false;
   }
   if (n > kMaxCurvePoints) {
-    d.say("(' More than 32768 points for a rectangular plot: not plotted')");
+    d.message("(' More than 32768 points for a rectangular plot: not plotted')");
     return false;
   }
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     if (!std::isfinite(x[k]) || (i > 0 && !(x[k] > x[k - 1]))) {
-      d.say("(' Abscissae must increase from point to point: not plotted')");
+      d.message("(' Abscissae must increase from point to point: not plotted')");
       return false;
     }
     if (!std::isfinite(y[k])) {
-      d.say("(' Ordinates must be finite numbers: not plotted')");
+      d.message("(' Ordinates must be finite numbers: not plotted')");
       return false;
     }
   }
@@ -56,7 +56,7 @@ void ask_axis(driver::Dialogue& d, std::string_view layout, float lo, float hi, 
       inc = c;
       return;
     }
-    d.say("(' Start and stop must differ and the increment must not be 0')");
+    d.message("(' Start and stop must differ and the increment must not be 0')");
   }
 }
 
@@ -66,7 +66,7 @@ int ask_pen(driver::Dialogue& d, std::string_view prompt) {
     d.say(prompt);
     const int pen = d.read_int();
     if (pen >= 0 && pen <= kHighestPen) return pen;
-    d.say("(' Pen number must be 0 to ',I1)", kHighestPen);
+    d.message("(' Pen number must be 0 to ',I1)", kHighestPen);
   }
 }
 
@@ -151,7 +151,7 @@ void RCPLT(PlotState& state, driver::Dialogue& d, std::span<const float> x, std:
   rs.nstep = nstep;
   rs.npat = npat;
   if (rs.npat < 1) {
-    d.say("(' Plot pattern below 1: the trace is drawn solid')");
+    d.message("(' Plot pattern below 1: the trace is drawn solid')");
     rs.npat = 1;
   }
   pi.pinc = rs.npat == 1 ? 0.0f : 0.05f;

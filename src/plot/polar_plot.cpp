@@ -258,11 +258,10 @@ void APPLP(PlotState& state, files::TextOut& console, float start, float stop, f
   int nsub = truncate_to_int(std::fabs(da) / 0.5f + 0.1f);
   if (npat > 1) nsub = nsub / 2;
   if (nsub < 1) nsub = 1;
-  // A table step of more than a full turn would only go round the chart again: at most
-  // one turn of sub-steps (a cut of 0 to 3E+30 in steps of 1E+30 would otherwise take
-  // thousands of millions of them).
-  constexpr int kMostSubSteps = 720;
-  if (nsub > kMostSubSteps) nsub = kMostSubSteps;
+  // Points more than a full turn apart have no path between them on the chart: they are
+  // joined directly (a cut of 0 to 3E+30 in steps of 1E+30 would otherwise take thousands
+  // of millions of sub-steps round and round the chart).
+  if (std::fabs(da) > 360.0f) nsub = 1;
   const float sub = da / static_cast<float>(nsub);
 
   auto page = [&](float v, float a) {

@@ -74,11 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float start = in.take_finite();
         const float stop = in.take_finite();
         const float step = in.take_finite();
-        const float pref = in.take_finite();
+        // Levels in dB as the far field gives them, against the cut's maximum or that of
+        // an earlier cut, as the driver passes it.
         std::vector<float> pat(capacity::kCutPoints);
-        for (float& p : pat) p = in.left() > 0 ? in.take_finite() : -20.0f;
-        std::string answers = "/dev/null\n" + std::to_string(in.take_in(-2, 9)) + " " + real_text(in.take_finite()) +
-                              "\n" + std::to_string(in.take_in(0, 8)) + "\n";
+        float pmax = -240.0f;
+        for (float& p : pat) {
+          p = in.left() > 0 ? std::fmin(std::fmax(in.take_finite(), -240.0f), 800.0f) : -20.0f;
+          pmax = std::fmax(pmax, p);
+        }
+        const float pref = pmax + static_cast<float>(in.take_in(-100, 100));
+        // Any plotter increment, except dash steps from 0.001 to 0.01 in.: on a trace wound
+        // a thousand times round the chart they make tens of millions of moves, a slow plot
+        // that the fuzzer's time limit cannot tell from one that never ends.
+        float pinc = in.take_finite();
+        if (pinc >= 0.001f && pinc < 0.01f) pinc = 0.01f;
+        std::string answers = "/dev/null\n" + std::to_string(in.take_in(-2, 9)) + " " + real_text(pinc) + "\n" +
+                              std::to_string(in.take_in(0, 8)) + "\n";
         answer_file.write(answers);
         d.use_answer_file(driver::file_name_answer(answer_file.path()));
         int pmode = 0;

@@ -73,15 +73,17 @@ TEST(PlotExtremes, MinorDivisionsOfIncrementsBelowTheRealRange) {
   EXPECT_LT(lines, 2u * 102u * 6u + 3u);
 }
 
-// A cut stepped by more than a turn is drawn with at most a turn of sub-steps per table
-// step; a cut of microscopic steps is thinned to the trace's 1441 points.
+// Points of a cut stepped by more than a turn are joined directly, one move each; a cut
+// of microscopic steps is thinned to the trace's 1441 points.
 TEST(PlotExtremes, PolarTracesOfHugeAndMicroscopicStepsEnd) {
   {
     PlotSession s;
     const std::string path = s.open_plot_with_pen();
     const std::vector<float> pat = {-3.0f, 0.0f, -6.0f, -1.0f};
     plot::APPLP(s.state, s.console, 0.0f, 3.0e30f, 1.0e30f, pat, 1, 0.0f, 1, 3.75f, 5.1f, 4.0f, 0.0f);
-    EXPECT_LE(drawn(s, path).size(), 3u * 720u + 2u);
+    const std::size_t moves = drawn(s, path).size();  // to the first point, three moves, the closing pen-up
+    EXPECT_GE(moves, 3u);
+    EXPECT_LE(moves, 5u);
     EXPECT_EQ(plot_test::hp2xx_problems(path), "");
   }
   {

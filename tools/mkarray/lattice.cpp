@@ -9,7 +9,7 @@
 
 namespace tools {
 
-std::vector<PlacedElement> build_lattice(const LatticeSpec& s) {
+std::vector<PlacedElement> build_lattice(const LatticeLayout& s) {
   if (s.rows < 1 || s.columns < 1) throw UsageError("--rows and --cols must be at least 1");
   if (static_cast<long>(s.rows) * s.columns > capacity::kElements) {
     throw UsageError(std::to_string(s.rows) + " x " + std::to_string(s.columns) + " = " +
@@ -71,7 +71,7 @@ std::vector<PlacedElement> build_lattice(const LatticeSpec& s) {
   return out;
 }
 
-std::string describe(const LatticeSpec& s) {
+std::string describe(const LatticeLayout& s) {
   char buf[256];
   std::snprintf(buf, sizeof buf, "%d x %d %s lattice, dx %g %s", s.rows, s.columns,
                 s.triangular ? "triangular" : "rectangular", s.dx, unit_name(s.unit));

@@ -13,7 +13,7 @@
 
 namespace tools {
 
-struct LatticeSpec {
+struct LatticeLayout {
   int rows = 1;
   int columns = 1;
   bool triangular = false;
@@ -22,17 +22,17 @@ struct LatticeSpec {
   double z = 0.0;   // height of every element, in `unit`
   LengthUnit unit = LengthUnit::wavelength;
   double frequency_ghz = 0.0;
-  taper::Spec taper_x;
-  taper::Spec taper_y;
+  taper::Choice taper_x;
+  taper::Choice taper_y;
   std::optional<double> steer_theta_deg;  // with steer_phi_deg: beam direction of the phases
   double steer_phi_deg = 0.0;
 };
 
 // The elements row by row from the lowest y, x increasing within a row; the largest
 // amplitude is 1. Throws tools::UsageError for a lattice that cannot be built.
-std::vector<PlacedElement> build_lattice(const LatticeSpec& spec);
+std::vector<PlacedElement> build_lattice(const LatticeLayout& layout);
 
 // One line saying what was built, for the console.
-std::string describe(const LatticeSpec& spec);
+std::string describe(const LatticeLayout& layout);
 
 }  // namespace tools

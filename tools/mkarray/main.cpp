@@ -56,7 +56,7 @@ struct Options {
   std::string print;
   bool csv = false;
   bool unit_given = false;
-  tools::LatticeSpec lattice;
+  tools::LatticeLayout lattice;
   bool lattice_option = false;
 };
 
@@ -94,7 +94,7 @@ Options parse(tools::Arguments& args) {
         else if (kind == "tri" || kind == "triangular") o.lattice.triangular = true;
         else throw tools::UsageError("--lattice must be rect or tri, not '" + kind + "'");
       } else if (a == "--taper" || a == "--taper-x" || a == "--taper-y") {
-        const tools::taper::Spec t = tools::taper::parse(args.value_of(a));
+        const tools::taper::Choice t = tools::taper::parse(args.value_of(a));
         if (a != "--taper-y" && !(a == "--taper" && taper_x_given)) o.lattice.taper_x = t;
         if (a != "--taper-x" && !(a == "--taper" && taper_y_given)) o.lattice.taper_y = t;
         taper_x_given = taper_x_given || a == "--taper-x";
@@ -138,11 +138,11 @@ int run(const Options& o) {
     tools::check_elements(elements, o.table == "-" ? "standard input" : o.table);
     what = "from table " + o.table + " (positions in " + tools::unit_name(o.lattice.unit) + ")";
   } else {
-    tools::LatticeSpec spec = o.lattice;
-    spec.frequency_ghz = *o.frequency;
-    elements = tools::build_lattice(spec);
+    tools::LatticeLayout layout = o.lattice;
+    layout.frequency_ghz = *o.frequency;
+    elements = tools::build_lattice(layout);
     tools::check_elements(elements, "the lattice");
-    what = tools::describe(spec);
+    what = tools::describe(layout);
   }
 
   std::vector<files::ArrayElement> records;

@@ -34,10 +34,10 @@ double chebyshev_t(int m, double x) {
 
 }  // namespace
 
-Spec parse(std::string_view text) {
+Choice parse(std::string_view text) {
   const std::vector<std::string> parts = split_commas(text, ':');
   const std::string& name = parts[0];
-  Spec s;
+  Choice s;
   if (name == "uniform" && parts.size() == 1) {
     s.kind = Kind::uniform;
   } else if ((name == "cosine" || name == "cos") && parts.size() <= 2) {
@@ -69,7 +69,7 @@ Spec parse(std::string_view text) {
   return s;
 }
 
-std::string describe(const Spec& s) {
+std::string describe(const Choice& s) {
   char buf[96];
   switch (s.kind) {
     case Kind::uniform: return "uniform";
@@ -125,16 +125,16 @@ std::vector<double> taylor_coefficients(double sidelobe_db, int nbar) {
   return f;
 }
 
-Axis::Axis(const Spec& spec, int n) : spec_(spec), n_(n) {
-  if (spec.kind == Kind::chebyshev) chebyshev_ = chebyshev_weights(n, spec.sidelobe_db);
-  if (spec.kind == Kind::taylor) taylor_ = taylor_coefficients(spec.sidelobe_db, spec.nbar);
+Axis::Axis(const Choice& choice, int n) : choice_(choice), n_(n) {
+  if (choice.kind == Kind::chebyshev) chebyshev_ = chebyshev_weights(n, choice.sidelobe_db);
+  if (choice.kind == Kind::taylor) taylor_ = taylor_coefficients(choice.sidelobe_db, choice.nbar);
 }
 
 double Axis::weight(int index, double t) const {
-  switch (spec_.kind) {
+  switch (choice_.kind) {
     case Kind::uniform: return 1.0;
     case Kind::cosine: {
-      const double p = spec_.pedestal_db <= -1000.0 ? 0.0 : std::pow(10.0, spec_.pedestal_db / 20.0);
+      const double p = choice_.pedestal_db <= -1000.0 ? 0.0 : std::pow(10.0, choice_.pedestal_db / 20.0);
       return p + (1.0 - p) * std::cos(kPi * t);
     }
     case Kind::taylor: {

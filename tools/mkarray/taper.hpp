@@ -12,7 +12,7 @@ namespace tools::taper {
 enum class Kind { uniform, cosine, taylor, chebyshev };
 
 // A taper as the user names it, e.g. "taylor:30:5", "chebyshev:26", "cosine:-10".
-struct Spec {
+struct Choice {
   Kind kind = Kind::uniform;
   double pedestal_db = -1000.0;  // cosine: level of the illumination at the aperture edge
   double sidelobe_db = 30.0;     // taylor, chebyshev: sidelobes this many dB below the peak
@@ -20,15 +20,15 @@ struct Spec {
 };
 
 // Reads a taper name; throws tools::UsageError with a message that lists the choices.
-Spec parse(std::string_view text);
+Choice parse(std::string_view text);
 
 // The taper in words, for the summary of a run ("Taylor 30 dB, n-bar 5").
-std::string describe(const Spec& spec);
+std::string describe(const Choice& choice);
 
 // The taper of one axis of n elements, ready to be evaluated per element.
 class Axis {
  public:
-  Axis(const Spec& spec, int n);
+  Axis(const Choice& choice, int n);
 
   // Weight of element `index` (0-based along the axis) whose centre sits at `t`, its
   // position divided by the aperture length n*d and measured from the aperture's middle
@@ -36,7 +36,7 @@ class Axis {
   double weight(int index, double t) const;
 
  private:
-  Spec spec_;
+  Choice choice_;
   int n_;
   std::vector<double> chebyshev_;  // weights by index, largest 1
   std::vector<double> taylor_;     // F(m), m = 1 .. nbar-1

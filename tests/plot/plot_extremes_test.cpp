@@ -15,18 +15,7 @@ namespace {
 
 using plot_test::lines_of;
 using plot_test::PlotSession;
-
-void set_frame(plot::PlotState& state, float xstart, float xstop, float ystart, float ystop) {
-  plot::PlotIf& pi = state.plotif;
-  pi.xorg = 1.5f;
-  pi.yorg = 1.2f;
-  pi.xend = 9.0f;
-  pi.yend = 6.2f;
-  pi.xbeg = xstart;
-  pi.ybeg = ystart;
-  pi.xscl = (pi.xend - pi.xorg) / (xstop - xstart);
-  pi.yscl = (pi.yend - pi.yorg) / (ystop - ystart);
-}
+using plot_test::set_frame;
 
 // The lines of the plot file the session wrote, after the pen selection.
 std::vector<std::string> drawn(PlotSession& s, const std::string& path) {

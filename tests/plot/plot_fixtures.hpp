@@ -58,6 +58,19 @@ inline std::string hp2xx_problems(const std::string& path) {
   return problems;
 }
 
+// The frame of a plot without legend (1.5, 1.2) to (9.0, 6.2) in., scaled for the axis ranges.
+inline void set_frame(plot::PlotState& state, float xstart, float xstop, float ystart, float ystop) {
+  plot::PlotIf& pi = state.plotif;
+  pi.xorg = 1.5f;
+  pi.yorg = 1.2f;
+  pi.xend = 9.0f;
+  pi.yend = 6.2f;
+  pi.xbeg = xstart;
+  pi.ybeg = ystart;
+  pi.xscl = (pi.xend - pi.xorg) / (xstop - xstart);
+  pi.yscl = (pi.yend - pi.yorg) / (ystop - ystart);
+}
+
 // The plot state of a run as the programs start it: default character cell set.
 inline plot::PlotState fresh_plot_state() {
   plot::PlotState state;

@@ -18,6 +18,14 @@ extern char** environ;
 
 namespace tools::svg {
 
+// `name` with its extension (if any, after the last '/') replaced by `ext`, which starts with '.'.
+inline std::string with_extension(const std::string& name, const std::string& ext) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return name.substr(0, dot) + ext;
+  return name + ext;
+}
+
 // Text made safe for SVG character data and attribute values.
 inline std::string escape(std::string_view text) {
   std::string out;

@@ -43,13 +43,6 @@ Exit status: 0 done, 1 the file cannot be read or a line is not a pattern line, 
 file cannot be written, 2 wrong command line.
 )";
 
-std::string with_extension(const std::string& name, const std::string& ext) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return name.substr(0, dot) + ext;
-  return name + ext;
-}
-
 int run(tools::Arguments& args) {
   std::string input, output, png;
   bool want_png = false;
@@ -81,10 +74,10 @@ int run(tools::Arguments& args) {
     else throw tools::UsageError("one file at a time: '" + input + "' and '" + a + "'");
   }
   if (input.empty()) throw tools::UsageError("name the pattern file or cut listing to draw");
-  if (output.empty()) output = with_extension(input, ".svg");
+  if (output.empty()) output = tools::svg::with_extension(input, ".svg");
   if (want_png && png.empty()) {
     if (output == "-") throw tools::UsageError("--png needs a file name when the SVG goes to standard output");
-    png = with_extension(output, ".png");
+    png = tools::svg::with_extension(output, ".png");
   }
   if (options.title.empty()) options.title = input;
 

@@ -9,6 +9,7 @@
 #include "numeric/blocking.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/trig.hpp"
+#include "numeric/constants.hpp"
 
 namespace coupling {
 
@@ -42,7 +43,7 @@ void edge_point(float t, float a, float b, numeric::Vec3& position, numeric::CVe
   }
   const float side = s < 0.0f ? sri : sr;  // S: the ratio on either half of edges 2 and 4
   // The sine takes pi s / 2 with s in metres.
-  const float sn = numeric::sin_cos(kPi * s / 2.0f).s;
+  const float sn = numeric::sin_cos(numeric::kPi * s / 2.0f).s;
 
   current = numeric::CVec3{};
   if (!circular) {

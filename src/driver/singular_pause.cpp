@@ -2,7 +2,7 @@
 
 namespace driver {
 
-std::function<void()> singular_row_pause(Dialogue& dialogue) {
+std::function<void()> singular_row_pause(console::Dialogue& dialogue) {
   return [&dialogue] {
     // The message starts a line of its own even after a prompt left its line open.
     if (dialogue.console().line_open()) dialogue.console().put("\n");

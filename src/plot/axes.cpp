@@ -156,7 +156,7 @@ void YSCALE(PlotState& state, float ystart, float yinc, float ystop) {
   MOVEAP(state, -1, pi.xorg, y);
 }
 
-void GRIDL(PlotState& state, files::TextOut& console, float dx, float dy, float xstart, float ystart, float xstop,
+void GRIDL(PlotState& state, console::TextOut& console, float dx, float dy, float xstart, float ystart, float xstop,
            float ystop, int npat) {
   const PlotIf& pi = state.plotif;
   const float x1 = page_x(pi, xstart);
@@ -197,11 +197,11 @@ void GRIDL(PlotState& state, files::TextOut& console, float dx, float dy, float 
   MOVEAP(state, -1, x2, yp);
 }
 
-void GRDLB(PlotState& state, files::TextOut& console, float xlinc, float ylinc, float xstart, float ystart,
+void GRDLB(PlotState& state, console::TextOut& console, float xlinc, float ylinc, float xstart, float ystart,
            float xstop, float ystop, float xfac, float yfac) {
   const PlotIf& pi = state.plotif;
   if (pi.lunp != kPlotUnit) return;
-  files::TextOut& file = state.file;
+  console::TextOut& file = state.file;
   const float xr = xstop - xstart;
   const float yr = ystop - ystart;
   std::vector<std::string> str;

@@ -27,7 +27,7 @@ std::string legend_label(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-files::TextOut& plot_file(PlotState& state) { return state.file; }
+console::TextOut& plot_file(PlotState& state) { return state.file; }
 
 int truncate_to_int(double v) {
   if (std::isnan(v)) return 0;
@@ -53,7 +53,7 @@ void PINITF(PlotState& state, [[maybe_unused]] int idev, std::string_view file) 
   if (state.fopen) state.file.close();
   const auto end = file.substr(0, capacity::kFileNameChars).find_last_not_of(' ');
   const std::string name(end == std::string_view::npos ? std::string_view() : file.substr(0, end + 1));
-  state.file = files::TextOut::create(name);
+  state.file = console::TextOut::create(name);
   state.fopen = true;
   SPLOT(state, -3, kWindowP1, kWindowP1, kWindowP2, kWindowP2);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
@@ -20,7 +20,7 @@ namespace plot {
 inline constexpr char kEtx = '\x03';
 
 // The open plot file, for the driver's own label records.
-files::TextOut& plot_file(PlotState& state);
+console::TextOut& plot_file(PlotState& state);
 
 // The whole part of v toward zero as an INTEGER; values beyond the INTEGER range are
 // held at its ends and a value that is not a number gives 0, so that a position can

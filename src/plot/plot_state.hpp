@@ -10,8 +10,9 @@
 // default character cell, plotif.chw = 0.114 and plotif.chh = 0.15 inches.
 
 #include <string>
+#include <string_view>
 
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "numeric/capacities.hpp"
 
 namespace plot {
@@ -54,6 +55,8 @@ struct DeviceState {
 // Pens of the plot files: 0 (no pen) to 8, the pens an HP-GL interpreter such as hp2xx
 // knows; the questions that ask for a pen refuse anything else.
 inline constexpr int kHighestPen = 8;
+inline constexpr bool pen_accepted(int pen) { return pen >= 0 && pen <= kHighestPen; }
+inline constexpr std::string_view kPenRefusal = "(' Pen number must be 0 to ',I1)";
 
 // MOVEPP's position along a dashed line and its place in the pattern.
 struct PatternState {
@@ -107,7 +110,7 @@ struct PlotState {
   DeviceState device;
   PatternState pattern;
   bool fopen = false;   // a plot file has been opened in this run
-  files::TextOut file;  // the open plot file (unit 13)
+  console::TextOut file;  // the open plot file (unit 13)
   RectPlotState rect;
   PolarPlotState polar;
   char pchar = '/';  // prompt character of the title editor

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numeric/capacities.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/edit_format.hpp"
 #include "numeric/trig.hpp"
 #include "plot/plot_file.hpp"
@@ -14,8 +15,6 @@ namespace plot {
 
 namespace {
 
-constexpr float kChartDegree = 0.0174532905f;  // degrees to radians of the chart and its numbers
-constexpr float kTraceDegree = 0.0174532942f;  // degrees to radians of the trace
 constexpr float kChartX = 5.1f;
 constexpr float kChartY = 4.0f;
 constexpr float kChartR = 3.75f;
@@ -33,12 +32,12 @@ struct ChartPoint {
 };
 
 ChartPoint chart_point(float xc, float yc, float rho, float degrees) {
-  const numeric::SinCos sc = numeric::sin_cos(degrees * kChartDegree);
+  const numeric::SinCos sc = numeric::sin_cos(degrees * numeric::kDegree);
   return {xc + rho * sc.c, yc + rho * sc.s};
 }
 
 // The dash pattern of a trace: below 1 it has no steps, so it is drawn solid.
-int usable_pattern(driver::Dialogue& d, int npat) {
+int usable_pattern(console::Dialogue& d, int npat) {
   if (npat >= 1) return npat;
   d.message("(' Plot pattern below 1: the trace is drawn solid')");
   return 1;
@@ -71,7 +70,7 @@ std::optional<std::string_view> polar_cut_refusal(float start, float stop, float
   return std::nullopt;
 }
 
-bool PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float step, std::span<const float> pat,
+bool PPATH(PlotState& state, console::Dialogue& d, float start, float stop, float step, std::span<const float> pat,
            float pref, int& pmode) {
   if (const auto refusal = polar_cut_refusal(start, stop, step, pat.size())) {
     d.message(*refusal);
@@ -92,12 +91,12 @@ bool PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float
     const auto [npat, pinc] = d.read<int, float>();
     ps.npat = usable_pattern(d, npat);
     state.plotif.pinc = pinc;
-    while (true) {
-      d.say("(' Enter pen number ',$)");
-      ps.npen = d.read_int();
-      if (ps.npen >= 0 && ps.npen <= kHighestPen) break;
-      d.message("(' Pen number must be 0 to ',I1)", kHighestPen);
-    }
+    ps.npen = d.ask_until_valid(
+        [&] {
+          d.say("(' Enter pen number ',$)");
+          return d.read_int();
+        },
+        [](int pen) { return pen_accepted(pen) ? std::nullopt : console::refusal(kPenRefusal, kHighestPen); });
     PINITF(state, pmode, ps.pltfile);
     PPEN(state, 1);
     ps.xc = kChartX;
@@ -106,16 +105,16 @@ bool PPATH(PlotState& state, driver::Dialogue& d, float start, float stop, float
     SACHARH(state, ps.xc, ps.yc, ps.r);
     PPEN(state, ps.npen);
   } else {
-    while (true) {
-      d.say("(' Enter Plot Pattern, Pen Number ',$)");
-      const auto [npat, npen] = d.read<int, int>();
-      if (npen >= 0 && npen <= kHighestPen) {
-        ps.npat = usable_pattern(d, npat);
-        ps.npen = npen;
-        break;
-      }
-      d.message("(' Pen number must be 0 to ',I1)", kHighestPen);
-    }
+    const auto [npat, npen] = d.ask_until_valid(
+        [&] {
+          d.say("(' Enter Plot Pattern, Pen Number ',$)");
+          return d.read<int, int>();
+        },
+        [](const std::tuple<int, int>& a) {
+          return pen_accepted(std::get<1>(a)) ? std::nullopt : console::refusal(kPenRefusal, kHighestPen);
+        });
+    ps.npat = usable_pattern(d, npat);
+    ps.npen = npen;
     if (pmode == 2) SPLOT(state, 1, 0, 0, ps.npen, 0);
   }
   APPLP(state, d.console(), start, stop, step, pat, 1, pref, ps.npat, ps.r, ps.xc, ps.yc, 0.0f);
@@ -166,7 +165,7 @@ void POCLAH(PlotState& state, float r, float xc, float yc, float dang) {
   constexpr float cw = 0.114f;  // label cell of the chart numbers
   constexpr float ch = 0.15f;
   LTSIZE(state, cw, ch);
-  files::TextOut& file = state.file;
+  console::TextOut& file = state.file;
   file.write_list("DI 0,-1;");
   const std::string etx(1, kEtx);
 
@@ -175,7 +174,7 @@ void POCLAH(PlotState& state, float r, float xc, float yc, float dang) {
   for (int i = 1; i <= nlab; ++i) {
     const float ang = static_cast<float>(i - 1) * dang - 90.0f;
     const int iang = truncate_to_int(ang);
-    const numeric::SinCos sc = numeric::sin_cos(ang * kChartDegree);
+    const numeric::SinCos sc = numeric::sin_cos(ang * numeric::kDegree);
     const float s = sc.s;
     const float c = sc.c;
     const bool three = iang < 0;
@@ -208,7 +207,7 @@ void POCLAH(PlotState& state, float r, float xc, float yc, float dang) {
   LTSIZE(state, kept_w, kept_h);
 }
 
-void APPLP(PlotState& state, files::TextOut& console, float start, float stop, float step,
+void APPLP(PlotState& state, console::TextOut& console, float start, float stop, float step,
            std::span<const float> pat, [[maybe_unused]] int iscale, float pref, int npat, float r, float xc, float yc,
            float rot) {
   if (!(step != 0.0f)) return;
@@ -265,7 +264,7 @@ void APPLP(PlotState& state, files::TextOut& console, float start, float stop, f
   const float sub = da / static_cast<float>(nsub);
 
   auto page = [&](float v, float a) {
-    const numeric::SinCos sc = numeric::sin_cos((a + rot) * kTraceDegree);
+    const numeric::SinCos sc = numeric::sin_cos((a + rot) * numeric::kDegreeAbove);
     return ChartPoint{xc + v * r * sc.c, yc + v * r * sc.s};
   };
   const ChartPoint p0 = page(RAD(1), start);

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/dialogue.hpp"
-#include "files/text_file.hpp"
+#include "console/dialogue.hpp"
+#include "console/text_out.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
@@ -27,7 +27,7 @@ std::optional<std::string_view> polar_cut_refusal(float start, float stop, float
 // pen) or, once a chart exists and the user answers 1, another trace on it (pattern and
 // pen). pmode is set to 2 when a chart is started. A cut that polar_cut_refusal refuses
 // is not plotted: the reason goes to the console, nothing is asked and PPATH returns false.
-bool PPATH(PlotState& state, driver::Dialogue& dialogue, float start, float stop, float step,
+bool PPATH(PlotState& state, console::Dialogue& dialogue, float start, float stop, float step,
            std::span<const float> pat, float pref, int& pmode);
 
 // SACHARH: the half-circle chart of radius r at (xc, yc): 13 radials every 15 degrees, 8
@@ -42,7 +42,7 @@ void POCLAH(PlotState& state, float r, float xc, float yc, float dang);
 // polynomials in steps of half a degree (solid) or one degree (dashed), closed when the
 // cut covers the full circle. iscale 1 is the dB scale (the only one). At most 1441
 // points are drawn: a longer cut is thinned, with a note on the console.
-void APPLP(PlotState& state, files::TextOut& console, float start, float stop, float step,
+void APPLP(PlotState& state, console::TextOut& console, float start, float stop, float step,
            std::span<const float> pat, int iscale, float pref, int npat, float r, float xc, float yc, float rot);
 
 // ALGIP: the Lagrange polynomial through (xs(i), ys(i)), i = 1..ns, at u.

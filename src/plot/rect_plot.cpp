@@ -19,7 +19,7 @@ namespace {
 constexpr std::int64_t kMaxDrawnPoints = 7001;  // points of one curve before the steps are added
 
 // The refusals of a plot whose data cannot make a curve; nothing is asked then.
-bool curve_data_usable(driver::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
+bool curve_data_usable(console::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
   if (n < 2) {
     d.message("(' A rectangular plot needs at least 2 points: not plotted')");
     return false;
@@ -45,33 +45,35 @@ bool curve_data_usable(driver::Dialogue& d, std::span<const float> x, std::span<
 // One axis question: the data limits, then start, stop and label increment. A zero
 // range or a zero increment would divide by zero into meaningless positions, so they
 // are refused and the question is asked again.
-void ask_axis(driver::Dialogue& d, std::string_view layout, float lo, float hi, float& start, float& stop,
+void ask_axis(console::Dialogue& d, std::string_view layout, float lo, float hi, float& start, float& stop,
               float& inc) {
-  while (true) {
-    d.say(layout, lo, hi);
-    const auto [a, b, c] = d.read<float, float, float>();
-    if (a != b && c != 0.0f) {
-      start = a;
-      stop = b;
-      inc = c;
-      return;
-    }
-    d.message("(' Start and stop must differ and the increment must not be 0')");
-  }
+  std::tie(start, stop, inc) = d.ask_until_valid(
+      [&] {
+        d.say(layout, lo, hi);
+        return d.read<float, float, float>();
+      },
+      [](const std::tuple<float, float, float>& a) {
+        const auto [a_start, a_stop, a_inc] = a;
+        return a_start != a_stop && a_inc != 0.0f
+                   ? std::nullopt
+                   : console::refusal("(' Start and stop must differ and the increment must not be 0')");
+      });
 }
 
 // A pen number for the plot file: one digit. Anything else is refused and asked again.
-int ask_pen(driver::Dialogue& d, std::string_view prompt) {
-  while (true) {
-    d.say(prompt);
-    const int pen = d.read_int();
-    if (pen >= 0 && pen <= kHighestPen) return pen;
-    d.message("(' Pen number must be 0 to ',I1)", kHighestPen);
-  }
+int ask_pen(console::Dialogue& d, std::string_view prompt) {
+  return d.ask_until_valid(
+      [&] {
+        d.say(prompt);
+        return d.read_int();
+      },
+      [](int pen) {
+        return pen_accepted(pen) ? std::nullopt : console::refusal(kPenRefusal, kHighestPen);
+      });
 }
 
 // A prompt on its own line, then the text entry.
-void ask_title(PlotState& state, driver::Dialogue& d, std::string_view prompt, TitleField& field) {
+void ask_title(PlotState& state, console::Dialogue& d, std::string_view prompt, TitleField& field) {
   d.say(prompt);
   TITLL(state, d, field.text, field.nch, field.iflag);
 }
@@ -83,7 +85,7 @@ std::string title_chars(const TitleField& field) {
 
 }  // namespace
 
-void RCPLT(PlotState& state, driver::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
+void RCPLT(PlotState& state, console::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
   if (n > 0 && (static_cast<std::size_t>(n) > x.size() || static_cast<std::size_t>(n) > y.size())) {
     throw std::invalid_argument("RCPLT: fewer values than points");
   }
@@ -190,7 +192,7 @@ void RCPLT(PlotState& state, driver::Dialogue& d, std::span<const float> x, std:
   }
   if (rs.isamep == 1) return;  // grid, axes and titles are on the page already
 
-  files::TextOut& console = d.console();
+  console::TextOut& console = d.console();
   if (pi.lunp == kPlotUnit) PPEN(state, 1);
   GRIDL(state, console, rs.xinc, rs.yinc, rs.xstart, rs.ystart, rs.xstop, rs.ystop, 1);
   XSCALE(state, rs.xstart, rs.xinc, rs.xstop);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "e2e/tools_run.hpp"
+#include "e2e/run_program.hpp"
 #include "test_support.hpp"
 
 namespace {

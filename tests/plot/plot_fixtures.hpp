@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "plot/plot_file.hpp"
 #include "plot/plot_state.hpp"
 #include "test_support.hpp"
@@ -84,17 +84,17 @@ inline plot::PlotState fresh_plot_state() {
 struct PlotSession {
   test_support::ScratchDir dir;
   test_support::StringInput keyboard;
-  files::TextOut console;
-  driver::Dialogue dialogue;
+  console::TextOut console;
+  console::Dialogue dialogue;
   plot::PlotState state = fresh_plot_state();
 
   explicit PlotSession(const std::string& keyboard_text = "", const std::string* answers = nullptr)
       : keyboard(keyboard_text),
-        console(files::TextOut::create(dir.file("console.txt"))),
+        console(console::TextOut::create(dir.file("console.txt"))),
         dialogue(keyboard.get(), console) {
     if (answers) {
       test_support::write_text(dir.file("run.ans"), *answers);
-      dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
+      dialogue.use_answer_file(console::file_name_answer(dir.file("run.ans")));
     }
   }
   // Every plot file the session wrote (named *.hpgl) must render cleanly in hp2xx.
@@ -128,7 +128,7 @@ struct PlotSession {
   // Opens a plot file in the scratch folder.
   std::string open_plot(const std::string& name = "plot.hpgl") {
     const std::string path = dir.file(name);
-    plot::PINITF(state, 2, driver::file_name_answer(path).field);
+    plot::PINITF(state, 2, console::file_name_answer(path).field);
     return path;
   }
   // Opens a plot file and selects pen 1, as every plot does before it writes labels
@@ -148,22 +148,9 @@ struct PlotSession {
   std::filesystem::path previous_dir_;
 };
 
-// Compares a produced file with its golden copy in tests/plot/golden, line by line.
-// With PA_UPDATE_GOLDEN set in the environment the golden copy is rewritten instead
-// (to be read and checked by a person before it is committed).
+// Compares a produced file with its golden copy in tests/plot/golden.
 inline void expect_golden(const std::string& produced_path, const std::string& golden_name) {
-  const std::string golden = std::string(PA_SOURCE_DIR) + "/tests/plot/golden/" + golden_name;
-  const std::string produced = test_support::read_text(produced_path);
-  if (std::getenv("PA_UPDATE_GOLDEN")) {
-    test_support::write_text(golden, produced);
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(golden)) << "missing golden file " << golden;
-  const std::vector<std::string> want = lines_of(test_support::read_text(golden));
-  const std::vector<std::string> got = lines_of(produced);
-  for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i)
-    ASSERT_EQ(got[i], want[i]) << golden_name << ", line " << i + 1;
-  EXPECT_EQ(got.size(), want.size()) << golden_name << ": number of lines";
+  test_support::expect_golden(test_support::read_text(produced_path), "tests/plot/golden/" + golden_name);
 }
 
 }  // namespace plot_test

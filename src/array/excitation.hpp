@@ -12,11 +12,12 @@ namespace array {
 // The most phase-shifter bits a scan direction takes.
 inline constexpr int kMaxPhaseBits = 16;
 
-// QUPHS: the phase (radians) of the state of a `bits`-bit phase shifter nearest to
-// `phase`, as a value in [0, 2 pi); a phase exactly halfway between two states goes to
-// the one nearer zero. Any real phase, negative or beyond a turn, is taken modulo 2 pi.
-// 0 bits (no phase shifter) returns `phase` as it is. Throws std::invalid_argument for
-// bits below 0 or above kMaxPhaseBits.
+// QUPHS: the phase (radians) of the state of a `bits`-bit phase shifter (the multiples of
+// 2 pi / 2^bits) nearest to `phase`, from 0 to 2 pi; a phase exactly halfway between two
+// states goes to the one nearer zero. Any real phase, negative or beyond a turn, is taken
+// modulo 2 pi; a small negative phase whose nearest state is 0 gives 2 pi. 0 bits (no
+// phase shifter) returns `phase` as it is. Throws std::invalid_argument for bits below 0
+// or above kMaxPhaseBits.
 float QUPHS(float phase, int bits);
 
 // The excitation of the first N = x.size() elements of `array` for the scan direction

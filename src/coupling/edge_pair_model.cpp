@@ -5,8 +5,8 @@
 
 #include "coupling/edge_currents.hpp"
 #include "coupling/near_field.hpp"
-#include "numeric/interpolation.hpp"
 #include "numeric/constants.hpp"
+#include "numeric/interpolation.hpp"
 
 namespace coupling::edge_pair {
 namespace {

@@ -8,8 +8,8 @@
 #endif
 
 #include "coupling/near_field.hpp"
-#include "numeric/trig.hpp"
 #include "numeric/constants.hpp"
+#include "numeric/trig.hpp"
 
 namespace coupling {
 namespace {

@@ -1,7 +1,7 @@
 #include "coupling/near_field.hpp"
 
-#include "numeric/trig.hpp"
 #include "numeric/constants.hpp"
+#include "numeric/trig.hpp"
 
 namespace coupling {
 

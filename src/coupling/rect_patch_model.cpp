@@ -4,14 +4,13 @@
 
 #include "coupling/edge_currents.hpp"
 #include "coupling/near_field.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/quadrature.hpp"
 #include "numeric/trig.hpp"
-#include "numeric/constants.hpp"
 
 namespace coupling::rect_patch {
 namespace {
 
-constexpr float kFreeSpaceImpedance = 376.73f;    // ohm
 constexpr float kHalfPiLimit = 1.570796f;         // the inner limits, just inside pi/2
 constexpr int kQuadraturePoints = 16;
 
@@ -57,7 +56,7 @@ float MPPRD(float w, float l, float f) {
   const float ratio = numeric::kPi / (k0 * l);
   outer[4] = ratio * ratio;
   const float r = numeric::GLIN1(0.0f, numeric::kPi, outer[0], [&outer](float&) { return PRIN(outer); }, kQuadraturePoints);
-  return r / kFreeSpaceImpedance;
+  return r / numeric::kFreeSpaceImpedance;
 }
 
 files::CurrentModel RPACUR(float l, float w, float f, float pol, int npts, float ratio) {

@@ -9,6 +9,7 @@ namespace numeric {
 inline constexpr float kPi = 3.1415927f;
 inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kFourPi = 12.566371f;
+inline constexpr float kSqrt2 = 1.4142135f;
 
 // Light speed in metres per nanosecond, so that c / f is a wavelength in metres for f
 // in GHz. (Written 0.2997925 in the far field: the same float.)
@@ -20,6 +21,10 @@ inline constexpr float kEpsilon0 = 0.008854185f;
 // 2 pi / c in radians per metre per GHz, as the rectangular patch's conductance integral
 // holds it; 2 kPi / kLightSpeed rounds to 20.958448 instead.
 inline constexpr float kWaveNumberPerGHz = 20.9584465f;
+
+// The free-space impedance in ohm, as the rectangular patch's conductance integral divides
+// by it; the near fields form it as kLightSpeed kMu0Factor kPi instead (376.7303...).
+inline constexpr float kFreeSpaceImpedance = 376.73f;
 
 // Degrees to radians, in three roundings of pi / 180:
 // 0.0174532905, one step below: scan directions, principal cuts, phases in degrees, the polar chart.

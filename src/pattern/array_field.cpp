@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "numeric/trig.hpp"
-#include "numeric/parallel.hpp"
-#include "pattern/polarisation.hpp"
 #include "numeric/constants.hpp"
+#include "numeric/parallel.hpp"
+#include "numeric/trig.hpp"
+#include "pattern/polarisation.hpp"
 
 namespace pattern {
 

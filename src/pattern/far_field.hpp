@@ -11,9 +11,9 @@
 #include "files/current_model.hpp"
 #include "numeric/blocking.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/trig.hpp"
 #include "numeric/vec3.hpp"
-#include "numeric/constants.hpp"
 
 namespace pattern {
 

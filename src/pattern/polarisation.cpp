@@ -1,12 +1,12 @@
 #include "pattern/polarisation.hpp"
-#include "numeric/constants.hpp"
 
 #include <cmath>
+
+#include "numeric/constants.hpp"
 
 namespace pattern {
 
 namespace {
-constexpr float kSqrt2 = 1.4142135f;
 constexpr float kFloorModulus = 1.0e-12f;
 constexpr float kFloorDb = -240.0f;
 }  // namespace
@@ -17,22 +17,22 @@ numeric::Complex OUTCC(int code, numeric::Complex eth, numeric::Complex eph) {
     case kEPhi:
       return eph;
     case kRightCircular:
-      return {(eth.re - eph.im) / kSqrt2, (eth.im + eph.re) / kSqrt2};
+      return {(eth.re - eph.im) / numeric::kSqrt2, (eth.im + eph.re) / numeric::kSqrt2};
     case kLeftCircular:
-      return {(eth.re + eph.im) / kSqrt2, (eth.im - eph.re) / kSqrt2};
+      return {(eth.re + eph.im) / numeric::kSqrt2, (eth.im - eph.re) / numeric::kSqrt2};
     case kMaxLinear:
     case kMinLinear: {
-      const Complex r{(eth.re - eph.im) / kSqrt2, (eth.im + eph.re) / kSqrt2};
-      const Complex l{(eth.re + eph.im) / kSqrt2, (eth.im - eph.re) / kSqrt2};
+      const Complex r{(eth.re - eph.im) / numeric::kSqrt2, (eth.im + eph.re) / numeric::kSqrt2};
+      const Complex l{(eth.re + eph.im) / numeric::kSqrt2, (eth.im - eph.re) / numeric::kSqrt2};
       const float mr = numeric::modulus(r);
       const float ml = numeric::modulus(l);
-      if (code == kMaxLinear) return {(mr + ml) / kSqrt2, 0.0f};
-      return {(mr - ml) / kSqrt2, 0.0f};
+      if (code == kMaxLinear) return {(mr + ml) / numeric::kSqrt2, 0.0f};
+      return {(mr - ml) / numeric::kSqrt2, 0.0f};
     }
     case kPlus45:
-      return {(eth.re + eph.re) / kSqrt2, (eth.im + eph.im) / kSqrt2};
+      return {(eth.re + eph.re) / numeric::kSqrt2, (eth.im + eph.im) / numeric::kSqrt2};
     case kMinus45:
-      return {(eth.re - eph.re) / kSqrt2, (eth.im - eph.im) / kSqrt2};
+      return {(eth.re - eph.re) / numeric::kSqrt2, (eth.im - eph.im) / numeric::kSqrt2};
     case kPower:
       return {std::sqrt((eth.im * eth.im + eth.re * eth.re) + (eph.im * eph.im + eph.re * eph.re)), 0.0f};
     default:  // E theta, also for codes outside 1..9

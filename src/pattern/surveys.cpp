@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "numeric/edit_format.hpp"
-#include "numeric/trig.hpp"
-#include "numeric/parallel.hpp"
 #include "numeric/constants.hpp"
+#include "numeric/edit_format.hpp"
+#include "numeric/parallel.hpp"
+#include "numeric/trig.hpp"
 
 namespace pattern {
 

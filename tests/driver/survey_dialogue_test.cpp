@@ -16,10 +16,6 @@ using namespace pattern_fixtures;
 using SurveyRoutine = void (*)(console::Dialogue&, console::TextOut&, const files::CurrentModel&,
                                const pattern::ArrayExcitation&, int, int);
 
-// The survey fixture: an element whose scaled field is E theta = 10j sin(phi),
-// E phi = 10j cos(theta) cos(phi) (one x-directed magnetic current), in an array of two
-// elements half a wavelength apart on the y axis with currents 0.5 each, whose array
-// factor is cos(pi v / 2). E theta in dB is 20 + 20 log10(|sin phi| cos(pi v / 2)).
 struct SurveyRun {
   std::string console;
   std::string pattern_file;
@@ -29,12 +25,8 @@ struct SurveyRun {
 SurveyRun run_survey(SurveyRoutine routine, int code, const std::string& answers, bool from_file = true,
                      int nel = 2, int threads = 0) {
   test_support::ScratchDir dir;
-  const files::CurrentModel model = x_magnetic_point(10.0f * 12.566371f / 0.182637f);
-  ArrayData array;
-  array.xcur = {{0.5f, 0.0f}, {0.5f, 0.0f}};
-  array.x = {0.0f, 0.0f};
-  array.y = {-kPi / 2.0f, kPi / 2.0f};
-  array.z = {0.0f, 0.0f};
+  const files::CurrentModel model = survey_element();
+  const ArrayData array = survey_pair();
   pattern::ArrayExcitation view = array.view();
   view.nel = nel;
 

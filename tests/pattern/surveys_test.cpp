@@ -87,17 +87,9 @@ TEST(SurveyDirection, EachCoordinateSystemPointsWhereItsAxesSay) {
 
 // --- The grid itself, without questions.
 
-// The survey fixture: an element whose scaled field is E theta = 10j sin(phi),
-// E phi = 10j cos(theta) cos(phi) (one x-directed magnetic current), in an array of two
-// elements half a wavelength apart on the y axis with currents 0.5 each, whose array
-// factor is cos(pi v / 2).
 std::string grid_text(SurveyKind kind, int code, SurveyRange inner, SurveyRange outer, int nel = 2, int threads = 0) {
-  const files::CurrentModel model = x_magnetic_point(10.0f * 12.566371f / 0.182637f);
-  ArrayData array;
-  array.xcur = {{0.5f, 0.0f}, {0.5f, 0.0f}};
-  array.x = {0.0f, 0.0f};
-  array.y = {-kPi / 2.0f, kPi / 2.0f};
-  array.z = {0.0f, 0.0f};
+  const files::CurrentModel model = survey_element();
+  const ArrayData array = survey_pair();
   pattern::ArrayExcitation view = array.view();
   view.nel = nel;
   std::string text;

@@ -8,7 +8,6 @@
 #include "numeric/constants.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/surveys.hpp"
-#include "plot/plot_file.hpp"
 #include "plot/polar_plot.hpp"
 #include "plot/rect_plot.hpp"
 #include "plot/titles.hpp"
@@ -16,7 +15,6 @@
 namespace driver {
 namespace {
 
-const std::string kEtx(1, '\x03');  // ends the text of a plotter label
 
 // A principal cut as asked: type 1 conical (theta fixed, phi stepped), type 2 great
 // circle (phi fixed, theta stepped).
@@ -27,14 +25,6 @@ struct Cut {
   pattern::SurveyRange range;
   bool conical() const { return type == 1; }
 };
-
-// Text of a number in a fixed layout, without the line end.
-template <class T>
-std::string field_text(std::string_view layout, T value) {
-  std::string text = numeric::edit(layout, value);
-  text.pop_back();
-  return text;
-}
 
 // The surveys of types 3 to 7, each writing and closing the pattern file.
 void run_survey(Run& run, int type, int code) {
@@ -54,30 +44,19 @@ void run_survey(Run& run, int type, int code) {
 
 // The labels of a polar plot, written into its plot file after the chart: operating
 // frequency, patch length (and width), reference level, and a free label read from the
-// user, all reading downward beside the chart.
-void write_polar_labels(Run& run) {
+// user.
+void label_polar_plot(Run& run) {
   RunState& s = run.state;
-  plot::PlotState& p = s.plot;
-  console::TextOut& file = plot::plot_file(p);
-  plot::PPEN(p, 1);
-  plot::MOVEAP(p, -1, 9.2f, 7.5f);
-  file.write("('DI0.,-1.;LBFreq: ',A7,A1,';')", field_text("(F7.3)", s.operating_frequency), kEtx);
-  plot::MOVEAP(p, -1, 8.9f, 7.5f);
-  file.write("('DI0.,-1.,;LBLength: ',A7,A4,A1,';')", field_text("(F7.3)", s.element.length),
-             length_unit(s.units).label, kEtx);
-  if (run.program.element_model.has_width) {
-    plot::MOVEAP(p, -1, 8.6f, 7.5f);
-    file.write("('DI0.,-1.;LBWidth: ',A7,A1,';')", field_text("(F7.3)", s.element.width), kEtx);
-  }
-  plot::MOVEAP(p, -1, 9.2f, 2.5f);
-  file.write("('DI0.,-1.;LBMaximum: ',A5,A1,';')", field_text("(F5.1)", s.pref), kEtx);
-  plot::MOVEAP(p, -1, 8.9f, 2.5f);
   run.dialogue.say("(' Enter Label: ')");
-  plot::TITLL(p, run.dialogue, s.label, s.label_length, s.label_flag);
-  const float y = static_cast<float>(s.label_length) * p.plotif.chw / 2.0f + 4.0f;
-  plot::MOVEAP(p, -1, 9.6f, y);
-  file.write("('LB',76A1)", numeric::Chars{std::string_view(s.label).substr(0, static_cast<std::size_t>(s.label_length))});
-  file.write("(A1,';')", kEtx);
+  plot::TITLL(s.plot, run.dialogue, s.label, s.label_length, s.label_flag);
+  plot::PolarChartLabels labels;
+  labels.frequency_ghz = s.operating_frequency;
+  labels.length = s.element.length;
+  labels.length_unit = length_unit(s.units).label;
+  if (run.program.element_model.has_width) labels.width = s.element.width;
+  labels.maximum_db = s.pref;
+  labels.label = std::string_view(s.label).substr(0, static_cast<std::size_t>(s.label_length));
+  plot::write_polar_labels(s.plot, labels);
 }
 
 // The fixed angle and the range of a principal cut.
@@ -142,9 +121,9 @@ void polar_cut(Run& run, const Cut& cut, int npt) {
   }
   s.polar_plotted = true;
   plot::PPATH(s.plot, d, r.start, r.stop, r.step, std::span<const float>(s.pamp.data(), static_cast<std::size_t>(npt)),
-              s.pref, s.pmode);
+              s.pref);
   d.say("(' Label plot? ',$)");
-  if (d.nyes() == 1) write_polar_labels(run);
+  if (d.nyes() == 1) label_polar_plot(run);
 }
 
 // A principal cut: asked, listed, then plotted on request.

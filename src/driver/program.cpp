@@ -15,6 +15,7 @@
 #include "driver/sweep_stage.hpp"
 #include "files/fatal_error.hpp"
 #include "console/text_out.hpp"
+#include "plot/plot_file.hpp"
 
 namespace driver {
 namespace {
@@ -55,7 +56,7 @@ int run_stages(const ProgramInfo& program, console::TextOut& console) {
 
   // Closed here rather than as the state goes, so that a write error that the buffers
   // still held (a full disk) is reported instead of lost.
-  if (state->plot.fopen) state->plot.file.close();
+  plot::close_plot_file(state->plot);
   report.close();
   console.flush();
   return 0;

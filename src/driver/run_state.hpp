@@ -68,7 +68,6 @@ struct RunState {
   float pmax = -5000.0f;
   float pref = 0.0f;
   bool polar_plotted = false;
-  int pmode = 0;
   std::string label;  // free label of a polar plot, 76 characters
   int label_length = 0;
   int label_flag = 0;

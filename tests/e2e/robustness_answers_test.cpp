@@ -154,7 +154,7 @@ TEST(BadAnswers, RangesWithoutAnglesOrBeyondTheTablesComputeNothing) {
        " A sweep of more than 2401 angles is not computed\n", " Array Admittance of Element:   1"},
       {"a polar plot of more than 1441 angles",
        join({setup, {"yes", "3", "1", "20", "0 360 0.15", "no", "1", "fine.plt", "1 0", "2", "no"}, end_answers()}),
-       false, " Cut thinned to the 1441 points of a polar trace: one point every    0.300 degrees\n",
+       false, " Cut thinned to 1201 points for a polar trace: one point every    0.300 degrees\n",
        " Coupled Elements Efficiency dB:",
        [](const ScratchDir& dir) { EXPECT_EQ(plot_test::hp2xx_problems(dir.file("fine.plt")), ""); }},
       // No survey writes a message: a range without points leaves the header line alone.
@@ -191,7 +191,7 @@ TEST(BadAnswers, PlotsOfRangesBeyondAnyPageEndAndRender) {
       {"a dashed trace of a cut stepped by 1E-9 degrees",
        join({setup, {"yes", "3", "1", "20", "0 0.000002 1e-9", "no", "1", "fine.plt", "3 0.05", "2", "no"},
              end_answers()}),
-       false, " Cut thinned to the 1441 points of a polar trace", " Coupled Elements Efficiency dB:",
+       false, " Cut thinned to ", " Coupled Elements Efficiency dB:",
        renders("fine.plt")},
   });
 }

@@ -92,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               std::to_string(in.take_in(0, 8)) + "\n";
         answer_file.write(answers);
         d.use_answer_file(console::file_name_answer(answer_file.path()));
-        int pmode = 0;
-        plot::PPATH(state, d, start, stop, step, pat, pref, pmode);
+        plot::PPATH(state, d, start, stop, step, pat, pref);
       } else {
         plot::PINITF(state, 2, console::file_name_answer("/dev/null").field);
         // The frame somewhere on the page and the scales that map the axis ranges onto

@@ -139,9 +139,9 @@ void BM_SolveScanDirectionsInBlock(benchmark::State& state) {
     numeric::MPROVC(a0, lu, n, pivrec, b, x, count, options);
     benchmark::DoNotOptimize(x.data());
   }
-  state.counters["ms/direction"] = benchmark::Counter(static_cast<double>(count) * 1e-3,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+  state.counters["s/direction"] = benchmark::Counter(static_cast<double>(count),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SolveScanDirectionsInBlock)
     ->Args({1024, 64, 1})

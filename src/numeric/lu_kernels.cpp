@@ -264,98 +264,101 @@ template <int W>
 }
 
 // ---------------------------------------------------------------- rows for many right-hand sides
-// A group of kGroupLanes directions is kGroupLanes / W vectors.
+// Row i of a run of directions is `stride` floats at x + i * stride; a pass over the
+// row's products serves up to kPassLanes lanes at once (U vectors of 16 lanes), so
+// that several running sums are in flight while each waits for its last subtraction.
+constexpr int kPassLanes = 64;
 
-template <int W>
-[[gnu::always_inline]] inline void forward_row_body(float* xr, float* xi, const int* first, int i, int c0,
-                                                    const float* lr, const float* li) {
+template <int W, int U>
+[[gnu::always_inline]] inline void forward_row_pass(float* xr, float* xi, std::size_t stride, const int* first, int i,
+                                                    int c0, const float* lr, const float* li) {
   using F = typename Lanes<W>::F;
   using I = typename Lanes<W>::I;
-  constexpr int nv = kGroupLanes / W;
+  constexpr int nv = U * kGroupLanes / W;
   int low = i, high = 0;
-  for (int d = 0; d < kGroupLanes; ++d) low = std::min(low, first[d]), high = std::max(high, first[d]);
+  for (int d = 0; d < U * kGroupLanes; ++d) low = std::min(low, first[d]), high = std::max(high, first[d]);
   high = std::min(high, i);
   F sr[nv], si[nv];
   I start[nv];
+  float* const ri = xr + static_cast<std::size_t>(i) * stride;
+  float* const ii = xi + static_cast<std::size_t>(i) * stride;
   for (int v = 0; v < nv; ++v) {
-    sr[v] = load<F>(xr + static_cast<std::size_t>(i) * kGroupLanes + v * W);
-    si[v] = load<F>(xi + static_cast<std::size_t>(i) * kGroupLanes + v * W);
+    sr[v] = load<F>(ri + v * W);
+    si[v] = load<F>(ii + v * W);
     start[v] = load<I>(first + v * W);
   }
   // Rows where some lanes have not reached their first nonzero entry: those lanes take
   // no product.
   for (int k = std::max(low, c0); k < high; ++k) {
     const float a = lr[k - c0], b = li[k - c0];
+    const float* yr = xr + static_cast<std::size_t>(k) * stride;
+    const float* yi = xi + static_cast<std::size_t>(k) * stride;
+#pragma GCC unroll 16
     for (int v = 0; v < nv; ++v) {
-      const F yr = load<F>(xr + static_cast<std::size_t>(k) * kGroupLanes + v * W);
-      const F yi = load<F>(xi + static_cast<std::size_t>(k) * kGroupLanes + v * W);
+      const F br = load<F>(yr + v * W), bi = load<F>(yi + v * W);
       const I take = start[v] <= k;
-      sr[v] = take ? sr[v] - (a * yr - b * yi) : sr[v];
-      si[v] = take ? si[v] - (a * yi + b * yr) : si[v];
+      sr[v] = take ? sr[v] - (a * br - b * bi) : sr[v];
+      si[v] = take ? si[v] - (a * bi + b * br) : si[v];
     }
   }
   for (int k = std::max(high, c0); k < i; ++k) {
     const float a = lr[k - c0], b = li[k - c0];
+    const float* yr = xr + static_cast<std::size_t>(k) * stride;
+    const float* yi = xi + static_cast<std::size_t>(k) * stride;
+#pragma GCC unroll 16
     for (int v = 0; v < nv; ++v) {
-      const F yr = load<F>(xr + static_cast<std::size_t>(k) * kGroupLanes + v * W);
-      const F yi = load<F>(xi + static_cast<std::size_t>(k) * kGroupLanes + v * W);
-      sr[v] = sr[v] - (a * yr - b * yi);
-      si[v] = si[v] - (a * yi + b * yr);
+      const F br = load<F>(yr + v * W), bi = load<F>(yi + v * W);
+      sr[v] = sr[v] - (a * br - b * bi);
+      si[v] = si[v] - (a * bi + b * br);
     }
   }
-  for (int v = 0; v < nv; ++v) {
-    store(xr + static_cast<std::size_t>(i) * kGroupLanes + v * W, sr[v]);
-    store(xi + static_cast<std::size_t>(i) * kGroupLanes + v * W, si[v]);
-  }
+  for (int v = 0; v < nv; ++v) store(ri + v * W, sr[v]), store(ii + v * W, si[v]);
 }
 
-template <int W>
-[[gnu::always_inline]] inline void backward_row_body(float* xr, float* xi, int i, int n, const float* ur,
-                                                     const float* ui, Complex pivot) {
+template <int W, int U>
+[[gnu::always_inline]] inline void backward_row_pass(float* xr, float* xi, std::size_t stride, int i, int n,
+                                                     const float* ur, const float* ui, Complex pivot) {
   using F = typename Lanes<W>::F;
-  constexpr int nv = kGroupLanes / W;
+  constexpr int nv = U * kGroupLanes / W;
   F sr[nv], si[nv];
-  for (int v = 0; v < nv; ++v) {
-    sr[v] = load<F>(xr + static_cast<std::size_t>(i) * kGroupLanes + v * W);
-    si[v] = load<F>(xi + static_cast<std::size_t>(i) * kGroupLanes + v * W);
-  }
+  float* const ri = xr + static_cast<std::size_t>(i) * stride;
+  float* const ii = xi + static_cast<std::size_t>(i) * stride;
+  for (int v = 0; v < nv; ++v) sr[v] = load<F>(ri + v * W), si[v] = load<F>(ii + v * W);
   for (int k = i + 1; k < n; ++k) {
     const float a = ur[k - i - 1], b = ui[k - i - 1];
+    const float* yr = xr + static_cast<std::size_t>(k) * stride;
+    const float* yi = xi + static_cast<std::size_t>(k) * stride;
+#pragma GCC unroll 16
     for (int v = 0; v < nv; ++v) {
-      const F yr = load<F>(xr + static_cast<std::size_t>(k) * kGroupLanes + v * W);
-      const F yi = load<F>(xi + static_cast<std::size_t>(k) * kGroupLanes + v * W);
-      sr[v] = sr[v] - (a * yr - b * yi);
-      si[v] = si[v] - (a * yi + b * yr);
+      const F br = load<F>(yr + v * W), bi = load<F>(yi + v * W);
+      sr[v] = sr[v] - (a * br - b * bi);
+      si[v] = si[v] - (a * bi + b * br);
     }
   }
   // The quotient of Complex operator/, whose scaling depends on the divisor alone.
+  const bool by_re = std::fabs(pivot.re) >= std::fabs(pivot.im);
+  const float r = by_re ? pivot.im / pivot.re : pivot.re / pivot.im;
+  const float den = by_re ? pivot.re + pivot.im * r : pivot.re * r + pivot.im;
   for (int v = 0; v < nv; ++v) {
-    F qr, qi;
-    if (std::fabs(pivot.re) >= std::fabs(pivot.im)) {
-      const float r = pivot.im / pivot.re;
-      const float den = pivot.re + pivot.im * r;
-      qr = (sr[v] + si[v] * r) / den;
-      qi = (si[v] - sr[v] * r) / den;
+    if (by_re) {
+      store(ri + v * W, F((sr[v] + si[v] * r) / den));
+      store(ii + v * W, F((si[v] - sr[v] * r) / den));
     } else {
-      const float r = pivot.re / pivot.im;
-      const float den = pivot.re * r + pivot.im;
-      qr = (sr[v] * r + si[v]) / den;
-      qi = (si[v] * r - sr[v]) / den;
+      store(ri + v * W, F((sr[v] * r + si[v]) / den));
+      store(ii + v * W, F((si[v] * r - sr[v]) / den));
     }
-    store(xr + static_cast<std::size_t>(i) * kGroupLanes + v * W, qr);
-    store(xi + static_cast<std::size_t>(i) * kGroupLanes + v * W, qi);
   }
 }
 
-template <int W>
-[[gnu::always_inline]] inline void residual_row_body(const float* xr, const float* xi, int n, const float* ar,
-                                                     const float* ai, const float* br, const float* bi, float* rr,
-                                                     float* ri) {
-  // W / 2 doubles per vector; a group is 2 * kGroupLanes / W of them.
+template <int W, int U>
+[[gnu::always_inline]] inline void residual_row_pass(const float* xr, const float* xi, std::size_t stride, int n,
+                                                     const float* ar, const float* ai, const float* br,
+                                                     const float* bi, float* rr, float* ri) {
+  // W / 2 doubles per vector.
   using D = typename Lanes<W>::D;
   using H = typename Lanes<W>::Half;
   constexpr int h = W / 2;
-  constexpr int nv = kGroupLanes / h;
+  constexpr int nv = U * kGroupLanes / h;
   D sr[nv], si[nv];
   for (int v = 0; v < nv; ++v) {
     sr[v] = -__builtin_convertvector(load<H>(br + v * h), D);
@@ -363,11 +366,14 @@ template <int W>
   }
   for (int j = 0; j < n; ++j) {
     const double a = ar[j], b = ai[j];
+    const float* yr = xr + static_cast<std::size_t>(j) * stride;
+    const float* yi = xi + static_cast<std::size_t>(j) * stride;
+#pragma GCC unroll 16
     for (int v = 0; v < nv; ++v) {
-      const D yr = __builtin_convertvector(load<H>(xr + static_cast<std::size_t>(j) * kGroupLanes + v * h), D);
-      const D yi = __builtin_convertvector(load<H>(xi + static_cast<std::size_t>(j) * kGroupLanes + v * h), D);
-      sr[v] = sr[v] + (a * yr - b * yi);
-      si[v] = si[v] + (a * yi + b * yr);
+      const D cr = __builtin_convertvector(load<H>(yr + v * h), D);
+      const D ci = __builtin_convertvector(load<H>(yi + v * h), D);
+      sr[v] = sr[v] + (a * cr - b * ci);
+      si[v] = si[v] + (a * ci + b * cr);
     }
   }
   for (int v = 0; v < nv; ++v) {
@@ -375,6 +381,45 @@ template <int W>
     store(ri + v * h, __builtin_convertvector(si[v], H));
   }
 }
+
+// The lanes in passes of up to kPassLanes.
+#define PA_LU_PASSES(CALL)                                  \
+  for (int off = 0; off < lanes; off += kPassLanes) {       \
+    switch (std::min(kPassLanes, lanes - off) / kGroupLanes) { \
+      case 1: CALL(1); break;                               \
+      case 2: CALL(2); break;                               \
+      case 3: CALL(3); break;                               \
+      default: CALL(4); break;                              \
+    }                                                       \
+  }
+
+template <int W>
+[[gnu::always_inline]] inline void forward_row_body(float* xr, float* xi, std::size_t stride, int lanes,
+                                                    const int* first, int i, int c0, const float* lr,
+                                                    const float* li) {
+#define PA_CALL(U) forward_row_pass<W, U>(xr + off, xi + off, stride, first + off, i, c0, lr, li)
+  PA_LU_PASSES(PA_CALL)
+#undef PA_CALL
+}
+
+template <int W>
+[[gnu::always_inline]] inline void backward_row_body(float* xr, float* xi, std::size_t stride, int lanes, int i,
+                                                     int n, const float* ur, const float* ui, Complex pivot) {
+#define PA_CALL(U) backward_row_pass<W, U>(xr + off, xi + off, stride, i, n, ur, ui, pivot)
+  PA_LU_PASSES(PA_CALL)
+#undef PA_CALL
+}
+
+template <int W>
+[[gnu::always_inline]] inline void residual_row_body(const float* xr, const float* xi, std::size_t stride, int lanes,
+                                                     int n, const float* ar, const float* ai, const float* br,
+                                                     const float* bi, float* rr, float* ri) {
+#define PA_CALL(U) residual_row_pass<W, U>(xr + off, xi + off, stride, n, ar, ai, br + off, bi + off, rr + off, ri + off)
+  PA_LU_PASSES(PA_CALL)
+#undef PA_CALL
+}
+
+#undef PA_LU_PASSES
 
 // ---------------------------------------------------------------- the builds
 
@@ -386,17 +431,18 @@ template <int W>
                                   int k1) {                                                                    \
     subtract_products_body<W>(base, ldim, r0, r1, c0, c1, k0, k1);                                             \
   }                                                                                                            \
-  void forward_row_##SUFFIX(float* xr, float* xi, const int* first, int i, int c0, const float* lr,            \
-                            const float* li) {                                                                 \
-    forward_row_body<W>(xr, xi, first, i, c0, lr, li);                                                         \
+  void forward_row_##SUFFIX(float* xr, float* xi, std::size_t stride, int lanes, const int* first, int i,     \
+                            int c0, const float* lr, const float* li) {                                        \
+    forward_row_body<W>(xr, xi, stride, lanes, first, i, c0, lr, li);                                          \
   }                                                                                                            \
-  void backward_row_##SUFFIX(float* xr, float* xi, int i, int n, const float* ur, const float* ui,             \
-                             Complex pivot) {                                                                  \
-    backward_row_body<W>(xr, xi, i, n, ur, ui, pivot);                                                         \
+  void backward_row_##SUFFIX(float* xr, float* xi, std::size_t stride, int lanes, int i, int n,                \
+                             const float* ur, const float* ui, Complex pivot) {                                \
+    backward_row_body<W>(xr, xi, stride, lanes, i, n, ur, ui, pivot);                                          \
   }                                                                                                            \
-  void residual_row_##SUFFIX(const float* xr, const float* xi, int n, const float* ar, const float* ai,        \
-                             const float* br, const float* bi, float* rr, float* ri) {                         \
-    residual_row_body<W>(xr, xi, n, ar, ai, br, bi, rr, ri);                                                   \
+  void residual_row_##SUFFIX(const float* xr, const float* xi, std::size_t stride, int lanes, int n,           \
+                             const float* ar, const float* ai, const float* br, const float* bi, float* rr,    \
+                             float* ri) {                                                                      \
+    residual_row_body<W>(xr, xi, stride, lanes, n, ar, ai, br, bi, rr, ri);                                    \
   }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -440,31 +486,34 @@ void subtract_products(VectorUnits units, Complex* base, std::size_t ldim, int r
   PA_LU_DISPATCH(subtract_products, base, ldim, r0, r1, c0, c1, k0, k1)
 }
 
-void copy_rows(const Complex* base, std::size_t ldim, int i0, int i1, int c0, int c1, float* re, float* im) {
-  const std::size_t width = static_cast<std::size_t>(c1 - c0);
+void copy_rows(const Complex* base, std::size_t ldim, int i0, int i1, int c0, int c1, std::size_t pitch, float* re,
+               float* im) {
+  constexpr int kAhead = 8;  // columns fetched ahead: one column's rows are a short run, far from the next
   for (int k = c0; k < c1; ++k) {
     const Complex* c = base + static_cast<std::size_t>(k) * ldim;
+    if (k + kAhead < c1)
+      for (int i = i0; i < i1; i += 8) __builtin_prefetch(c + static_cast<std::size_t>(kAhead) * ldim + i);
     for (int i = i0; i < i1; ++i) {
-      const std::size_t at = static_cast<std::size_t>(i - i0) * width + static_cast<std::size_t>(k - c0);
+      const std::size_t at = static_cast<std::size_t>(i - i0) * pitch + static_cast<std::size_t>(k - c0);
       re[at] = c[i].re;
       im[at] = c[i].im;
     }
   }
 }
 
-void forward_row(VectorUnits units, float* xr, float* xi, const int* first, int i, int c0, const float* lr,
-                 const float* li) {
-  PA_LU_DISPATCH(forward_row, xr, xi, first, i, c0, lr, li)
+void forward_row(VectorUnits units, float* xr, float* xi, std::size_t stride, int lanes, const int* first, int i,
+                 int c0, const float* lr, const float* li) {
+  PA_LU_DISPATCH(forward_row, xr, xi, stride, lanes, first, i, c0, lr, li)
 }
 
-void backward_row(VectorUnits units, float* xr, float* xi, int i, int n, const float* ur, const float* ui,
-                  Complex pivot) {
-  PA_LU_DISPATCH(backward_row, xr, xi, i, n, ur, ui, pivot)
+void backward_row(VectorUnits units, float* xr, float* xi, std::size_t stride, int lanes, int i, int n,
+                  const float* ur, const float* ui, Complex pivot) {
+  PA_LU_DISPATCH(backward_row, xr, xi, stride, lanes, i, n, ur, ui, pivot)
 }
 
-void residual_row(VectorUnits units, const float* xr, const float* xi, int n, const float* ar, const float* ai,
-                  const float* br, const float* bi, float* rr, float* ri) {
-  PA_LU_DISPATCH(residual_row, xr, xi, n, ar, ai, br, bi, rr, ri)
+void residual_row(VectorUnits units, const float* xr, const float* xi, std::size_t stride, int lanes, int n,
+                  const float* ar, const float* ai, const float* br, const float* bi, float* rr, float* ri) {
+  PA_LU_DISPATCH(residual_row, xr, xi, stride, lanes, n, ar, ai, br, bi, rr, ri)
 }
 
 #undef PA_LU_DISPATCH

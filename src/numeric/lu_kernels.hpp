@@ -30,31 +30,37 @@ void subtract_products(VectorUnits units, Complex* base, std::size_t ldim, int r
                        int k1);
 
 // ---------------------------------------------------------------- many right-hand sides
-// A group of right-hand sides is held direction by direction across the lanes: entry k
-// of lane d at re[k * kGroupLanes + d], im[...]. Lanes beyond the last direction are
-// filled with zeros and their results dropped.
+// A run of right-hand sides is held direction by direction across the lanes: entry k of
+// lane d at re[k * stride + d], im[...]; `lanes`, a multiple of kGroupLanes, is at most
+// `stride`. Lanes beyond the last direction are filled with zeros and their results
+// dropped.
 inline constexpr int kGroupLanes = 16;
 
 // Rows i0 .. i1-1 of a matrix, columns c0 .. c1-1, copied row by row:
-// re[(i - i0) * (c1 - c0) + (k - c0)], im[...].
-void copy_rows(const Complex* base, std::size_t ldim, int i0, int i1, int c0, int c1, float* re, float* im);
+// re[(i - i0) * pitch + (k - c0)], im[...]. A pitch a little over a power of two keeps
+// the rows apart in the cache.
+void copy_rows(const Complex* base, std::size_t ldim, int i0, int i1, int c0, int c1, std::size_t pitch, float* re,
+               float* im);
 
-// Forward row i of the substitution for one group: x(i) <- x(i) - sum of L(i,k) * x(k)
-// for k = first .. i-1 in increasing k, where `first` is the lane's own first nonzero
-// row (first[d]); `lr`, `li` hold L(i,k) at index k - c0 for k >= c0, and c0 <= every
+// A pitch for rows of `width` entries.
+inline std::size_t row_pitch(int width) { return static_cast<std::size_t>(width) + 16; }
+
+// Forward row i of the substitution: x(i) <- x(i) - sum of L(i,k) * x(k) for
+// k = first .. i-1 in increasing k, where `first` is the lane's own first nonzero row
+// (first[d]); `lr`, `li` hold L(i,k) at index k - c0 for k >= c0, and c0 <= every
 // first[d] that is below i.
-void forward_row(VectorUnits units, float* xr, float* xi, const int* first, int i, int c0, const float* lr,
-                 const float* li);
+void forward_row(VectorUnits units, float* xr, float* xi, std::size_t stride, int lanes, const int* first, int i,
+                 int c0, const float* lr, const float* li);
 
 // Backward row i: x(i) <- (x(i) - sum of U(i,k) * x(k), k = i+1 .. n-1 in increasing k)
 // divided by `pivot`; `ur`, `ui` hold U(i,k) at index k - (i + 1).
-void backward_row(VectorUnits units, float* xr, float* xi, int i, int n, const float* ur, const float* ui,
-                  Complex pivot);
+void backward_row(VectorUnits units, float* xr, float* xi, std::size_t stride, int lanes, int i, int n,
+                  const float* ur, const float* ui, Complex pivot);
 
 // Residual row i in double precision: -b(i) + sum of A0(i,j) * x(j), j = 0 .. n-1 in
-// increasing j; `ar`, `ai` hold A0(i,j) at index j, `br`, `bi` the lanes' b(i).
-// The sum, rounded to single precision, goes to rr, ri (kGroupLanes each).
-void residual_row(VectorUnits units, const float* xr, const float* xi, int n, const float* ar, const float* ai,
-                  const float* br, const float* bi, float* rr, float* ri);
+// increasing j; `ar`, `ai` hold A0(i,j) at index j, `br`, `bi` the lanes' b(i). The
+// sums, rounded to single precision, go to rr, ri (`lanes` each).
+void residual_row(VectorUnits units, const float* xr, const float* xi, std::size_t stride, int lanes, int n,
+                  const float* ar, const float* ai, const float* br, const float* bi, float* rr, float* ri);
 
 }  // namespace numeric::lu_kernels

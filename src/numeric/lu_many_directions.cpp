@@ -1,7 +1,7 @@
 // LUBKSC and MPROVC for many scan directions at once.
 //
-// The directions are taken sixteen at a time, one per lane of a vector, so that each
-// entry of the factors read from memory serves sixteen running sums. Every lane performs
+// The directions are held one per lane of a vector, up to 64 in flight, so that each
+// entry of the factors read from memory serves many running sums. Every lane performs
 // its own direction's operations in the single-direction order: the forward pass row by
 // row with the direction's own first nonzero row, the back pass row by row from the last,
 // the residual row by row in double precision. Rows of the matrices are copied in small
@@ -21,53 +21,42 @@ namespace {
 
 using lu_kernels::kGroupLanes;
 
-constexpr int kRowBlock = 16;  // rows of a matrix copied at a time
+constexpr int kRowBlock = 64;  // rows of a matrix copied at a time: each column gives a run of 512 bytes
 
-// Vectors of a run of groups, lane by lane: entry i of direction g * 16 + d at
-// [(g * n + i) * 16 + d], real and imaginary parts apart.
+// Vectors of a run of directions, lane by lane: entry i of direction d0 + d at
+// [i * lanes + d], real and imaginary parts apart; lanes past the last direction are zero.
 struct Lanes {
   int n = 0;
-  int groups = 0;
+  int lanes = 0;
   std::vector<float> re, im;
-  std::vector<int> first;  // per direction: first nonzero row after the exchanges (n: none)
+  std::vector<int> first;  // per lane: first nonzero row after the exchanges (n: none)
 
-  Lanes(int n_, int groups_)
+  Lanes(int n_, int lanes_)
       : n(n_),
-        groups(groups_),
-        re(static_cast<std::size_t>(n_) * groups_ * kGroupLanes, 0.0f),
+        lanes(lanes_),
+        re(static_cast<std::size_t>(n_) * static_cast<std::size_t>(lanes_), 0.0f),
         im(re.size(), 0.0f),
-        first(static_cast<std::size_t>(groups_) * kGroupLanes, n_) {}
+        first(static_cast<std::size_t>(lanes_), n_) {}
 
-  std::size_t at(int g, int i) const { return (static_cast<std::size_t>(g) * n + static_cast<std::size_t>(i)) * kGroupLanes; }
-  float* re_of(int g) { return re.data() + at(g, 0); }
-  float* im_of(int g) { return im.data() + at(g, 0); }
+  std::size_t at(int i) const { return static_cast<std::size_t>(i) * static_cast<std::size_t>(lanes); }
 };
 
-// Directions d0 .. d0 + groups*16 - 1 of v (those below `count`) into lanes; the lanes
-// past `count` stay zero.
+// Directions d0 .. d0 + lanes - 1 of v (those below `count`) into lanes.
 void gather(std::span<const Complex> v, int n, int count, int d0, Lanes& l) {
-  for (int g = 0; g < l.groups; ++g) {
-    for (int d = 0; d < kGroupLanes; ++d) {
-      const int dir = d0 + g * kGroupLanes + d;
-      if (dir >= count) break;
-      const Complex* src = v.data() + static_cast<std::size_t>(dir) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i) {
-        l.re[l.at(g, i) + static_cast<std::size_t>(d)] = src[i].re;
-        l.im[l.at(g, i) + static_cast<std::size_t>(d)] = src[i].im;
-      }
+  for (int d = 0; d < l.lanes && d0 + d < count; ++d) {
+    const Complex* src = v.data() + static_cast<std::size_t>(d0 + d) * static_cast<std::size_t>(n);
+    for (int i = 0; i < n; ++i) {
+      l.re[l.at(i) + static_cast<std::size_t>(d)] = src[i].re;
+      l.im[l.at(i) + static_cast<std::size_t>(d)] = src[i].im;
     }
   }
 }
 
 void scatter(const Lanes& l, int n, int count, int d0, std::span<Complex> v) {
-  for (int g = 0; g < l.groups; ++g) {
-    for (int d = 0; d < kGroupLanes; ++d) {
-      const int dir = d0 + g * kGroupLanes + d;
-      if (dir >= count) break;
-      Complex* dst = v.data() + static_cast<std::size_t>(dir) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i)
-        dst[i] = Complex{l.re[l.at(g, i) + static_cast<std::size_t>(d)], l.im[l.at(g, i) + static_cast<std::size_t>(d)]};
-    }
+  for (int d = 0; d < l.lanes && d0 + d < count; ++d) {
+    Complex* dst = v.data() + static_cast<std::size_t>(d0 + d) * static_cast<std::size_t>(n);
+    for (int i = 0; i < n; ++i)
+      dst[i] = Complex{l.re[l.at(i) + static_cast<std::size_t>(d)], l.im[l.at(i) + static_cast<std::size_t>(d)]};
   }
 }
 
@@ -75,65 +64,60 @@ void scatter(const Lanes& l, int n, int count, int d0, std::span<Complex> v) {
 void substitute(const ComplexMatrix& a, int n, std::span<const int> pivrec, Lanes& l, VectorUnits units) {
   const Complex* const base = a.data().data();
   const std::size_t ldim = static_cast<std::size_t>(a.ldim());
+  const std::size_t stride = static_cast<std::size_t>(l.lanes);
 
   // Exchanges first (they touch only rows at or below the current one), then each lane's
   // first nonzero row.
-  for (int g = 0; g < l.groups; ++g) {
-    for (int i = 0; i < n; ++i) {
-      const int p = pivrec[static_cast<std::size_t>(i)] - 1;
-      for (int d = 0; d < kGroupLanes; ++d) {
-        std::swap(l.re[l.at(g, i) + static_cast<std::size_t>(d)], l.re[l.at(g, p) + static_cast<std::size_t>(d)]);
-        std::swap(l.im[l.at(g, i) + static_cast<std::size_t>(d)], l.im[l.at(g, p) + static_cast<std::size_t>(d)]);
-      }
-    }
-    for (int d = 0; d < kGroupLanes; ++d) {
-      int f = 0;
-      while (f < n && l.re[l.at(g, f) + static_cast<std::size_t>(d)] == 0.0f &&
-             l.im[l.at(g, f) + static_cast<std::size_t>(d)] == 0.0f)
-        ++f;
-      l.first[static_cast<std::size_t>(g * kGroupLanes + d)] = f;
-    }
+  for (int i = 0; i < n; ++i) {
+    const int p = pivrec[static_cast<std::size_t>(i)] - 1;
+    std::swap_ranges(l.re.begin() + static_cast<std::ptrdiff_t>(l.at(i)), l.re.begin() + static_cast<std::ptrdiff_t>(l.at(i + 1)),
+                     l.re.begin() + static_cast<std::ptrdiff_t>(l.at(p)));
+    std::swap_ranges(l.im.begin() + static_cast<std::ptrdiff_t>(l.at(i)), l.im.begin() + static_cast<std::ptrdiff_t>(l.at(i + 1)),
+                     l.im.begin() + static_cast<std::ptrdiff_t>(l.at(p)));
+  }
+  for (int d = 0; d < l.lanes; ++d) {
+    int f = 0;
+    while (f < n && l.re[l.at(f) + static_cast<std::size_t>(d)] == 0.0f && l.im[l.at(f) + static_cast<std::size_t>(d)] == 0.0f) ++f;
+    l.first[static_cast<std::size_t>(d)] = f;
   }
 
-  std::vector<float> rr(static_cast<std::size_t>(kRowBlock) * static_cast<std::size_t>(n));
+  const std::size_t pitch = lu_kernels::row_pitch(n);
+  std::vector<float> rr(static_cast<std::size_t>(kRowBlock) * pitch);
   std::vector<float> ri(rr.size());
 
   // Forward pass: rows of L, columns 0 .. i-1.
   for (int i0 = 0; i0 < n; i0 += kRowBlock) {
     const int i1 = std::min(i0 + kRowBlock, n);
-    lu_kernels::copy_rows(base, ldim, i0, i1, 0, i1, rr.data(), ri.data());
-    for (int g = 0; g < l.groups; ++g)
-      for (int i = i0; i < i1; ++i) {
-        const std::size_t row = static_cast<std::size_t>(i - i0) * static_cast<std::size_t>(i1);
-        lu_kernels::forward_row(units, l.re_of(g), l.im_of(g), l.first.data() + g * kGroupLanes, i, 0, rr.data() + row,
-                                ri.data() + row);
-      }
+    lu_kernels::copy_rows(base, ldim, i0, i1, 0, i1, pitch, rr.data(), ri.data());
+    for (int i = i0; i < i1; ++i) {
+      const std::size_t row = static_cast<std::size_t>(i - i0) * pitch;
+      lu_kernels::forward_row(units, l.re.data(), l.im.data(), stride, l.lanes, l.first.data(), i, 0, rr.data() + row,
+                              ri.data() + row);
+    }
   }
 
   // Back pass: rows of U, columns i .. n-1, from the last row up.
   for (int i1 = n; i1 > 0; i1 -= kRowBlock) {
     const int i0 = std::max(i1 - kRowBlock, 0);
-    const int width = n - i0;
-    lu_kernels::copy_rows(base, ldim, i0, i1, i0, n, rr.data(), ri.data());
-    for (int g = 0; g < l.groups; ++g)
-      for (int i = i1 - 1; i >= i0; --i) {
-        const std::size_t row = static_cast<std::size_t>(i - i0) * static_cast<std::size_t>(width);
-        const std::size_t diagonal = row + static_cast<std::size_t>(i - i0);
-        lu_kernels::backward_row(units, l.re_of(g), l.im_of(g), i, n, rr.data() + diagonal + 1, ri.data() + diagonal + 1,
-                                 Complex{rr[diagonal], ri[diagonal]});
-      }
+    lu_kernels::copy_rows(base, ldim, i0, i1, i0, n, pitch, rr.data(), ri.data());
+    for (int i = i1 - 1; i >= i0; --i) {
+      const std::size_t diagonal = static_cast<std::size_t>(i - i0) * pitch + static_cast<std::size_t>(i - i0);
+      lu_kernels::backward_row(units, l.re.data(), l.im.data(), stride, l.lanes, i, n, rr.data() + diagonal + 1,
+                               ri.data() + diagonal + 1, Complex{rr[diagonal], ri[diagonal]});
+    }
   }
 }
 
-// Runs solve(d0, groups) over runs of groups of the `count` directions, one run per thread.
+// Runs solve(d0, lanes) over runs of the `count` directions, one run per thread, each a
+// whole number of groups of kGroupLanes.
 template <class Solve>
-void share_groups(int count, const SolverOptions& options, const Solve& solve) {
+void share_directions(int count, const SolverOptions& options, const Solve& solve) {
   const int groups = (count + kGroupLanes - 1) / kGroupLanes;
   const int runs = std::max(1, std::min(groups, worker_count(options.threads)));
   run_parts(static_cast<std::size_t>(runs), runs, [&](std::size_t r) {
     const int g0 = static_cast<int>(r) * groups / runs;
     const int g1 = static_cast<int>(r + 1) * groups / runs;
-    if (g1 > g0) solve(g0 * kGroupLanes, g1 - g0);
+    if (g1 > g0) solve(g0 * kGroupLanes, (g1 - g0) * kGroupLanes);
   });
 }
 
@@ -143,8 +127,8 @@ void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::spa
             const SolverOptions& options) {
   if (count <= 0 || n <= 0) return;
   const VectorUnits units = lu_kernels::resolve(options.units);
-  share_groups(count, options, [&](int d0, int groups) {
-    Lanes x(n, groups);
+  share_directions(count, options, [&](int d0, int lanes) {
+    Lanes x(n, lanes);
     gather(b, n, count, d0, x);
     substitute(a, n, pivrec, x, units);
     scatter(x, n, count, d0, b);
@@ -157,24 +141,24 @@ void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<
   const VectorUnits units = lu_kernels::resolve(options.units);
   const Complex* const base = a0.data().data();
   const std::size_t ldim = static_cast<std::size_t>(a0.ldim());
-  share_groups(count, options, [&](int d0, int groups) {
-    Lanes xl(n, groups), bl(n, groups), r(n, groups);
+  share_directions(count, options, [&](int d0, int lanes) {
+    Lanes xl(n, lanes), bl(n, lanes), r(n, lanes);
     gather(x, n, count, d0, xl);
     gather(b, n, count, d0, bl);
 
     // Residual A0*X - B, row by row in double precision.
-    std::vector<float> ar(static_cast<std::size_t>(kRowBlock) * static_cast<std::size_t>(n));
+    const std::size_t pitch = lu_kernels::row_pitch(n);
+    std::vector<float> ar(static_cast<std::size_t>(kRowBlock) * pitch);
     std::vector<float> ai(ar.size());
     for (int i0 = 0; i0 < n; i0 += kRowBlock) {
       const int i1 = std::min(i0 + kRowBlock, n);
-      lu_kernels::copy_rows(base, ldim, i0, i1, 0, n, ar.data(), ai.data());
-      for (int g = 0; g < groups; ++g)
-        for (int i = i0; i < i1; ++i) {
-          const std::size_t row = static_cast<std::size_t>(i - i0) * static_cast<std::size_t>(n);
-          const std::size_t at = xl.at(g, i);
-          lu_kernels::residual_row(units, xl.re_of(g), xl.im_of(g), n, ar.data() + row, ai.data() + row, &bl.re[at],
-                                   &bl.im[at], &r.re[at], &r.im[at]);
-        }
+      lu_kernels::copy_rows(base, ldim, i0, i1, 0, n, pitch, ar.data(), ai.data());
+      for (int i = i0; i < i1; ++i) {
+        const std::size_t row = static_cast<std::size_t>(i - i0) * pitch;
+        const std::size_t at = xl.at(i);
+        lu_kernels::residual_row(units, xl.re.data(), xl.im.data(), static_cast<std::size_t>(lanes), lanes, n,
+                                 ar.data() + row, ai.data() + row, &bl.re[at], &bl.im[at], &r.re[at], &r.im[at]);
+      }
     }
 
     substitute(alu, n, pivrec, r, units);

@@ -179,7 +179,8 @@ void factorise_columns(const Factorisation& f, int j0, int j1) {
   });
 
   factorise_columns(f, jm, j1);
-  exchange_rows(f, jm, j1, j0, jm);
+  const double swaps = 8.0 * (j1 - jm) * (jm - j0) * kLeafColumns;  // weighed as products: strided memory
+  share(f, j0, jm, 1, 16, swaps, [&](int c0, int c1) { exchange_rows(f, jm, j1, c0, c1); });
 }
 
 }  // namespace

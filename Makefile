@@ -8,12 +8,13 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 
-.PHONY: all deps configure build test test-fast test-sanitized demo bench fuzz clean
+.PHONY: all deps configure build test test-fast test-sanitized demo bench bench-lu fuzz clean
 
 all: build
 
 # Install what a fresh machine lacks: the HP-GL interpreter the plot tests render with,
-# and the build and test libraries.
+# the build and test libraries, and OpenBLAS, which only the solver benchmark links
+# (its cgetrf is timed beside the factorisation).
 deps:
 	@missing=""; \
 	command -v cmake   >/dev/null 2>&1 || missing="$$missing cmake"; \
@@ -21,6 +22,7 @@ deps:
 	command -v hp2xx   >/dev/null 2>&1 || missing="$$missing hp2xx"; \
 	[ -f /usr/include/gtest/gtest.h ]         || missing="$$missing libgtest-dev"; \
 	[ -f /usr/include/benchmark/benchmark.h ] || missing="$$missing libbenchmark-dev"; \
+	ls /usr/lib/*/libopenblas.so >/dev/null 2>&1 || missing="$$missing libopenblas-dev"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
@@ -68,6 +70,10 @@ demo: build
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+
+# The factorisation beside OpenBLAS's cgetrf, with OpenBLAS choosing its own kernel.
+bench-lu: build
+	@bench/run_lu_solver.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

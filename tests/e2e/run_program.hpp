@@ -69,7 +69,7 @@ inline RunResult run(const std::string& folder, const std::string& program, cons
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.peak_rss_kb = usage.ru_maxrss;
   }
-  r.out = test_support::read_text(folder + "/console.txt");
+  r.out = test_support::read_text(folder + "/" + options.output);
   r.err = test_support::read_text(folder + "/errors.txt");
   return r;
 }
@@ -90,10 +90,11 @@ inline RunResult run_with_answers(const test_support::ScratchDir& dir, const std
   return run(dir.path().string(), program, options);
 }
 
-// Runs a companion tool in `folder` with `args`, `input` on its standard input.
+// Runs a companion tool in `folder` with `args`, `input` on its standard input; what it
+// prints goes to tool_output.txt, so that a program's console.txt in the folder is kept.
 inline RunResult run_tool(const std::string& folder, const std::string& tool, const std::vector<std::string>& args,
                           const std::string& input = "") {
-  return run(folder, tool, {.args = args, .input = input});
+  return run(folder, tool, {.args = args, .input = input, .output = "tool_output.txt"});
 }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

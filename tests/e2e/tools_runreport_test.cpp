@@ -58,7 +58,7 @@ void make_run_folder(const ScratchDir& dir) {
       {"3", "0", "0", "quad.znt", "no", "0.9", "0", "2", "0", "1.0", "no", "quad.mat", "quad.cur", "20 0 0", "yes",
        "yes", "1", "2", "0", "-90 90 2", "no", "1", "cut.plt", "1 0", "2", "yes", "E theta, phi = 0",
        "yes", "9", "7", "uv.pat", "-1 1 0.1", "-1 1 0.1", "yes", "no", "no", "no", "no"});
-  ASSERT_EQ(run.status, 0) << run.console;
+  ASSERT_EQ(run.status, 0) << run.out;
   const e2e::RunResult polar = run_tool(folder, "hpgl2svg", {"--quiet", "--png", "--turn", "1", "cut.plt"});
   ASSERT_EQ(polar.status, 0) << polar.err;
   const e2e::RunResult survey = run_tool(folder, "pattern2svg", {"--png", "uv.pat"});

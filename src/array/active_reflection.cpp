@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/parallel.hpp"
+
 namespace array {
 namespace {
 
@@ -96,24 +98,74 @@ std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layo
                                                          std::span<const ScanAngle> scans,
                                                          const ReflectionOptions& options, int centre,
                                                          std::span<const numeric::Complex> coefficients) {
+  const std::size_t n = static_cast<std::size_t>(network.size());
+  const numeric::ComplexMatrix& y = network.ymut();
+  // Z = YMUT^-1, one solve per column, kept as split real and imaginary columns.
+  std::vector<numeric::Complex> z(n * n);
+  for (std::size_t m = 0; m < n; ++m) z[m * n + m] = {1.0f, 0.0f};
+  network.solve_block(z, static_cast<int>(n), options.threads);
+  std::vector<float> zr(n * n), zi(n * n);
+  for (std::size_t k = 0; k < n * n; ++k) zr[k] = z[k].re, zi[k] = z[k].im;
+  z.clear();
+  z.shrink_to_fit();
+  bool symmetric = true;
+  for (int j = 1; j <= static_cast<int>(n) && symmetric; ++j) {
+    for (int i = j + 1; i <= static_cast<int>(n); ++i) {
+      if (!(y(i, j) == y(j, i))) {
+        symmetric = false;
+        break;
+      }
+    }
+  }
+
   std::vector<ReflectionSummary> out(scans.size());
-  solve_directions(layout, network, scans, options, coefficients,
-                   [&](std::size_t s, std::span<const numeric::Complex> x) {
-                     const std::vector<numeric::Complex> g = gammas(network, x, options.reference);
-                     ReflectionSummary r;
-                     double sum = 0.0;
-                     for (std::size_t m = 0; m < g.size(); ++m) {
-                       const float a = numeric::modulus(g[m]);
-                       sum += a;
-                       if (a > r.worst || r.worst_element == 0) {
-                         r.worst = a;
-                         r.worst_element = static_cast<int>(m) + 1;
-                       }
-                     }
-                     r.centre = numeric::modulus(g[static_cast<std::size_t>(centre - 1)]);
-                     r.average = g.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(g.size()));
-                     out[s] = r;
-                   });
+  constexpr std::size_t kBlock = 32;  // directions per product block
+  const std::size_t blocks = (scans.size() + kBlock - 1) / kBlock;
+  numeric::run_parts(blocks, options.threads, [&](std::size_t blk) {
+    const std::size_t first = blk * kBlock, count = std::min(kBlock, scans.size() - first);
+    std::vector<std::vector<numeric::Complex>> b(count);
+    for (std::size_t c = 0; c < count; ++c) b[c] = steering_excitation(layout, scans[first + c], coefficients);
+    std::vector<float> xr(count * n, 0.0f), xi(count * n, 0.0f);
+    for (std::size_t k = 0; k < n; ++k) {
+      const float* zrk = &zr[k * n];
+      const float* zik = &zi[k * n];
+      for (std::size_t c = 0; c < count; ++c) {
+        const float br = b[c][k].re, bi = b[c][k].im;
+        float* xrc = &xr[c * n];
+        float* xic = &xi[c * n];
+        for (std::size_t i = 0; i < n; ++i) {
+          xrc[i] = xrc[i] + (zrk[i] * br - zik[i] * bi);
+          xic[i] = xic[i] + (zrk[i] * bi + zik[i] * br);
+        }
+      }
+    }
+    std::vector<numeric::Complex> x(n), yact(n);
+    for (std::size_t c = 0; c < count; ++c) {
+      for (std::size_t i = 0; i < n; ++i) x[i] = {xr[c * n + i], xi[c * n + i]};
+      if (symmetric) {
+        for (std::size_t m = 0; m < n; ++m) {
+          const int e = static_cast<int>(m) + 1;
+          yact[m] = b[c][m] / x[m] - y(e, e) / 2.0f;
+        }
+      } else {
+        yact = active_admittances(y, x);
+      }
+      ReflectionSummary r;
+      double sum = 0.0;
+      for (std::size_t m = 0; m < n; ++m) {
+        const int e = static_cast<int>(m) + 1;
+        const float a = numeric::modulus(reflection_coefficient(options.reference.of_element(y, e), yact[m]));
+        sum += a;
+        if (a > r.worst || r.worst_element == 0) {
+          r.worst = a;
+          r.worst_element = e;
+        }
+        if (e == centre) r.centre = a;
+      }
+      r.average = n == 0 ? 0.0f : static_cast<float>(sum / static_cast<double>(n));
+      out[first + c] = r;
+    }
+  });
   return out;
 }
 

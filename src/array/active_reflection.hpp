@@ -53,7 +53,12 @@ ReflectionSweep active_reflection(const ArrayLayout& layout, const CoupledNetwor
                                   std::span<const numeric::Complex> coefficients = {});
 
 // The same directions summarised (worst, centre, average), without keeping every
-// element's Gamma: what a map over thousands of directions needs.
+// element's Gamma: what a map over thousands of directions needs. Built for many
+// directions: the inverse Z = YMUT^-1 is solved once, column by column (N solves as
+// above), and the currents of a block of directions are the product Z B; the active
+// admittances then follow from YMUT x = b: Yact(m) = b(m)/x(m) - YMUT(m,m)/2 when YMUT is
+// symmetric (as both element models fill it), else from YMUT^T x. The currents agree
+// with the per-direction solve to single-precision rounding.
 std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layout, const CoupledNetwork& network,
                                                          std::span<const ScanAngle> scans,
                                                          const ReflectionOptions& options, int centre_element,

@@ -14,6 +14,7 @@
 //    which the first one enters (grating_lobes.hpp).
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>

@@ -9,6 +9,7 @@
 // the conjugate-match reference; it differs only when the self admittance has a
 // susceptance, which the element models never give.) A user may give any other value.
 
+#include <cmath>
 #include <optional>
 
 #include "numeric/complex.hpp"

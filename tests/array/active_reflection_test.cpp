@@ -100,6 +100,36 @@ TEST(ActiveReflection, UncoupledElementsAreMatchedAtEveryScan) {
   }
 }
 
+TEST(ActiveReflection, MapSummaryAgreesWithTheDirectionByDirectionSolve) {
+  // The map's product with the inverse gives the Gamma of the per-direction solve, for a
+  // symmetric matrix (admittances from YMUT x = b) and a non-symmetric one (from YMUT^T x).
+  const array::ArrayLayout layout = array_fixtures::lattice(3, 4, 0.55, 0.5);
+  const array::UvGrid grid = array::visible_uv_grid(11);
+  for (bool symmetric : {true, false}) {
+    const array::CoupledNetwork network = array_fixtures::network_of(12, [symmetric](int i, int j) {
+      const float d = static_cast<float>(std::abs(i - j));
+      const float skew = symmetric ? 0.0f : 0.02f * static_cast<float>(i - j);
+      return numeric::Complex{0.3f / (1.0f + d) + skew, -0.2f / (1.0f + d * d)};
+    });
+    array::ReflectionOptions options;
+    options.reference.value = numeric::Complex{0.9f, 0.1f};
+    const int centre = array::centre_element(layout);
+    const auto map = array::active_reflection_summary(layout, network, grid.scans, options, centre);
+    const array::ReflectionSweep full = array::active_reflection(layout, network, grid.scans, options);
+    for (std::size_t s = 0; s < grid.scans.size(); ++s) {
+      float worst = 0.0f;
+      double sum = 0.0;
+      for (int m = 1; m <= 12; ++m) {
+        worst = std::max(worst, numeric::modulus(full.at(s, m)));
+        sum += numeric::modulus(full.at(s, m));
+      }
+      EXPECT_NEAR(map[s].worst, worst, 2e-5) << "direction " << s << (symmetric ? " symmetric" : " skew");
+      EXPECT_NEAR(map[s].average, sum / 12.0, 2e-5);
+      EXPECT_NEAR(map[s].centre, numeric::modulus(full.at(s, centre)), 2e-5);
+    }
+  }
+}
+
 TEST(ActiveReflection, SweepFormAndAllElementFormAgree) {
   const array::ArrayLayout layout = array_fixtures::lattice(2, 3, 0.5, 0.5);
   const array::CoupledNetwork network = array_fixtures::network_of(6, [](int i, int j) {

@@ -106,7 +106,8 @@ OPTIONS
     --fail-share P       a further share P (0..1) of the elements failed at random per trial
     --amplitude-sd DB    standard deviation of the amplitude errors, dB
     --phase-sd DEG       standard deviation of the phase errors, degrees
-    --csv FILE           the numbers as comma-separated values ('-': standard output)
+    --csv FILE           the numbers as comma-separated values ('-': standard output,
+                         the summary then going to standard error)
     --svg FILE           the picture (reflection: curves or three maps; embedded: the
                          patterns; montecarlo: the distributions)
 
@@ -280,6 +281,10 @@ void load(const Options& o, Inputs& in) {
   }
 }
 
+// Where the readable summary goes: standard output, or standard error when the CSV goes
+// to standard output.
+std::FILE* text_out(const Options& o) { return o.csv == "-" ? stderr : stdout; }
+
 // Writes `text` to FILE ('-' standard output).
 void write_out(const std::string& name, const std::string& text) { tools::svg::write_file(name, text); }
 
@@ -327,7 +332,7 @@ int reflection(const Options& o, const Inputs& in) {
                                                   std::to_string(in.layout.size()) + " elements",
                                               maps, 0.0, 1.0, "|Gamma|"));
     }
-    std::printf("arrayscan: %zu scan directions; worst |Gamma| %.3f (VSWR %.2f) at theta %.1f, phi %.1f, element %d; "
+    std::fprintf(text_out(o), "arrayscan: %zu scan directions; worst |Gamma| %.3f (VSWR %.2f) at theta %.1f, phi %.1f, element %d; "
                 "%d directions of sharp rise marked\n",
                 map.size(), map[peak].worst, array::vswr(map[peak].worst), grid.scans[peak].theta_deg,
                 grid.scans[peak].phi_deg, map[peak].worst_element, marked);
@@ -388,7 +393,7 @@ int reflection(const Options& o, const Inputs& in) {
   for (std::size_t s = 0; s < worst.size(); ++s) if (worst[s] > worst[peak]) peak = s;
   int marked = 0;
   for (bool b : sharp) marked += b ? 1 : 0;
-  std::printf("arrayscan: %zu scan angles x %d elements; worst |Gamma| %.3f (VSWR %.2f) at theta %.1f; "
+  std::fprintf(text_out(o), "arrayscan: %zu scan angles x %d elements; worst |Gamma| %.3f (VSWR %.2f) at theta %.1f; "
               "%d sharp rises marked\n",
               scans.size(), sweep.elements, worst[peak], array::vswr(static_cast<float>(worst[peak])), angle[peak], marked);
   return tools::kExitOk;
@@ -432,7 +437,7 @@ int embedded(const Options& o, const Inputs& in) {
     }
     write_out(o.svg, arrayscan::line_chart_svg(chart));
   }
-  std::printf("arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
+  std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
               elements.size(), in.layout.size(), cut.angle_deg.size());
   return tools::kExitOk;
 }
@@ -462,17 +467,17 @@ int figures(const Options& o, const Inputs& in) {
     fo.threads = o.threads;
     const array::BeamFigures f = array::beam_figures({&in.layout, element, x}, scan, eff, fo);
     const std::string onset = f.grating_onset_deg ? fmt(*f.grating_onset_deg, 2) : "none";
-    std::printf("Scan theta %.2f phi %.2f\n", scan.theta_deg, scan.phi_deg);
-    std::printf("  directivity        %8.2f dBi   (hemisphere rule %d x %d nodes)\n", f.directivity_db, f.theta_nodes,
+    std::fprintf(text_out(o), "Scan theta %.2f phi %.2f\n", scan.theta_deg, scan.phi_deg);
+    std::fprintf(text_out(o), "  directivity        %8.2f dBi   (hemisphere rule %d x %d nodes)\n", f.directivity_db, f.theta_nodes,
                 f.phi_nodes);
-    std::printf("  coupled efficiency %8.2f dB\n", 10.0 * std::log10(eff));
-    std::printf("  gain               %8.2f dBi\n", f.gain_db);
-    std::printf("  half-power width   %8.2f deg in the plane of scan, %.2f deg across\n", f.beamwidth_deg[0],
+    std::fprintf(text_out(o), "  coupled efficiency %8.2f dB\n", 10.0 * std::log10(eff));
+    std::fprintf(text_out(o), "  gain               %8.2f dBi\n", f.gain_db);
+    std::fprintf(text_out(o), "  half-power width   %8.2f deg in the plane of scan, %.2f deg across\n", f.beamwidth_deg[0],
                 f.beamwidth_deg[1]);
-    std::printf("  peak sidelobe      %8.2f dB at theta %.1f phi %.1f (planes: %.2f, %.2f dB)\n", f.sidelobe.level_db,
+    std::fprintf(text_out(o), "  peak sidelobe      %8.2f dB at theta %.1f phi %.1f (planes: %.2f, %.2f dB)\n", f.sidelobe.level_db,
                 f.sidelobe.theta_deg, f.sidelobe.phi_deg, f.plane_sidelobe[0].level_db, f.plane_sidelobe[1].level_db);
-    std::printf("  grating lobes      %s\n", lobes_text(f).c_str());
-    std::printf("  first grating lobe enters at scan theta %s deg in the plane phi %.1f\n", onset.c_str(), scan.phi_deg);
+    std::fprintf(text_out(o), "  grating lobes      %s\n", lobes_text(f).c_str());
+    std::fprintf(text_out(o), "  first grating lobe enters at scan theta %s deg in the plane phi %.1f\n", onset.c_str(), scan.phi_deg);
     csv << fmt(scan.theta_deg, 3) << ',' << fmt(scan.phi_deg, 3) << ',' << fmt(f.directivity_db, 4) << ','
         << fmt(10.0 * std::log10(eff), 4) << ',' << fmt(f.gain_db, 4) << ',' << fmt(f.beamwidth_deg[0], 4) << ','
         << fmt(f.beamwidth_deg[1], 4) << ',' << fmt(f.sidelobe.level_db, 3) << ',' << fmt(f.sidelobe.theta_deg, 2)
@@ -492,13 +497,13 @@ int montecarlo(const Options& o, const Inputs& in) {
   }
   const array::ScanAngle scan = o.scans.front();
   const array::MonteCarloResult r = array::monte_carlo(in.layout, *in.network, in.element(o.element), scan, o.errors, mo);
-  auto line = [](const char* name, const array::Distribution& d) {
-    std::printf("  %-22s mean %8.3f  sd %6.3f  min %8.3f  10%% %8.3f  median %8.3f  90%% %8.3f  max %8.3f\n", name,
+  auto line = [&o](const char* name, const array::Distribution& d) {
+    std::fprintf(text_out(o), "  %-22s mean %8.3f  sd %6.3f  min %8.3f  10%% %8.3f  median %8.3f  90%% %8.3f  max %8.3f\n", name,
                 d.mean, d.sd, d.min, d.p10, d.median, d.p90, d.max);
   };
-  std::printf("Monte-Carlo, %d trials at scan theta %.2f phi %.2f (seed %llu)\n", o.trials, scan.theta_deg, scan.phi_deg,
+  std::fprintf(text_out(o), "Monte-Carlo, %d trials at scan theta %.2f phi %.2f (seed %llu)\n", o.trials, scan.theta_deg, scan.phi_deg,
               static_cast<unsigned long long>(o.errors.seed));
-  std::printf("  nominal: peak sidelobe %.2f dB, gain %.2f dBi, coupled efficiency %.4f\n", r.nominal.sidelobe_db,
+  std::fprintf(text_out(o), "  nominal: peak sidelobe %.2f dB, gain %.2f dBi, coupled efficiency %.4f\n", r.nominal.sidelobe_db,
               r.nominal.gain_db, r.nominal.efficiency);
   line("peak sidelobe (dB)", r.sidelobe_db);
   line("gain (dBi)", r.gain_db);

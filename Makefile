@@ -8,26 +8,50 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 
-.PHONY: all deps configure build test test-fast test-sanitized demo bench fuzz clean
+# The programs the demonstration runs; `make demo` builds these alone.
+DEMO_TARGETS := veskan mkarray hpgl2svg pattern2svg runreport
+
+.PHONY: all deps deps-demo configure build test test-fast test-sanitized demo bench bench-lu fuzz clean
 
 all: build
 
-# Install what a fresh machine lacks: the HP-GL interpreter the plot tests render with,
-# and the build and test libraries.
-deps:
+# Runs the checks $(1), each adding its Debian package to `missing` when it fails, and
+# installs what is missing.
+define install_missing
 	@missing=""; \
-	command -v cmake   >/dev/null 2>&1 || missing="$$missing cmake"; \
-	command -v g++     >/dev/null 2>&1 || missing="$$missing g++"; \
-	command -v hp2xx   >/dev/null 2>&1 || missing="$$missing hp2xx"; \
-	[ -f /usr/include/gtest/gtest.h ]         || missing="$$missing libgtest-dev"; \
-	[ -f /usr/include/benchmark/benchmark.h ] || missing="$$missing libbenchmark-dev"; \
+	$(1) \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
 	fi
+endef
+
+# What the demonstration needs: the compiler, CMake, and rsvg-convert for the PNG pictures.
+DEMO_CHECKS := \
+	command -v cmake        >/dev/null 2>&1 || missing="$$missing cmake"; \
+	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
+	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin";
+
+# What the tests need besides: the test and benchmark libraries, the HP-GL interpreter the
+# plot tests render with, the headless browser that opens the run page, libpng to read
+# its screenshot, and OpenBLAS, which only the solver benchmark links (its cgetrf is timed
+# beside the factorisation).
+TEST_CHECKS := \
+	command -v hp2xx    >/dev/null 2>&1 || missing="$$missing hp2xx"; \
+	command -v chromium >/dev/null 2>&1 || missing="$$missing chromium"; \
+	[ -f /usr/include/gtest/gtest.h ]         || missing="$$missing libgtest-dev"; \
+	[ -f /usr/include/benchmark/benchmark.h ] || missing="$$missing libbenchmark-dev"; \
+	[ -f /usr/include/png.h ]                 || missing="$$missing libpng-dev"; \
+	ls /usr/lib/*/libopenblas.so >/dev/null 2>&1 || missing="$$missing libopenblas-dev";
+
+deps-demo:
+	$(call install_missing,$(DEMO_CHECKS))
+
+deps:
+	$(call install_missing,$(DEMO_CHECKS) $(TEST_CHECKS))
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=ON -DPA_BUILD_BENCH=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -63,11 +87,19 @@ fuzz:
 	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
 	done
 
-demo: build
+# The demonstration builds only the programs it runs (no test or benchmark), then writes
+# demo-output/ with the pictures and demo-output/index.html.
+demo: deps-demo
+	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=OFF -DPA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@examples/run_demo.sh $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+
+# The factorisation beside OpenBLAS's cgetrf, with OpenBLAS choosing its own kernel.
+bench-lu: build
+	@bench/run_lu_solver.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

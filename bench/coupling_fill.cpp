@@ -64,7 +64,7 @@ void run_fill(benchmark::State& state, int n, int npts, bool regular, const coup
   files::CurrentModel model;
   const std::string scratch = bench_file("fill.cur");
   for (auto _ : state) {
-    coupling::edge_pair::SPMIMC(y, array, 1.0f, kLength, 0.0f, npts, 1.0f, scratch, model, options);
+    coupling::edge_pair::SPMIMC(y, array, 1.0f, {kLength, 0.0f, 0.0f, npts, 1.0f}, scratch, model, options);
     benchmark::DoNotOptimize(y.data().data());
   }
   state.counters["pairs_per_s"] = benchmark::Counter(kernel_pairs(n, npts), benchmark::Counter::kIsIterationInvariantRate);

@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "array/coupled_solve.hpp"
 #include "coupling/edge_pair_model.hpp"
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "driver/run_state.hpp"
 #include "driver/scan_stage.hpp"
 #include "driver/singular_pause.hpp"
+#include "driver/survey_dialogue.hpp"
 #include "files/array_file.hpp"
 #include "numeric/lu_solver.hpp"
-#include "pattern/surveys.hpp"
 
 namespace {
 
@@ -74,15 +75,15 @@ void BM_Stages(benchmark::State& state) {
     run->effmode = 2;
 
     auto t = std::chrono::steady_clock::now();
-    coupling::edge_pair::SPMIMC(run->ylu, *run->array, run->fnorm, 0.009f, 0.0f, 4, 1.0f, in_folder("scratch.cur"),
-                                run->currents);
+    coupling::edge_pair::SPMIMC(run->ylu, *run->array, run->fnorm, {0.009f, 0.0f, 0.0f, 4, 1.0f},
+                                in_folder("scratch.cur"), run->currents);
     for (int j = 1; j <= run->nel; ++j)
       for (int i = 1; i <= run->nel; ++i) run->ymut(i, j) = run->ylu(i, j);
     fill += seconds_since(t);
 
-    files::TextOut console = files::TextOut::create(in_folder("console.txt"));
+    console::TextOut console = console::TextOut::create(in_folder("console.txt"));
     std::FILE* no_keyboard = std::fopen("/dev/null", "r");
-    driver::Dialogue dialogue(no_keyboard, console);
+    console::Dialogue dialogue(no_keyboard, console);
     t = std::chrono::steady_clock::now();
     numeric::LUDCMC(run->ylu, run->nel, run->pivrec, run->pivsgn, driver::singular_row_pause(dialogue));
     factor += seconds_since(t);
@@ -92,21 +93,23 @@ void BM_Stages(benchmark::State& state) {
       float theta = 0, phi = 0;
       int bits = 0;
       std::sscanf(scan, "%f %f %d", &theta, &phi, &bits);
-      driver::form_excitation(*run, theta, phi, bits);
-      driver::solve_coupled(*run);
-      driver::normalise_currents(*run);
-      benchmark::DoNotOptimize(driver::coupled_efficiency(*run));
+      const auto n = static_cast<std::size_t>(run->nel);
+      const std::span<numeric::Complex> x(run->xcur.data(), n);
+      driver::excite(*run, theta, phi, bits);
+      array::solve_coupled(driver::factorised_matrix(*run), std::span(run->brhs.data(), n), x);
+      array::normalise_currents(x, run->pwr);
+      benchmark::DoNotOptimize(array::coupled_efficiency(run->effmode, run->ymut, x));
     }
     scans += seconds_since(t);
 
     t = std::chrono::steady_clock::now();
-    dialogue.use_answer_file(driver::file_name_answer(in_folder("survey.ans")));
-    files::TextOut pattern_file = files::TextOut::create(in_folder("survey.pat"));
+    dialogue.use_answer_file(console::file_name_answer(in_folder("survey.ans")));
+    console::TextOut pattern_file = console::TextOut::create(in_folder("survey.pat"));
     const auto n = static_cast<std::size_t>(run->nel);
     const pattern::ArrayExcitation excitation{run->fnorm, run->nel, std::span(run->xcur.data(), n),
                                               std::span(run->pos_x.data(), n), std::span(run->pos_y.data(), n),
                                               std::span(run->pos_z.data(), n)};
-    pattern::RDPCON(dialogue, pattern_file, run->currents, excitation, 1);
+    driver::RDPCON(dialogue, pattern_file, run->currents, excitation, 1);
     survey += seconds_since(t);
     std::fclose(no_keyboard);
   }

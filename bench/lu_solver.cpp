@@ -1,8 +1,16 @@
-// Cost of the solver at the element capacity: the factorisation of the set-up stage, the
-// solve of one scan direction (substitution and two improvement steps), and saving and
-// reloading the coupling-matrix file.
+// Cost of the solver: the factorisation of the set-up stage, the solve of scan
+// directions (substitution and two improvement steps, one direction alone or 64 at
+// once), and saving and reloading the coupling-matrix file.
+//   BM_FactorisePlain/N            the column-by-column loop, one thread
+//   BM_Factorise/N/threads         the blocked factorisation (same bits)
+//   BM_OpenBlasCgetrf/N/threads    OpenBLAS's cgetrf on the same matrix, for comparison
+//                                  (only when the benchmark is linked with OpenBLAS; the
+//                                  kernel it picked is printed in the context lines)
+// Run bench/run_lu_solver.sh for the side-by-side figure with OpenBLAS choosing its
+// kernel for this processor itself.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -11,43 +19,85 @@
 #include "files/matrix_file.hpp"
 #include "numeric/lu_solver.hpp"
 
+#ifdef PA_WITH_OPENBLAS
+extern "C" {
+void cgetrf_(const int* m, const int* n, void* a, const int* lda, int* ipiv, int* info);
+void openblas_set_num_threads(int threads);
+char* openblas_get_corename(void);
+char* openblas_get_config(void);
+}
+#endif
+
 namespace {
 
 using numeric::Complex;
 using numeric::ComplexMatrix;
 
+// Random entries in [-1, 1]; a row capacity of the order itself above the programs' 1024.
 ComplexMatrix random_matrix(int n) {
   std::mt19937 gen(12345);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  ComplexMatrix a;
+  ComplexMatrix a(std::max(n, 1024));
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) a(i, j) = {unit(gen), unit(gen)};
   return a;
 }
 
-std::vector<Complex> random_vector(int n) {
+std::vector<Complex> random_vectors(int n, int count) {
   std::mt19937 gen(99);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::vector<Complex> v(static_cast<std::size_t>(n));
+  std::vector<Complex> v(static_cast<std::size_t>(n) * static_cast<std::size_t>(count));
   for (Complex& c : v) c = {unit(gen), unit(gen)};
   return v;
 }
 
-void BM_Factorise(benchmark::State& state) {
+// Complex products of an LU factorisation of order n, for a rate counter.
+double products(int n) { return static_cast<double>(n) * n * n / 3.0; }
+
+template <class Factorise>
+void time_factorisation(benchmark::State& state, const Factorise& factorise) {
   const int n = static_cast<int>(state.range(0));
   const ComplexMatrix a0 = random_matrix(n);
-  ComplexMatrix a;
-  std::vector<int> pivrec(static_cast<std::size_t>(n));
-  float pivsgn = 0.0f;
+  ComplexMatrix a = a0;
   for (auto _ : state) {
     state.PauseTiming();
     a = a0;
     state.ResumeTiming();
-    numeric::LUDCMC(a, n, pivrec, pivsgn, [] {});
+    factorise(a, n);
     benchmark::DoNotOptimize(a.data().data());
   }
+  state.counters["Gcmac/s"] = benchmark::Counter(products(n) * 1e-9 * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Factorise)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_FactorisePlain(benchmark::State& state) {
+  std::vector<int> pivrec(static_cast<std::size_t>(state.range(0)));
+  float pivsgn = 0.0f;
+  time_factorisation(state, [&](ComplexMatrix& a, int n) { numeric::LUDCMC_plain(a, n, pivrec, pivsgn, [] {}); });
+}
+BENCHMARK(BM_FactorisePlain)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FactorisePlain)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_Factorise(benchmark::State& state) {
+  std::vector<int> pivrec(static_cast<std::size_t>(state.range(0)));
+  float pivsgn = 0.0f;
+  const numeric::SolverOptions options{static_cast<int>(state.range(1))};
+  time_factorisation(state, [&](ComplexMatrix& a, int n) { numeric::LUDCMC(a, n, pivrec, pivsgn, [] {}, options); });
+}
+BENCHMARK(BM_Factorise)->ArgsProduct({{256, 1024, 4096}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef PA_WITH_OPENBLAS
+void BM_OpenBlasCgetrf(benchmark::State& state) {
+  openblas_set_num_threads(static_cast<int>(state.range(1)));
+  std::vector<int> ipiv(static_cast<std::size_t>(state.range(0)));
+  time_factorisation(state, [&](ComplexMatrix& a, int n) {
+    const int lda = a.ldim();
+    int info = 0;
+    cgetrf_(&n, &n, a.data().data(), &lda, ipiv.data(), &info);
+  });
+}
+BENCHMARK(BM_OpenBlasCgetrf)->ArgsProduct({{1024, 4096}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // One scan direction: LUBKSC, then MPROVC twice against the unfactorised matrix.
 void BM_SolveScanDirection(benchmark::State& state) {
@@ -57,7 +107,7 @@ void BM_SolveScanDirection(benchmark::State& state) {
   std::vector<int> pivrec(static_cast<std::size_t>(n));
   float pivsgn = 0.0f;
   numeric::LUDCMC(lu, n, pivrec, pivsgn, [] {});
-  const std::vector<Complex> b = random_vector(n);
+  const std::vector<Complex> b = random_vectors(n, 1);
   std::vector<Complex> x;
   for (auto _ : state) {
     x = b;
@@ -69,13 +119,43 @@ void BM_SolveScanDirection(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveScanDirection)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// Many scan directions at once (N, directions, threads); the counter is the time of one
+// direction.
+void BM_SolveScanDirectionsInBlock(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  const numeric::SolverOptions options{static_cast<int>(state.range(2))};
+  const ComplexMatrix a0 = random_matrix(n);
+  ComplexMatrix lu = a0;
+  std::vector<int> pivrec(static_cast<std::size_t>(n));
+  float pivsgn = 0.0f;
+  numeric::LUDCMC(lu, n, pivrec, pivsgn, [] {});
+  const std::vector<Complex> b = random_vectors(n, count);
+  std::vector<Complex> x;
+  for (auto _ : state) {
+    x = b;
+    numeric::LUBKSC(lu, n, pivrec, x, count, options);
+    numeric::MPROVC(a0, lu, n, pivrec, b, x, count, options);
+    numeric::MPROVC(a0, lu, n, pivrec, b, x, count, options);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.counters["s/direction"] = benchmark::Counter(static_cast<double>(count),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SolveScanDirectionsInBlock)
+    ->Args({1024, 64, 1})
+    ->Args({1024, 64, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_Substitution(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ComplexMatrix lu = random_matrix(n);
   std::vector<int> pivrec(static_cast<std::size_t>(n));
   float pivsgn = 0.0f;
   numeric::LUDCMC(lu, n, pivrec, pivsgn, [] {});
-  const std::vector<Complex> b = random_vector(n);
+  const std::vector<Complex> b = random_vectors(n, 1);
   std::vector<Complex> x;
   for (auto _ : state) {
     x = b;
@@ -104,4 +184,14 @@ BENCHMARK(BM_MatrixFileWriteRead)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef PA_WITH_OPENBLAS
+  benchmark::AddCustomContext("openblas_kernel", openblas_get_corename());
+  benchmark::AddCustomContext("openblas_config", openblas_get_config());
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

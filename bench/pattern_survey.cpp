@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
+#include "driver/survey_dialogue.hpp"
 #include "files/current_model.hpp"
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/polarisation.hpp"
 #include "pattern/surveys.hpp"
@@ -133,13 +134,13 @@ void BM_SurveyFile(benchmark::State& state) {
   const std::string answers = (dir / "answers.txt").string();
   std::ofstream(answers) << "1\n0,360,1\n0,180,1\nyes\n";
   for (auto _ : state) {
-    files::TextOut console = files::TextOut::create((dir / "console.txt").string());
+    console::TextOut console = console::TextOut::create((dir / "console.txt").string());
     std::FILE* keyboard = std::fopen("/dev/null", "r");
     {
-      driver::Dialogue dialogue(keyboard, console);
-      dialogue.use_answer_file(driver::file_name_answer(answers));
-      files::TextOut pattern_file = files::TextOut::create((dir / "survey.pat").string());
-      pattern::RDPCON(dialogue, pattern_file, model, array.view(), 3, static_cast<int>(state.range(0)));
+      console::Dialogue dialogue(keyboard, console);
+      dialogue.use_answer_file(console::file_name_answer(answers));
+      console::TextOut pattern_file = console::TextOut::create((dir / "survey.pat").string());
+      driver::RDPCON(dialogue, pattern_file, model, array.view(), 3, static_cast<int>(state.range(0)));
     }
     std::fclose(keyboard);
   }

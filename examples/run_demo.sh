@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demonstration run: builds an 8 x 8 array at half-wavelength spacing at 10 GHz with
 # a cosine taper, runs veskan on it from the answer file examples/demo.ans in a fresh
-# folder demo-output/, turns the plot and pattern files into pictures, and lists what was
-# written.
+# folder demo-output/, turns the plot and pattern files into pictures (SVG and PNG), writes
+# demo-output/index.html showing them with the report, and lists what was written.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,9 +19,10 @@ cp "$root/examples/demo.ans" demo.ans
 # The first two answers (input from a file, and its name) are always typed at the keyboard.
 printf '1\ndemo.ans\n' | "$build/veskan" > console.txt
 
-"$build/hpgl2svg" --quiet --turn 1 -o conical.svg conical.plt
-"$build/hpgl2svg" --quiet -o greatcircle.svg greatcircle.plt
-"$build/pattern2svg" -o survey.svg survey.pat >/dev/null
+"$build/hpgl2svg" --quiet --png --turn 1 conical.plt
+"$build/hpgl2svg" --quiet --png greatcircle.plt
+"$build/pattern2svg" --png survey.pat
+"$build/runreport" --title "veskan demonstration: 8 x 8 array, cosine taper, scanned to theta 30 deg" .
 
 describe() {
   case "$1" in
@@ -35,7 +36,9 @@ describe() {
     conical.plt)  echo "HP-GL polar plot of the conical cut at theta = 30 deg, with labels" ;;
     greatcircle.plt) echo "HP-GL rectangular plot of the great-circle cut phi = 0" ;;
     survey.pat)   echo "theta-phi survey pattern file" ;;
-    *.svg)        echo "picture of ${1%.svg} (open it in a browser)" ;;
+    index.html)   echo "the page of the run: plots, survey map, report and console (made by runreport)" ;;
+    *.svg)        echo "picture drawn from the plot or pattern file of the same name" ;;
+    *.png)        echo "the same picture as PNG" ;;
     *)            echo "" ;;
   esac
 }
@@ -45,3 +48,4 @@ for f in *; do
   printf '  %-16s %8s bytes  %s\n' "$f" "$(stat -c %s "$f")" "$(describe "$f")"
 done
 grep "Coupled Elements Efficiency" veskan.out | sed 's/^/ /'
+echo "Open demo-output/index.html in a browser to see the plots, the survey map and the report."

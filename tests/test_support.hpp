@@ -1,10 +1,11 @@
 #pragma once
-// Small helpers shared by the tests: a scratch folder per test, whole-file reads, and a
-// keyboard or answer file made from a string.
+// Small helpers shared by the tests: a scratch folder per test, whole-file reads, a
+// keyboard or answer file made from a string, and the comparison with golden files.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,5 +66,33 @@ class StringInput {
   std::string text_;
   std::FILE* file_ = nullptr;
 };
+
+// The one golden comparison of the tests: `actual` against the golden file `golden`, a
+// path under the source folder ("tests/e2e/golden/veskan_typical.report"); a difference
+// is reported at its first line. With PA_UPDATE_GOLDEN=1 in the environment the golden
+// file is rewritten instead, to be read by a person before it is trusted.
+inline void expect_golden(const std::string& actual, const std::string& golden) {
+  const std::string path = std::string(PA_SOURCE_DIR) + "/" + golden;
+  if (const char* update = std::getenv("PA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    write_text(path, actual);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << "missing golden file " << path;
+  const std::string expected = read_text(path);
+  if (actual == expected) return;
+  std::istringstream got(actual), want(expected);
+  std::string got_line, want_line;
+  for (int line = 1;; ++line) {
+    const bool more_got = static_cast<bool>(std::getline(got, got_line));
+    const bool more_want = static_cast<bool>(std::getline(want, want_line));
+    if (!more_got && !more_want) break;
+    if (!more_got || !more_want || got_line != want_line) {
+      ADD_FAILURE() << golden << " differs at line " << line << "\n  got:  " << (more_got ? got_line : "(end)")
+                    << "\n  want: " << (more_want ? want_line : "(end)");
+      return;
+    }
+  }
+  ADD_FAILURE() << golden << " differs in its line ends";
+}
 
 }  // namespace test_support

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "array/admittance.hpp"
+#include "array/excitation.hpp"
 #include "numeric/parallel.hpp"
 
 namespace array {
@@ -11,85 +14,63 @@ namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;
 
-// Solves the directions [first, first + count) and hands each direction's currents to `use`.
+// Solves the directions in blocks of right-hand sides and hands each block's excitations
+// and currents to `use(first, count, b, x)` (direction first + c at [c * n, c * n + n)).
 template <class Use>
 void solve_directions(const ArrayLayout& layout, const CoupledNetwork& network, std::span<const ScanAngle> scans,
                       const ReflectionOptions& options, std::span<const numeric::Complex> coefficients,
                       const Use& use) {
   const std::size_t n = static_cast<std::size_t>(network.size());
   const std::size_t block = static_cast<std::size_t>(std::max(1, options.directions_per_block));
-  std::vector<numeric::Complex> columns;
+  const std::vector<files::ArrayElement> elements = layout.elements(coefficients);
+  std::vector<numeric::Complex> b, x;
   for (std::size_t first = 0; first < scans.size(); first += block) {
     const std::size_t count = std::min(block, scans.size() - first);
-    columns.resize(count * n);
-    for (std::size_t c = 0; c < count; ++c) {
-      const std::vector<numeric::Complex> b = steering_excitation(layout, scans[first + c], coefficients);
-      std::copy(b.begin(), b.end(), columns.begin() + static_cast<std::ptrdiff_t>(c * n));
-    }
-    network.solve_block(columns, static_cast<int>(count), options.threads);
-    for (std::size_t c = 0; c < count; ++c) {
-      use(first + c, std::span<const numeric::Complex>(columns).subspan(c * n, n));
-    }
+    b.resize(count * n);
+    x.resize(count * n);
+    numeric::run_parts(count, options.threads, [&](std::size_t c) {
+      const ScanAngle s = scans[first + c];
+      form_excitation(elements, layout.fnorm, s.theta_deg, s.phi_deg, layout.phase_bits,
+                      std::span<numeric::Complex>(b).subspan(c * n, n));
+    });
+    solve_coupled(network.matrix(), b, x, static_cast<int>(count), {options.threads});
+    use(first, count, std::span<const numeric::Complex>(b), std::span<const numeric::Complex>(x));
   }
 }
 
-std::vector<numeric::Complex> gammas(const CoupledNetwork& network, std::span<const numeric::Complex> x,
-                                     const ReferenceAdmittance& reference) {
-  std::vector<numeric::Complex> y = active_admittances(network.ymut(), x);
-  for (std::size_t m = 0; m < y.size(); ++m) {
-    y[m] = reflection_coefficient(reference.of_element(network.ymut(), static_cast<int>(m) + 1), y[m]);
-  }
-  return y;
+bool is_symmetric(const numeric::ComplexMatrix& y, int n) {
+  for (int j = 1; j <= n; ++j)
+    for (int i = j + 1; i <= n; ++i)
+      if (!(y(i, j) == y(j, i))) return false;
+  return true;
 }
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
-
-numeric::Complex active_admittance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x, int m) {
-  const auto xm = x[static_cast<std::size_t>(m - 1)];
-  numeric::Complex y = ymut(m, m) / 2.0f;
-  for (int j = 1; j <= static_cast<int>(x.size()); ++j) {
-    if (j != m) y = y + (ymut(j, m) * x[static_cast<std::size_t>(j - 1)]) / xm;
-  }
-  return y;
-}
-
-std::vector<numeric::Complex> active_admittances(const numeric::ComplexMatrix& ymut,
-                                                 std::span<const numeric::Complex> x) {
-  const int n = static_cast<int>(x.size());
-  std::vector<numeric::Complex> out(x.size());
-  for (int m = 1; m <= n; ++m) {
-    // Column m of YMUT is contiguous: YMUT(j, m) for j = 1..n.
-    const std::span<const numeric::Complex> col = ymut.column(m);
-    float re = 0.0f, im = 0.0f;
-    for (int j = 0; j < n; ++j) {
-      const numeric::Complex a = col[static_cast<std::size_t>(j)];
-      const numeric::Complex b = x[static_cast<std::size_t>(j)];
-      const float keep = j == m - 1 ? 0.0f : 1.0f;
-      re = re + keep * (a.re * b.re - a.im * b.im);
-      im = im + keep * (a.re * b.im + a.im * b.re);
-    }
-    const numeric::Complex xm = x[static_cast<std::size_t>(m - 1)];
-    if (xm.re == 0.0f && xm.im == 0.0f) {
-      out[static_cast<std::size_t>(m - 1)] = {std::numeric_limits<float>::quiet_NaN(),
-                                              std::numeric_limits<float>::quiet_NaN()};
-    } else {
-      out[static_cast<std::size_t>(m - 1)] = ymut(m, m) / 2.0f + numeric::Complex{re, im} / xm;
-    }
-  }
-  return out;
-}
 
 ReflectionSweep active_reflection(const ArrayLayout& layout, const CoupledNetwork& network,
                                   std::span<const ScanAngle> scans, const ReflectionOptions& options,
                                   std::span<const numeric::Complex> coefficients) {
+  const std::size_t n = static_cast<std::size_t>(network.size());
+  const numeric::ComplexMatrix& y = network.ymut();
   ReflectionSweep sweep;
   sweep.scans.assign(scans.begin(), scans.end());
   sweep.elements = network.size();
-  sweep.gamma.resize(scans.size() * static_cast<std::size_t>(network.size()));
+  sweep.gamma.resize(scans.size() * n);
   solve_directions(layout, network, scans, options, coefficients,
-                   [&](std::size_t s, std::span<const numeric::Complex> x) {
-                     const std::vector<numeric::Complex> g = gammas(network, x, options.reference);
-                     std::copy(g.begin(), g.end(), sweep.gamma.begin() + static_cast<std::ptrdiff_t>(s * g.size()));
+                   [&](std::size_t first, std::size_t count, std::span<const numeric::Complex>,
+                       std::span<const numeric::Complex> x) {
+                     numeric::run_parts(count, options.threads, [&](std::size_t c) {
+                       const std::span<const numeric::Complex> xc = x.subspan(c * n, n);
+                       for (std::size_t m = 0; m < n; ++m) {
+                         const int e = static_cast<int>(m) + 1;
+                         const std::optional<numeric::Complex> yact = active_admittance(y, xc, e);
+                         sweep.gamma[(first + c) * n + m] =
+                             yact ? reflection_coefficient(options.reference.of_element(y, e), *yact)
+                                  : numeric::Complex{kNaN, kNaN};
+                       }
+                     });
                    });
   return sweep;
 }
@@ -100,72 +81,34 @@ std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layo
                                                          std::span<const numeric::Complex> coefficients) {
   const std::size_t n = static_cast<std::size_t>(network.size());
   const numeric::ComplexMatrix& y = network.ymut();
-  // Z = YMUT^-1, one solve per column, kept as split real and imaginary columns.
-  std::vector<numeric::Complex> z(n * n);
-  for (std::size_t m = 0; m < n; ++m) z[m * n + m] = {1.0f, 0.0f};
-  network.solve_block(z, static_cast<int>(n), options.threads);
-  std::vector<float> zr(n * n), zi(n * n);
-  for (std::size_t k = 0; k < n * n; ++k) zr[k] = z[k].re, zi[k] = z[k].im;
-  z.clear();
-  z.shrink_to_fit();
-  bool symmetric = true;
-  for (int j = 1; j <= static_cast<int>(n) && symmetric; ++j) {
-    for (int i = j + 1; i <= static_cast<int>(n); ++i) {
-      if (!(y(i, j) == y(j, i))) {
-        symmetric = false;
-        break;
-      }
-    }
-  }
-
+  const bool symmetric = is_symmetric(y, network.size());
   std::vector<ReflectionSummary> out(scans.size());
-  constexpr std::size_t kBlock = 32;  // directions per product block
-  const std::size_t blocks = (scans.size() + kBlock - 1) / kBlock;
-  numeric::run_parts(blocks, options.threads, [&](std::size_t blk) {
-    const std::size_t first = blk * kBlock, count = std::min(kBlock, scans.size() - first);
-    std::vector<std::vector<numeric::Complex>> b(count);
-    for (std::size_t c = 0; c < count; ++c) b[c] = steering_excitation(layout, scans[first + c], coefficients);
-    std::vector<float> xr(count * n, 0.0f), xi(count * n, 0.0f);
-    for (std::size_t k = 0; k < n; ++k) {
-      const float* zrk = &zr[k * n];
-      const float* zik = &zi[k * n];
-      for (std::size_t c = 0; c < count; ++c) {
-        const float br = b[c][k].re, bi = b[c][k].im;
-        float* xrc = &xr[c * n];
-        float* xic = &xi[c * n];
-        for (std::size_t i = 0; i < n; ++i) {
-          xrc[i] = xrc[i] + (zrk[i] * br - zik[i] * bi);
-          xic[i] = xic[i] + (zrk[i] * bi + zik[i] * br);
-        }
-      }
-    }
-    std::vector<numeric::Complex> x(n), yact(n);
-    for (std::size_t c = 0; c < count; ++c) {
-      for (std::size_t i = 0; i < n; ++i) x[i] = {xr[c * n + i], xi[c * n + i]};
-      if (symmetric) {
-        for (std::size_t m = 0; m < n; ++m) {
-          const int e = static_cast<int>(m) + 1;
-          yact[m] = b[c][m] / x[m] - y(e, e) / 2.0f;
-        }
-      } else {
-        yact = active_admittances(y, x);
-      }
-      ReflectionSummary r;
-      double sum = 0.0;
-      for (std::size_t m = 0; m < n; ++m) {
-        const int e = static_cast<int>(m) + 1;
-        const float a = numeric::modulus(reflection_coefficient(options.reference.of_element(y, e), yact[m]));
-        sum += a;
-        if (a > r.worst || r.worst_element == 0) {
-          r.worst = a;
-          r.worst_element = e;
-        }
-        if (e == centre) r.centre = a;
-      }
-      r.average = n == 0 ? 0.0f : static_cast<float>(sum / static_cast<double>(n));
-      out[first + c] = r;
-    }
-  });
+  solve_directions(layout, network, scans, options, coefficients,
+                   [&](std::size_t first, std::size_t count, std::span<const numeric::Complex> b,
+                       std::span<const numeric::Complex> x) {
+                     numeric::run_parts(count, options.threads, [&](std::size_t c) {
+                       const std::span<const numeric::Complex> bc = b.subspan(c * n, n), xc = x.subspan(c * n, n);
+                       ReflectionSummary r;
+                       double sum = 0.0;
+                       for (std::size_t m = 0; m < n; ++m) {
+                         const int e = static_cast<int>(m) + 1;
+                         std::optional<numeric::Complex> yact;
+                         if (!symmetric) yact = active_admittance(y, xc, e);
+                         else if (!(xc[m] == numeric::Complex{0.0f, 0.0f})) yact = bc[m] / xc[m] - y(e, e) / 2.0f;
+                         const float a =
+                             yact ? numeric::modulus(reflection_coefficient(options.reference.of_element(y, e), *yact))
+                                  : kNaN;
+                         sum += a;
+                         if (a > r.worst || r.worst_element == 0) {
+                           r.worst = a;
+                           r.worst_element = e;
+                         }
+                         if (e == centre) r.centre = a;
+                       }
+                       r.average = n == 0 ? 0.0f : static_cast<float>(sum / static_cast<double>(n));
+                       out[first + c] = r;
+                     });
+                   });
   return out;
 }
 

@@ -4,24 +4,19 @@
 // sides through the kept factors), the active admittance of every element and its
 // reflection coefficient against a reference admittance (reference_admittance.hpp).
 //
-// Active admittance of element m for coupled currents x (as the admittance sweep of the
-// programs defines it): Yact(m) = YMUT(m,m)/2 + sum over j != m of YMUT(j,m) x(j) / x(m).
+// The active admittance of an element is admittance.hpp's active_admittance.
+//
+// Every direction's currents come from one factorisation and solve_coupled over blocks of
+// right-hand sides (LUBKSC and two MPROVC steps per direction, exactly as one direction
+// is solved on its own).
 
 #include <span>
 #include <vector>
 
 #include "array/reference_admittance.hpp"
-#include "array/scan_solution_bridge.hpp"
+#include "array/array_layout.hpp"
 
 namespace array {
-
-// Yact of element m (1-based) for the currents x, the programs' sum in increasing j.
-numeric::Complex active_admittance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x, int m);
-
-// Yact of every element: the sum over j != m is formed first, then divided by x(m) once.
-// An element whose current is zero gets a NaN admittance.
-std::vector<numeric::Complex> active_admittances(const numeric::ComplexMatrix& ymut,
-                                                 std::span<const numeric::Complex> x);
 
 // Gamma of every element of the array scanned to each direction.
 struct ReflectionSweep {
@@ -43,7 +38,7 @@ struct ReflectionSummary {
 struct ReflectionOptions {
   ReferenceAdmittance reference;
   int threads = 0;             // 0: all cores
-  int directions_per_block = 512;
+  int directions_per_block = 256;  // right-hand sides solved together
 };
 
 // Gamma of every element for every scan direction (excitation: the layout's feeding
@@ -53,12 +48,11 @@ ReflectionSweep active_reflection(const ArrayLayout& layout, const CoupledNetwor
                                   std::span<const numeric::Complex> coefficients = {});
 
 // The same directions summarised (worst, centre, average), without keeping every
-// element's Gamma: what a map over thousands of directions needs. Built for many
-// directions: the inverse Z = YMUT^-1 is solved once, column by column (N solves as
-// above), and the currents of a block of directions are the product Z B; the active
-// admittances then follow from YMUT x = b: Yact(m) = b(m)/x(m) - YMUT(m,m)/2 when YMUT is
-// symmetric (as both element models fill it), else from YMUT^T x. The currents agree
-// with the per-direction solve to single-precision rounding.
+// element's Gamma: what a map over thousands of directions needs. The currents are those
+// of active_reflection, bit for bit. Where YMUT is symmetric (as both element models fill
+// it), the active admittances follow from YMUT x = b in one pass:
+// Yact(m) = b(m)/x(m) - YMUT(m,m)/2, the same sum as active_admittance's rearranged;
+// otherwise each is active_admittance's.
 std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layout, const CoupledNetwork& network,
                                                          std::span<const ScanAngle> scans,
                                                          const ReflectionOptions& options, int centre_element,

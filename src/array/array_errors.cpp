@@ -104,16 +104,18 @@ Distribution distribution_of(std::vector<double> v) {
 
 TrialFigures excitation_figures(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
                                 ScanAngle scan, std::span<const numeric::Complex> coefficients,
-                                EfficiencyMode efficiency, const FigureOptions& figures) {
-  std::vector<numeric::Complex> x = steering_excitation(layout, scan, coefficients);
-  network.solve(x);
+                                int efficiency_mode, const FigureOptions& figures) {
+  const std::vector<numeric::Complex> b = layout.excitation(scan, coefficients);
+  std::vector<numeric::Complex> x(b.size());
+  std::vector<float> power(b.size());
+  solve_coupled(network.matrix(), b, x);
   TrialFigures t;
-  if (!normalise_currents(x)) {
+  if (!normalise_currents(x, power)) {
     t.sidelobe_db = t.gain_db = t.directivity_db = -INFINITY;
     t.efficiency = 0.0f;
     return t;
   }
-  t.efficiency = coupled_efficiency(network.ymut(), x, efficiency).value_or(0.0f);
+  t.efficiency = coupled_efficiency(efficiency_mode, network.ymut(), x).value_or(0.0f);
   const RadiatingArray radiating{&layout, element, x};
   const BeamFigures f = beam_figures(radiating, scan, t.efficiency, figures);
   t.sidelobe_db = f.sidelobe.level_db;
@@ -125,12 +127,12 @@ TrialFigures excitation_figures(const ArrayLayout& layout, const CoupledNetwork&
 MonteCarloResult monte_carlo(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
                              ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options) {
   MonteCarloResult r;
-  r.nominal = excitation_figures(layout, network, element, scan, layout.coefficient, options.efficiency,
+  r.nominal = excitation_figures(layout, network, element, scan, layout.coefficient, options.efficiency_mode,
                                  options.figures);
   std::vector<double> sll, gain, eff, change;
   for (int k = 0; k < options.trials; ++k) {
     const std::vector<numeric::Complex> c = perturbed_coefficients(layout.coefficient, model, static_cast<std::uint64_t>(k));
-    const TrialFigures t = excitation_figures(layout, network, element, scan, c, options.efficiency, options.figures);
+    const TrialFigures t = excitation_figures(layout, network, element, scan, c, options.efficiency_mode, options.figures);
     r.trials.push_back(t);
     sll.push_back(t.sidelobe_db);
     gain.push_back(t.gain_db);

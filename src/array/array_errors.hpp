@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "array/beam_figures.hpp"
-#include "array/scan_solution_bridge.hpp"
+#include "array/array_layout.hpp"
 
 namespace array {
 
@@ -55,7 +55,7 @@ struct MonteCarloResult {
 
 struct MonteCarloOptions {
   int trials = 100;
-  EfficiencyMode efficiency = EfficiencyMode::tapered;
+  int efficiency_mode = 2;           // coupled_efficiency's EFFMODE: 1 uniform, 2 tapered, other none
   FigureOptions figures;             // per trial; the sidelobe search over the hemisphere is costly
 };
 
@@ -67,6 +67,6 @@ MonteCarloResult monte_carlo(const ArrayLayout& layout, const CoupledNetwork& ne
 // The figures of one excitation (coefficients, steered to scan, solved and normalised).
 TrialFigures excitation_figures(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
                                 ScanAngle scan, std::span<const numeric::Complex> coefficients,
-                                EfficiencyMode efficiency, const FigureOptions& figures);
+                                int efficiency_mode, const FigureOptions& figures);
 
 }  // namespace array

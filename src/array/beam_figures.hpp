@@ -22,7 +22,7 @@
 #include "array/element_pattern.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/hemisphere_quadrature.hpp"
-#include "array/scan_solution_bridge.hpp"
+#include "array/array_layout.hpp"
 
 namespace array {
 

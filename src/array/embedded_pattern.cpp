@@ -36,9 +36,10 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const CoupledNetwo
   out.elements.assign(elements.begin(), elements.end());
 
   // Currents of every element driven alone: column m of YMUT^-1.
-  std::vector<numeric::Complex> columns(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-  for (int m = 0; m < n; ++m) columns[static_cast<std::size_t>(m) * static_cast<std::size_t>(n) + static_cast<std::size_t>(m)] = {1.0f, 0.0f};
-  network.solve_block(columns, n, threads);
+  std::vector<numeric::Complex> unit(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  for (int m = 0; m < n; ++m) unit[static_cast<std::size_t>(m) * static_cast<std::size_t>(n) + static_cast<std::size_t>(m)] = {1.0f, 0.0f};
+  std::vector<numeric::Complex> columns(unit.size());
+  solve_coupled(network.matrix(), unit, columns, n, {threads});
 
   std::vector<pattern::FarField> element_field(nd);
   for (std::size_t d = 0; d < nd; ++d) element_field[d] = element.field(directions[d]);

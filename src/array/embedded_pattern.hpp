@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "array/element_pattern.hpp"
-#include "array/scan_solution_bridge.hpp"
+#include "array/array_layout.hpp"
 
 namespace array {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "array/scan_solution_bridge.hpp"
+#include "array/array_layout.hpp"
 
 namespace array {
 

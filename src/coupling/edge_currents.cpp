@@ -8,13 +8,13 @@
 #include "coupling/near_field.hpp"
 #include "numeric/blocking.hpp"
 #include "numeric/capacities.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/trig.hpp"
 
 namespace coupling {
 
 void edge_point(float t, float a, float b, numeric::Vec3& position, numeric::CVec3& current, int edge, float pol,
                 float ratio, bool circular) {
-  constexpr float kSqrt2 = 1.4142135f;
   const float sr = std::sqrt(ratio);
   const float sri = 1.0f / sr;
 
@@ -42,7 +42,7 @@ void edge_point(float t, float a, float b, numeric::Vec3& position, numeric::CVe
   }
   const float side = s < 0.0f ? sri : sr;  // S: the ratio on either half of edges 2 and 4
   // The sine takes pi s / 2 with s in metres.
-  const float sn = numeric::sin_cos(kPi * s / 2.0f).s;
+  const float sn = numeric::sin_cos(numeric::kPi * s / 2.0f).s;
 
   current = numeric::CVec3{};
   if (!circular) {
@@ -54,10 +54,10 @@ void edge_point(float t, float a, float b, numeric::Vec3& position, numeric::CVe
     }
   } else {
     switch (edge) {
-      case 1: current[1] = numeric::Complex{sr, -(side * pol * sn)} / kSqrt2; break;
-      case 2: current[0] = numeric::Complex{-side * sn, -(sr * pol)} / kSqrt2; break;
-      case 3: current[1] = numeric::Complex{sri, side * pol * sn} / kSqrt2; break;
-      case 4: current[0] = numeric::Complex{side * sn, -(sri * pol)} / kSqrt2; break;
+      case 1: current[1] = numeric::Complex{sr, -(side * pol * sn)} / numeric::kSqrt2; break;
+      case 2: current[0] = numeric::Complex{-side * sn, -(sr * pol)} / numeric::kSqrt2; break;
+      case 3: current[1] = numeric::Complex{sri, side * pol * sn} / numeric::kSqrt2; break;
+      case 4: current[0] = numeric::Complex{side * sn, -(sri * pol)} / numeric::kSqrt2; break;
     }
   }
 

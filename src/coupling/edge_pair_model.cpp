@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "coupling/edge_currents.hpp"
-#include "coupling/element_array.hpp"
 #include "coupling/near_field.hpp"
-#include "files/current_file.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/interpolation.hpp"
 
 namespace coupling::edge_pair {
@@ -39,8 +38,8 @@ float RRADCN(float x) {
 
 files::CurrentModel SPACUR(float l, float f, float pol, int npts, float ratio) {
   require_valid_points_per_edge(npts);
-  const float lambda = kLightSpeed / f;
-  const float k = 2.0f * kPi / lambda;
+  const float lambda = numeric::kLightSpeed / f;
+  const float k = 2.0f * numeric::kPi / lambda;
   const float x = l / lambda;
   const float cnorm = 2.0f * std::sqrt(1.0f / RRADCN(x));
   return edge_current_model(sample_edges(l, l, npts, pol, ratio, circular_terms(pol)), k, cnorm);
@@ -48,35 +47,32 @@ files::CurrentModel SPACUR(float l, float f, float pol, int npts, float ratio) {
 
 numeric::Complex SCUTAL(const files::CurrentModel& model, float l1, float l2, float f, float dx, float dy, int npts,
                         float pol, float ratio) {
-  const float lambda = kLightSpeed / f;
+  const float lambda = numeric::kLightSpeed / f;
   const float q = std::sqrt(RRADCN(l1 / lambda));
   return -edge_reaction(model, sample_edges(l2, l2, npts, pol, ratio, circular_terms(pol)), dx, dy) / q;
 }
 
-float SPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, float length_m, float pol, int npts,
-             float ratio, const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options) {
-  require_valid_points_per_edge(npts);
-  require_matrix_fits(y, array);
-  const float f_file = array.frequency_ghz();
-  const float f = f_file * fnorm;
+namespace {
 
+Normalisation normalisation(const PatchElement& e, float f_file, float f) {
   // GNORM is the table value at the file frequency, not the operating frequency.
-  const float gnorm = 2.0f / std::sqrt(RRADCN(f_file * length_m / kLightSpeed));
+  return {2.0f / std::sqrt(RRADCN(f_file * e.length_m / numeric::kLightSpeed)),
+          std::sqrt(RRADCN(e.length_m / (numeric::kLightSpeed / f)))};
+}
 
-  write_current_file(scratch_file, SPACUR(length_m, f, pol, npts, ratio));
-  model = files::CURCOM(scratch_file);
+files::CurrentModel current_model(const PatchElement& e, float f) { return SPACUR(e.length_m, f, e.pol, e.npts, e.ratio); }
 
-  const ElementPositions pos = element_positions_m(array);
-  if (options.plain_scalar) {
-    fill_entry_by_entry(y, pos.x, pos.y, [&](float dx, float dy) {
-      return SCUTAL(model, length_m, length_m, f, dx, dy, npts, pol, ratio);
-    });
-  } else {
-    const float q = std::sqrt(RRADCN(length_m / (kLightSpeed / f)));
-    fill_mutual_matrix(y, pos.x, pos.y, model, sample_edges(length_m, length_m, npts, pol, ratio, circular_terms(pol)),
-                       q, options);
-  }
-  return gnorm;
+numeric::Complex entry(const files::CurrentModel& model, const PatchElement& e, float f, float dx, float dy) {
+  return SCUTAL(model, e.length_m, e.length_m, f, dx, dy, e.npts, e.pol, e.ratio);
+}
+
+constexpr ElementModelSteps kSteps{true, circular_terms, normalisation, current_model, entry};
+
+}  // namespace
+
+float SPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, const PatchElement& element,
+             const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options) {
+  return fill_admittance_matrix(kSteps, y, array, fnorm, element, scratch_file, model, options);
 }
 
 }  // namespace coupling::edge_pair

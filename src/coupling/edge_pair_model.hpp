@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "coupling/mutual_fill.hpp"
+#include "coupling/element_model.hpp"
 #include "files/array_file.hpp"
 #include "files/current_model.hpp"
 #include "numeric/complex.hpp"
@@ -42,12 +42,11 @@ files::CurrentModel SPACUR(float l, float f, float pol, int npts, float ratio);
 numeric::Complex SCUTAL(const files::CurrentModel& model, float l1, float l2, float f, float dx, float dy, int npts,
                         float pol, float ratio);
 
-// SPMIMC: fills the leading N x N block of `y` (N = the array's element count) for
-// elements of length `length_m` at FNORM times the file frequency; writes the element
-// current model to `scratch_file` and loads it back into `model`; returns GNORM, the
-// normalisation value at the file frequency. Throws std::invalid_argument for a point
-// count outside 1..5000 or a matrix too small for the array.
-float SPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, float length_m, float pol, int npts,
-             float ratio, const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options = {});
+// SPMIMC: fills the leading N x N block of `y` (N = the array's element count) for square
+// elements of side element.length_m at FNORM times the file frequency, by the shared
+// fill skeleton (element_model.hpp); returns GNORM, the normalisation value at the file
+// frequency. element.width_m is not used.
+float SPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, const PatchElement& element,
+             const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options = {});
 
 }  // namespace coupling::edge_pair

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "coupling/near_field.hpp"
+#include "numeric/constants.hpp"
 
 namespace coupling {
 
 ElementPositions element_positions_m(const files::ArrayFile& array) {
-  const float to_metres = kLightSpeed / array.frequency_ghz() / 2.0f / kPi;
+  const float to_metres = numeric::kLightSpeed / array.frequency_ghz() / 2.0f / numeric::kPi;
   ElementPositions pos;
   const int n = array.element_count();
   pos.x.resize(static_cast<std::size_t>(n));

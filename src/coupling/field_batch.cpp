@@ -8,6 +8,7 @@
 #endif
 
 #include "coupling/near_field.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/trig.hpp"
 
 namespace coupling {
@@ -52,7 +53,7 @@ inline void square_roots(const float* __restrict s, float* __restrict r, int n) 
   const float kk = k * k;
   const float c1im_num = (2.0f * k) / (k * k);
   const float cb_re = 0.0f;
-  const float cb_im = -(kLightSpeed * k * kEpsilon0);
+  const float cb_im = -(numeric::kLightSpeed * k * numeric::kEpsilon0);
 
   for (int p = 0; p < src.count; ++p) {
     const std::size_t q = static_cast<std::size_t>(p);
@@ -86,8 +87,8 @@ inline void square_roots(const float* __restrict s, float* __restrict r, int n) 
       const float c2re = (1.0f / rk) / rk;
       const float c2im = 1.0f / rk;
       const numeric::SinCos kr = numeric::sin_cos(k * r);
-      const float gre = kr.c / kFourPi / r;
-      const float gim = -kr.s / kFourPi / r;
+      const float gre = kr.c / numeric::kFourPi / r;
+      const float gim = -kr.s / numeric::kFourPi / r;
       const float are = c1re + c2re, aim = c1im + c2im;  // C1 + C2
       const float dre = 1.0f - c2re, dim = 0.0f - c2im;  // (1, 0) - C2
 

@@ -1,5 +1,6 @@
 #include "coupling/near_field.hpp"
 
+#include "numeric/constants.hpp"
 #include "numeric/trig.hpp"
 
 namespace coupling {
@@ -19,7 +20,7 @@ void GREJC(const Vec3& observation, const Vec3& source, float k, CMat3& ge) {
   const Complex c1{((1.0f / r) * 2.0f) / (k * k) / r - 1.0f, ((2.0f * k) / (k * k)) / r};
   const Complex c2{(1.0f / (r * k)) / (r * k), 1.0f / (r * k)};
   const numeric::SinCos kr = numeric::sin_cos(k * r);
-  const Complex g = Complex{kr.c, -kr.s} / kFourPi / r;
+  const Complex g = Complex{kr.c, -kr.s} / numeric::kFourPi / r;
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t j = 0; j < 3; ++j) {
       Complex t = u[at(i, j)] * (c1 + c2);
@@ -35,14 +36,14 @@ void GRHJC(const Vec3& observation, const Vec3& source, float k, CMat3& gh) {
   numeric::RCROSSI(observation, source, c, r);
   // S = -(1/R + jK) e^{-jKR}/(4 pi R)
   const numeric::SinCos kr = numeric::sin_cos(k * r);
-  const Complex s{-(kr.c / r + k * kr.s) / kFourPi / r, -(k * kr.c - kr.s / r) / kFourPi / r};
+  const Complex s{-(kr.c / r + k * kr.s) / numeric::kFourPi / r, -(k * kr.c - kr.s / r) / numeric::kFourPi / r};
   for (std::size_t n = 0; n < 9; ++n) gh[n] = c[n] * s;
 }
 
 void NFPATR(const files::CurrentModel& model, const Vec3& offset, numeric::BlockingPredicate blocked, float parameter,
             const Vec3& observation, CVec3& e, CVec3& h) {
-  const Complex ca{0.0f, -(kLightSpeed * model.k * kMu0Factor * kPi)};  // -j K eta0
-  const Complex cb{0.0f, -(kLightSpeed * model.k * kEpsilon0)};         // -j K / eta0
+  const Complex ca{0.0f, -(numeric::kLightSpeed * model.k * numeric::kMu0Factor * numeric::kPi)};  // -j K eta0
+  const Complex cb{0.0f, -(numeric::kLightSpeed * model.k * numeric::kEpsilon0)};         // -j K / eta0
   const bool electric = model.mode < 2;
   const bool magnetic = model.mode != 1;
   // BLOCKN never blocks: no need to ask it for every point.

@@ -16,13 +16,6 @@
 
 namespace coupling {
 
-// Physical constants as the programs store them.
-inline constexpr float kLightSpeed = 0.299792498f;  // metres per nanosecond
-inline constexpr float kMu0Factor = 400.0f;         // mu0 = 400 pi nH per metre
-inline constexpr float kEpsilon0 = 0.008854185f;    // nF per metre
-inline constexpr float kPi = 3.1415927f;
-inline constexpr float kFourPi = 12.566371f;
-
 // GREJC: the kernel GE = (I + grad grad / K^2) e^{-jKR}/(4 pi R) from the source point to
 // the observation point (symmetric).
 void GREJC(const numeric::Vec3& observation, const numeric::Vec3& source, float k, numeric::CMat3& ge);

@@ -3,17 +3,14 @@
 #include <cmath>
 
 #include "coupling/edge_currents.hpp"
-#include "coupling/element_array.hpp"
 #include "coupling/near_field.hpp"
-#include "files/current_file.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/quadrature.hpp"
 #include "numeric/trig.hpp"
 
 namespace coupling::rect_patch {
 namespace {
 
-constexpr float kWaveNumberPerGHz = 20.9584465f;  // 2 pi / c, radians per metre per GHz
-constexpr float kFreeSpaceImpedance = 376.73f;    // ohm
 constexpr float kHalfPiLimit = 1.570796f;         // the inner limits, just inside pi/2
 constexpr int kQuadraturePoints = 16;
 
@@ -31,8 +28,8 @@ float PRIN2(const IntegralParameters& inner) {
   const numeric::SinCos phi = numeric::sin_cos(inner[0]);
   const float sin_theta = inner[6];
   const float s = numeric::sin_cos(inner[2] * sin_theta * phi.s).s;
-  const float a = 2.0f * s * inner[7] / kPi;
-  const float b = s * phi.c / (kPi * phi.s * sin_theta);
+  const float a = 2.0f * s * inner[7] / numeric::kPi;
+  const float b = s * phi.c / (numeric::kPi * phi.s * sin_theta);
   return a * a + b * b;
 }
 
@@ -52,20 +49,20 @@ float PRIN(const IntegralParameters& outer) {
 }
 
 float MPPRD(float w, float l, float f) {
-  const float k0 = kWaveNumberPerGHz * f;
+  const float k0 = numeric::kWaveNumberPerGHz * f;
   IntegralParameters outer{};
   outer[2] = k0 * w / 2.0f;
   outer[3] = k0 * l / 2.0f;
-  const float ratio = kPi / (k0 * l);
+  const float ratio = numeric::kPi / (k0 * l);
   outer[4] = ratio * ratio;
-  const float r = numeric::GLIN1(0.0f, kPi, outer[0], [&outer](float&) { return PRIN(outer); }, kQuadraturePoints);
-  return r / kFreeSpaceImpedance;
+  const float r = numeric::GLIN1(0.0f, numeric::kPi, outer[0], [&outer](float&) { return PRIN(outer); }, kQuadraturePoints);
+  return r / numeric::kFreeSpaceImpedance;
 }
 
 files::CurrentModel RPACUR(float l, float w, float f, float pol, int npts, float ratio) {
   require_valid_points_per_edge(npts);
-  const float lambda = kLightSpeed / f;
-  const float k = 2.0f * kPi / lambda;
+  const float lambda = numeric::kLightSpeed / f;
+  const float k = 2.0f * numeric::kPi / lambda;
   const float g = MPPRD(w, l, f);
   const float cnorm = 2.0f * std::sqrt(1.0f / g);
   return edge_current_model(sample_edges(l, w, npts, pol, ratio, circular_terms(pol)), k, cnorm);
@@ -78,31 +75,29 @@ numeric::Complex RCUTAL(const files::CurrentModel& model, float l1, float w1, fl
   return -edge_reaction(model, sample_edges(l2, w2, npts, pol, ratio, circular_terms(pol)), dx, dy) / q;
 }
 
-float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, float length_m, float width_m,
-             float pol, int npts, float ratio, const std::string& scratch_file, files::CurrentModel& model,
-             const FillOptions& options) {
-  require_valid_points_per_edge(npts);
-  require_matrix_fits(y, array);
-  const float f = array.frequency_ghz() * fnorm;
+namespace {
 
-  // GNORM at the operating frequency.
-  const float g = MPPRD(width_m, length_m, f);
-  const float gnorm = 2.0f * std::sqrt(1.0f / g);
+Normalisation normalisation(const PatchElement& e, float, float f) {
+  // Both at the operating frequency, from one conductance integral.
+  const float g = MPPRD(e.width_m, e.length_m, f);
+  return {2.0f * std::sqrt(1.0f / g), std::sqrt(g)};
+}
 
-  write_current_file(scratch_file, RPACUR(length_m, width_m, f, pol, npts, ratio));
-  model = files::CURCOM(scratch_file);
+files::CurrentModel current_model(const PatchElement& e, float f) {
+  return RPACUR(e.length_m, e.width_m, f, e.pol, e.npts, e.ratio);
+}
 
-  const ElementPositions pos = element_positions_m(array);
-  if (options.plain_scalar) {
-    fill_entry_by_entry(y, pos.x, pos.y, [&](float dx, float dy) {
-      return RCUTAL(model, length_m, width_m, length_m, width_m, f, dx, dy, npts, pol, ratio);
-    });
-  } else {
-    // The conductance integral depends only on the element, so it is done once.
-    fill_mutual_matrix(y, pos.x, pos.y, model, sample_edges(length_m, width_m, npts, pol, ratio, circular_terms(pol)),
-                       std::sqrt(g), options);
-  }
-  return gnorm;
+numeric::Complex entry(const files::CurrentModel& model, const PatchElement& e, float f, float dx, float dy) {
+  return RCUTAL(model, e.length_m, e.width_m, e.length_m, e.width_m, f, dx, dy, e.npts, e.pol, e.ratio);
+}
+
+constexpr ElementModelSteps kSteps{false, circular_terms, normalisation, current_model, entry};
+
+}  // namespace
+
+float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, const PatchElement& element,
+             const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options) {
+  return fill_admittance_matrix(kSteps, y, array, fnorm, element, scratch_file, model, options);
 }
 
 }  // namespace coupling::rect_patch

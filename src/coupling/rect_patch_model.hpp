@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "coupling/mutual_fill.hpp"
+#include "coupling/element_model.hpp"
 #include "files/array_file.hpp"
 #include "files/current_model.hpp"
 #include "numeric/complex.hpp"
@@ -52,11 +52,9 @@ numeric::Complex RCUTAL(const files::CurrentModel& model, float l1, float w1, fl
                         float dy, int npts, float pol, float ratio);
 
 // RPMIMC: fills the leading N x N block of `y` for L x W elements at FNORM times the file
-// frequency; writes the element current model to `scratch_file` and loads it back into
-// `model`; returns GNORM = 2 sqrt(1/G) at the operating frequency. Throws
-// std::invalid_argument for a point count outside 1..5000 or a matrix too small.
-float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, float length_m, float width_m,
-             float pol, int npts, float ratio, const std::string& scratch_file, files::CurrentModel& model,
-             const FillOptions& options = {});
+// frequency, by the shared fill skeleton (element_model.hpp); returns GNORM = 2 sqrt(1/G)
+// at the operating frequency.
+float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, const PatchElement& element,
+             const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options = {});
 
 }  // namespace coupling::rect_patch

@@ -2,18 +2,20 @@
 
 namespace driver {
 
-int ask_opening_questions(Dialogue& dialogue) {
+int ask_opening_questions(console::Dialogue& dialogue) {
   dialogue.say("(' Enter input: 0 keyboard, 1 file ',$)");
   if (dialogue.read_int_from_keyboard() == 1) {
     dialogue.say("(' Enter file ',$)");
     dialogue.use_answer_file(dialogue.read_file_name_from_keyboard());
   }
-  while (true) {
-    dialogue.say("(' Enter units: 1 in., 2 ft., 3 cm, 4 m ',$)");
-    const int units = dialogue.read_int();
-    if (units >= 1 && units <= 4) return units;
-    dialogue.message("(' Units must be 1, 2, 3 or 4; got ',I0)", units);
-  }
+  return dialogue.ask_until_valid(
+      [&] {
+        dialogue.say("(' Enter units: 1 in., 2 ft., 3 cm, 4 m ',$)");
+        return dialogue.read_int();
+      },
+      [](int units) {
+        return units >= 1 && units <= 4 ? std::nullopt : console::refusal("(' Units must be 1, 2, 3 or 4; got ',I0)", units);
+      });
 }
 
 }  // namespace driver

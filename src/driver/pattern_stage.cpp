@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/scan_stage.hpp"
+#include "driver/survey_dialogue.hpp"
 #include "driver/units.hpp"
+#include "numeric/constants.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/surveys.hpp"
-#include "plot/plot_file.hpp"
 #include "plot/polar_plot.hpp"
 #include "plot/rect_plot.hpp"
 #include "plot/titles.hpp"
@@ -15,10 +15,144 @@
 namespace driver {
 namespace {
 
-constexpr float kDegree = 0.01745329f;  // degrees to radians of the cut directions
-const std::string kEtx(1, '\x03');      // ends the text of a plotter label
-// A cut or sweep whose range gives no angle (a zero step, or a step leading away from stop).
-constexpr std::string_view kNoPoints = "(' The range gives no angles: nothing to compute or plot')";
+
+// A principal cut as asked: type 1 conical (theta fixed, phi stepped), type 2 great
+// circle (phi fixed, theta stepped).
+struct Cut {
+  int type = 1;
+  int code = 1;
+  float fixed = 0.0f;
+  pattern::SurveyRange range;
+  bool conical() const { return type == 1; }
+};
+
+// The surveys of types 3 to 7, each writing and closing the pattern file.
+void run_survey(Run& run, int type, int code) {
+  run.dialogue.say("(' Enter output file ',$)");
+  const console::FileNameAnswer name = run.dialogue.read_file_name();
+  console::TextOut file = console::TextOut::create(name.path());
+  const pattern::ArrayExcitation array = excitation_of(run.state);
+  const files::CurrentModel& model = run.state.currents;
+  switch (type) {
+    case 3: RDPCON(run.dialogue, file, model, array, code); break;
+    case 4: AOECON(run.dialogue, file, model, array, code); break;
+    case 5: EOACON(run.dialogue, file, model, array, code); break;
+    case 6: AAECON(run.dialogue, file, model, array, code); break;
+    default: UVCON(run.dialogue, file, model, array, code); break;
+  }
+}
+
+// The labels of a polar plot, written into its plot file after the chart: operating
+// frequency, patch length (and width), reference level, and a free label read from the
+// user.
+void label_polar_plot(Run& run) {
+  RunState& s = run.state;
+  run.dialogue.say("(' Enter Label: ')");
+  plot::TITLL(s.plot, run.dialogue, s.label, s.label_length, s.label_flag);
+  plot::PolarChartLabels labels;
+  labels.frequency_ghz = s.operating_frequency;
+  labels.length = s.element.length;
+  labels.length_unit = length_unit(s.units).label;
+  if (run.program.element_model.has_width) labels.width = s.element.width;
+  labels.maximum_db = s.pref;
+  labels.label = std::string_view(s.label).substr(0, static_cast<std::size_t>(s.label_length));
+  plot::write_polar_labels(s.plot, labels);
+}
+
+// The fixed angle and the range of a principal cut.
+Cut ask_cut(console::Dialogue& d, int type, int code) {
+  Cut cut;
+  cut.type = type;
+  cut.code = code;
+  if (cut.conical()) {
+    d.say("(' Enter Theta ',$)");
+    cut.fixed = d.read_real();
+    d.say("(' Enter Phi  Start,Stop,Step ',$)");
+  } else {
+    d.say("(' Enter Phi ',$)");
+    cut.fixed = d.read_real();
+    d.say("(' Enter Theta  Start,Stop,Step ',$)");
+  }
+  const auto [start, stop, step] = d.read<float, float, float>();
+  cut.range = {start, stop, step};
+  return cut;
+}
+
+// The field of the cut's npt angles into PANG, PAMP, PPHS and its maximum into PMAX,
+// listed on the console and in the report when `listing`.
+void compute_cut(Run& run, const Cut& cut, int npt, bool listing) {
+  RunState& s = run.state;
+  if (listing) {
+    if (cut.conical()) run.to_console_and_report("(/,' Theta = ',F8.2,/,/,'   Phi   Amplitude  Phase')", cut.fixed);
+    else run.to_console_and_report("(/,' Phi = ',F8.2,/,/,'  Theta  Amplitude  Phase')", cut.fixed);
+  }
+  std::vector<pattern::Direction> directions(static_cast<std::size_t>(npt));
+  for (int k = 1; k <= npt; ++k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    s.pang[i] = pattern::range_value(cut.range, k);
+    const float theta = cut.conical() ? cut.fixed : s.pang[i];
+    const float phi = cut.conical() ? s.pang[i] : cut.fixed;
+    directions[i] = pattern::direction_from_angles(theta * numeric::kDegree, phi * numeric::kDegree);
+  }
+  pattern::evaluate_directions(s.currents, excitation_of(s), cut.code, directions, s.pamp, s.pphs);
+  s.pmax = -5000.0f;
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    if (s.pamp[i] > s.pmax) s.pmax = s.pamp[i];
+    if (listing) run.to_console_and_report("(F7.2,F9.2,F9.2)", s.pang[i], s.pamp[i], s.pphs[i]);
+  }
+}
+
+// A polar plot of the cut: the reference level, the chart and trace, and the labels.
+void polar_cut(Run& run, const Cut& cut, int npt) {
+  RunState& s = run.state;
+  console::Dialogue& d = run.dialogue;
+  const pattern::SurveyRange& r = cut.range;
+  // A cut that cannot be drawn asks nothing more: no reference level, no labels (they
+  // would land in whatever plot file is open).
+  if (const auto refusal = plot::polar_cut_refusal(r.start, r.stop, r.step, static_cast<std::size_t>(npt))) {
+    d.message(*refusal);
+    return;
+  }
+  if (s.polar_plotted) {
+    d.say("(' Normalize to last maximum? ',$)");
+    if (d.nyes() != 1) s.pref = s.pmax;
+  } else {
+    s.pref = s.pmax;
+  }
+  s.polar_plotted = true;
+  plot::PPATH(s.plot, d, r.start, r.stop, r.step, std::span<const float>(s.pamp.data(), static_cast<std::size_t>(npt)),
+              s.pref);
+  d.say("(' Label plot? ',$)");
+  if (d.nyes() == 1) label_polar_plot(run);
+}
+
+// A principal cut: asked, listed, then plotted on request.
+void principal_cut(Run& run, int type, int code) {
+  console::Dialogue& d = run.dialogue;
+  const Cut cut = ask_cut(d, type, code);
+  const std::int64_t count = pattern::range_count(cut.range);
+  if (count > capacity::kCutPoints) {
+    // Longer than the tables: dropped, back to " Pattern? ", with a word to the user.
+    d.message("(' A cut of more than ',I0,' angles is not computed')", capacity::kCutPoints);
+    return;
+  }
+  const int npt = static_cast<int>(count);
+  run.state.npt = npt;
+
+  d.say("(' List? ',$)");
+  compute_cut(run, cut, npt, d.nyes() == 1);
+  if (npt < 1) {
+    d.message(kNoAngles);
+    return;
+  }
+
+  d.say("(' Plot 0 none, 1 polar, 2 rectangular ',$)");
+  const int kind = d.read_int(console::Echo::no);
+  if (kind == 2) plot::RCPLT(run.state.plot, d, run.state.pang, run.state.pamp, npt);
+  else if (kind == 1) polar_cut(run, cut, npt);
+}
+
+}  // namespace
 
 pattern::ArrayExcitation excitation_of(const RunState& s) {
   const auto n = static_cast<std::size_t>(s.nel);
@@ -26,139 +160,8 @@ pattern::ArrayExcitation excitation_of(const RunState& s) {
           std::span(s.pos_z.data(), n)};
 }
 
-// Text of a number in a fixed layout, without the line end.
-template <class T>
-std::string field_text(std::string_view layout, T value) {
-  std::string text = numeric::edit(layout, value);
-  text.pop_back();
-  return text;
-}
-
-// The surveys of types 3 to 7, each writing and closing the pattern file.
-void run_survey(Run& run, int type, int code) {
-  run.dialogue.say("(' Enter output file ',$)");
-  const FileNameAnswer name = run.dialogue.read_file_name();
-  files::TextOut file = files::TextOut::create(name.path());
-  const pattern::ArrayExcitation array = excitation_of(run.state);
-  const files::CurrentModel& model = run.state.currents;
-  switch (type) {
-    case 3: pattern::RDPCON(run.dialogue, file, model, array, code); break;
-    case 4: pattern::AOECON(run.dialogue, file, model, array, code); break;
-    case 5: pattern::EOACON(run.dialogue, file, model, array, code); break;
-    case 6: pattern::AAECON(run.dialogue, file, model, array, code); break;
-    default: pattern::UVCON(run.dialogue, file, model, array, code); break;
-  }
-}
-
-// The labels of a polar plot, written into its plot file after the chart: operating
-// frequency, patch length (and width), reference level, and a free label read from the
-// user, all reading downward beside the chart.
-void write_polar_labels(Run& run) {
-  RunState& s = run.state;
-  plot::PlotState& p = s.plot;
-  files::TextOut& file = plot::plot_file(p);
-  plot::PPEN(p, 1);
-  plot::MOVEAP(p, -1, 9.2f, 7.5f);
-  file.write("('DI0.,-1.;LBFreq: ',A7,A1,';')", field_text("(F7.3)", s.operating_frequency), kEtx);
-  plot::MOVEAP(p, -1, 8.9f, 7.5f);
-  file.write("('DI0.,-1.,;LBLength: ',A7,A4,A1,';')", field_text("(F7.3)", s.element.length),
-             length_unit(s.units).label, kEtx);
-  if (run.program.rectangular_patch) {
-    plot::MOVEAP(p, -1, 8.6f, 7.5f);
-    file.write("('DI0.,-1.;LBWidth: ',A7,A1,';')", field_text("(F7.3)", s.element.width), kEtx);
-  }
-  plot::MOVEAP(p, -1, 9.2f, 2.5f);
-  file.write("('DI0.,-1.;LBMaximum: ',A5,A1,';')", field_text("(F5.1)", s.pref), kEtx);
-  plot::MOVEAP(p, -1, 8.9f, 2.5f);
-  run.dialogue.say("(' Enter Label: ')");
-  plot::TITLL(p, run.dialogue, s.label, s.label_length, s.label_flag);
-  const float y = static_cast<float>(s.label_length) * p.plotif.chw / 2.0f + 4.0f;
-  plot::MOVEAP(p, -1, 9.6f, y);
-  file.write("('LB',76A1)", numeric::Chars{std::string_view(s.label).substr(0, static_cast<std::size_t>(s.label_length))});
-  file.write("(A1,';')", kEtx);
-}
-
-// A principal cut: type 1 conical (theta fixed, phi stepped), type 2 great circle (phi
-// fixed, theta stepped); listed, then plotted on request.
-void principal_cut(Run& run, int type, int code) {
-  RunState& s = run.state;
-  Dialogue& d = run.dialogue;
-  float fixed = 0.0f;
-  if (type == 1) {
-    d.say("(' Enter Theta ',$)");
-    fixed = d.read_real();
-    d.say("(' Enter Phi  Start,Stop,Step ',$)");
-  } else {
-    d.say("(' Enter Phi ',$)");
-    fixed = d.read_real();
-    d.say("(' Enter Theta  Start,Stop,Step ',$)");
-  }
-  const auto [start, stop, step] = d.read<float, float, float>();
-  const pattern::SurveyRange range{start, stop, step};
-  const std::int64_t count = pattern::range_count(range);
-  if (count > capacity::kCutPoints) {
-    // Longer than the tables: dropped, back to " Pattern? ", with a word to the user.
-    d.message("(' A cut of more than ',I0,' angles is not computed')", capacity::kCutPoints);
-    return;
-  }
-  const int npt = static_cast<int>(count);
-  s.npt = npt;
-
-  d.say("(' List? ',$)");
-  const bool listing = d.nyes() == 1;
-  if (listing) {
-    if (type == 1) run.to_console_and_report("(/,' Theta = ',F8.2,/,/,'   Phi   Amplitude  Phase')", fixed);
-    else run.to_console_and_report("(/,' Phi = ',F8.2,/,/,'  Theta  Amplitude  Phase')", fixed);
-  }
-
-  std::vector<pattern::Direction> directions(static_cast<std::size_t>(npt));
-  for (int k = 1; k <= npt; ++k) {
-    const auto i = static_cast<std::size_t>(k - 1);
-    s.pang[i] = pattern::range_value(range, k);
-    const float theta = type == 1 ? fixed : s.pang[i];
-    const float phi = type == 1 ? s.pang[i] : fixed;
-    directions[i] = pattern::direction_from_angles(theta * kDegree, phi * kDegree);
-  }
-  pattern::evaluate_directions(s.currents, excitation_of(s), code, directions, s.pamp, s.pphs);
-  s.pmax = -5000.0f;
-  for (std::size_t i = 0; i < directions.size(); ++i) {
-    if (s.pamp[i] > s.pmax) s.pmax = s.pamp[i];
-    if (listing) run.to_console_and_report("(F7.2,F9.2,F9.2)", s.pang[i], s.pamp[i], s.pphs[i]);
-  }
-  if (npt < 1) {
-    d.message(kNoPoints);
-    return;
-  }
-
-  d.say("(' Plot 0 none, 1 polar, 2 rectangular ',$)");
-  const int kind = d.read_int(Echo::no);
-  if (kind == 2) {
-    plot::RCPLT(s.plot, d, s.pang, s.pamp, npt);
-  } else if (kind == 1) {
-    // A cut that cannot be drawn asks nothing more: no reference level, no labels (they
-    // would land in whatever plot file is open).
-    if (const auto refusal = plot::polar_cut_refusal(start, stop, step, static_cast<std::size_t>(npt))) {
-      d.message(*refusal);
-      return;
-    }
-    if (s.polar_plotted) {
-      d.say("(' Normalize to last maximum? ',$)");
-      if (d.nyes() != 1) s.pref = s.pmax;
-    } else {
-      s.pref = s.pmax;
-    }
-    s.polar_plotted = true;
-    plot::PPATH(s.plot, d, start, stop, step, std::span<const float>(s.pamp.data(), static_cast<std::size_t>(npt)),
-                s.pref, s.pmode);
-    d.say("(' Label plot? ',$)");
-    if (d.nyes() == 1) write_polar_labels(run);
-  }
-}
-
-}  // namespace
-
 void pattern_loop(Run& run) {
-  Dialogue& d = run.dialogue;
+  console::Dialogue& d = run.dialogue;
   while (true) {
     d.say("(' Pattern? ',$)");
     if (d.nyes() != 1) return;
@@ -176,74 +179,6 @@ void pattern_loop(Run& run) {
       principal_cut(run, type, code);
     }
   }
-}
-
-void admittance_sweep(Run& run) {
-  RunState& s = run.state;
-  Dialogue& d = run.dialogue;
-  const Echo echo = run.program.sweep_echo();
-  d.say("(' Array Element Admittance versus Scan Angle? ',$)");
-  if (d.nyes() != 1) return;
-  int m = 0;
-  while (true) {
-    d.say("(' Enter element number ',$)");
-    m = d.read_int(echo);
-    if (m >= 1 && m <= s.nel) break;
-    d.say("(' Element numbers are 1 to ',I0)", s.nel);
-  }
-  d.say("(' Enter Phi ',$)");
-  s.scan_phi = d.read_real(echo);
-  d.say("(' Enter Theta  Start,Stop,Step ',$)");
-  const auto [start, stop, step] = d.read<float, float, float>(echo);
-  d.say("(' Include mutual coupling effects? ',$)");
-  const bool coupled = d.nyes() == 1;
-  run.report.write("(/,' Array Admittance of Element: ',I3,/,' Plane of Scan: Phi = ',F7.2)", m, s.scan_phi);
-  if (coupled) run.report.write("(' Currents adjusted using mutual coupling')");
-  else run.report.write("(' Currents as set by feeding coefficients')");
-  d.say("(' List? ',$)");
-  const bool listing = d.nyes() == 1;
-  if (listing) run.to_console_and_report("(/,'  Theta   Normalized Admittance')");
-
-  const pattern::SurveyRange range{start, stop, step};
-  const std::int64_t npt = pattern::range_count(range);
-  if (npt > capacity::kCutPoints) {  // like a cut: longer than the tables, not computed
-    d.message("(' A sweep of more than ',I0,' angles is not computed')", capacity::kCutPoints);
-    return;
-  }
-  if (npt < 1) {
-    d.message(kNoPoints);
-    return;
-  }
-  const auto mi = static_cast<std::size_t>(m - 1);
-  int kept = 0;  // points with a defined admittance
-  for (std::int64_t k = 1; k <= npt; ++k) {
-    const float angle = pattern::range_value(range, k);
-    s.scan_theta = angle;
-    form_excitation(s, s.scan_theta, s.scan_phi, 0);
-    if (coupled) solve_coupled(s);
-    normalise_currents(s);
-    if (s.xcur[mi] == numeric::Complex{0.0f, 0.0f}) {
-      // The active admittance of an element that carries no current is not defined.
-      run.to_console_and_report("(F7.2,'  element ',I4,' carries no current: no admittance')", angle, m);
-      continue;
-    }
-    numeric::Complex yact = s.ymut(m, m) / 2.0f;
-    for (int j = 1; j <= s.nel; ++j) {
-      if (j != m) yact = yact + s.ymut(j, m) * s.xcur[static_cast<std::size_t>(j - 1)] / s.xcur[mi];
-    }
-    const auto i = static_cast<std::size_t>(kept++);
-    s.pang[i] = angle;
-    s.pamp[i] = yact.re;
-    s.pphs[i] = yact.im;
-    if (listing) run.to_console_and_report("(F7.2,1P,E12.4,E12.4)", angle, yact.re, yact.im);
-  }
-  s.npt = kept;
-  if (kept < 1) return;  // nothing to plot
-
-  d.say("(' Plot conductance? ',$)");
-  if (d.nyes() == 1) plot::RCPLT(s.plot, d, s.pang, s.pamp, kept);
-  d.say(run.program.susceptance_prompt());
-  if (d.nyes() == 1) plot::RCPLT(s.plot, d, s.pang, s.pphs, kept);
 }
 
 }  // namespace driver

@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "driver/dialogue.hpp"
 #include "driver/opening.hpp"
 #include "driver/pattern_stage.hpp"
 #include "driver/run.hpp"
 #include "driver/scan_stage.hpp"
 #include "driver/setup_stage.hpp"
+#include "driver/sweep_stage.hpp"
 #include "files/fatal_error.hpp"
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
+#include "plot/plot_file.hpp"
 
 namespace driver {
 namespace {
@@ -31,12 +32,12 @@ void create_scratch_file(const std::string& name) {
 }
 
 // The stages of a run in their order, with the two loop questions.
-int run_stages(const ProgramInfo& program, files::TextOut& console) {
+int run_stages(const ProgramInfo& program, console::TextOut& console) {
   auto state = std::make_unique<RunState>();
   state->plot.plotif.chw = 0.114f;  // the default character cell of the plot labels, inches
   state->plot.plotif.chh = 0.15f;
-  Dialogue dialogue(stdin, console);
-  files::TextOut report = files::TextOut::create(std::string(program.report_file));
+  console::Dialogue dialogue(stdin, console);
+  console::TextOut report = console::TextOut::create(std::string(program.report_file));
   create_scratch_file(std::string(program.scratch_file));
   Run run{program, dialogue, console, report, *state};
 
@@ -55,14 +56,14 @@ int run_stages(const ProgramInfo& program, files::TextOut& console) {
 
   // Closed here rather than as the state goes, so that a write error that the buffers
   // still held (a full disk) is reported instead of lost.
-  if (state->plot.fopen) state->plot.file.close();
+  plot::close_plot_file(state->plot);
   report.close();
   console.flush();
   return 0;
 }
 
 // The closing message of a run that cannot go on, on a line of its own.
-void end_line_with_message(files::TextOut& console, const std::string& message) {
+void end_line_with_message(console::TextOut& console, const std::string& message) {
   try {
     if (console.line_open()) console.put("\n");
     console.put(" " + message + "\n");
@@ -74,8 +75,44 @@ void end_line_with_message(files::TextOut& console, const std::string& message) 
 
 }  // namespace
 
+void square_patch_block(console::TextOut& report, const array::ElementParameters& e, std::string_view unit_label,
+                        float fnorm) {
+  report.write("(' Effective Length of Patch:       ',F8.3,A4,/,' Pol. 0 Linear, -1 RHC, +1 LHC:   ',F8.1,/,"
+               "' Points in mutual imped. integral:',I8,/,' Ratio of edge currents dB:       ',F8.2,/,"
+               "' Normalized Frequency:            ',F8.4)",
+               e.length, unit_label, e.pol, e.npts, e.ratio_db, fnorm);
+}
+
+void rectangular_patch_block(console::TextOut& report, const array::ElementParameters& e, std::string_view unit_label,
+                             float fnorm) {
+  report.write("(' Effective Length of Patch:       ',F8.3,A4,/,' Effective Width of Patch:        ',F8.3,/,"
+               "' Pol. 0 Linear, -1 RHC, +1 LHC:   ',F8.1,/,' Points in mutual imped. integral:',I8,/,"
+               "' Ratio of edge currents dB:       ',F8.2,/,' Normalized Frequency:            ',F8.4)",
+               e.length, unit_label, e.width, e.pol, e.npts, e.ratio_db, fnorm);
+}
+
+ProgramInfo veskan() {
+  return {.name = "veskan",
+          .report_file = "veskan.out",
+          .scratch_file = "vesjun.cur",
+          .element_model = array::kEdgePairModel,
+          .sweep_echo = console::Echo::no,
+          .susceptance_prompt = "(' Plot susceptance? ',$)",
+          .parameter_block = square_patch_block};
+}
+
+ProgramInfo vorkan() {
+  return {.name = "vorkan",
+          .report_file = "vorkan.out",
+          .scratch_file = "vorjun.cur",
+          .element_model = array::kRectPatchModel,
+          .sweep_echo = console::Echo::yes,
+          .susceptance_prompt = "(' Plot Susceptance? ',$)",
+          .parameter_block = rectangular_patch_block};
+}
+
 int run_program(const ProgramInfo& program) {
-  files::TextOut console = files::TextOut::console();
+  console::TextOut console = console::TextOut::console();
   try {
     return run_stages(program, console);
   } catch (const files::FatalError& e) {

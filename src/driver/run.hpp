@@ -2,18 +2,18 @@
 // What every stage of the run works with: the program's traits, the dialogue, the
 // console, the report file and the run's state.
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "driver/program.hpp"
 #include "driver/run_state.hpp"
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 
 namespace driver {
 
 struct Run {
   const ProgramInfo& program;
-  Dialogue& dialogue;
-  files::TextOut& console;
-  files::TextOut& report;
+  console::Dialogue& dialogue;
+  console::TextOut& console;
+  console::TextOut& report;
   RunState& state;
 
   // A line written to the console and then, the same, to the report file.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "array/element.hpp"
 #include "files/array_file.hpp"
 #include "files/current_model.hpp"
 #include "numeric/capacities.hpp"
@@ -15,18 +16,6 @@
 #include "plot/plot_state.hpp"
 
 namespace driver {
-
-// The element parameters of the last array whose matrix was computed (zero before).
-struct ElementParameters {
-  float length = 0.0f;    // effective patch length as entered, in the user's units
-  float width = 0.0f;     // effective patch width as entered (vorkan)
-  float length_m = 0.0f;  // the same in metres
-  float width_m = 0.0f;
-  float pol = 0.0f;       // 0 linear, -1 RHC, +1 LHC, 2 H-plane
-  int npts = 0;           // points per edge in the edge integrals
-  float ratio_db = 0.0f;  // ratio of the currents on opposite edges, dB as entered
-  float ratio = 0.0f;     // the same as an amplitude ratio
-};
 
 struct RunState {
   RunState()
@@ -55,7 +44,7 @@ struct RunState {
   std::vector<int> pivrec;      // PIVREC(J) at pivrec[J-1]
   float pivsgn = 1.0f;
   int matrix_nel = 0;           // order of the factorised matrix in memory, 0 when there is none
-  ElementParameters element;
+  array::ElementParameters element;  // of the last array whose matrix was computed
   std::optional<files::ArrayFile> array;
   float operating_frequency = 0.0f;  // GHz
 
@@ -79,7 +68,6 @@ struct RunState {
   float pmax = -5000.0f;
   float pref = 0.0f;
   bool polar_plotted = false;
-  int pmode = 0;
   std::string label;  // free label of a polar plot, 76 characters
   int label_length = 0;
   int label_flag = 0;

@@ -16,7 +16,7 @@ namespace {
 void load_saved_matrix(Run& run) {
   RunState& s = run.state;
   run.dialogue.say("(' Enter matrix file ',$)");
-  const FileNameAnswer matrix_name = run.dialogue.read_file_name();
+  const console::FileNameAnswer matrix_name = run.dialogue.read_file_name();
   const files::MatrixFileHeader header = files::read_matrix_file(matrix_name.path(), s.ymut, s.ylu, s.pivrec);
   s.nel = header.nel;
   s.gnorm = header.gnorm;
@@ -25,7 +25,7 @@ void load_saved_matrix(Run& run) {
   run.report.write("(/,' Matrix file: ',A40,/,' Number of elements: ',I4)", matrix_name.field, s.nel);
 
   run.dialogue.say("(' Enter element current file ',$)");
-  const FileNameAnswer current_name = run.dialogue.read_file_name();
+  const console::FileNameAnswer current_name = run.dialogue.read_file_name();
   s.currents = files::CURCOM(current_name.path());
   s.currents_file = current_name.path();
   run.report.write("(' Element current file: ',A40)", current_name.field);
@@ -35,74 +35,66 @@ void load_saved_matrix(Run& run) {
 // be computed, an array with two elements at one position is refused and the name asked
 // again (the coupling of two coincident elements is not defined).
 files::ArrayFile open_array_file(Run& run, bool matrix_computed) {
-  while (true) {
-    run.dialogue.say("(' Enter Name of ZENTA File ',$)");
-    const FileNameAnswer name = run.dialogue.read_file_name();
-    files::ArrayFile array = files::ArrayFile::open(name.path());
-    if (matrix_computed) {
-      if (const auto pair = files::find_coincident_elements(array)) {
-        run.dialogue.message("(' Elements ',I4,' and ',I4,' of the array file are at the same position;',/,"
-                         "' their coupling is not defined. Name another array file.')",
-                         pair->first, pair->second);
-        continue;
-      }
-    }
-    return array;
-  }
+  console::Dialogue& d = run.dialogue;
+  return d.ask_until_valid(
+      [&] {
+        d.say("(' Enter Name of ZENTA File ',$)");
+        return files::ArrayFile::open(d.read_file_name().path());
+      },
+      [&](const files::ArrayFile& array) -> std::optional<std::string> {
+        if (!matrix_computed) return std::nullopt;
+        const auto pair = files::find_coincident_elements(array);
+        if (!pair) return std::nullopt;
+        return console::refusal("(' Elements ',I4,' and ',I4,' of the array file are at the same position;',/,"
+                                "' their coupling is not defined. Name another array file.')",
+                                pair->first, pair->second);
+      });
 }
 
 // The element parameters and the parameter block of the report.
 void ask_element_parameters(Run& run) {
   RunState& s = run.state;
-  ElementParameters& e = s.element;
-  Dialogue& d = run.dialogue;
-  const LengthUnit& unit = length_unit(s.units);
-  if (run.program.rectangular_patch) {
+  array::ElementParameters& e = s.element;
+  console::Dialogue& d = run.dialogue;
+  if (run.program.element_model.has_width) {
     d.say("(' Enter effective patch length, width  ',$)");
     std::tie(e.length, e.width) = d.read<float, float>();
   } else {
     d.say("(' Enter effective patch length  ',$)");
     e.length = d.read_real();
   }
-  e.length_m = e.length * unit.metres;
-  e.width_m = e.width * unit.metres;
   d.say("(' Enter pol. 0 Linear, -1 RHC, +1 LHC, 2 H-plane ',$)");
   e.pol = d.read_real();
-  while (true) {
-    d.say("(' Enter points in edge integrals ',$)");
-    e.npts = d.read_int();
-    if (e.npts >= 1 && e.npts <= capacity::kMaxPointsPerEdge) break;
-    d.message("(' Points in edge integrals must be 1 to ',I0)", capacity::kMaxPointsPerEdge);
-  }
+  e.npts = d.ask_until_valid(
+      [&] {
+        d.say("(' Enter points in edge integrals ',$)");
+        return d.read_int();
+      },
+      [](int npts) {
+        return npts >= 1 && npts <= capacity::kMaxPointsPerEdge
+                   ? std::nullopt
+                   : console::refusal("(' Points in edge integrals must be 1 to ',I0)", capacity::kMaxPointsPerEdge);
+      });
   d.say("(' Enter ratio of currents on opposite edges dB ',$)");
   e.ratio_db = d.read_real();
-  while (true) {
-    d.say("(' Enter normalized frequency ',$)");
-    s.fnorm = d.read_real();
-    if (s.fnorm > 0.0f && std::isfinite(s.fnorm)) break;
-    d.message("(' The normalized frequency must be positive')");
-  }
-  if (run.program.rectangular_patch) {
-    run.report.write(
-        "(' Effective Length of Patch:       ',F8.3,A4,/,' Effective Width of Patch:        ',F8.3,/,"
-        "' Pol. 0 Linear, -1 RHC, +1 LHC:   ',F8.1,/,' Points in mutual imped. integral:',I8,/,"
-        "' Ratio of edge currents dB:       ',F8.2,/,' Normalized Frequency:            ',F8.4)",
-        e.length, unit.label, e.width, e.pol, e.npts, e.ratio_db, s.fnorm);
-  } else {
-    run.report.write(
-        "(' Effective Length of Patch:       ',F8.3,A4,/,' Pol. 0 Linear, -1 RHC, +1 LHC:   ',F8.1,/,"
-        "' Points in mutual imped. integral:',I8,/,' Ratio of edge currents dB:       ',F8.2,/,"
-        "' Normalized Frequency:            ',F8.4)",
-        e.length, unit.label, e.pol, e.npts, e.ratio_db, s.fnorm);
-  }
-  e.ratio = std::pow(10.0f, e.ratio_db / 20.0f);
+  s.fnorm = d.ask_until_valid(
+      [&] {
+        d.say("(' Enter normalized frequency ',$)");
+        return d.read_real();
+      },
+      [](float fnorm) {
+        return fnorm > 0.0f && std::isfinite(fnorm) ? std::nullopt
+                                                    : console::refusal("(' The normalized frequency must be positive')");
+      });
+  run.program.parameter_block(run.report, e, length_unit(s.units).label, s.fnorm);
 }
 
 // Fills the matrix with the element model, keeps an unfactorised copy and factorises it.
 void compute_matrix(Run& run) {
   RunState& s = run.state;
   const std::string scratch(run.program.scratch_file);
-  s.gnorm = run.program.fill(s.ylu, *s.array, s.fnorm, s.element, scratch, s.currents);
+  const coupling::PatchElement patch = array::patch_in_metres(s.element, length_unit(s.units).metres);
+  s.gnorm = run.program.element_model.fill(s.ylu, *s.array, s.fnorm, patch, scratch, s.currents, {});
   s.currents_file = scratch;
   for (int j = 1; j <= s.nel; ++j)
     for (int i = 1; i <= s.nel; ++i) s.ymut(i, j) = s.ylu(i, j);
@@ -114,10 +106,10 @@ void compute_matrix(Run& run) {
 void save_matrix(Run& run) {
   RunState& s = run.state;
   run.dialogue.say("(' Enter matrix file ',$)");
-  const FileNameAnswer matrix_name = run.dialogue.read_file_name();
+  const console::FileNameAnswer matrix_name = run.dialogue.read_file_name();
   files::write_matrix_file(matrix_name.path(), s.nel, s.gnorm, s.fnorm, s.pivsgn, s.ymut, s.ylu, s.pivrec);
   run.dialogue.say("(' Enter element current file ',$)");
-  const FileNameAnswer current_name = run.dialogue.read_file_name();
+  const console::FileNameAnswer current_name = run.dialogue.read_file_name();
   // The currents belong to the matrix: they are copied from the file they were loaded from.
   files::CUREQU(s.currents_file, current_name.path());
 }
@@ -144,7 +136,7 @@ bool set_up_array(Run& run) {
   s.nel = array.element_count();
   s.array = std::move(array);
   run.report.write("(/,' Array: ',A40,/,' Number of elements: ',I4,' File Frequency (GHz): ',F9.4,/)",
-                   file_name_answer(s.array->name()).field, s.nel, s.array->frequency_ghz());
+                   console::file_name_answer(s.array->name()).field, s.nel, s.array->frequency_ghz());
 
   run.dialogue.say("(' Change of distribution only? ',$)");
   bool distribution_only = run.dialogue.nyes() == 1;

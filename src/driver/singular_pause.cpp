@@ -2,11 +2,10 @@
 
 namespace driver {
 
-std::function<void()> singular_row_pause(Dialogue& dialogue) {
+std::function<void()> singular_row_pause(console::Dialogue& dialogue) {
   return [&dialogue] {
     // The message starts a line of its own even after a prompt left its line open.
-    if (dialogue.console().line_open()) dialogue.console().put("\n");
-    dialogue.say("('singular matrix in ludcmp')");
+    dialogue.message("('singular matrix in ludcmp')");
     dialogue.say("(' Press Enter to continue')");
     dialogue.wait_for_keyboard_line();  // nothing at the end of standard input: go on
   };

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 
 namespace driver {
 
@@ -13,6 +13,6 @@ namespace driver {
 // prompt to press Enter on the console, then reads one line from the keyboard (standard
 // input), also when the answers come from an answer file. At the end of standard input
 // (a batch run) it goes on without waiting. `dialogue` must outlive the returned action.
-std::function<void()> singular_row_pause(Dialogue& dialogue);
+std::function<void()> singular_row_pause(console::Dialogue& dialogue);
 
 }  // namespace driver

@@ -18,8 +18,8 @@ ArrayFile ArrayFile::open(const std::string& name) {
     throw FatalError("format", name,
                      "Array file '" + name + "' is too short: it holds no complete header record of 68 bytes");
   }
-  file.nel_ = load_i16(bytes, 0);
-  file.frequency_ = load_f32(bytes, 4);
+  file.nel_ = load_i16(bytes, layout::array::kNel);
+  file.frequency_ = load_f32(bytes, layout::array::kFrequency);
   if (file.nel_ < 1 || file.nel_ > capacity::kElements) {
     throw FatalError("format", name,
                      "Array file '" + name + "' announces " + std::to_string(file.nel_) +
@@ -47,7 +47,8 @@ ArrayFile ArrayFile::open(const std::string& name) {
 
 ArrayElement ArrayFile::element(int i) const {
   const ArrayRecord& r = record(i + 1);
-  return {load_f32(r, 0), load_f32(r, 4), load_f32(r, 8), {load_f32(r, 12), load_f32(r, 16)}};
+  using namespace layout::array;
+  return {load_f32(r, kX), load_f32(r, kY), load_f32(r, kZ), {load_f32(r, kCoefficientRe), load_f32(r, kCoefficientIm)}};
 }
 
 std::optional<std::pair<int, int>> find_coincident_elements(const ArrayFile& array) {
@@ -72,8 +73,8 @@ void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Compl
     ArrayRecord r = source.record(n);
     if (n > 1) {
       const numeric::Complex c = coefficients[static_cast<std::size_t>(n - 2)];
-      store_f32(r, 12, c.re);
-      store_f32(r, 16, c.im);
+      store_f32(r, layout::array::kCoefficientRe, c.re);
+      store_f32(r, layout::array::kCoefficientIm, c.im);
     }
     std::copy(r.begin(), r.end(), bytes.begin() + static_cast<std::ptrdiff_t>((n - 1) * kArrayRecordBytes));
   }
@@ -83,15 +84,15 @@ void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Compl
 void write_array_file(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements) {
   std::vector<std::uint8_t> bytes((elements.size() + 1) * kArrayRecordBytes, 0);
   std::span<std::uint8_t> all(bytes);
-  store_i16(all, 0, static_cast<std::int32_t>(elements.size()));
-  store_f32(all, 4, frequency_ghz);
+  store_i16(all, layout::array::kNel, static_cast<std::int32_t>(elements.size()));
+  store_f32(all, layout::array::kFrequency, frequency_ghz);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     auto r = all.subspan((i + 1) * kArrayRecordBytes, kArrayRecordBytes);
-    store_f32(r, 0, elements[i].x);
-    store_f32(r, 4, elements[i].y);
-    store_f32(r, 8, elements[i].z);
-    store_f32(r, 12, elements[i].coefficient.re);
-    store_f32(r, 16, elements[i].coefficient.im);
+    store_f32(r, layout::array::kX, elements[i].x);
+    store_f32(r, layout::array::kY, elements[i].y);
+    store_f32(r, layout::array::kZ, elements[i].z);
+    store_f32(r, layout::array::kCoefficientRe, elements[i].coefficient.re);
+    store_f32(r, layout::array::kCoefficientIm, elements[i].coefficient.im);
   }
   replace_file_atomically(name, bytes);
 }

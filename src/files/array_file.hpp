@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "files/record_layouts.hpp"
 #include "numeric/complex.hpp"
 
 namespace files {
 
-inline constexpr std::size_t kArrayRecordBytes = 68;
+inline constexpr std::size_t kArrayRecordBytes = layout::array::kRecordBytes;
 using ArrayRecord = std::array<std::uint8_t, kArrayRecordBytes>;
 
 struct ArrayElement {

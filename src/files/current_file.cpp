@@ -12,10 +12,9 @@
 namespace files {
 namespace {
 
-// Byte offsets inside a point record.
-constexpr std::size_t kPositionAt = 0;   // words 1-3
-constexpr std::size_t kElectricAt = 28;  // words 8-13
-constexpr std::size_t kMagneticAt = 52;  // words 14-19
+constexpr std::size_t kPositionAt = layout::current::kPosition;
+constexpr std::size_t kElectricAt = layout::current::kElectric;
+constexpr std::size_t kMagneticAt = layout::current::kMagnetic;
 
 std::string records_text(long long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
@@ -25,7 +24,7 @@ int header_count(const std::vector<std::uint8_t>& bytes, const std::string& name
     throw FatalError("read", name,
                      "Element current file '" + name + "' is too short: it holds no complete header record of 76 bytes");
   }
-  return load_i32(bytes, 0);
+  return load_i32(bytes, layout::current::kCount);
 }
 
 void require_records(const std::vector<std::uint8_t>& bytes, long long records, const std::string& name) {
@@ -49,9 +48,9 @@ void write_current_file(const std::string& name, const CurrentModel& model) {
   const std::size_t points = static_cast<std::size_t>(model.count);
   std::vector<std::uint8_t> bytes((points + 1) * kCurrentRecordBytes, 0);
   std::span<std::uint8_t> all(bytes);
-  store_i32(all, 0, model.count);
-  store_i32(all, 4, model.mode);
-  store_f32(all, 8, model.k);
+  store_i32(all, layout::current::kCount, model.count);
+  store_i32(all, layout::current::kMode, model.mode);
+  store_f32(all, layout::current::kWaveNumber, model.k);
   for (std::size_t k = 0; k < points; ++k) {
     auto r = all.subspan((k + 1) * kCurrentRecordBytes, kCurrentRecordBytes);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -77,8 +76,8 @@ CurrentModel CURCOM(const std::string& name) {
 
   CurrentModel model;
   model.count = count;
-  model.mode = load_i32(bytes, 4);
-  model.k = load_f32(bytes, 8);  // the integer word, bit for bit
+  model.mode = load_i32(bytes, layout::current::kMode);
+  model.k = load_f32(bytes, layout::current::kWaveNumber);  // the integer word, bit for bit
   model.position.resize(static_cast<std::size_t>(count));
   model.electric.resize(static_cast<std::size_t>(count));
   model.magnetic.resize(static_cast<std::size_t>(count));

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "files/current_model.hpp"
+#include "files/record_layouts.hpp"
 
 namespace files {
 
-inline constexpr std::size_t kCurrentRecordBytes = 76;
+inline constexpr std::size_t kCurrentRecordBytes = layout::current::kRecordBytes;
 
 // Writes the header and one record per point from the start of the file, creating it if
 // missing. Records of an earlier, longer file beyond the new ones stay in place (they are

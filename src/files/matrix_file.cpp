@@ -35,21 +35,22 @@ void write_matrix_file(const std::string& name, int nel, float gnorm, float fnor
   std::vector<std::uint8_t> bytes(file_bytes(nel), 0);
   std::span<std::uint8_t> all(bytes);
 
-  store_i16(all, 0, nel);
-  store_f32(all, 8, gnorm);
-  store_f32(all, 12, fnorm);
-  store_i16(all, 16, static_cast<std::int32_t>(pivsgn));  // +1 or -1, truncated towards zero
+  using namespace layout::matrix;
+  store_i16(all, kNel, nel);
+  store_f32(all, kGnorm, gnorm);
+  store_f32(all, kFnorm, fnorm);
+  store_i16(all, kPivsgn, static_cast<std::int32_t>(pivsgn));  // +1 or -1, truncated towards zero
 
   std::size_t at = kMatrixRecordBytes;
   for (int i = 1; i <= nel; ++i) {
     const numeric::Complex* m = ymut.column(i).data();
     const numeric::Complex* f = ylu.column(i).data();
     for (int j = 0; j < nel; ++j, at += kMatrixRecordBytes) {
-      store_f32(all, at, m[j].re);
-      store_f32(all, at + 4, m[j].im);
-      store_f32(all, at + 8, f[j].re);
-      store_f32(all, at + 12, f[j].im);
-      store_i16(all, at + 16, pivrec[static_cast<std::size_t>(j)]);
+      store_f32(all, at + kYmut, m[j].re);
+      store_f32(all, at + kYmut + 4, m[j].im);
+      store_f32(all, at + kYlu, f[j].re);
+      store_f32(all, at + kYlu + 4, f[j].im);
+      store_i16(all, at + kPivrec, pivrec[static_cast<std::size_t>(j)]);
     }
   }
   replace_file_atomically(name, bytes);
@@ -63,7 +64,8 @@ MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatri
     throw FatalError("read", name,
                      "Matrix file '" + name + "' is too short: it holds no complete header record of 18 bytes");
   }
-  const MatrixFileHeader header{load_i16(all, 0), load_f32(all, 8), load_f32(all, 12)};
+  using namespace layout::matrix;
+  const MatrixFileHeader header{load_i16(all, kNel), load_f32(all, kGnorm), load_f32(all, kFnorm)};
   if (header.nel < 1 || header.nel > capacity::kElements) {
     throw FatalError("format", name,
                      "Matrix file '" + name + "' announces " + std::to_string(header.nel) +
@@ -83,9 +85,9 @@ MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatri
     numeric::Complex* m = ymut.column(i).data();
     numeric::Complex* f = ylu.column(i).data();
     for (int j = 0; j < header.nel; ++j, at += kMatrixRecordBytes) {
-      m[j] = {load_f32(all, at), load_f32(all, at + 4)};
-      f[j] = {load_f32(all, at + 8), load_f32(all, at + 12)};
-      pivrec[static_cast<std::size_t>(j)] = load_i16(all, at + 16);
+      m[j] = {load_f32(all, at + kYmut), load_f32(all, at + kYmut + 4)};
+      f[j] = {load_f32(all, at + kYlu), load_f32(all, at + kYlu + 4)};
+      pivrec[static_cast<std::size_t>(j)] = load_i16(all, at + kPivrec);
     }
   }
   // The solves exchange entry J with entry PIVREC(J): a row number outside the matrix

@@ -11,11 +11,12 @@
 #include <span>
 #include <string>
 
+#include "files/record_layouts.hpp"
 #include "numeric/complex_matrix.hpp"
 
 namespace files {
 
-inline constexpr std::size_t kMatrixRecordBytes = 18;
+inline constexpr std::size_t kMatrixRecordBytes = layout::matrix::kRecordBytes;
 
 // Writes the file `name` (trailing blanks already removed) for a matrix of order `nel`:
 // the leading nel x nel blocks of `ymut` and `ylu` and the first nel entries of `pivrec`

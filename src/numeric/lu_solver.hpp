@@ -2,25 +2,36 @@
 // The dense complex solver that turns the mutual admittance matrix of the array into
 // element currents. The set-up stage factorises the matrix once (LUDCMC); each scan
 // direction then solves for its excitation (LUBKSC) and polishes the solution by two
-// steps of iterative improvement (MPROVC) against the kept, unfactorised matrix.
+// steps of iterative improvement (MPROVC) against the kept, unfactorised matrix. Many
+// scan directions can be solved at once.
 //
-// Matrices are ComplexMatrix (column-major, 1-based, row capacity LDIM = 1024); only the
-// leading N x N block is read or written, 1 <= N <= 1024. The row-interchange record
-// PIVREC holds 1-based row numbers in a 0-based span: pivrec[j-1] is PIVREC(J).
+// Matrices are ComplexMatrix (column-major, 1-based, row capacity LDIM); only the
+// leading N x N block is read or written, 1 <= N <= LDIM. The programs use LDIM = 1024;
+// nothing here is bound to it. The row-interchange record PIVREC holds 1-based row
+// numbers in a 0-based span: pivrec[j-1] is PIVREC(J).
 //
 // Every result is bit for bit that of the plain algorithm: single-precision arithmetic
 // in the stated order (each running sum receives its products in increasing index),
-// except the residual of MPROVC, accumulated in double precision. The loops are arranged
-// column by column so that they run over contiguous memory and vectorise; the order in
-// which each individual entry receives its terms is never changed.
+// except the residual of MPROVC, accumulated in double precision. The loops are
+// rearranged (blocks of columns, tiles kept in registers, lanes of vectors and threads
+// each holding their own entries), but the order in which each individual entry
+// receives its terms is never changed; so the results are the same for every number of
+// threads and every vector build.
 
 #include <functional>
 #include <span>
 
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/vector_units.hpp"
 
 namespace numeric {
+
+// How the work is shared out; the results do not depend on it.
+struct SolverOptions {
+  int threads = 0;                        // 0: all cores
+  VectorUnits units = VectorUnits::best;  // which build of the inner loops runs
+};
 
 // LUDCMC: Crout factorisation with partial pivoting on implicitly scaled rows.
 // Replaces `a` by its LU factors (U on and above the diagonal, the multipliers of L
@@ -30,8 +41,15 @@ namespace numeric {
 // `on_singular_row` once (the caller tells the user and waits); the factorisation then
 // goes on. A pivot that is exactly zero after elimination becomes (1.0e-20, 0.0) without
 // a message.
+// Works on blocks of columns, recursively halved, so that most of the work is products
+// of blocks that stay in the caches; the threads share the entries of each block.
 void LUDCMC(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
-            const std::function<void()>& on_singular_row);
+            const std::function<void()>& on_singular_row, const SolverOptions& options = {});
+
+// The same factorisation computed column after column as the algorithm reads, on one
+// thread: the yardstick of LUDCMC in the benchmarks. Same results, bit for bit.
+void LUDCMC_plain(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
+                  const std::function<void()>& on_singular_row);
 
 // LUBKSC: forward and back substitution with the factors of LUDCMC; `b` (N entries) holds
 // the right-hand side on entry and the solution on return.
@@ -41,5 +59,18 @@ void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::spa
 // residual a0 * x - b accumulated in double precision and solved with the factors `alu`.
 void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
             std::span<const Complex> b, std::span<Complex> x);
+
+// ---------------------------------------------------------------- many scan directions
+// `count` right-hand sides or solutions of N entries each, one after another: entry I of
+// direction d (from 0) at [d * n + I - 1]. Each direction gets exactly the bits of the
+// single-direction routine above; the directions are shared out over the threads.
+
+// LUBKSC for `count` right-hand sides at once.
+void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::span<Complex> b, int count,
+            const SolverOptions& options = {});
+
+// MPROVC for `count` directions at once.
+void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
+            std::span<const Complex> b, std::span<Complex> x, int count, const SolverOptions& options = {});
 
 }  // namespace numeric

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "numeric/trig.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/parallel.hpp"
+#include "numeric/trig.hpp"
 #include "pattern/polarisation.hpp"
 
 namespace pattern {
@@ -153,7 +154,7 @@ struct LaneGroup {
         dot = dot + g.r1[d] * q.py;
         dot = dot + g.r2[d] * q.pz;
         const numeric::SinCos sc = numeric::sin_cos(dot * k);
-        const float gr = sc.c / kFourPi, gi = sc.s / kFourPi;
+        const float gr = sc.c / numeric::kFourPi, gi = sc.s / numeric::kFourPi;
         const float pthr = g.t0[d] * q.j[0] + g.t1[d] * q.j[2] + g.t2[d] * q.j[4];
         const float pthi = g.t0[d] * q.j[1] + g.t1[d] * q.j[3] + g.t2[d] * q.j[5];
         const float pphr = g.p0[d] * q.j[0] + g.p1[d] * q.j[2] + g.p2[d] * q.j[4];
@@ -173,7 +174,7 @@ struct LaneGroup {
         dot = dot + q.py * g.r1[d];
         dot = dot + q.pz * g.r2[d];
         const numeric::SinCos sc = numeric::sin_cos(dot * k);
-        const float gr = k * sc.s / kFourPi, gi = -k * sc.c / kFourPi;
+        const float gr = k * sc.s / numeric::kFourPi, gi = -k * sc.c / numeric::kFourPi;
         const float qthr = -(g.p0[d] * q.m[0] + g.p1[d] * q.m[2] + g.p2[d] * q.m[4]);
         const float qthi = -(g.p0[d] * q.m[1] + g.p1[d] * q.m[3] + g.p2[d] * q.m[5]);
         const float qphr = g.t0[d] * q.m[0] + g.t1[d] * q.m[2] + g.t2[d] * q.m[4];

@@ -11,6 +11,7 @@
 #include "files/current_model.hpp"
 #include "numeric/blocking.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/trig.hpp"
 #include "numeric/vec3.hpp"
 
@@ -21,8 +22,6 @@ struct FarField {
   numeric::Complex eth;
   numeric::Complex eph;
 };
-
-inline constexpr float kFourPi = 12.566371f;
 
 // ARADS, ATHET, APHI: the radial, theta and phi unit vectors of the direction held in a
 // spherical triple (r, theta, phi); r is ignored.
@@ -43,7 +42,7 @@ DirectionFrame FFDIRC(float theta, float phi);
 inline FarField VGREJF(const DirectionFrame& d, const numeric::Vec3& position, float k, const numeric::CVec3& j) {
   const float psi = numeric::DOT(d.r, position) * k;
   const numeric::SinCos sc = numeric::sin_cos(psi);
-  const numeric::Complex g{sc.c / kFourPi, sc.s / kFourPi};
+  const numeric::Complex g{sc.c / numeric::kFourPi, sc.s / numeric::kFourPi};
   const numeric::Complex pth = d.th[0] * j[0] + d.th[1] * j[1] + d.th[2] * j[2];
   const numeric::Complex pph = d.ph[0] * j[0] + d.ph[1] * j[1] + d.ph[2] * j[2];
   return {pth * g, pph * g};
@@ -54,7 +53,7 @@ inline FarField VGREJF(const DirectionFrame& d, const numeric::Vec3& position, f
 inline FarField VGRHJF(const DirectionFrame& d, const numeric::Vec3& position, float k, const numeric::CVec3& m) {
   const float psi = numeric::DOT(position, d.r) * k;
   const numeric::SinCos sc = numeric::sin_cos(psi);
-  const numeric::Complex g{k * sc.s / kFourPi, -k * sc.c / kFourPi};
+  const numeric::Complex g{k * sc.s / numeric::kFourPi, -k * sc.c / numeric::kFourPi};
   const numeric::Complex qth = -(d.ph[0] * m[0] + d.ph[1] * m[1] + d.ph[2] * m[2]);
   const numeric::Complex qph = d.th[0] * m[0] + d.th[1] * m[1] + d.th[2] * m[2];
   return {qth * g, qph * g};
@@ -62,7 +61,7 @@ inline FarField VGRHJF(const DirectionFrame& d, const numeric::Vec3& position, f
 
 // k times the free-space wave impedance (0.2997925 * 400 * pi ohm, about 376.73),
 // multiplied in this order; the electric currents radiate with the factor -j times it.
-inline float electric_current_factor(float k) { return ((0.2997925f * k) * 400.0f) * 3.1415927f; }
+inline float electric_current_factor(float k) { return ((numeric::kLightSpeed * k) * numeric::kMu0Factor) * numeric::kPi; }
 
 // Which kinds of current of the model radiate: mode 1 electric only, 2 or more magnetic
 // only, 0 or less both (electric first at each point).

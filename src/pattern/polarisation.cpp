@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "numeric/constants.hpp"
+
 namespace pattern {
 
 namespace {
-constexpr float kSqrt2 = 1.4142135f;
-constexpr float kDegree = 0.01745329f;  // held as 0.0174532905, slightly below pi/180
 constexpr float kFloorModulus = 1.0e-12f;
 constexpr float kFloorDb = -240.0f;
-constexpr float kPi = 3.1415927f;
 }  // namespace
 
 numeric::Complex OUTCC(int code, numeric::Complex eth, numeric::Complex eph) {
@@ -18,22 +17,22 @@ numeric::Complex OUTCC(int code, numeric::Complex eth, numeric::Complex eph) {
     case kEPhi:
       return eph;
     case kRightCircular:
-      return {(eth.re - eph.im) / kSqrt2, (eth.im + eph.re) / kSqrt2};
+      return {(eth.re - eph.im) / numeric::kSqrt2, (eth.im + eph.re) / numeric::kSqrt2};
     case kLeftCircular:
-      return {(eth.re + eph.im) / kSqrt2, (eth.im - eph.re) / kSqrt2};
+      return {(eth.re + eph.im) / numeric::kSqrt2, (eth.im - eph.re) / numeric::kSqrt2};
     case kMaxLinear:
     case kMinLinear: {
-      const Complex r{(eth.re - eph.im) / kSqrt2, (eth.im + eph.re) / kSqrt2};
-      const Complex l{(eth.re + eph.im) / kSqrt2, (eth.im - eph.re) / kSqrt2};
+      const Complex r{(eth.re - eph.im) / numeric::kSqrt2, (eth.im + eph.re) / numeric::kSqrt2};
+      const Complex l{(eth.re + eph.im) / numeric::kSqrt2, (eth.im - eph.re) / numeric::kSqrt2};
       const float mr = numeric::modulus(r);
       const float ml = numeric::modulus(l);
-      if (code == kMaxLinear) return {(mr + ml) / kSqrt2, 0.0f};
-      return {(mr - ml) / kSqrt2, 0.0f};
+      if (code == kMaxLinear) return {(mr + ml) / numeric::kSqrt2, 0.0f};
+      return {(mr - ml) / numeric::kSqrt2, 0.0f};
     }
     case kPlus45:
-      return {(eth.re + eph.re) / kSqrt2, (eth.im + eph.im) / kSqrt2};
+      return {(eth.re + eph.re) / numeric::kSqrt2, (eth.im + eph.im) / numeric::kSqrt2};
     case kMinus45:
-      return {(eth.re - eph.re) / kSqrt2, (eth.im - eph.im) / kSqrt2};
+      return {(eth.re - eph.re) / numeric::kSqrt2, (eth.im - eph.im) / numeric::kSqrt2};
     case kPower:
       return {std::sqrt((eth.im * eth.im + eth.re * eth.re) + (eph.im * eph.im + eph.re * eph.re)), 0.0f};
     default:  // E theta, also for codes outside 1..9
@@ -45,7 +44,7 @@ void PMAGC(numeric::Complex value, float& db, float& degrees) {
   const float m = std::sqrt(value.re * value.re + value.im * value.im);
   if (m > kFloorModulus) {
     db = 20.0f * std::log10(m);
-    degrees = std::atan2(value.im, value.re) / kDegree;
+    degrees = std::atan2(value.im, value.re) / numeric::kDegree;
   } else {
     db = kFloorDb;
     degrees = 0.0f;
@@ -59,7 +58,7 @@ numeric::Vec3 RETSP(const numeric::Vec3& xyz) {
   if (!(r > 0.0f)) return out;
   out[1] = std::acos(z / r);
   // On the z axis the azimuth has no meaning and stays 0.
-  if (out[1] != 0.0f && out[1] != kPi) out[2] = std::atan2(y, x);
+  if (out[1] != 0.0f && out[1] != numeric::kPi) out[2] = std::atan2(y, x);
   return out;
 }
 

@@ -1,22 +1,22 @@
 #pragma once
 // Pattern surveys: the array field over a two-dimensional grid of directions, one line
-// per grid point in a pattern file (for contour displays), in five coordinate systems:
+// per grid point in a pattern file (for contour displays), in five coordinate systems,
+// each the survey of one of the driver's routines:
 //   RDPCON  theta and phi, along cones (theta fixed) or great circles (phi fixed)
 //   AOECON  azimuth along cones of constant elevation (cones about the y axis)
 //   EOACON  elevation along cones of constant azimuth (cones about the x axis)
 //   AAECON  azimuth and elevation as polar coordinates around the z axis
 //   UVCON   direction cosines u and v
-// Each asks its own ranges (inner coordinate first) and " Label columns? " on the
-// console, writes the optional header and one "(F8.2,F8.2,F9.2,F9.2)" line per point
-// (inner coordinate, outer coordinate, dB, degrees; outer coordinate in the outer loop),
-// and closes the pattern file before it returns, also when it wrote nothing.
-// The points are computed on all cores; the lines are written in grid order.
+// survey_grid computes the field over the grid and gives one "(F8.2,F8.2,F9.2,F9.2)"
+// line per point (inner coordinate, outer coordinate, dB, degrees; outer coordinate in
+// the outer loop). The points are computed on all cores; the lines come in grid order.
+// (The questions of a survey, RDPCON and the others, are the driver's: survey_dialogue.hpp.)
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
-#include "driver/dialogue.hpp"
 #include "files/current_model.hpp"
-#include "files/text_file.hpp"
 #include "pattern/array_field.hpp"
 
 namespace pattern {
@@ -41,16 +41,11 @@ enum class SurveyKind { conic, great_circle, az_over_el, el_over_az, az_and_el, 
 // A u-v point outside the unit circle is returned as not visible.
 Direction survey_direction(SurveyKind kind, float inner, float outer);
 
-// The surveys; `threads` as for evaluate_directions (0 = all cores).
-void RDPCON(driver::Dialogue& dialogue, files::TextOut& pattern_file, const files::CurrentModel& model,
-            const ArrayExcitation& array, int code, int threads = 0);
-void AOECON(driver::Dialogue& dialogue, files::TextOut& pattern_file, const files::CurrentModel& model,
-            const ArrayExcitation& array, int code, int threads = 0);
-void EOACON(driver::Dialogue& dialogue, files::TextOut& pattern_file, const files::CurrentModel& model,
-            const ArrayExcitation& array, int code, int threads = 0);
-void AAECON(driver::Dialogue& dialogue, files::TextOut& pattern_file, const files::CurrentModel& model,
-            const ArrayExcitation& array, int code, int threads = 0);
-void UVCON(driver::Dialogue& dialogue, files::TextOut& pattern_file, const files::CurrentModel& model,
-           const ArrayExcitation& array, int code, int threads = 0);
+// The grid of `kind` over the ranges (inner, outer), the lines of consecutive points given
+// to `write` in pieces, in grid order; nothing when a range has no values. `threads` as
+// for evaluate_directions (0 = all cores).
+void survey_grid(const files::CurrentModel& model, const ArrayExcitation& array, int code, SurveyKind kind,
+                 const SurveyRange& inner, const SurveyRange& outer, const std::function<void(std::string_view)>& write,
+                 int threads = 0);
 
 }  // namespace pattern

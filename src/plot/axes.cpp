@@ -156,7 +156,7 @@ void YSCALE(PlotState& state, float ystart, float yinc, float ystop) {
   MOVEAP(state, -1, pi.xorg, y);
 }
 
-void GRIDL(PlotState& state, files::TextOut& console, float dx, float dy, float xstart, float ystart, float xstop,
+void GRIDL(PlotState& state, console::TextOut& console, float dx, float dy, float xstart, float ystart, float xstop,
            float ystop, int npat) {
   const PlotIf& pi = state.plotif;
   const float x1 = page_x(pi, xstart);
@@ -197,11 +197,11 @@ void GRIDL(PlotState& state, files::TextOut& console, float dx, float dy, float 
   MOVEAP(state, -1, x2, yp);
 }
 
-void GRDLB(PlotState& state, files::TextOut& console, float xlinc, float ylinc, float xstart, float ystart,
+void GRDLB(PlotState& state, console::TextOut& console, float xlinc, float ylinc, float xstart, float ystart,
            float xstop, float ystop, float xfac, float yfac) {
   const PlotIf& pi = state.plotif;
-  if (pi.lunp != kPlotUnit) return;
-  files::TextOut& file = state.file;
+  if (!state.file_open()) return;
+  console::TextOut& file = state.file;
   const float xr = xstop - xstart;
   const float yr = ystop - ystart;
   std::vector<std::string> str;
@@ -268,7 +268,7 @@ void NUMBH(float v, std::vector<std::string>& str, int nleft, int ndec, int& np)
 
 void XNAME(PlotState& state, std::string_view text, int nch) {
   const PlotIf& pi = state.plotif;
-  if (pi.lunp != kPlotUnit) return;
+  if (!state.file_open()) return;
   MOVEAP(state, -1, (pi.xend + pi.xorg) / 2.0f - static_cast<float>(nch) * pi.chw / 2.0f, pi.yorg - 2.5f * pi.chh);
   state.file.write("('LB',76A1)", numeric::Chars{label_text(text.substr(0, static_cast<std::size_t>(nch < 0 ? 0 : nch)))});
   write_etx_record(state);
@@ -276,7 +276,7 @@ void XNAME(PlotState& state, std::string_view text, int nch) {
 
 void YNAME(PlotState& state, std::string_view text, int nch) {
   const PlotIf& pi = state.plotif;
-  if (pi.lunp != kPlotUnit) return;
+  if (!state.file_open()) return;
   MOVEAP(state, -1, pi.xorg - 1.7f * pi.chh, (pi.yorg + pi.yend - static_cast<float>(nch) * pi.chw) / 2.0f);
   state.file.write_list("DI0.,1.");
   state.file.write("('LB',76A1)", numeric::Chars{label_text(text.substr(0, static_cast<std::size_t>(nch < 0 ? 0 : nch)))});

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
@@ -28,12 +28,12 @@ void YSCALE(PlotState& state, float ystart, float yinc, float ystop);
 // GRIDL: the frame rectangle (solid) and grid lines every dx and dy inside it, drawn in
 // dash pattern npat; at most 100 lines per direction (a message on the console then ends
 // the grid).
-void GRIDL(PlotState& state, files::TextOut& console, float dx, float dy, float xstart, float ystart, float xstop,
+void GRIDL(PlotState& state, console::TextOut& console, float dx, float dy, float xstart, float ystart, float xstop,
            float ystop, int npat);
 
 // GRDLB: the numbers under the x divisions and left of the y divisions (reading upward),
 // each axis value multiplied by xfac or yfac; at most 100 numbers per axis.
-void GRDLB(PlotState& state, files::TextOut& console, float xlinc, float ylinc, float xstart, float ystart,
+void GRDLB(PlotState& state, console::TextOut& console, float xlinc, float ylinc, float xstart, float ystart,
            float xstop, float ystop, float xfac, float yfac);
 
 // NUMBH: the text of axis number v with nleft places before the point and at most ndec

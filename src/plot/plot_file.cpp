@@ -27,8 +27,6 @@ std::string legend_label(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-files::TextOut& plot_file(PlotState& state) { return state.file; }
-
 int truncate_to_int(double v) {
   if (std::isnan(v)) return 0;
   const double t = std::trunc(v);
@@ -49,48 +47,35 @@ std::string label_text(std::string_view text) {
 void write_etx_record(PlotState& state) { state.file.write_list(std::string(1, kEtx)); }
 
 void PINITF(PlotState& state, [[maybe_unused]] int idev, std::string_view file) {
-  state.plotif.lunp = kPlotUnit;
-  if (state.fopen) state.file.close();
+  state.file.close();  // the previous plot file, kept
   const auto end = file.substr(0, capacity::kFileNameChars).find_last_not_of(' ');
   const std::string name(end == std::string_view::npos ? std::string_view() : file.substr(0, end + 1));
-  state.file = files::TextOut::create(name);
-  state.fopen = true;
+  state.file = console::TextOut::create(name);
   SPLOT(state, -3, kWindowP1, kWindowP1, kWindowP2, kWindowP2);
 }
+
+void close_plot_file(PlotState& state) { state.file.close(); }
 
 void SPLOT(PlotState& state, int icode, int i2, int i3, int i4, int i5) {
   DeviceState& dev = state.device;
   if (icode == 1) {
-    if (dev.luns == 0) return;
+    if (!state.file_open()) return;
     // The request value and the quotient are formed exactly before truncation, so that a
     // position such as 6.2 in. (6199 request units) lands on the plotter unit it names.
     const int ixp = truncate_to_int(static_cast<double>(dev.p1x) +
                                     std::trunc(static_cast<double>(i4) / static_cast<double>(dev.scx)));
     const int iyp = truncate_to_int(static_cast<double>(dev.p1y) +
                                     std::trunc(static_cast<double>(i5) / static_cast<double>(dev.scy)));
-    if (dev.dmode != 3) return;
     if (i3 == 0) {
       // A pen number takes one digit; the questions that ask for it refuse anything else.
-      if (i4 < 0 || i4 > kHighestPen) throw std::logic_error("pen number outside 0..8 reached the plot file");
+      if (i4 < 0 || i4 > kHighestPen) throw std::logic_error("pen number outside 0..9 reached the plot file");
       state.file.write("('SP',I1,';')", i4);
     } else if (i2 == -1) {
       state.file.write("('PU;PA',I6,',',I6,';')", ixp, iyp);
-      dev.at_known = true;
-      dev.at_x = ixp;
-      dev.at_y = iyp;
     } else if (i2 == 1) {
-      // A pen-down move to where the pen already stands draws nothing; it is left out, so
-      // that curves whose points lie closer than one plotter unit carry no empty segments.
-      if (dev.at_known && dev.at_x == ixp && dev.at_y == iyp) return;
       state.file.write("('PD;PA',I6,',',I6,';')", ixp, iyp);
-      dev.at_known = true;
-      dev.at_x = ixp;
-      dev.at_y = iyp;
     }
   } else if (icode == -3) {
-    dev.luns = kPlotUnit;
-    dev.dmode = 3;
-    dev.at_known = false;
     state.file.write("('IN;')");
     dev.scx = 9999.0f / static_cast<float>(i4 - i2);
     dev.scy = 9999.0f / static_cast<float>(i5 - i3);
@@ -180,17 +165,12 @@ void TRACEL(PlotState& state, int itr, int npat, std::string_view lab1, std::str
   xe = xe + w / 2.0f;
   float yl = ys - h / 2.0f;
   MOVEAP(state, -1, xe, yl);
-  const bool to_file = pi.lunp == kPlotUnit;
-  if (to_file) {
-    state.file.write("('DI1.,0.;LB',20A1)", numeric::Chars{legend_label(lab1, 16)});
-    state.file.write("(A1)", kEtx);
-  }
+  state.file.write("('DI1.,0.;LB',20A1)", numeric::Chars{legend_label(lab1, 16)});
+  state.file.write("(A1)", kEtx);
   yl = yl - h;
   MOVEAP(state, -1, xs, yl);
-  if (to_file) {
-    state.file.write("('DI1.,0.;LB',20A1)", numeric::Chars{legend_label(lab2, 20)});
-    state.file.write("(A1)", kEtx);
-  }
+  state.file.write("('DI1.,0.;LB',20A1)", numeric::Chars{legend_label(lab2, 20)});
+  state.file.write("(A1)", kEtx);
   MOVEAP(state, -1, xs, yl);
   LTSIZE(state, kept_w, kept_h);
 }

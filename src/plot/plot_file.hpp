@@ -11,16 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
 
 // The character that ends the text of an LB label.
 inline constexpr char kEtx = '\x03';
-
-// The open plot file, for the driver's own label records.
-files::TextOut& plot_file(PlotState& state);
 
 // The whole part of v toward zero as an INTEGER; values beyond the INTEGER range are
 // held at its ends and a value that is not a number gives 0, so that a position can
@@ -39,18 +36,23 @@ void write_etx_record(PlotState& state);
 // rewritten; writes "IN;" and fixes the scale. `idev` is always 2, the plot file.
 void PINITF(PlotState& state, int idev, std::string_view file);
 
+// Ends the run's plot file, if one is open; a write error that the buffers still held (a
+// full disk) is reported as for every write.
+void close_plot_file(PlotState& state);
+
 // SPLOT: the device layer, the only writer of IN, SP, PU and PD.
 //   icode 1: i2 pen state (-1 up, 1 down), i3 selector (0 selects pen i4), i4, i5 the
 //            position in request units (thousandths of an inch);
 //   icode -3: initialise with window corners (i2, i3) and (i4, i5) in plotter units.
-// Other codes do nothing.
+// Other codes do nothing; before a plot file is open, nothing is written.
 void SPLOT(PlotState& state, int icode, int i2, int i3, int i4, int i5);
 
 // PPEN: selects pen n (0..9).
 void PPEN(PlotState& state, int n);
 
 // MOVEAP: moves to (x, y) inches with the pen up (ipen -1) or down (ipen 1); any other
-// ipen writes nothing.
+// ipen writes nothing. Every move is written, a pen-down move to where the pen already
+// stands too (it draws nothing).
 void MOVEAP(PlotState& state, int ipen, float x, float y);
 
 // The pen of step c (0 <= c < npat) of dash pattern npat: -1 up, 1 down.

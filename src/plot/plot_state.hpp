@@ -5,22 +5,25 @@
 // routines and the title editor keep between calls. One object is owned by the run and
 // passed to every plot routine.
 //
+// Whether a plot file is open is the plot file itself (PlotState::file_open): it is opened
+// by PINITF, replaced by the next PINITF and closed at the end of the run. Before the
+// first one, moves, pens, labels, axes and titles write nothing.
+//
 // Default construction is the state at program start: everything zero or blank, no plot
 // file open, ILAYOUT -1 and the editor's prompt character '/'. The driver then sets the
 // default character cell, plotif.chw = 0.114 and plotif.chh = 0.15 inches.
 
 #include <string>
+#include <string_view>
 
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "numeric/capacities.hpp"
 
 namespace plot {
 
-// The plot unit: the number the plot file is known by once it is open.
-inline constexpr int kPlotUnit = 13;
-
 // PLOTIF: the frame of the current plot on the page, its data scales, the character cell
-// and the dash-pattern step. Positions and sizes in inches.
+// and the dash-pattern step. Positions and sizes in inches. (Its plot-unit field LUNP is
+// PlotState::file_open.)
 struct PlotIf {
   float xorg = 0.0f;  // lower-left corner of the frame
   float yorg = 0.0f;
@@ -33,27 +36,22 @@ struct PlotIf {
   float xscl = 0.0f;  // inches per x data unit
   float yscl = 0.0f;  // inches per y data unit
   float pinc = 0.0f;  // length of one dash-pattern step (0: one step per move)
-  int lunp = 0;       // kPlotUnit once a plot file has been opened, 0 before
 };
 
-// The device layer of SPLOT: initialised or not, and the window that maps request units
-// (thousandths of an inch) onto plotter units.
+// The device layer of SPLOT: the window that maps request units (thousandths of an inch)
+// onto plotter units, fixed when a plot file is initialised.
 struct DeviceState {
-  int luns = 0;   // plot unit, 0 until the first initialisation
-  int dmode = 0;  // 3 once initialised; anything else writes nothing
-  int p1x = 0;    // lower-left corner of the window, plotter units
+  int p1x = 0;  // lower-left corner of the window, plotter units
   int p1y = 0;
   float scx = 0.0f;  // request units per plotter unit
   float scy = 0.0f;
-  // Where the last move left the pen, plotter units (known once a move was written).
-  bool at_known = false;
-  int at_x = 0;
-  int at_y = 0;
 };
 
-// Pens of the plot files: 0 (no pen) to 8, the pens an HP-GL interpreter such as hp2xx
-// knows; the questions that ask for a pen refuse anything else.
-inline constexpr int kHighestPen = 8;
+// Pens of the plot files: 0 (no pen) to 9, one digit in the pen-select command; the
+// questions that ask for a pen refuse anything else.
+inline constexpr int kHighestPen = 9;
+inline constexpr bool pen_accepted(int pen) { return pen >= 0 && pen <= kHighestPen; }
+inline constexpr std::string_view kPenRefusal = "(' Pen number must be 0 to ',I1)";
 
 // MOVEPP's position along a dashed line and its place in the pattern.
 struct PatternState {
@@ -103,14 +101,15 @@ struct PolarPlotState {
 
 struct PlotState {
   PlotIf plotif;
-  int pchart = 0;  // PLOTCC: 0 until the first polar chart of the run, then 2
+  bool chart_drawn = false;  // PLOTCC: a polar chart has been drawn in this run
   DeviceState device;
   PatternState pattern;
-  bool fopen = false;   // a plot file has been opened in this run
-  files::TextOut file;  // the open plot file (unit 13)
+  console::TextOut file;  // the plot file, open from the first PINITF to the end of the run
   RectPlotState rect;
   PolarPlotState polar;
   char pchar = '/';  // prompt character of the title editor
+
+  bool file_open() const { return file.is_open(); }
 };
 
 }  // namespace plot

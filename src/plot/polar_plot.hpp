@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/dialogue.hpp"
-#include "files/text_file.hpp"
+#include "console/dialogue.hpp"
+#include "console/text_out.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
@@ -25,10 +25,26 @@ std::optional<std::string_view> polar_cut_refusal(float start, float stop, float
 // PPATH: plots the cut pat(i) at start + (i - 1) * step, i = 1.. up to stop, against
 // reference level pref. Asks for a new chart (plot file, dash pattern, pattern step,
 // pen) or, once a chart exists and the user answers 1, another trace on it (pattern and
-// pen). pmode is set to 2 when a chart is started. A cut that polar_cut_refusal refuses
-// is not plotted: the reason goes to the console, nothing is asked and PPATH returns false.
-bool PPATH(PlotState& state, driver::Dialogue& dialogue, float start, float stop, float step,
-           std::span<const float> pat, float pref, int& pmode);
+// pen; the trace begins by selecting its pen). A cut that polar_cut_refusal refuses is
+// not plotted: the reason goes to the console, nothing is asked and PPATH returns false.
+bool PPATH(PlotState& state, console::Dialogue& dialogue, float start, float stop, float step,
+           std::span<const float> pat, float pref);
+
+// The labels beside a polar chart, all reading downward: the operating frequency and the
+// patch length (and width) at the top, the reference level at the bottom and a free label
+// centred along the chart.
+struct PolarChartLabels {
+  float frequency_ghz = 0.0f;
+  float length = 0.0f;               // patch length as entered
+  std::string_view length_unit;      // its unit label, 4 characters (" in.", " cm " ...)
+  std::optional<float> width;        // patch width as entered, rectangular patches only
+  float maximum_db = 0.0f;           // the reference level on the rim
+  std::string_view label;            // the free label, as long as entered (at most 76)
+};
+
+// Writes the labels into the open plot file with pen 1, the free label centred on y = 4 in.
+// using the current character cell width; nothing without a plot file.
+void write_polar_labels(PlotState& state, const PolarChartLabels& labels);
 
 // SACHARH: the half-circle chart of radius r at (xc, yc): 13 radials every 15 degrees, 8
 // rings every r/8, the dashed -3 dB ring, the centre spokes and the chart numbers.
@@ -42,7 +58,7 @@ void POCLAH(PlotState& state, float r, float xc, float yc, float dang);
 // polynomials in steps of half a degree (solid) or one degree (dashed), closed when the
 // cut covers the full circle. iscale 1 is the dB scale (the only one). At most 1441
 // points are drawn: a longer cut is thinned, with a note on the console.
-void APPLP(PlotState& state, files::TextOut& console, float start, float stop, float step,
+void APPLP(PlotState& state, console::TextOut& console, float start, float stop, float step,
            std::span<const float> pat, int iscale, float pref, int npat, float r, float xc, float yc, float rot);
 
 // ALGIP: the Lagrange polynomial through (xs(i), ys(i)), i = 1..ns, at u.

@@ -19,7 +19,7 @@ namespace {
 constexpr std::int64_t kMaxDrawnPoints = 7001;  // points of one curve before the steps are added
 
 // The refusals of a plot whose data cannot make a curve; nothing is asked then.
-bool curve_data_usable(driver::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
+bool curve_data_usable(console::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
   if (n < 2) {
     d.message("(' A rectangular plot needs at least 2 points: not plotted')");
     return false;
@@ -45,33 +45,35 @@ bool curve_data_usable(driver::Dialogue& d, std::span<const float> x, std::span<
 // One axis question: the data limits, then start, stop and label increment. A zero
 // range or a zero increment would divide by zero into meaningless positions, so they
 // are refused and the question is asked again.
-void ask_axis(driver::Dialogue& d, std::string_view layout, float lo, float hi, float& start, float& stop,
+void ask_axis(console::Dialogue& d, std::string_view layout, float lo, float hi, float& start, float& stop,
               float& inc) {
-  while (true) {
-    d.say(layout, lo, hi);
-    const auto [a, b, c] = d.read<float, float, float>();
-    if (a != b && c != 0.0f) {
-      start = a;
-      stop = b;
-      inc = c;
-      return;
-    }
-    d.message("(' Start and stop must differ and the increment must not be 0')");
-  }
+  std::tie(start, stop, inc) = d.ask_until_valid(
+      [&] {
+        d.say(layout, lo, hi);
+        return d.read<float, float, float>();
+      },
+      [](const std::tuple<float, float, float>& a) {
+        const auto [a_start, a_stop, a_inc] = a;
+        return a_start != a_stop && a_inc != 0.0f
+                   ? std::nullopt
+                   : console::refusal("(' Start and stop must differ and the increment must not be 0')");
+      });
 }
 
 // A pen number for the plot file: one digit. Anything else is refused and asked again.
-int ask_pen(driver::Dialogue& d, std::string_view prompt) {
-  while (true) {
-    d.say(prompt);
-    const int pen = d.read_int();
-    if (pen >= 0 && pen <= kHighestPen) return pen;
-    d.message("(' Pen number must be 0 to ',I1)", kHighestPen);
-  }
+int ask_pen(console::Dialogue& d, std::string_view prompt) {
+  return d.ask_until_valid(
+      [&] {
+        d.say(prompt);
+        return d.read_int();
+      },
+      [](int pen) {
+        return pen_accepted(pen) ? std::nullopt : console::refusal(kPenRefusal, kHighestPen);
+      });
 }
 
 // A prompt on its own line, then the text entry.
-void ask_title(PlotState& state, driver::Dialogue& d, std::string_view prompt, TitleField& field) {
+void ask_title(PlotState& state, console::Dialogue& d, std::string_view prompt, TitleField& field) {
   d.say(prompt);
   TITLL(state, d, field.text, field.nch, field.iflag);
 }
@@ -81,71 +83,66 @@ std::string title_chars(const TitleField& field) {
   return label_text(std::string_view(field.text).substr(0, static_cast<std::size_t>(std::max(field.nch, 0))));
 }
 
-}  // namespace
+// Where a trace goes: a page of its own with new axes and titles, a page of its own with
+// the axes and titles of the last, or the page just drawn.
+enum class PageChoice { new_layout, kept_layout, same_page };
 
-void RCPLT(PlotState& state, driver::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
-  if (n > 0 && (static_cast<std::size_t>(n) > x.size() || static_cast<std::size_t>(n) > y.size())) {
-    throw std::invalid_argument("RCPLT: fewer values than points");
-  }
-  if (!curve_data_usable(d, x, y, n)) return;
-  RectPlotState& rs = state.rect;
-  PlotIf& pi = state.plotif;
-
+// The first trace of a run starts a new layout; later ones ask.
+PageChoice choose_page(console::Dialogue& d, RectPlotState& rs) {
   rs.itrace = rs.itrace + 1;
-  bool same_page = false;
-  bool new_layout = true;
-  if (rs.itrace != 1) {
-    d.say("(' Plot on Same Page? ',$)");
-    rs.isamep = d.nyes();
-    if (rs.isamep == 1) {
-      same_page = true;
-    } else {
-      d.say("(' Use same plot layout? ',$)");
-      rs.ilayout = d.nyes();
-      if (rs.ilayout == 1) {
-        rs.itrace = 1;
-        new_layout = false;
-      }
-    }
-  }
+  if (rs.itrace == 1) return PageChoice::new_layout;
+  d.say("(' Plot on Same Page? ',$)");
+  rs.isamep = d.nyes();
+  if (rs.isamep == 1) return PageChoice::same_page;
+  d.say("(' Use same plot layout? ',$)");
+  rs.ilayout = d.nyes();
+  rs.itrace = 1;
+  return rs.ilayout == 1 ? PageChoice::kept_layout : PageChoice::new_layout;
+}
 
-  if (!same_page) {
-    if (new_layout) {
-      const auto xs = x.first(static_cast<std::size_t>(n));
-      const auto ys = y.first(static_cast<std::size_t>(n));
-      const auto [xlo, xhi] = std::minmax_element(xs.begin(), xs.end());
-      const auto [ylo, yhi] = std::minmax_element(ys.begin(), ys.end());
-      rs.itrace = 1;
-      ask_axis(d, "(' X axis limits: ',1P,E13.4,E13.4,/,' Enter X axis: start,stop,label increment ',$)", *xlo, *xhi,
-               rs.xstart, rs.xstop, rs.xinc);
-      ask_axis(d, "(' Y axis limits: ',1P,E13.4,E13.4,/,' Enter Y axis: start,stop,label increment ',$)", *ylo, *yhi,
-               rs.ystart, rs.ystop, rs.yinc);
-    }
-    d.say("(' Enter Plot File Name ',$)");
-    rs.pltfile = d.read_file_name().field;
-    if (new_layout) {
-      ask_title(state, d, "(' Enter X axis title')", rs.xtitle);
-      ask_title(state, d, "(' Enter Y axis title')", rs.ytitle);
-      d.say("(' Add Title? ',$)");
-      rs.ilowt = d.nyes();
-      if (rs.ilowt == 1) ask_title(state, d, "(' Enter Lower Title')", rs.lowttl);
-      d.say("(' Add Upper Title? ',$)");
-      rs.iupt = d.nyes();
-      if (rs.iupt == 1) ask_title(state, d, "(' Enter Upper Title')", rs.upttl);
-    } else {
-      d.say("(' Change lower title? ',$)");
-      if (d.nyes() == 1) {
-        ask_title(state, d, "(' Enter Lower Title')", rs.lowttl);
-        rs.ilowt = 1;
-      }
-      d.say("(' Change or add upper title? ',$)");
-      if (d.nyes() == 1) {
-        ask_title(state, d, "(' Enter upper title ')", rs.upttl);
-        rs.iupt = 1;
-      }
-    }
-  }
+// The axes of a new layout, each offered with the limits of its data.
+void ask_axes(console::Dialogue& d, RectPlotState& rs, std::span<const float> x, std::span<const float> y) {
+  const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
+  const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
+  ask_axis(d, "(' X axis limits: ',1P,E13.4,E13.4,/,' Enter X axis: start,stop,label increment ',$)", *xlo, *xhi,
+           rs.xstart, rs.xstop, rs.xinc);
+  ask_axis(d, "(' Y axis limits: ',1P,E13.4,E13.4,/,' Enter Y axis: start,stop,label increment ',$)", *ylo, *yhi,
+           rs.ystart, rs.ystop, rs.yinc);
+}
 
+// The plot file of a new page and its titles: all of them for a new layout, otherwise
+// the offer to change the lower and upper title (a title not changed keeps its text and
+// whether it is drawn).
+void ask_file_and_titles(PlotState& state, console::Dialogue& d, bool new_layout) {
+  RectPlotState& rs = state.rect;
+  d.say("(' Enter Plot File Name ',$)");
+  rs.pltfile = d.read_file_name().field;
+  if (new_layout) {
+    ask_title(state, d, "(' Enter X axis title')", rs.xtitle);
+    ask_title(state, d, "(' Enter Y axis title')", rs.ytitle);
+    d.say("(' Add Title? ',$)");
+    rs.ilowt = d.nyes();
+    if (rs.ilowt == 1) ask_title(state, d, "(' Enter Lower Title')", rs.lowttl);
+    d.say("(' Add Upper Title? ',$)");
+    rs.iupt = d.nyes();
+    if (rs.iupt == 1) ask_title(state, d, "(' Enter Upper Title')", rs.upttl);
+    return;
+  }
+  d.say("(' Change lower title? ',$)");
+  if (d.nyes() == 1) {
+    ask_title(state, d, "(' Enter Lower Title')", rs.lowttl);
+    rs.ilowt = 1;
+  }
+  d.say("(' Change or add upper title? ',$)");
+  if (d.nyes() == 1) {
+    ask_title(state, d, "(' Enter upper title ')", rs.upttl);
+    rs.iupt = 1;
+  }
+}
+
+// The trace's steps between data points, dash pattern (which sets the dash step) and pen.
+void ask_trace_style(PlotState& state, console::Dialogue& d) {
+  RectPlotState& rs = state.rect;
   d.say("(' Enter # of steps between data, Plot Pattern ',$)");
   const auto [nstep, npat] = d.read<int, int>();
   rs.nstep = nstep;
@@ -154,74 +151,95 @@ void RCPLT(PlotState& state, driver::Dialogue& d, std::span<const float> x, std:
     d.message("(' Plot pattern below 1: the trace is drawn solid')");
     rs.npat = 1;
   }
-  pi.pinc = rs.npat == 1 ? 0.0f : 0.05f;
+  state.plotif.pinc = rs.npat == 1 ? 0.0f : 0.05f;
   rs.npen = ask_pen(d, "(' Enter Pen Number ',$)");
+}
 
-  if (rs.itrace == 1) PINITF(state, 2, rs.pltfile);
-
-  if (rs.itrace == 1 || rs.ilabld == 1) {
-    d.say("(' Label trace? ',$)");
-    rs.ilabt = d.nyes();
-    if (rs.itrace == 1) rs.ilabld = rs.ilabt;
-    if (rs.ilabt == 1) {
-      ask_title(state, d, "(' Enter upper trace label')", rs.tlab1);
-      ask_title(state, d, "(' Enter lower trace label')", rs.tlab2);
-    }
+// The trace labels: asked for the first trace of a page, and for later traces only when
+// the first was labelled.
+void ask_trace_labels(PlotState& state, console::Dialogue& d) {
+  RectPlotState& rs = state.rect;
+  if (rs.itrace != 1 && rs.ilabld != 1) return;
+  d.say("(' Label trace? ',$)");
+  rs.ilabt = d.nyes();
+  if (rs.itrace == 1) rs.ilabld = rs.ilabt;
+  if (rs.ilabt == 1) {
+    ask_title(state, d, "(' Enter upper trace label')", rs.tlab1);
+    ask_title(state, d, "(' Enter lower trace label')", rs.tlab2);
   }
+}
 
-  // The frame leaves room on the right for the legend when the page's traces are labelled.
+// The frame on the page, leaving room on the right for the legend when the page's traces
+// are labelled.
+void set_frame(PlotIf& pi, bool legend) {
   pi.xorg = 1.5f;
   pi.yorg = 1.2f;
-  if (rs.ilabld == 1) {
-    pi.xend = 8.7f;
-    pi.yend = 6.0f;
-  } else {
-    pi.xend = 9.0f;
-    pi.yend = 6.2f;
-  }
+  pi.xend = legend ? 8.7f : 9.0f;
+  pi.yend = legend ? 6.0f : 6.2f;
+}
 
-  PPEN(state, rs.npen);
-  RAPLC(state, x, y, n, rs.xstart, rs.ystart, rs.xstop, rs.ystop, rs.nstep, rs.npat);
-
-  if (rs.ilabt == 1) {
-    pi.pinc = 0.05f;
-    TRACEL(state, rs.itrace, rs.npat, std::string_view(rs.tlab1.text).substr(0, 16),
-           std::string_view(rs.tlab2.text).substr(0, 20));
-  }
-  if (rs.isamep == 1) return;  // grid, axes and titles are on the page already
-
-  files::TextOut& console = d.console();
-  if (pi.lunp == kPlotUnit) PPEN(state, 1);
+// Grid (pen 1, solid), axes with ticks, numbers and axis titles of a new page.
+void draw_grid_and_axes(PlotState& state, console::TextOut& console) {
+  const RectPlotState& rs = state.rect;
+  if (state.file_open()) PPEN(state, 1);
   GRIDL(state, console, rs.xinc, rs.yinc, rs.xstart, rs.ystart, rs.xstop, rs.ystop, 1);
   XSCALE(state, rs.xstart, rs.xinc, rs.xstop);
   YSCALE(state, rs.ystart, rs.yinc, rs.ystop);
   GRDLB(state, console, rs.xinc, rs.yinc, rs.xstart, rs.ystart, rs.xstop, rs.ystop, 1.0f, 1.0f);
   XNAME(state, rs.xtitle.text, rs.xtitle.nch);
   YNAME(state, rs.ytitle.text, rs.ytitle.nch);
+}
 
-  // Titles above the frame: the lower one on the first line, the upper one, half as
-  // large again, one line above it.
+// Titles above the frame: the lower one on the first line, the upper one, half as large
+// again, one line above it.
+void draw_titles(PlotState& state) {
+  const RectPlotState& rs = state.rect;
+  PlotIf& pi = state.plotif;
   const float xt = pi.xorg + pi.chw;
   const float yt = pi.yend + pi.chh / 3.0f;
-  const bool to_file = pi.lunp == kPlotUnit;
   if (rs.ilowt != -1) {
     MOVEAP(state, -1, xt, yt);
-    if (to_file) {
-      state.file.write("('LB',76A1)", numeric::Chars{title_chars(rs.lowttl)});
-      write_etx_record(state);
-    }
+    state.file.write("('LB',76A1)", numeric::Chars{title_chars(rs.lowttl)});
+    write_etx_record(state);
   }
   if (rs.iupt != -1) {
     const float kept_w = pi.chw;
     const float kept_h = pi.chh;
     LTSIZE(state, 1.5f * pi.chw, 1.5f * pi.chh);
     MOVEAP(state, -1, xt, yt + kept_h);
-    if (to_file) {
-      state.file.write("('LB',76A1)", numeric::Chars{title_chars(rs.upttl)});
-      write_etx_record(state);
-    }
+    state.file.write("('LB',76A1)", numeric::Chars{title_chars(rs.upttl)});
+    write_etx_record(state);
     LTSIZE(state, kept_w, kept_h);
   }
+}
+
+}  // namespace
+
+void RCPLT(PlotState& state, console::Dialogue& d, std::span<const float> x, std::span<const float> y, int n) {
+  if (n > 0 && (static_cast<std::size_t>(n) > x.size() || static_cast<std::size_t>(n) > y.size())) {
+    throw std::invalid_argument("RCPLT: fewer values than points");
+  }
+  if (!curve_data_usable(d, x, y, n)) return;
+  RectPlotState& rs = state.rect;
+
+  const PageChoice page = choose_page(d, rs);
+  if (page == PageChoice::new_layout) ask_axes(d, rs, x.first(static_cast<std::size_t>(n)), y.first(static_cast<std::size_t>(n)));
+  if (page != PageChoice::same_page) ask_file_and_titles(state, d, page == PageChoice::new_layout);
+  ask_trace_style(state, d);
+  if (rs.itrace == 1) PINITF(state, 2, rs.pltfile);
+  ask_trace_labels(state, d);
+  set_frame(state.plotif, rs.ilabld == 1);
+
+  PPEN(state, rs.npen);
+  RAPLC(state, x, y, n, rs.xstart, rs.ystart, rs.xstop, rs.ystop, rs.nstep, rs.npat);
+  if (rs.ilabt == 1) {
+    state.plotif.pinc = 0.05f;
+    TRACEL(state, rs.itrace, rs.npat, std::string_view(rs.tlab1.text).substr(0, 16),
+           std::string_view(rs.tlab2.text).substr(0, 20));
+  }
+  if (rs.isamep == 1) return;  // grid, axes and titles are on the page already
+  draw_grid_and_axes(state, d.console());
+  draw_titles(state);
 }
 
 void RAPLC(PlotState& state, std::span<const float> x, std::span<const float> y, int n, float xstart, float ystart,

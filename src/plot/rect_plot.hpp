@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
@@ -20,7 +20,7 @@ inline constexpr int kMaxCurvePoints = 32768;
 // own choices) and draws the curve through (x(i), y(i)), i = 1..n. The abscissae must
 // strictly increase and all values be finite, n >= 2; otherwise the plot is refused
 // with a message and nothing is asked.
-void RCPLT(PlotState& state, driver::Dialogue& dialogue, std::span<const float> x, std::span<const float> y, int n);
+void RCPLT(PlotState& state, console::Dialogue& dialogue, std::span<const float> x, std::span<const float> y, int n);
 
 // RAPLC: sets the scales of the frame for the axis ranges and draws the spline curve
 // through the data with nstep interpolated steps between points (at most 7001 points

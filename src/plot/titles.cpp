@@ -63,7 +63,7 @@ void edit_columns(const std::string& line, std::size_t last, std::string& text, 
 
 }  // namespace
 
-void EDITC(std::string_view line_in, std::string& text, int& icmd, char& pchar, files::TextOut& console) {
+void EDITC(std::string_view line_in, std::string& text, int& icmd, char& pchar, console::TextOut& console) {
   std::string line(line_in.substr(0, kLine));
   line.resize(kLine, ' ');
   text.resize(kText, ' ');
@@ -103,10 +103,10 @@ void EDITC(std::string_view line_in, std::string& text, int& icmd, char& pchar, 
   }
 }
 
-void TITLL(PlotState& state, driver::Dialogue& dialogue, std::string& text, int& nch, int& iflag) {
+void TITLL(PlotState& state, console::Dialogue& dialogue, std::string& text, int& nch, int& iflag) {
   text.resize(kText, ' ');
-  if (dialogue.answer_unit() == driver::kKeyboardUnit && iflag == 1) {
-    files::TextOut& console = dialogue.console();
+  if (dialogue.answer_unit() == console::kKeyboardUnit && iflag == 1) {
+    console::TextOut& console = dialogue.console();
     console.write("(3X,A76)", text);
     int icmd = 0;
     do {
@@ -115,7 +115,7 @@ void TITLL(PlotState& state, driver::Dialogue& dialogue, std::string& text, int&
       EDITC(line, text, icmd, state.pchar, console);
     } while (icmd != 5);
   } else {
-    text = dialogue.read_chars(static_cast<int>(kText), driver::Echo::yes);
+    text = dialogue.read_chars(static_cast<int>(kText), console::Echo::yes);
   }
   text = label_text(text);
   const auto end = text.find_last_not_of(' ');

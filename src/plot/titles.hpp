@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/dialogue.hpp"
-#include "files/text_file.hpp"
+#include "console/dialogue.hpp"
+#include "console/text_out.hpp"
 #include "plot/plot_state.hpp"
 
 namespace plot {
@@ -18,7 +18,7 @@ namespace plot {
 // otherwise one line is read (and echoed when it comes from the answer file). Control
 // characters in the result become blanks, so no label can end early in the plot file.
 // iflag is 1 afterwards.
-void TITLL(PlotState& state, driver::Dialogue& dialogue, std::string& text, int& nch, int& iflag);
+void TITLL(PlotState& state, console::Dialogue& dialogue, std::string& text, int& nch, int& iflag);
 
 // EDITC: one command line of the title editor applied to `text` (76 characters).
 // line(1) is the command: P edit column by column (the prompt character keeps a
@@ -26,6 +26,6 @@ void TITLL(PlotState& state, driver::Dialogue& dialogue, std::string& text, int&
 // CTRL-D deletes one character, anything else overwrites), R replace with the rest of
 // the line, X change the prompt character, E end (icmd 5), ? list the commands; any
 // other command is ignored (icmd -1). Results and the command list go to the console.
-void EDITC(std::string_view line, std::string& text, int& icmd, char& pchar, files::TextOut& console);
+void EDITC(std::string_view line, std::string& text, int& icmd, char& pchar, console::TextOut& console);
 
 }  // namespace plot

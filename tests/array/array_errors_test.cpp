@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "array_fixtures.hpp"
+#include "analysis_fixtures.hpp"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(ArrayErrors, FailuresAndErrorsAreDrawnAsAsked) {
       ++zeros;
       continue;
     }
-    const double adb = 20.0 * std::log10(numeric::modulus(x)), ph = std::atan2(x.im, x.re) * 180.0 / array_fixtures::kPi;
+    const double adb = 20.0 * std::log10(numeric::modulus(x)), ph = std::atan2(x.im, x.re) * 180.0 / analysis_fixtures::kPi;
     s_db += adb * adb;
     s_ph += ph * ph;
   }
@@ -59,7 +59,7 @@ TEST(ArrayErrors, MeanGainLossOfRandomPhaseErrorsIsExpMinusSigmaSquared) {
   // of isotropic elements half a wavelength apart radiates the sum of its elements'
   // powers whatever their phases, so the mean gain ratio is that.
   const int n = 64;
-  const array::ArrayLayout layout = array_fixtures::lattice(1, n, 0.5, 0.5);
+  const array::ArrayLayout layout = analysis_fixtures::lattice(1, n, 0.5, 0.5);
   const array::CoupledNetwork network = array::CoupledNetwork::uncoupled(n);
   array::MonteCarloOptions options;
   options.trials = 100;
@@ -73,7 +73,7 @@ TEST(ArrayErrors, MeanGainLossOfRandomPhaseErrorsIsExpMinusSigmaSquared) {
     double mean_ratio = 0.0;
     for (const array::TrialFigures& t : r.trials) mean_ratio += std::pow(10.0, (t.gain_db - r.nominal.gain_db) / 10.0);
     mean_ratio /= static_cast<double>(r.trials.size());
-    const double s2 = std::pow(sigma_deg * array_fixtures::kPi / 180.0, 2);
+    const double s2 = std::pow(sigma_deg * analysis_fixtures::kPi / 180.0, 2);
     const double want = std::exp(-s2) + (1.0 - std::exp(-s2)) / n;
     // The trial-to-trial spread of the ratio is about sqrt(2 e^-s2 (1 - e^-s2)/N): 1.5% of
     // the mean over 100 trials at 40 degrees.
@@ -87,7 +87,7 @@ TEST(ArrayErrors, FailedElementsCostTheirShareOfTheGain) {
   // The directivity of a line of isotropic elements half a wavelength apart is
   // (sum a)^2 / sum a^2 (their powers add): failing 20% of a uniform line costs
   // 10 log10(0.8) = -0.97 dB, whichever elements fail.
-  const array::ArrayLayout layout = array_fixtures::lattice(1, 60, 0.5, 0.5);
+  const array::ArrayLayout layout = analysis_fixtures::lattice(1, 60, 0.5, 0.5);
   const array::CoupledNetwork network = array::CoupledNetwork::uncoupled(60);
   array::ErrorModel m;
   m.failed_share = 0.2;

@@ -10,14 +10,15 @@
 #include <complex>
 
 #include "array/grating_lobes.hpp"
-#include "array_fixtures.hpp"
+#include "analysis_fixtures.hpp"
 
 namespace {
 
-using array_fixtures::kPi;
+using analysis_fixtures::kPi;
 
 std::vector<numeric::Complex> normalised(std::vector<numeric::Complex> x) {
-  array::normalise_currents(x);
+  std::vector<float> power(x.size());
+  array::normalise_currents(x, power);
   return x;
 }
 
@@ -27,14 +28,14 @@ TEST(BeamFigures, DirectivityOfALargeUniformArrayIsFourPiAreaOverLambdaSquared) 
   // 24 x 24 elements at half a wavelength: A = 576 / 4 wavelengths^2. Elements of power
   // pattern cos theta (matched at every scan): D = 4 pi A cos(theta0) / lambda^2 apart from
   // edge effects of order 1/sqrt(N).
-  const array::ArrayLayout layout = array_fixtures::lattice(24, 24, 0.5, 0.5);
+  const array::ArrayLayout layout = analysis_fixtures::lattice(24, 24, 0.5, 0.5);
   const double area = 576 * 0.25;
   const struct {
     float theta;
     double tolerance_db;
   } cases[] = {{0.0f, 0.1}, {30.0f, 0.15}};
   for (const auto& c : cases) {
-    const std::vector<numeric::Complex> x = normalised(array::steering_excitation(layout, {c.theta, 0.0f}));
+    const std::vector<numeric::Complex> x = normalised(layout.excitation({c.theta, 0.0f}));
     const array::RadiatingArray radiating{&layout, array::ElementPattern::cosine(), x};
     array::FigureOptions options;
     options.sidelobe_map = false;
@@ -86,8 +87,8 @@ TEST(BeamFigures, BeamwidthOfALongUniformLine) {
     double d;
   } cases[] = {{100, 0.5}, {60, 0.7}};
   for (const auto& c : cases) {
-    const array::ArrayLayout layout = array_fixtures::lattice(1, c.n, c.d, 0.5);
-    const std::vector<numeric::Complex> x = normalised(array::steering_excitation(layout, {0.0f, 0.0f}));
+    const array::ArrayLayout layout = analysis_fixtures::lattice(1, c.n, c.d, 0.5);
+    const std::vector<numeric::Complex> x = normalised(layout.excitation({0.0f, 0.0f}));
     const array::RadiatingArray radiating{&layout, array::ElementPattern::isotropic(), x};
     array::FigureOptions options;
     options.sidelobe_map = false;
@@ -117,7 +118,7 @@ TEST(BeamFigures, GratingLobeOnsetFollowsSpacing) {
       {"spacing above a wavelength", 4, 4, 1.1, 0.5, 0.0f, 0.0},
   };
   for (const Case& c : cases) {
-    const array::Lattice lattice = array::find_lattice(array_fixtures::lattice(c.rows, c.cols, c.dx, c.dy));
+    const array::Lattice lattice = array::find_lattice(analysis_fixtures::lattice(c.rows, c.cols, c.dx, c.dy));
     ASSERT_EQ(lattice.dimension, c.rows == 1 ? 1 : 2) << c.name;
     const std::optional<float> onset = array::grating_lobe_onset_deg(lattice, c.phi);
     if (c.want_deg < 0.0) {
@@ -142,10 +143,10 @@ TEST(BeamFigures, PredictedGratingLobesCarryTheMainBeamPower) {
       tri.coefficient.push_back({1.0f, 0.0f});
     }
   }
-  const array::ArrayLayout rect = array_fixtures::lattice(5, 7, 0.85, 0.75);
+  const array::ArrayLayout rect = analysis_fixtures::lattice(5, 7, 0.85, 0.75);
   for (const array::ArrayLayout* layout : std::vector<const array::ArrayLayout*>{&tri, &rect}) {
     const array::ScanAngle scan{30.0f, 20.0f};
-    const std::vector<numeric::Complex> x = normalised(array::steering_excitation(*layout, scan));
+    const std::vector<numeric::Complex> x = normalised(layout->excitation(scan));
     const array::RadiatingArray radiating{layout, array::ElementPattern::isotropic(), x};
     const std::vector<array::GratingLobe> lobes = array::grating_lobes(array::find_lattice(*layout), scan);
     ASSERT_FALSE(lobes.empty());
@@ -165,7 +166,7 @@ TEST(BeamFigures, PredictedGratingLobesCarryTheMainBeamPower) {
 }
 
 TEST(BeamFigures, ScatteredElementsHaveNoLattice) {
-  array::ArrayLayout a = array_fixtures::lattice(3, 3, 0.5, 0.5);
+  array::ArrayLayout a = analysis_fixtures::lattice(3, 3, 0.5, 0.5);
   a.x[4] += 0.3f;
   EXPECT_EQ(array::find_lattice(a).dimension, 0);
   EXPECT_TRUE(array::grating_lobes(array::find_lattice(a), {30.0f, 0.0f}).empty());

@@ -158,7 +158,7 @@ TEST(EdgePairModel, SingleElementGivesTheUnitDiagonalAndStillWritesTheCurrentFil
   numeric::ComplexMatrix y(4);
   files::CurrentModel model;
   const std::string scratch = dir.file("vesjun.cur");
-  const float gnorm = coupling::edge_pair::SPMIMC(y, array, 1.0f, kL, 0.0f, 5, 1.0f, scratch, model);
+  const float gnorm = coupling::edge_pair::SPMIMC(y, array, 1.0f, {kL, 0.0f, 0.0f, 5, 1.0f}, scratch, model);
   EXPECT_EQ(coupling_fixtures::bits(y(1, 1)), coupling_fixtures::bits(Complex{2.0f, 0.0f}));
   EXPECT_EQ(y(2, 1), Complex{});  // nothing outside the leading block
   EXPECT_EQ(model.count, 20);
@@ -175,8 +175,8 @@ TEST(EdgePairModel, GnormIsTheTableValueAtTheFileFrequency) {
   const files::ArrayFile array = coupling_fixtures::make_array(dir.file("one.arr"), 3.0f, {{0.0f, 0.0f}});
   numeric::ComplexMatrix y(2);
   files::CurrentModel model;
-  const float at_file = coupling::edge_pair::SPMIMC(y, array, 1.0f, kL, 0.0f, 2, 1.0f, dir.file("a.cur"), model);
-  const float detuned = coupling::edge_pair::SPMIMC(y, array, 1.2f, kL, 0.0f, 2, 1.0f, dir.file("b.cur"), model);
+  const float at_file = coupling::edge_pair::SPMIMC(y, array, 1.0f, {kL, 0.0f, 0.0f, 2, 1.0f}, dir.file("a.cur"), model);
+  const float detuned = coupling::edge_pair::SPMIMC(y, array, 1.2f, {kL, 0.0f, 0.0f, 2, 1.0f}, dir.file("b.cur"), model);
   EXPECT_EQ(detuned, at_file);
   EXPECT_FLOAT_EQ(at_file, coupling::edge_pair::normalisation_value(3.0f * kL / 0.299792498f));
   // The current model itself is at the operating frequency.
@@ -189,14 +189,14 @@ TEST(EdgePairModel, RefusesPointCountsOutsideOneToFiveThousand) {
   numeric::ComplexMatrix y(2);
   files::CurrentModel model;
   for (int npts : {0, -1, 5001}) {
-    EXPECT_THROW(coupling::edge_pair::SPMIMC(y, array, 1.0f, kL, 0.0f, npts, 1.0f, dir.file("x.cur"), model),
+    EXPECT_THROW(coupling::edge_pair::SPMIMC(y, array, 1.0f, {kL, 0.0f, 0.0f, npts, 1.0f}, dir.file("x.cur"), model),
                  std::invalid_argument)
         << npts;
     EXPECT_FALSE(coupling::valid_points_per_edge(npts));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.cur")));
   EXPECT_TRUE(coupling::valid_points_per_edge(5000));
-  coupling::edge_pair::SPMIMC(y, array, 1.0f, kL, 0.0f, 5000, 1.0f, dir.file("x.cur"), model);
+  coupling::edge_pair::SPMIMC(y, array, 1.0f, {kL, 0.0f, 0.0f, 5000, 1.0f}, dir.file("x.cur"), model);
   EXPECT_EQ(model.count, 20000);
 }
 

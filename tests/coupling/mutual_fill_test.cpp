@@ -36,10 +36,9 @@ struct ElementSetup {
 float fill(const ElementSetup& s, const files::ArrayFile& array, const std::string& scratch, numeric::ComplexMatrix& y,
            const FillOptions& options) {
   files::CurrentModel model;
-  if (s.model == Model::edge_pair)
-    return coupling::edge_pair::SPMIMC(y, array, s.fnorm, s.length_m, s.pol, s.npts, s.ratio, scratch, model, options);
-  return coupling::rect_patch::RPMIMC(y, array, s.fnorm, s.length_m, s.width_m, s.pol, s.npts, s.ratio, scratch, model,
-                                      options);
+  const coupling::PatchElement e{s.length_m, s.width_m, s.pol, s.npts, s.ratio};
+  if (s.model == Model::edge_pair) return coupling::edge_pair::SPMIMC(y, array, s.fnorm, e, scratch, model, options);
+  return coupling::rect_patch::RPMIMC(y, array, s.fnorm, e, scratch, model, options);
 }
 
 std::string describe(const ElementSetup& s) {

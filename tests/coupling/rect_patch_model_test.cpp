@@ -144,11 +144,11 @@ TEST(RectPatchModel, GnormIsTakenAtTheOperatingFrequency) {
   files::CurrentModel model;
   for (float fnorm : {1.0f, 1.1f}) {
     const float gnorm =
-        coupling::rect_patch::RPMIMC(y, array, fnorm, 0.03f, 0.04f, 0.0f, 2, 1.0f, dir.file("vorjun.cur"), model);
+        coupling::rect_patch::RPMIMC(y, array, fnorm, {0.03f, 0.04f, 0.0f, 2, 1.0f}, dir.file("vorjun.cur"), model);
     EXPECT_EQ(gnorm, 2.0f * std::sqrt(1.0f / coupling::rect_patch::MPPRD(0.04f, 0.03f, 3.0f * fnorm))) << fnorm;
     EXPECT_EQ(y(1, 1), (Complex{2.0f, 0.0f}));
   }
-  EXPECT_THROW(coupling::rect_patch::RPMIMC(y, array, 1.0f, 0.03f, 0.04f, 0.0f, 0, 1.0f, dir.file("v.cur"), model),
+  EXPECT_THROW(coupling::rect_patch::RPMIMC(y, array, 1.0f, {0.03f, 0.04f, 0.0f, 0, 1.0f}, dir.file("v.cur"), model),
                std::invalid_argument);
 }
 

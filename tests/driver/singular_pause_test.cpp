@@ -12,7 +12,7 @@
 
 namespace {
 
-using driver::Dialogue;
+using console::Dialogue;
 using test_support::ScratchDir;
 using test_support::StringInput;
 
@@ -21,11 +21,11 @@ const std::string kPause = "singular matrix in ludcmp\n Press Enter to continue\
 struct PauseSession {
   ScratchDir dir;
   StringInput keyboard;
-  files::TextOut console;
+  console::TextOut console;
   Dialogue dialogue;
 
   explicit PauseSession(const std::string& keyboard_text)
-      : keyboard(keyboard_text), console(files::TextOut::create(dir.file("console.txt"))), dialogue(keyboard.get(), console) {}
+      : keyboard(keyboard_text), console(console::TextOut::create(dir.file("console.txt"))), dialogue(keyboard.get(), console) {}
   std::string transcript() {
     console.flush();
     return test_support::read_text(dir.file("console.txt"));
@@ -35,13 +35,13 @@ struct PauseSession {
 TEST(SingularPause, WaitsForOneKeyboardLineEvenWithAnAnswerFile) {
   PauseSession s("\n7\n");
   test_support::write_text(s.dir.file("run.ans"), "42\n");
-  s.dialogue.use_answer_file(driver::file_name_answer(s.dir.file("run.ans")));
+  s.dialogue.use_answer_file(console::file_name_answer(s.dir.file("run.ans")));
 
   driver::singular_row_pause(s.dialogue)();
   EXPECT_EQ(s.transcript(), kPause);
   // The Enter came from the keyboard; the answer file was not touched.
   EXPECT_EQ(s.dialogue.read_int_from_keyboard(), 7);
-  EXPECT_EQ(s.dialogue.read_int(driver::Echo::no), 42);
+  EXPECT_EQ(s.dialogue.read_int(console::Echo::no), 42);
 }
 
 TEST(SingularPause, GoesOnAtTheEndOfStandardInput) {

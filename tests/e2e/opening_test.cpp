@@ -12,9 +12,9 @@ TEST(Opening, PromptAndEchoShareTheLineAndTheAnswerFileTakesOver) {
   for (const char* program : {"veskan", "vorkan"}) {
     ScratchDir dir;
     test_support::write_text(dir.file("run.ans"), "2, 7\n");
-    const e2e::RunResult r = e2e::run_in(dir.path().string(), program, "1\nrun.ans\n");
+    const e2e::RunResult r = e2e::run(dir.path().string(), program, {.input = "1\nrun.ans\n"});
     // The answer file ends after the units: the next question ends the run, on a new line.
-    EXPECT_EQ(r.console,
+    EXPECT_EQ(r.out,
               " Enter input: 0 keyboard, 1 file  Enter file  Enter units: 1 in., 2 ft., 3 cm, 4 m  2\n"
               " Enter array efficiency: 0 none, 1 uniform, 2 Tapered Distr. \n"
               " End of file on answer file 'run.ans' after line 1: no answer left for this question\n")
@@ -33,13 +33,13 @@ TEST(Opening, FailuresEndTheRunWithAMessageNamingTheFile) {
                         Case{"3\n", "End of file on answer file 'run.ans' after line 1"}}) {
     ScratchDir dir;
     test_support::write_text(dir.file("run.ans"), c.answers);
-    const e2e::RunResult r = e2e::run_in(dir.path().string(), "veskan", "1\nrun.ans\n");
-    EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+    const e2e::RunResult r = e2e::run(dir.path().string(), "veskan", {.input = "1\nrun.ans\n"});
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_NE(r.status, 0);
   }
   ScratchDir dir;
-  const e2e::RunResult r = e2e::run_in(dir.path().string(), "veskan", "1\nnothere.ans\n");
-  EXPECT_NE(r.console.find("Answer file 'nothere.ans' cannot be opened"), std::string::npos) << r.console;
+  const e2e::RunResult r = e2e::run(dir.path().string(), "veskan", {.input = "1\nnothere.ans\n"});
+  EXPECT_NE(r.out.find("Answer file 'nothere.ans' cannot be opened"), std::string::npos) << r.out;
   EXPECT_NE(r.status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir.file("nothere.ans")));
 }

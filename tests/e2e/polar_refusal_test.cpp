@@ -17,13 +17,13 @@ TEST(PolarPlot, ARefusedCutAsksNoLabelAndLeavesTheFirstPlotToCome) {
        "yes", "1", "2", "0", "-90 90 10", "no", "1", "p.plt", "1 0", "1", "no",  // the first polar plot
        "no", "no", "no", "no"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.console.find(" Plot 0 none, 1 polar, 2 rectangular \n"
+  EXPECT_NE(r.out.find(" Plot 0 none, 1 polar, 2 rectangular \n"
                            " A polar plot needs at least 3 points: not plotted\n"
                            " Pattern? yes"),
             std::string::npos)
-      << r.console;
-  EXPECT_EQ(r.console.find("Normalize to last maximum?"), std::string::npos) << r.console;
-  EXPECT_NE(r.console.find(" Plot 0 none, 1 polar, 2 rectangular  Enter Plot File Name p.plt"), std::string::npos);
+      << r.out;
+  EXPECT_EQ(r.out.find("Normalize to last maximum?"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" Plot 0 none, 1 polar, 2 rectangular  Enter Plot File Name p.plt"), std::string::npos);
   EXPECT_EQ(plot_test::hp2xx_problems(dir.file("p.plt")), "");
 }
 

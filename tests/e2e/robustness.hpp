@@ -1,20 +1,11 @@
 #pragma once
-// Shared pieces of the robustness tests: a program run as a child process with optional
-// limits (a file-size limit stands in for a disk that fills up in the middle of a write)
-// and its peak memory, a folder with the 2 x 2 array and, on request, a matrix and
-// currents saved by an earlier run, and the checks every failure must pass: the run ends
-// (or goes on) as it should, the console's last line is a message naming the file or the
-// answer, and the report written so far is complete.
+// Shared pieces of the robustness tests: a folder with the 2 x 2 array and, on request, a
+// matrix and currents saved by an earlier run, and the checks every failure must pass:
+// the run ends (or goes on) as it should, the console's last line is a message naming
+// the file or the answer, and the report written so far is complete.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,61 +19,6 @@
 namespace robustness {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct ChildRun {
-  std::string console;
-  int status = -1;           // exit status, or -1 when the program did not exit normally
-  long peak_rss_kb = 0;      // peak resident memory of the program
-};
-
-struct ChildLimits {
-  long file_size_bytes = 0;  // 0: no limit; otherwise writes beyond this size fail (EFBIG)
-  const char* console = "console.txt";  // where standard output goes, in the folder
-};
-
-// Runs build/<program> in `folder` with `keyboard` as its standard input, its console in
-// console.txt (or where the limits say), as a child process whose resources are
-// measured on its own.
-inline ChildRun run_child(const std::string& folder, const std::string& program, const std::string& keyboard,
-                          const ChildLimits& limits = {}) {
-  test_support::write_text(folder + "/keyboard.txt", keyboard);
-  const std::string path = e2e::program_path(program);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    const int in = ::open("keyboard.txt", O_RDONLY);
-    const int out = ::open(limits.console, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (limits.file_size_bytes > 0) {
-      // A write beyond the limit then fails with "File too large" instead of a signal.
-      std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit r{static_cast<rlim_t>(limits.file_size_bytes), static_cast<rlim_t>(limits.file_size_bytes)};
-      ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ChildRun r;
-  int raw = 0;
-  rusage usage{};
-  if (pid > 0 && ::wait4(pid, &raw, 0, &usage) == pid) {
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.peak_rss_kb = usage.ru_maxrss;
-  }
-  r.console = test_support::read_text(folder + "/console.txt");
-  return r;
-}
-
-// Runs `program` in `dir` with its answers from the answer file "run.ans".
-inline ChildRun run_answers(const test_support::ScratchDir& dir, const std::string& program,
-                            const std::vector<std::string>& lines, const ChildLimits& limits = {}) {
-  test_support::write_text(dir.file("run.ans"), e2e::answers(lines));
-  return run_child(dir.path().string(), program, "1\nrun.ans\n", limits);
-}
 
 inline void save_bytes(const std::string& name, const Bytes& b) {
   test_support::write_text(name, std::string(b.begin(), b.end()));
@@ -119,8 +55,8 @@ inline std::vector<std::string> join(std::initializer_list<std::vector<std::stri
 inline void prepare_folder(const test_support::ScratchDir& dir, bool saved) {
   files::write_array_file(dir.file("quad.znt"), 10.0f, e2e::quad_array());
   if (!saved) return;
-  const ChildRun r = run_answers(dir, "veskan", join({new_matrix_answers(), scan_answers(), end_answers()}));
-  ASSERT_EQ(r.status, 0) << r.console;
+  const e2e::RunResult r = e2e::run_with_answers(dir, "veskan", join({new_matrix_answers(), scan_answers(), end_answers()}));
+  ASSERT_EQ(r.status, 0) << r.out;
   ASSERT_TRUE(std::filesystem::exists(dir.file("quad.mat")));
 }
 
@@ -132,22 +68,24 @@ inline std::string last_line(const std::string& text) {
   return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
-// What every run with a fault must show. `status` 0: the program refused or worked
-// round the fault and went on to its normal end; otherwise the run ended there with a
-// non-zero status and the message as its last console line. The report, whatever
+// What every run with a fault must show. `run_ends` false: the program refused or worked
+// round the fault and went on to its normal end, and its console holds `message` as
+// whole lines; otherwise the run ended there with a non-zero status and its last console
+// line starts, after the leading blank, with the message. The report, whatever
 // happened, ends with a complete line and holds `report_holds` (a line written before
 // the fault). No temporary file of an interrupted write is left behind.
-inline void expect_clean_outcome(const test_support::ScratchDir& dir, const ChildRun& r, bool run_ends,
+inline void expect_clean_outcome(const test_support::ScratchDir& dir, const e2e::RunResult& r, bool run_ends,
                                  const std::string& message, const std::string& report_holds,
                                  const std::string& report_name = "veskan.out") {
   if (run_ends) {
-    EXPECT_NE(r.status, 0) << r.console;
-    EXPECT_NE(r.status, -1) << "the program did not end by itself\n" << r.console;
-    EXPECT_NE(last_line(r.console).find(message), std::string::npos)
-        << "last console line: " << last_line(r.console) << "\nexpected: " << message;
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.status, -1) << "the program did not end by itself\n" << r.out;
+    EXPECT_EQ(last_line(r.out).rfind(" " + message, 0), 0u)
+        << "last console line: " << last_line(r.out) << "\nexpected to start with: " << message;
   } else {
-    EXPECT_EQ(r.status, 0) << r.console;
-    EXPECT_NE(r.console.find(message), std::string::npos) << r.console << "\nexpected: " << message;
+    EXPECT_EQ(r.status, 0) << r.out;
+    // Whole lines: the message starts a line of its own.
+    EXPECT_NE(("\n" + r.out).find("\n" + message), std::string::npos) << r.out << "\nexpected lines: " << message;
   }
   const std::string report = test_support::read_text(dir.file(report_name));
   if (!report.empty()) {
@@ -157,7 +95,7 @@ inline void expect_clean_outcome(const test_support::ScratchDir& dir, const Chil
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " left behind";
   }
-  EXPECT_EQ(test_support::read_text(dir.file("errors.txt")), "") << "the program wrote on its error output";
+  EXPECT_EQ(r.err, "") << "the program wrote on its error output";
 }
 
 }  // namespace robustness

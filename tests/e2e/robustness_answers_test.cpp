@@ -32,7 +32,7 @@ void run_cases(const std::vector<Case>& cases, bool saved_matrix = false) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     robustness::prepare_folder(dir, saved_matrix);
-    const robustness::ChildRun r = robustness::run_answers(dir, "veskan", c.answers);
+    const e2e::RunResult r = e2e::run_with_answers(dir, "veskan", c.answers);
     robustness::expect_clean_outcome(dir, r, c.run_ends, c.message, c.report_holds);
     if (c.check) c.check(dir);
   }
@@ -96,7 +96,7 @@ TEST(BadAnswers, TheKeyboardAndTheAnswerFileItself) {
     SCOPED_TRACE(c.name);
     for (const char* program : {"veskan", "vorkan"}) {
       ScratchDir dir;
-      const robustness::ChildRun r = robustness::run_child(dir.path().string(), program, c.keyboard);
+      const e2e::RunResult r = e2e::run(dir.path().string(), program, {.input = c.keyboard});
       robustness::expect_clean_outcome(dir, r, true, c.message, "", std::string(program) + ".out");
       // A missing answer file is not created.
       EXPECT_FALSE(std::filesystem::exists(dir.file("nothere.ans")));
@@ -109,7 +109,8 @@ TEST(BadAnswers, OutOfRangeAnswersAreRefusedAndAskedAgain) {
   const std::vector<std::string> params = {"0.9", "-1", "3", "1.5", "1.0"};
   run_cases({
       {"units 0 and 5", join({{"0", "5"}, setup, scan_answers(), end_answers()}), false,
-       " Enter units: 1 in., 2 ft., 3 cm, 4 m  0\n Units must be 1, 2, 3 or 4; got 0\n"
+       " Enter input: 0 keyboard, 1 file  Enter file  Enter units: 1 in., 2 ft., 3 cm, 4 m  0\n"
+       " Units must be 1, 2, 3 or 4; got 0\n"
        " Enter units: 1 in., 2 ft., 3 cm, 4 m  5\n Units must be 1, 2, 3 or 4; got 5\n",
        " Coupled Elements Efficiency dB:"},
       {"points per edge 0 and 5001 (above 20000 current points)",
@@ -132,7 +133,7 @@ TEST(BadAnswers, OutOfRangeAnswersAreRefusedAndAskedAgain) {
       {"element number 0 and 5",
        join({setup, scan_answers(), {"no", "yes", "0", "5", "1", "45", "0 60 15", "yes", "no"}, {"no", "no"},
              {"no", "no"}}),
-       false, " Element numbers are 1 to 4\n", " Array Admittance of Element:   1"},
+       false, " Enter element number \n Element numbers are 1 to 4\n Enter element number \n", " Array Admittance of Element:   1"},
       {"survey types 0 and 8", join({setup, scan_answers(), {"yes", "3", "0", "yes", "3", "8"}, end_answers()}), false,
        " Pattern types are 1 to 7\n", " Coupled Elements Efficiency dB:"},
   });
@@ -153,7 +154,7 @@ TEST(BadAnswers, RangesWithoutAnglesOrBeyondTheTablesComputeNothing) {
        " A sweep of more than 2401 angles is not computed\n", " Array Admittance of Element:   1"},
       {"a polar plot of more than 1441 angles",
        join({setup, {"yes", "3", "1", "20", "0 360 0.15", "no", "1", "fine.plt", "1 0", "2", "no"}, end_answers()}),
-       false, " Cut thinned to the 1441 points of a polar trace: one point every    0.300 degrees\n",
+       false, " Cut thinned to 1201 points for a polar trace: one point every    0.300 degrees\n",
        " Coupled Elements Efficiency dB:",
        [](const ScratchDir& dir) { EXPECT_EQ(plot_test::hp2xx_problems(dir.file("fine.plt")), ""); }},
       // No survey writes a message: a range without points leaves the header line alone.
@@ -181,7 +182,7 @@ TEST(BadAnswers, PlotsOfRangesBeyondAnyPageEndAndRender) {
              {"yes", "3", "1", "20", "-90 90 15", "no", "2", "-90 1e38 30", "-40 0 1e-30", "huge.plt", "x", "y", "no",
               "no", "0 1", "1", "no"},
              end_answers()}),
-       false, " Number of X-axis labels exceeds 100\n", " Coupled Elements Efficiency dB:", renders("huge.plt")},
+       false, "  Number of X-axis labels exceeds 100\n", " Coupled Elements Efficiency dB:", renders("huge.plt")},
       {"a cut stepped by 1E+30 degrees, plotter increment 1E-7 in.",
        join({setup, {"yes", "3", "1", "20", "0 3e30 1e30", "no", "1", "turns.plt", "1 1e-7", "2", "no"},
              end_answers()}),
@@ -190,7 +191,7 @@ TEST(BadAnswers, PlotsOfRangesBeyondAnyPageEndAndRender) {
       {"a dashed trace of a cut stepped by 1E-9 degrees",
        join({setup, {"yes", "3", "1", "20", "0 0.000002 1e-9", "no", "1", "fine.plt", "3 0.05", "2", "no"},
              end_answers()}),
-       false, " Cut thinned to the 1441 points of a polar trace", " Coupled Elements Efficiency dB:",
+       false, " Cut thinned to ", " Coupled Elements Efficiency dB:",
        renders("fine.plt")},
   });
 }
@@ -206,7 +207,7 @@ TEST(BadAnswers, CoincidentElementsAreRefusedAndAnotherArrayAsked) {
   files::write_array_file(dir.file("twin.znt"), 10.0f, e);
   std::vector<std::string> answers = new_matrix_answers();
   answers.insert(answers.begin() + 3, "twin.znt");
-  const robustness::ChildRun r = robustness::run_answers(dir, "veskan", join({answers, scan_answers(), end_answers()}));
+  const e2e::RunResult r = e2e::run_with_answers(dir, "veskan", join({answers, scan_answers(), end_answers()}));
   robustness::expect_clean_outcome(
       dir, r, false,
       " Elements    2 and    3 of the array file are at the same position;\n their coupling is not defined. "
@@ -237,8 +238,8 @@ TEST(BadAnswers, ZeroCurrentsAreReportedNotDividedBy) {
     std::vector<files::ArrayElement> e = e2e::quad_array();
     for (int i : c.silent) e[static_cast<std::size_t>(i)].coefficient = {0.0f, 0.0f};
     files::write_array_file(dir.file("quad.znt"), 10.0f, e);
-    const robustness::ChildRun r =
-        robustness::run_answers(dir, "veskan", join({new_matrix_answers(), {"20 45 4", "no"}, c.after_scan}));
+    const e2e::RunResult r =
+        e2e::run_with_answers(dir, "veskan", join({new_matrix_answers(), {"20 45 4", "no"}, c.after_scan}));
     robustness::expect_clean_outcome(dir, r, false, c.message, c.message.substr(0, c.message.size() - 1));
   }
 }

@@ -15,7 +15,6 @@
 #include <limits>
 
 #include "driver/program.hpp"
-#include "driver/run_state.hpp"
 #include "e2e/robustness.hpp"
 #include "files/current_file.hpp"
 
@@ -83,7 +82,7 @@ void run_cases(const std::vector<Case>& cases) {
       answers[c.slot == Slot::matrix ? 3 : 4] = c.file;
       if (c.slot == Slot::current) report_holds = " Matrix file: quad.mat";
     }
-    const robustness::ChildRun r = robustness::run_answers(dir, "veskan", join({answers, scan_answers(), end_answers()}));
+    const e2e::RunResult r = e2e::run_with_answers(dir, "veskan", join({answers, scan_answers(), end_answers()}));
     robustness::expect_clean_outcome(dir, r, c.run_ends, c.message, c.run_ends ? report_holds : " Currents on Elements");
   }
 }
@@ -163,8 +162,8 @@ TEST(BadInputFiles, ArrayAndReloadedMatrixMustAgree) {
   files::write_array_file(dir.file("five.znt"), 10.0f, e2e::line_array(5));
   std::vector<std::string> answers = robustness::reuse_answers();
   answers[5] = "five.znt";
-  const robustness::ChildRun r = robustness::run_answers(dir, "veskan", join({answers, scan_answers(), end_answers()}));
-  robustness::expect_clean_outcome(dir, r, true, " Array elements    5 do not match matrix:    4",
+  const e2e::RunResult r = e2e::run_with_answers(dir, "veskan", join({answers, scan_answers(), end_answers()}));
+  robustness::expect_clean_outcome(dir, r, true, "Array elements    5 do not match matrix:    4",
                                    " Element current file: quad.cur");
 }
 
@@ -186,18 +185,18 @@ TEST(BadInputFiles, AMatrixWithARowOfZerosPausesTheFactorisationAndTheRunGoesOn)
     if (in < 0 || out < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    driver::ProgramInfo program{
-        "veskan", "veskan.out", "vesjun.cur", false,
-        [](numeric::ComplexMatrix& y, const files::ArrayFile& array, float, const driver::ElementParameters&,
-           const std::string& scratch, files::CurrentModel& currents) {
-          const int n = array.element_count();
-          for (int j = 1; j <= n; ++j)
-            for (int i = 1; i <= n; ++i) y(i, j) = {i == j ? 1.0f : 0.1f, 0.0f};
-          for (int j = 1; j <= n; ++j) y(2, j) = {0.0f, 0.0f};  // element 2 couples to nothing, not even itself
-          currents = files::CurrentModel{};
-          files::write_current_file(scratch, currents);
-          return 1.0f;
-        }};
+    driver::ProgramInfo program = driver::veskan();
+    program.element_model.fill = [](numeric::ComplexMatrix& y, const files::ArrayFile& array, float,
+                                    const coupling::PatchElement&, const std::string& scratch,
+                                    files::CurrentModel& currents, const coupling::FillOptions&) {
+      const int n = array.element_count();
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) y(i, j) = {i == j ? 1.0f : 0.1f, 0.0f};
+      for (int j = 1; j <= n; ++j) y(2, j) = {0.0f, 0.0f};  // element 2 couples to nothing, not even itself
+      currents = files::CurrentModel{};
+      files::write_current_file(scratch, currents);
+      return 1.0f;
+    };
     const int status = driver::run_program(program);
     std::fflush(stdout);
     ::_exit(status);

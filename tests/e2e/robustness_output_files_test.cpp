@@ -84,7 +84,7 @@ TEST(UnwritableOutputs, EveryFileTheRunWritesEndsTheRunWithAMessageNamingIt) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     robustness::prepare_folder(dir, false);
-    const robustness::ChildRun r = robustness::run_answers(dir, "veskan", c.answers);
+    const e2e::RunResult r = e2e::run_with_answers(dir, "veskan", c.answers);
     robustness::expect_clean_outcome(dir, r, true, c.message, c.report_holds);
   }
 }
@@ -107,9 +107,9 @@ TEST(UnwritableOutputs, TheReportAndTheScratchCurrentFile) {
       SCOPED_TRACE(std::string(program) + " " + c.name);
       ScratchDir dir;
       std::filesystem::create_directory(dir.file(c.blocked));
-      const robustness::ChildRun r = robustness::run_child(dir.path().string(), program, "0\n");
+      const e2e::RunResult r = e2e::run(dir.path().string(), program, {.input = "0\n"});
       EXPECT_NE(r.status, 0);
-      EXPECT_EQ(robustness::last_line(r.console), " " + c.message);
+      EXPECT_EQ(robustness::last_line(r.out), " " + c.message);
     }
   }
   // A report on a full disk: the write error shows at the latest when the report is
@@ -117,10 +117,10 @@ TEST(UnwritableOutputs, TheReportAndTheScratchCurrentFile) {
   ScratchDir dir;
   robustness::prepare_folder(dir, false);
   std::filesystem::create_symlink("/dev/full", dir.file("veskan.out"));
-  const robustness::ChildRun r =
-      robustness::run_answers(dir, "veskan", join({new_matrix_answers(), scan_answers(), end_answers()}));
+  const e2e::RunResult r =
+      e2e::run_with_answers(dir, "veskan", join({new_matrix_answers(), scan_answers(), end_answers()}));
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(robustness::last_line(r.console), " Write error on file 'veskan.out': No space left on device");
+  EXPECT_EQ(robustness::last_line(r.out), " Write error on file 'veskan.out': No space left on device");
 }
 
 // A console that cannot be written (standard output on a full disk): no message can be
@@ -131,8 +131,8 @@ TEST(UnwritableOutputs, AConsoleOnAFullDiskEndsTheRun) {
   robustness::prepare_folder(dir, false);
   test_support::write_text(dir.file("run.ans"),
                            e2e::answers(join({new_matrix_answers(), scan_answers(), end_answers()})));
-  const robustness::ChildRun r =
-      robustness::run_child(dir.path().string(), "veskan", "1\nrun.ans\n", robustness::ChildLimits{.console = "/dev/full"});
+  const e2e::RunResult r =
+      e2e::run(dir.path().string(), "veskan", {.input = "1\nrun.ans\n", .output = "/dev/full"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(std::filesystem::exists(dir.file("veskan.out")));
 }
@@ -147,12 +147,12 @@ TEST(UnwritableOutputs, AMatrixFileIsNeverLeftHalfWritten) {
                                     "0", "1", "no", "line.mat", "line.cur", "0 0 0", "no", "no",
                                     "no", "no", "no"};
   };
-  ASSERT_EQ(robustness::run_answers(dir, "veskan", answers("0.2")).status, 0);
+  ASSERT_EQ(e2e::run_with_answers(dir, "veskan", answers("0.2")).status, 0);
   const robustness::Bytes before = robustness::load_bytes(dir.file("line.mat"));
   ASSERT_EQ(before.size(), (128u * 128u + 1u) * 18u);
 
-  const robustness::ChildRun r =
-      robustness::run_answers(dir, "veskan", answers("0.25"), robustness::ChildLimits{.file_size_bytes = 100000});
+  const e2e::RunResult r =
+      e2e::run_with_answers(dir, "veskan", answers("0.25"), {.file_size_bytes = 100000});
   robustness::expect_clean_outcome(
       dir, r, true,
       "Write error on file 'line.mat' (written as 'line.mat.part'): File too large; the file is left as it was",

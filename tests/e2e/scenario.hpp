@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,9 @@
 
 namespace e2e {
 
-inline std::string golden_path(const std::string& name) { return std::string(PA_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
-
-// Compares `actual` with the golden file `name`, or rewrites it when asked to.
+// Compares `actual` with the golden file `name` of tests/e2e/golden.
 inline void expect_golden(const std::string& actual, const std::string& name) {
-  const std::string path = golden_path(name);
-  if (const char* update = std::getenv("PA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    test_support::write_text(path, actual);
-    return;
-  }
-  const std::string expected = test_support::read_text(path);
-  ASSERT_FALSE(expected.empty()) << "missing golden file " << path;
-  EXPECT_EQ(actual, expected) << "differs from " << path;
+  test_support::expect_golden(actual, "tests/e2e/golden/" + name);
 }
 
 // A 2 x 2 array at 0.6 wavelength spacing, laid out at 10 GHz, with a small taper and
@@ -45,20 +35,6 @@ inline std::vector<files::ArrayElement> line_array(int n) {
   std::vector<files::ArrayElement> e;
   for (int i = 0; i < n; ++i) e.push_back({static_cast<float>(i) * 3.1415927f, 0.0f, 0.0f, {1.0f, 0.0f}});
   return e;
-}
-
-// Joins answer lines into an answer file.
-inline std::string answers(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  return text;
-}
-
-// Runs `program` in `dir` with its answers taken from the answer file "run.ans".
-inline RunResult run_with_answers(const test_support::ScratchDir& dir, const std::string& program,
-                                  const std::vector<std::string>& lines, const std::string& answer_file = "run.ans") {
-  test_support::write_text(dir.file(answer_file), answers(lines));
-  return run_in(dir.path().string(), program, "1\n" + answer_file + "\n");
 }
 
 }  // namespace e2e

@@ -47,14 +47,14 @@ std::vector<std::string> soak_answers(int directions) {
 }
 
 struct SoakRun {
-  robustness::ChildRun run;
+  e2e::RunResult run;
   std::string report;
 };
 
 SoakRun soak(int directions) {
   test_support::ScratchDir dir;
   files::write_array_file(dir.file("a256.znt"), 10.0f, lattice_256());
-  SoakRun r{robustness::run_answers(dir, "veskan", soak_answers(directions)), ""};
+  SoakRun r{e2e::run_with_answers(dir, "veskan", soak_answers(directions)), ""};
   r.report = test_support::read_text(dir.file("veskan.out"));
   return r;
 }
@@ -67,14 +67,14 @@ std::string before_last_scan_question(const std::string& console) {
 TEST(Soak, TwoHundredScanDirectionsKeepMemoryFlatAndOutputUnchanged) {
   const SoakRun short_run = soak(10);
   const SoakRun long_run = soak(200);
-  ASSERT_EQ(short_run.run.status, 0) << robustness::last_line(short_run.run.console);
-  ASSERT_EQ(long_run.run.status, 0) << robustness::last_line(long_run.run.console);
+  ASSERT_EQ(short_run.run.status, 0) << robustness::last_line(short_run.run.out);
+  ASSERT_EQ(long_run.run.status, 0) << robustness::last_line(long_run.run.out);
 
   // The same answers give the same lines: the short report is where the long one begins.
   ASSERT_GT(long_run.report.size(), 10u * short_run.report.size());
   EXPECT_EQ(long_run.report.compare(0, short_run.report.size(), short_run.report), 0);
-  const std::string short_console = before_last_scan_question(short_run.run.console);
-  EXPECT_EQ(long_run.run.console.compare(0, short_console.size(), short_console), 0);
+  const std::string short_console = before_last_scan_question(short_run.run.out);
+  EXPECT_EQ(long_run.run.out.compare(0, short_console.size(), short_console), 0);
 
   const long short_kb = short_run.run.peak_rss_kb;
   const long long_kb = long_run.run.peak_rss_kb;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "e2e/tools_run.hpp"
+#include "e2e/run_program.hpp"
 #include "files/array_file.hpp"
 #include "files/byte_order.hpp"
 #include "test_support.hpp"

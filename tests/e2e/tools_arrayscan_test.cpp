@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/tools_run.hpp"
+#include "e2e/run_program.hpp"
 #include "files/array_file.hpp"
 #include "test_support.hpp"
 
@@ -46,7 +46,7 @@ TEST(ToolsArrayscan, TaperedLinesHaveTheirDesignSidelobes) {
                {"uniform", -13.26, 0.15}};
   for (const auto& c : cases) {
     ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "line.znt", "--freq", "10", "--cols", "24", "--taper", c.taper}).status, 0);
-    const e2e::ToolResult r = run_tool(dir.path().string(), "arrayscan",
+    const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan",
                                        {"figures", "--array", "line.znt", "--element", "isotropic", "--csv", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NEAR(csv_value(r.out, "peak_sidelobe_db"), c.design_db, c.tolerance_db) << c.taper;
@@ -59,7 +59,7 @@ TEST(ToolsArrayscan, FiguresOfAUniformPlanarArray) {
   // grating lobe enters at asin(1/0.8 - 1) = 14.48 deg.
   ScratchDir dir;
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "16", "--cols", "16"}).status, 0);
-  e2e::ToolResult r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "a.znt", "--csv", "figures.csv"});
+  e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "a.znt", "--csv", "figures.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string csv = test_support::read_text(dir.file("figures.csv"));
   EXPECT_NEAR(csv_value(csv, "directivity_dbi"), 10.0 * std::log10(256.0 * 3.141592653589793), 0.15);
@@ -79,7 +79,7 @@ TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
   // every embedded pattern is the isolated one.
   ScratchDir dir;
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3"}).status, 0);
-  e2e::ToolResult r = run_tool(dir.path().string(), "arrayscan",
+  e2e::RunResult r = run_tool(dir.path().string(), "arrayscan",
                                {"reflection", "--array", "a.znt", "--map", "11", "--csv", "map.csv", "--svg", "map.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string map = test_support::read_text(dir.file("map.csv"));
@@ -124,10 +124,67 @@ TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
   }
 }
 
+TEST(ToolsArrayscan, MatrixFilledFromElementParametersIsTheProgramsSavedOne) {
+  // The same element parameters give the same analyses whether the program computed and
+  // saved the matrix and element currents or arrayscan filled them itself: the reflection
+  // cut and the embedded patterns agree byte for byte, for both element models. (The
+  // 3 x 3 array at half a wavelength couples: its |Gamma| runs to about 0.4.)
+  const struct {
+    std::string program, patch;
+    std::vector<std::string> size_args;
+  } cases[] = {{"veskan", "0.9", {"--length", "0.9"}}, {"vorkan", "0.9 1.2", {"--length", "0.9", "--width", "1.2"}}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3"}).status, 0);
+    const e2e::RunResult saved = e2e::run_with_answers(
+        dir, c.program,
+        {"3", "2", "0", "a.znt", "no", c.patch, "0", "3", "1.5", "1.0", "no", "m.mat", "m.cur", "0 0 0", "no", "no", "no",
+         "no", "no"});
+    ASSERT_EQ(saved.status, 0) << c.program << saved.err;
+    std::vector<std::string> fill = {"--array", "a.znt", "--model", c.program, "--units", "3", "--pol", "0",
+                                     "--points", "3", "--ratio-db", "1.5", "--fnorm", "1.0"};
+    fill.insert(fill.end(), c.size_args.begin(), c.size_args.end());
+    const std::vector<std::string> load = {"--array", "a.znt", "--matrix", "m.mat", "--currents", "m.cur"};
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"reflection", "--cut", "45", "--theta", "0,60,20", "--csv", "-"},
+          std::vector<std::string>{"embedded", "--elements", "1,5", "--theta", "-60,60,30", "--csv", "-"}}) {
+      std::vector<std::string> with_fill = command, with_load = command;
+      with_fill.insert(with_fill.begin() + 1, fill.begin(), fill.end());
+      with_load.insert(with_load.begin() + 1, load.begin(), load.end());
+      const e2e::RunResult filled = run_tool(folder, "arrayscan", with_fill);
+      const e2e::RunResult loaded = run_tool(folder, "arrayscan", with_load);
+      ASSERT_EQ(filled.status, 0) << filled.err;
+      ASSERT_EQ(loaded.status, 0) << loaded.err;
+      EXPECT_EQ(filled.out, loaded.out) << c.program << " " << command[0];
+      EXPECT_GE(std::count(filled.out.begin(), filled.out.end(), '\n'), 5) << filled.out;
+    }
+  }
+}
+
+TEST(ToolsArrayscan, PhaseShifterBitsQuantiseTheSteering) {
+  // Scanned off broadside, ideal phases and 16-bit phase shifters give nearly the same
+  // figures; 1-bit phase shifters (0 or 180 degrees) throw power into a quantisation lobe
+  // and lose gain.
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "1", "--cols", "16"}).status, 0);
+  const auto gain = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"figures", "--array", "a.znt", "--element", "isotropic", "--scan", "20,0", "--csv", "f.csv"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const e2e::RunResult r = run_tool(folder, "arrayscan", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return csv_value(test_support::read_text(dir.file("f.csv")), "gain_dbi");
+  };
+  const double ideal = gain({}), fine = gain({"--bits", "16"}), coarse = gain({"--bits", "1"});
+  EXPECT_NEAR(fine, ideal, 0.01);
+  EXPECT_LT(coarse, ideal - 1.0);
+}
+
 TEST(ToolsArrayscan, PerturbedCopyFailsTheNamedElements) {
   ScratchDir dir;
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "4", "--cols", "4"}).status, 0);
-  const e2e::ToolResult r = run_tool(dir.path().string(), "mkarray",
+  const e2e::RunResult r = run_tool(dir.path().string(), "mkarray",
                                      {"-o", "p.znt", "--perturb", "a.znt", "--fail", "2,7", "--phase-sd", "10", "--seed", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   const files::ArrayFile a = files::ArrayFile::open(dir.file("a.znt"));
@@ -164,14 +221,19 @@ TEST(ToolsArrayscan, RefusedCommandLines) {
       {{"embedded", "--array", "a.znt", "--elements", "5"}, 2, "not in the array"},
       {{"figures", "--array", "a.znt", "--scan", "30"}, 2, "2 numbers"},
       {{"montecarlo", "--array", "a.znt", "--fail-share", "2"}, 2, "0 to 1"},
+      {{"figures", "--array", "a.znt", "--model", "vorkan", "--units", "3", "--length", "1"}, 2, "--width"},
+      {{"figures", "--array", "a.znt", "--model", "veskan", "--length", "1"}, 2, "--units"},
+      {{"figures", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "1", "--matrix", "m.mat"}, 2,
+       "without --matrix"},
+      {{"figures", "--array", "a.znt", "--bits", "17"}, 2, "1 to 16"},
       {{"figures", "--array", "missing.znt"}, 1, "missing.znt"},
   };
   for (const auto& c : cases) {
-    const e2e::ToolResult r = run_tool(dir.path().string(), "arrayscan", c.args);
+    const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", c.args);
     EXPECT_EQ(r.status, c.status) << c.says;
     EXPECT_TRUE(contains(r.err, c.says)) << r.err;
   }
-  const e2e::ToolResult help = run_tool(dir.path().string(), "arrayscan", {"--help"});
+  const e2e::RunResult help = run_tool(dir.path().string(), "arrayscan", {"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXAMPLES", "EXIT STATUS"}) {
     EXPECT_TRUE(contains(help.out, section)) << section;

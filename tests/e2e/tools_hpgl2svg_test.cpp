@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "e2e/tools_run.hpp"
+#include "e2e/run_program.hpp"
 #include "test_support.hpp"
 
 namespace {

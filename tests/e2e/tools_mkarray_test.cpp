@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "e2e/tools_run.hpp"
+#include "e2e/run_program.hpp"
 #include "files/array_file.hpp"
 #include "test_support.hpp"
 
@@ -46,7 +46,7 @@ std::vector<double> sidelobes_db(const files::ArrayFile& a) {
 
 files::ArrayFile make(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.end(), {"-o", "out.arr"});
-  const e2e::ToolResult r = run_tool(dir.path().string(), "mkarray", args);
+  const e2e::RunResult r = run_tool(dir.path().string(), "mkarray", args);
   EXPECT_EQ(r.status, 0) << r.err;
   return files::ArrayFile::open(dir.file("out.arr"));
 }

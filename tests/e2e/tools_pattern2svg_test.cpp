@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "e2e/tools_run.hpp"
+#include "e2e/run_program.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -106,9 +106,9 @@ TEST(Pattern2svg, SurveyMapPutsEachPointInItsCellWhateverTheColumnOrder) {
   }
 }
 
-TEST(Pattern2svg, DrawsEverySurveyThePatternTestsKeepAsGolden) {
-  const std::filesystem::path golden = std::filesystem::path(PA_SOURCE_DIR) / "tests/pattern/golden";
-  if (!std::filesystem::exists(golden)) GTEST_SKIP() << "no golden pattern files";
+TEST(Pattern2svg, DrawsEverySurveyTheSurveyTestsKeepAsGolden) {
+  const std::filesystem::path golden = std::filesystem::path(PA_SOURCE_DIR) / "tests/driver/golden";
+  ASSERT_TRUE(std::filesystem::exists(golden)) << "no golden pattern files in " << golden;
   for (const auto& entry : std::filesystem::directory_iterator(golden)) {
     if (entry.path().extension() != ".pat") continue;
     ScratchDir dir;

@@ -58,7 +58,7 @@ TEST(TypicalRun, VeskanNewMatrixScanCutAndPolarPlot) {
   files::write_array_file(dir.file("quad.znt"), 10.0f, e2e::quad_array());
   const e2e::RunResult r = run_with_answers(dir, "veskan", kVeskanTypical);
   EXPECT_EQ(r.status, 0);
-  expect_golden(r.console, "veskan_typical.console");
+  expect_golden(r.out, "veskan_typical.console");
   expect_golden(read_text(dir.file("veskan.out")), "veskan_typical.report");
   EXPECT_EQ(plot_test::hp2xx_problems(dir.file("polar_a.plt")), "");
   const std::string plot = read_text(dir.file("polar_a.plt"));
@@ -105,7 +105,7 @@ TEST(TypicalRun, VeskanReusesTheSavedMatrixAndWalksTheOtherPaths) {
        "quad2.mat", "quad2.cur",                       //   saved again
        "10 0 0", "yes", "no", "no", "no", "no"});
   EXPECT_EQ(r.status, 0);
-  expect_golden(r.console, "veskan_reuse.console");
+  expect_golden(r.out, "veskan_reuse.console");
   expect_golden(read_text(dir.file("veskan.out")), "veskan_reuse.report");
   EXPECT_EQ(files::read_whole_file(dir.file("adj_b.znt")), files::read_whole_file(dir.file("adj_a.znt")));
   EXPECT_EQ(files::read_whole_file(dir.file("quad2.mat")), files::read_whole_file(dir.file("quad.mat")));
@@ -136,7 +136,7 @@ TEST(TypicalRun, VorkanRectangularPatchesCutSurveyAndSweep) {
        "no",                                            // no susceptance plot
        "no", "no"});
   EXPECT_EQ(r.status, 0);
-  expect_golden(r.console, "vorkan_typical.console");
+  expect_golden(r.out, "vorkan_typical.console");
   expect_golden(read_text(dir.file("vorkan.out")), "vorkan_typical.report");
   expect_golden(read_text(dir.file("survey.pat")), "vorkan_typical.pattern");
   EXPECT_EQ(plot_test::hp2xx_problems(dir.file("rect.plt")), "");
@@ -157,8 +157,8 @@ TEST(SetUp, ArrayFileMustMatchTheReloadedMatrix) {
   EXPECT_NE(r.status, 0);
   const std::string tail = " Enter Name of ZENTA File a65.znt                                 \n"
                            " Array elements   65 do not match matrix:   64\n";
-  ASSERT_GE(r.console.size(), tail.size());
-  EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   // The report ends with the matrix and current file lines: nothing about the array.
   const std::string report = read_text(dir.file("veskan.out"));
   EXPECT_EQ(report.find("Array:"), std::string::npos);

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "files/fatal_error.hpp"
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
@@ -62,7 +62,7 @@ bool real_by_definition(std::string_view t, float& value) {
 }
 
 void check_parsers(std::string_view line) {
-  const int yn = driver::yes_no_of(line);
+  const int yn = console::yes_no_of(line);
   if (yn < -1 || yn > 1) std::abort();
   std::size_t pos = 0;
   while (true) {
@@ -72,11 +72,11 @@ void check_parsers(std::string_view line) {
     if (end == std::string_view::npos) end = line.size();
     const std::string_view token = line.substr(pos, end - pos);
     pos = end;
-    const auto i = driver::parse_integer(token);
+    const auto i = console::parse_integer(token);
     if (i != integer_by_definition(token)) std::abort();
     float expected = 0.0f;
     const bool accepted = real_by_definition(token, expected);
-    const auto r = driver::parse_real(token);
+    const auto r = console::parse_real(token);
     if (r.has_value() != accepted) std::abort();
     if (r && std::isnan(*r)) std::abort();
     if (r && !(*r == expected || (std::isnan(*r) && std::isnan(expected)))) std::abort();
@@ -100,18 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   answer_file.write(answers);
-  files::TextOut console = files::TextOut::create("/dev/null");
+  console::TextOut console = console::TextOut::create("/dev/null");
   std::FILE* keyboard = std::fopen("/dev/null", "r");
   {
-    driver::Dialogue dialogue(keyboard, console);
+    console::Dialogue dialogue(keyboard, console);
     try {
-      dialogue.use_answer_file(driver::file_name_answer(answer_file.path()));
+      dialogue.use_answer_file(console::file_name_answer(answer_file.path()));
       for (const char q : questions) {
         switch (static_cast<unsigned char>(q) % 9) {
           case 0: dialogue.read_int(); break;
           case 1: dialogue.read_real(); break;
           case 2: dialogue.read<float, float, int>(); break;
-          case 3: dialogue.read<float, float, float>(driver::Echo::no); break;
+          case 3: dialogue.read<float, float, float>(console::Echo::no); break;
           case 4: dialogue.read_file_name(); break;
           case 5: {
             const int yn = dialogue.nyes();
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
           }
           case 6: {
-            const std::string text = dialogue.read_chars(76, driver::Echo::yes);
+            const std::string text = dialogue.read_chars(76, console::Echo::yes);
             if (text.size() != 76) std::abort();
             break;
           }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "files/fatal_error.hpp"
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 #include "fuzz_support.hpp"
 #include "numeric/capacities.hpp"
 #include "plot/axes.hpp"
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzz::ScratchFile answer_file("pans");
   fuzz::Bytes in(data, size);
   const int path = in.take_in(0, 2);
-  files::TextOut console = files::TextOut::create("/dev/null");
+  console::TextOut console = console::TextOut::create("/dev/null");
   std::FILE* keyboard = std::fopen("/dev/null", "r");
   {
-    driver::Dialogue d(keyboard, console);
+    console::Dialogue d(keyboard, console);
     plot::PlotState state = fresh_state();
     try {
       if (path == 0) {
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answers += std::to_string(in.take_in(-3, 40)) + " " + std::to_string(in.take_in(-2, 9)) + "\n";
         answers += std::to_string(in.take_in(0, 8)) + "\nyes\nup\nlow\n";
         answer_file.write(answers);
-        d.use_answer_file(driver::file_name_answer(answer_file.path()));
+        d.use_answer_file(console::file_name_answer(answer_file.path()));
         plot::RCPLT(state, d, x, y, n);
       } else if (path == 1) {
         const float start = in.take_finite();
@@ -91,11 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string answers = "/dev/null\n" + std::to_string(in.take_in(-2, 9)) + " " + real_text(pinc) + "\n" +
                               std::to_string(in.take_in(0, 8)) + "\n";
         answer_file.write(answers);
-        d.use_answer_file(driver::file_name_answer(answer_file.path()));
-        int pmode = 0;
-        plot::PPATH(state, d, start, stop, step, pat, pref, pmode);
+        d.use_answer_file(console::file_name_answer(answer_file.path()));
+        plot::PPATH(state, d, start, stop, step, pat, pref);
       } else {
-        plot::PINITF(state, 2, driver::file_name_answer("/dev/null").field);
+        plot::PINITF(state, 2, console::file_name_answer("/dev/null").field);
         // The frame somewhere on the page and the scales that map the axis ranges onto
         // it, as the rectangular plot sets them; the ranges and increments are anything.
         plot::PlotIf& pi = state.plotif;

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,7 +21,10 @@ using numeric::Complex;
 using numeric::ComplexMatrix;
 using numeric::LUBKSC;
 using numeric::LUDCMC;
+using numeric::LUDCMC_plain;
 using numeric::MPROVC;
+using numeric::SolverOptions;
+using numeric::VectorUnits;
 using numeric::modulus;
 
 // ---------------------------------------------------------------- literal reference
@@ -191,7 +196,7 @@ std::string case_name(const ::testing::TestParamInfo<AgreementCase>& info) {
   return names[static_cast<int>(info.param.fill)] + std::string("_") + std::to_string(info.param.n);
 }
 
-ComplexMatrix random_matrix(int n, Fill fill, std::mt19937& gen) {
+ComplexMatrix random_matrix(int n, Fill fill, std::mt19937& gen, int ldim = capacity::kLdim) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   std::uniform_int_distribution<int> small(-2, 2);
   std::uniform_int_distribution<int> exponent(-20, 20);
@@ -200,7 +205,7 @@ ComplexMatrix random_matrix(int n, Fill fill, std::mt19937& gen) {
     row_size[static_cast<std::size_t>(i)] = std::ldexp(1.0f, exponent(gen));
     col_size[static_cast<std::size_t>(i)] = std::ldexp(1.0f, exponent(gen));
   }
-  ComplexMatrix a;
+  ComplexMatrix a(ldim);
   for (int j = 1; j <= n; ++j) {
     for (int i = 1; i <= n; ++i) {
       switch (fill) {
@@ -267,7 +272,8 @@ TEST_P(AgreesWithLiteralAlgorithm, FactorsSolutionsAndImprovementsBitForBit) {
   }
 }
 
-// Sizes around the vector width, the block of columns (32) and the tile of rows (128).
+// Sizes around the vector widths, the narrowest block of columns (16) and the tiles of
+// the block products (32 rows, 4 columns).
 INSTANTIATE_TEST_SUITE_P(
     Sizes, AgreesWithLiteralAlgorithm,
     ::testing::Values(AgreementCase{1, Fill::uniform}, AgreementCase{2, Fill::uniform}, AgreementCase{3, Fill::uniform},
@@ -279,6 +285,135 @@ INSTANTIATE_TEST_SUITE_P(
                       AgreementCase{200, Fill::graded}, AgreementCase{1, Fill::zero_rows},
                       AgreementCase{9, Fill::zero_rows}, AgreementCase{70, Fill::zero_rows}),
     case_name);
+
+// ---------------------------------------------------------------- every way of sharing out the work
+
+// The thread counts and vector builds that must all give the same bits.
+struct Sharing {
+  int threads;
+  VectorUnits units;
+};
+
+std::vector<Sharing> sharings() {
+  std::vector<Sharing> s;
+  for (VectorUnits u : {VectorUnits::avx512, VectorUnits::avx2, VectorUnits::baseline})
+    if (numeric::vector_units_available(u))
+      for (int t : {1, 2}) s.push_back({t, u});
+  return s;
+}
+
+std::string describe(const Sharing& s) {
+  static const char* names[] = {"best", "avx512", "avx2", "baseline"};
+  return std::to_string(s.threads) + " thread(s), " + names[static_cast<int>(s.units)];
+}
+
+struct LargeCase {
+  int n;
+  int ldim;
+  Fill fill;
+};
+
+class BlockedFactorsAgreeWithLiteralAlgorithm : public ::testing::TestWithParam<LargeCase> {};
+
+// The blocked factorisation halves the columns down to blocks of 16 and tiles the block
+// products; the orders below fall on and off every one of those boundaries, and two
+// exceed the programs' 1024 with a row capacity of their own.
+TEST_P(BlockedFactorsAgreeWithLiteralAlgorithm, ForEveryThreadCountAndVectorBuild) {
+  const auto [n, ldim, fill] = GetParam();
+  std::mt19937 gen(static_cast<unsigned>(77 * n + static_cast<int>(fill)));
+  const ComplexMatrix a0 = random_matrix(n, fill, gen, ldim);
+  ComplexMatrix ref_lu = a0;
+  const ReferenceFactors ref = reference_ludcmc(ref_lu, n);
+
+  {
+    ComplexMatrix lu = a0;
+    std::vector<int> pivrec(static_cast<std::size_t>(n));
+    float pivsgn = 0.0f;
+    LUDCMC_plain(lu, n, pivrec, pivsgn, [] {});
+    EXPECT_EQ(first_difference(lu, ref_lu, n), -1) << "plain loop";
+    EXPECT_EQ(pivrec, ref.pivrec) << "plain loop";
+  }
+  for (const Sharing& s : sharings()) {
+    ComplexMatrix lu = a0;
+    std::vector<int> pivrec(static_cast<std::size_t>(n));
+    float pivsgn = 0.0f;
+    int singular_rows = 0;
+    LUDCMC(lu, n, pivrec, pivsgn, [&singular_rows] { ++singular_rows; }, SolverOptions{s.threads, s.units});
+    EXPECT_EQ(first_difference(lu, ref_lu, n), -1) << describe(s) << ": first differing entry (column-major index)";
+    EXPECT_EQ(pivrec, ref.pivrec) << describe(s);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(pivsgn), std::bit_cast<std::uint32_t>(ref.pivsgn)) << describe(s);
+    EXPECT_EQ(singular_rows, ref.singular_rows) << describe(s);
+  }
+}
+
+std::string large_case_name(const ::testing::TestParamInfo<LargeCase>& info) {
+  static const char* names[] = {"uniform", "small_integers", "graded", "zero_rows"};
+  return names[static_cast<int>(info.param.fill)] + std::string("_") + std::to_string(info.param.n) + "_of_" +
+         std::to_string(info.param.ldim);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, BlockedFactorsAgreeWithLiteralAlgorithm,
+    ::testing::Values(LargeCase{16, 1024, Fill::uniform}, LargeCase{17, 1024, Fill::uniform},
+                      LargeCase{48, 1024, Fill::uniform}, LargeCase{65, 1024, Fill::small_integers},
+                      LargeCase{97, 1024, Fill::zero_rows}, LargeCase{200, 1024, Fill::graded},
+                      LargeCase{256, 1024, Fill::uniform}, LargeCase{333, 1024, Fill::small_integers},
+                      LargeCase{517, 1024, Fill::zero_rows}, LargeCase{600, 1024, Fill::graded},
+                      LargeCase{1024, 1024, Fill::uniform}, LargeCase{1031, 1031, Fill::uniform},
+                      LargeCase{1100, 1200, Fill::small_integers}),
+    large_case_name);
+
+// Many scan directions at once: every direction's solution and improvements are those
+// of the single-direction routines, bit for bit, for every sharing of the work. The
+// directions include some whose leading exchanged entries are zero (the forward pass
+// starts at a different row in each), one that is all zero, and a count that is not a
+// whole number of vector groups.
+TEST(ManyDirections, EachDirectionGetsTheSingleDirectionBits) {
+  for (const auto& [n, fill] : {std::pair{1, Fill::uniform}, std::pair{37, Fill::small_integers},
+                                std::pair{150, Fill::uniform}, std::pair{203, Fill::zero_rows}}) {
+    std::mt19937 gen(static_cast<unsigned>(n));
+    const ComplexMatrix a0 = random_matrix(n, fill, gen);
+    const Factorised f = factorise(a0, n);
+    std::vector<std::size_t> origin(static_cast<std::size_t>(n));  // row that the exchanges bring to row r
+    for (std::size_t r = 0; r < origin.size(); ++r) origin[r] = r;
+    for (std::size_t r = 0; r < origin.size(); ++r) std::swap(origin[r], origin[static_cast<std::size_t>(f.pivrec[r] - 1)]);
+
+    const int count = 37;
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> small(-2, 2);
+    std::vector<Complex> b(static_cast<std::size_t>(n) * count);
+    for (int d = 0; d < count; ++d) {
+      Complex* v = b.data() + static_cast<std::size_t>(d) * n;
+      for (int i = 0; i < n; ++i)
+        v[i] = fill == Fill::small_integers ? Complex{static_cast<float>(small(gen)), static_cast<float>(small(gen))}
+                                           : Complex{unit(gen), unit(gen)};
+      const int zeros = d == 5 ? n : (d % 3 == 0 ? (d * n) / count : 0);
+      for (int i = 0; i < zeros; ++i) v[origin[static_cast<std::size_t>(i)]] = {};
+    }
+
+    // The single-direction results, direction by direction.
+    std::vector<Complex> solved = b, improved = b;
+    for (int d = 0; d < count; ++d) {
+      const std::span<Complex> x(solved.data() + static_cast<std::size_t>(d) * n, static_cast<std::size_t>(n));
+      const std::span<const Complex> rhs(b.data() + static_cast<std::size_t>(d) * n, static_cast<std::size_t>(n));
+      LUBKSC(f.lu, n, f.pivrec, x);
+      const std::span<Complex> y(improved.data() + static_cast<std::size_t>(d) * n, static_cast<std::size_t>(n));
+      std::copy(x.begin(), x.end(), y.begin());
+      MPROVC(a0, f.lu, n, f.pivrec, rhs, y);
+      MPROVC(a0, f.lu, n, f.pivrec, rhs, y);
+    }
+
+    for (const Sharing& s : sharings()) {
+      const SolverOptions options{s.threads, s.units};
+      std::vector<Complex> x = b;
+      LUBKSC(f.lu, n, f.pivrec, x, count, options);
+      EXPECT_EQ(first_difference(x, solved), -1) << "order " << n << ", " << describe(s) << ", substitution";
+      MPROVC(a0, f.lu, n, f.pivrec, b, x, count, options);
+      MPROVC(a0, f.lu, n, f.pivrec, b, x, count, options);
+      EXPECT_EQ(first_difference(x, improved), -1) << "order " << n << ", " << describe(s) << ", improvement";
+    }
+  }
+}
 
 // ---------------------------------------------------------------- special matrices
 

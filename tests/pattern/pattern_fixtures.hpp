@@ -87,4 +87,18 @@ inline ArrayData random_array(int n, std::uint32_t seed) {
   return a;
 }
 
+// The survey fixture: an element whose scaled field is E theta = 10j sin(phi),
+// E phi = 10j cos(theta) cos(phi) (one x-directed magnetic current), in an array of two
+// elements half a wavelength apart on the y axis with currents 0.5 each, whose array
+// factor is cos(pi v / 2). E theta in dB is 20 + 20 log10(|sin phi| cos(pi v / 2)).
+inline files::CurrentModel survey_element() { return x_magnetic_point(10.0f * 12.566371f / 0.182637f); }
+inline ArrayData survey_pair() {
+  ArrayData array;
+  array.xcur = {{0.5f, 0.0f}, {0.5f, 0.0f}};
+  array.x = {0.0f, 0.0f};
+  array.y = {-kPi / 2.0f, kPi / 2.0f};
+  array.z = {0.0f, 0.0f};
+  return array;
+}
+
 }  // namespace pattern_fixtures

@@ -63,7 +63,7 @@ TEST(PlotExtremes, MinorDivisionsOfIncrementsBelowTheRealRange) {
 }
 
 // Points of a cut stepped by more than a turn are joined directly, one move each; a cut
-// of microscopic steps is thinned to the trace's 1441 points.
+// of microscopic steps (2001 points) is thinned to every second point.
 TEST(PlotExtremes, PolarTracesOfHugeAndMicroscopicStepsEnd) {
   {
     PlotSession s;
@@ -82,7 +82,11 @@ TEST(PlotExtremes, PolarTracesOfHugeAndMicroscopicStepsEnd) {
     // A dashed trace asks for whole-degree table steps, of which this cut has one; the
     // table falls back to every point and is then thinned.
     plot::APPLP(s.state, s.console, 0.0f, 2.0e-6f, 1.0e-9f, pat, 1, 0.0f, 3, 3.75f, 5.1f, 4.0f, 0.0f);
-    EXPECT_NE(s.transcript().find("Cut thinned to the 1441 points"), std::string::npos) << s.transcript();
+    EXPECT_NE(s.transcript().find("Cut thinned to 1001 points"), std::string::npos) << s.transcript();
+    // Every point of this trace lies on one spot; a diagonal across the page gives the
+    // rendered picture the size of a real page (hp2xx takes minutes over a picture of no size).
+    plot::MOVEAP(s.state, -1, 0.0f, 0.0f);
+    plot::MOVEAP(s.state, 1, 10.0f, 7.5f);
   }
 }
 

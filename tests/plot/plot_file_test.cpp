@@ -29,14 +29,14 @@ Position position_of(const std::string& line) {
 TEST(PlotFile, NewFileStartsWithInitialisationAndReplacesThePreviousOne) {
   PlotSession s;
   plot::MOVEAP(s.state, 1, 1.0f, 1.0f);  // no plot file yet: nothing to write to
-  EXPECT_FALSE(s.state.fopen);
+  EXPECT_FALSE(s.state.file_open());
   const std::string first = s.open_plot("first.hpgl");
   plot::PPEN(s.state, 3);
   const std::string second = s.open_plot("second.hpgl");
   plot::MOVEAP(s.state, -1, 1.0f, 1.0f);
   EXPECT_EQ(test_support::read_text(first), "IN;\nSP3;\n");  // closed and kept
   EXPECT_EQ(s.plot_text(second), "IN;\nPU;PA  1016,  1016;\n");
-  EXPECT_EQ(s.state.plotif.lunp, plot::kPlotUnit);
+  EXPECT_TRUE(s.state.file_open());
 }
 
 TEST(PlotFile, PagePositionsBecomePlotterUnits) {
@@ -71,31 +71,51 @@ TEST(PlotFile, PagePositionsBecomePlotterUnits) {
   EXPECT_EQ(s.plot_text(path), "IN;\nPU;PA     0,     0;\nPD;PA 10159,  1016;\n");
 }
 
-TEST(PlotFile, PenNumbersAreOneDigitOfTheEightPens) {
+TEST(PlotFile, PenNumbersAreOneDigitZeroToNine) {
   PlotSession s;
   const std::string path = s.open_plot();
-  plot::PPEN(s.state, 0);
-  plot::PPEN(s.state, 8);
-  EXPECT_THROW(plot::PPEN(s.state, 9), std::logic_error);  // an interpreter of eight pens would replace it
-  EXPECT_THROW(plot::PPEN(s.state, 10), std::logic_error);
+  for (int pen : {0, 1, 8, 9}) plot::PPEN(s.state, pen);
+  EXPECT_THROW(plot::PPEN(s.state, 10), std::logic_error);  // the questions refuse it
   EXPECT_THROW(plot::PPEN(s.state, -1), std::logic_error);
-  EXPECT_EQ(s.plot_text(path), "IN;\nSP0;\nSP8;\n");
+  EXPECT_EQ(s.plot_text(path), "IN;\nSP0;\nSP1;\nSP8;\nSP9;\n");
 }
 
-TEST(PlotFile, PenDownMovesThatGoNowhereAreLeftOut) {
+TEST(PlotFile, EveryMoveIsWrittenThoseToWhereThePenStandsToo) {
   PlotSession s;
   const std::string path = s.open_plot_with_pen();
   plot::MOVEAP(s.state, -1, 1.0f, 1.0f);
-  plot::MOVEAP(s.state, 1, 1.0f, 1.0f);      // to where the pen stands
+  plot::MOVEAP(s.state, 1, 1.0f, 1.0f);     // to where the pen stands
   plot::MOVEAP(s.state, 1, 2.0f, 1.0f);
-  plot::MOVEAP(s.state, 1, 2.0004f, 1.0f);   // less than one plotter unit further
-  plot::MOVEAP(s.state, -1, 2.0f, 1.0f);     // pen-up moves are always written
+  plot::MOVEAP(s.state, 1, 2.0004f, 1.0f);  // less than one plotter unit further
+  plot::MOVEAP(s.state, -1, 2.0f, 1.0f);
   plot::MOVEAP(s.state, 1, 3.0f, 1.0f);
-  const std::vector<std::string> lines = lines_of(s.plot_text(path));
-  const std::vector<std::string> tail(lines.end() - 4, lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"PU;PA  1016,  1016;", "PD;PA  2032,  1016;", "PU;PA  2032,  1016;",
-                                            "PD;PA  3048,  1016;"}));
-  EXPECT_EQ(plot_test::hp2xx_problems(path), "");
+  EXPECT_EQ(s.plot_text(path),
+            "IN;\nSP1;\nPU;PA  1016,  1016;\nPD;PA  1016,  1016;\nPD;PA  2032,  1016;\nPD;PA  2032,  1016;\n"
+            "PU;PA  2032,  1016;\nPD;PA  3048,  1016;\n");
+  EXPECT_EQ(plot_test::hp2xx_problems(path), "");  // hp2xx skips the empty segments, with a warning
+}
+
+// The render check passes a plot file with empty segments and pen 9 (which hp2xx draws
+// with pen 1), and still catches what would spoil a picture.
+TEST(RenderCheck, AcceptsEmptySegmentsAndPenNineOnly) {
+  struct Case {
+    const char* what;
+    const char* plot;
+    bool renders;
+  };
+  const Case cases[] = {
+      {"plain lines", "IN;\nSP1;\nPU;PA  1016,  1016;\nPD;PA  2032,  2032;\n", true},
+      {"a segment of no length", "IN;\nSP1;\nPU;PA  1016,  1016;\nPD;PA  1016,  1016;\nPD;PA  2032,  2032;\n", true},
+      {"pen 9, twice", "IN;\nSP9;\nPU;PA  1016,  1016;\nPD;PA  2032,  2032;\nSP9;\nPD;PA  3048,  2032;\n", true},
+      {"a command hp2xx does not know", "IN;\nSP1;\nPU;PA  1016,  1016;\nZZ1;\nPD;PA  2032,  2032;\n", false},
+      {"pen 9 and an unknown command", "IN;\nSP9;\nPU;PA  1016,  1016;\nZZ1;\nPD;PA  2032,  2032;\n", false},
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::string path = dir.file("check.plt");
+    test_support::write_text(path, c.plot);
+    EXPECT_EQ(plot_test::hp2xx_problems(path).empty(), c.renders) << c.what << "\n" << plot_test::hp2xx_problems(path);
+  }
 }
 
 TEST(DashPattern, PensOfOnePeriod) {

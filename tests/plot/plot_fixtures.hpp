@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "plot/plot_file.hpp"
 #include "plot/plot_state.hpp"
 #include "test_support.hpp"
@@ -27,9 +29,15 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// What hp2xx says about a plot file that is as it should be: a pen-down move to where the
+// pen stands is written (hp2xx skips it with a warning), and pen 9, which hp2xx does not
+// have, is drawn with pen 1 (an "unexpected event" for each such selection).
+inline constexpr const char* kZeroSegmentWarning = "Warning: Zero line segment length -- skipped";
+inline constexpr const char* kPenNineReplaced = "Illegal pen number 9: replaced by 1";
+
 // Renders a plot file with hp2xx into a PNG beside it and returns what went wrong: the
-// exit status, any error or warning, any command it ignored or any unexpected event. An
-// empty result means the file rendered cleanly.
+// exit status, any error or warning other than the two above, any command it ignored or
+// any unexpected event other than a replaced pen 9. An empty result means the file renders.
 inline std::string hp2xx_problems(const std::string& path) {
   const std::string png = path + ".png";
   const std::string command = "hp2xx -m png -f '" + png + "' '" + path + "' 2>&1";
@@ -41,19 +49,29 @@ inline std::string hp2xx_problems(const std::string& path) {
   const int status = ::pclose(pipe);
   std::string problems;
   if (status != 0) problems += "exit status " + std::to_string(status) + "\n";
+  int pens_replaced = 0;
   bool ignored_zero = false;
-  bool unexpected_zero = false;
-  for (const std::string& line : lines_of(output)) {
-    if (line.find("HPGL command(s) ignored: 0") != std::string::npos) ignored_zero = true;
-    else if (line.find("Unexpected event(s):  0") != std::string::npos) unexpected_zero = true;
-    else {
+  int unexpected = -1;
+  for (std::string line : lines_of(output)) {
+    // The zero-segment warning can stand anywhere in a line, after hp2xx's progress counts.
+    for (std::size_t at; (at = line.find(kZeroSegmentWarning)) != std::string::npos;)
+      line.erase(at, std::string_view(kZeroSegmentWarning).size());
+    if (line.find(kPenNineReplaced) != std::string::npos) {
+      ++pens_replaced;
+      continue;
+    }
+    if (line.find("HPGL command(s) ignored: 0") != std::string::npos) {
+      ignored_zero = true;
+    } else if (line.find("Unexpected event(s):") != std::string::npos) {
+      unexpected = std::atoi(line.c_str() + line.find(':') + 1);
+    } else {
       std::string lower = line;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       for (const char* bad : {"error", "warning", "illegal", "ignored", "unexpected", "unknown"})
         if (lower.find(bad) != std::string::npos) problems += line + "\n";
     }
   }
-  if (!ignored_zero || !unexpected_zero) problems += "summary does not report a clean file:\n" + output;
+  if (!ignored_zero || unexpected != pens_replaced) problems += "summary does not report a clean file:\n" + output;
   if (!std::filesystem::exists(png)) problems += "no picture written\n";
   return problems;
 }
@@ -84,17 +102,17 @@ inline plot::PlotState fresh_plot_state() {
 struct PlotSession {
   test_support::ScratchDir dir;
   test_support::StringInput keyboard;
-  files::TextOut console;
-  driver::Dialogue dialogue;
+  console::TextOut console;
+  console::Dialogue dialogue;
   plot::PlotState state = fresh_plot_state();
 
   explicit PlotSession(const std::string& keyboard_text = "", const std::string* answers = nullptr)
       : keyboard(keyboard_text),
-        console(files::TextOut::create(dir.file("console.txt"))),
+        console(console::TextOut::create(dir.file("console.txt"))),
         dialogue(keyboard.get(), console) {
     if (answers) {
       test_support::write_text(dir.file("run.ans"), *answers);
-      dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
+      dialogue.use_answer_file(console::file_name_answer(dir.file("run.ans")));
     }
   }
   // Every plot file the session wrote (named *.hpgl) must render cleanly in hp2xx.
@@ -128,7 +146,7 @@ struct PlotSession {
   // Opens a plot file in the scratch folder.
   std::string open_plot(const std::string& name = "plot.hpgl") {
     const std::string path = dir.file(name);
-    plot::PINITF(state, 2, driver::file_name_answer(path).field);
+    plot::PINITF(state, 2, console::file_name_answer(path).field);
     return path;
   }
   // Opens a plot file and selects pen 1, as every plot does before it writes labels
@@ -148,22 +166,9 @@ struct PlotSession {
   std::filesystem::path previous_dir_;
 };
 
-// Compares a produced file with its golden copy in tests/plot/golden, line by line.
-// With PA_UPDATE_GOLDEN set in the environment the golden copy is rewritten instead
-// (to be read and checked by a person before it is committed).
+// Compares a produced file with its golden copy in tests/plot/golden.
 inline void expect_golden(const std::string& produced_path, const std::string& golden_name) {
-  const std::string golden = std::string(PA_SOURCE_DIR) + "/tests/plot/golden/" + golden_name;
-  const std::string produced = test_support::read_text(produced_path);
-  if (std::getenv("PA_UPDATE_GOLDEN")) {
-    test_support::write_text(golden, produced);
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(golden)) << "missing golden file " << golden;
-  const std::vector<std::string> want = lines_of(test_support::read_text(golden));
-  const std::vector<std::string> got = lines_of(produced);
-  for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i)
-    ASSERT_EQ(got[i], want[i]) << golden_name << ", line " << i + 1;
-  EXPECT_EQ(got.size(), want.size()) << golden_name << ": number of lines";
+  test_support::expect_golden(test_support::read_text(produced_path), "tests/plot/golden/" + golden_name);
 }
 
 }  // namespace plot_test

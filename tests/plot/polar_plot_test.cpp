@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <regex>
 
 #include "numeric/trig.hpp"
@@ -38,10 +40,8 @@ TEST(PolarPlot, OpenCutFromMinus90To90DrawsTheChartAndAHalfDegreePolyline) {
   PlotSession s("", &answers);
   s.work_in_scratch_dir();
   const std::vector<float> pat = beam_cut(-90.0f, 1.0f, 181);
-  int pmode = 0;
-  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f, pmode);
-  EXPECT_EQ(pmode, 2);
-  EXPECT_EQ(s.state.pchart, 2);
+  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f);
+  EXPECT_TRUE(s.state.chart_drawn);
   const std::string path = s.dir.file("polar_open.hpgl");
   const std::string text = s.plot_text(path);
   const auto lines = lines_of(text);
@@ -75,9 +75,8 @@ TEST(PolarPlot, FullCircleCutIsClosedAndASecondTraceJoinsTheSameChart) {
   const std::string answers = "polar_two.hpgl\n1, 0\n2\n1\n2 3\n";
   PlotSession s("", &answers);
   s.work_in_scratch_dir();
-  int pmode = 0;
   const std::vector<float> open = beam_cut(-90.0f, 1.0f, 181);
-  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, open, 0.0f, pmode);
+  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, open, 0.0f);
   const std::string path = s.dir.file("polar_two.hpgl");
   const std::size_t before = s.plot_text(path).size();
 
@@ -85,7 +84,7 @@ TEST(PolarPlot, FullCircleCutIsClosedAndASecondTraceJoinsTheSameChart) {
   // (the values of 0 and 1 degree) and ends with a move back to its 0 degree point.
   std::vector<float> full(360);
   for (int i = 0; i < 360; ++i) full[static_cast<std::size_t>(i)] = -20.0f + 10.0f * numeric::cos_f(0.0174532925f * i);
-  plot::PPATH(s.state, s.dialogue, 0.0f, 359.0f, 1.0f, full, 0.0f, pmode);
+  plot::PPATH(s.state, s.dialogue, 0.0f, 359.0f, 1.0f, full, 0.0f);
   const std::string text = s.plot_text(path);
   const auto added = lines_after(text, before);
   ASSERT_FALSE(added.empty());
@@ -112,9 +111,8 @@ TEST(PolarPlot, AnswerOtherThanOneStartsANewChartInANewFile) {
   PlotSession s("", &answers);
   s.work_in_scratch_dir();
   const std::vector<float> pat = beam_cut(-90.0f, 1.0f, 181);
-  int pmode = 0;
-  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f, pmode);
-  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f, pmode);
+  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f);
+  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f);
   EXPECT_NE(s.transcript().find(" Enter 1 for Same Coordinates  2\n Enter Plot File Name second.hpgl"),
             std::string::npos);
   const std::string first = test_support::read_text(s.dir.file("first.hpgl"));
@@ -224,22 +222,37 @@ TEST(PolarTrace, DashedTraceAtQuarterDegreeStepsUsesEveryFourthValue) {
   for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(lines[i + 1].substr(0, 2), pens[i]) << i;
 }
 
-TEST(PolarTrace, LongFineCutIsThinnedToTheTracePointsWithANote) {
-  // 0.1 degree steps over 180 degrees: 1801 points, more than a trace holds.
-  PlotSession s;
-  const std::string path = s.open_plot();
-  const std::vector<float> pat = beam_cut(-90.0f, 0.1f, 1801, 0.05f);
-  s.state.plotif.pinc = 0.0f;
-  plot::APPLP(s.state, s.console, -90.0f, 90.0f, 0.1f, pat, 1, 0.0f, 1, 3.75f, 5.1f, 4.0f, 0.0f);
-  EXPECT_EQ(s.transcript(), " Cut thinned to the 1441 points of a polar trace: one point every    0.200 degrees\n");
-  const auto lines = lines_of(s.plot_text(path));
-  // 901 table points 0.2 degree apart, one sub-step each: 900 moves, the lift, and the
-  // curve still ends at +90 degrees, straight above the centre.
-  ASSERT_EQ(lines.size(), 1u + 900u + 1u);
-  int x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(lines.back().c_str() + 5, "%d,%d", &x, &y), 2);
-  EXPECT_NEAR(x, 5181, 1);
-  EXPECT_EQ(plot_test::hp2xx_problems(path), "");
+TEST(PolarTrace, LongFineCutIsThinnedAndTheNoteGivesThePointsDrawn) {
+  // A trace holds 1441 points: a longer cut keeps every second (third ...) point, and the
+  // note counts the points kept: (stop - start) / (kept spacing) + 1.
+  struct Case {
+    float start, stop, step;
+    int points;         // data points of the cut
+    const char* note;   // console note, empty when the cut fits
+    std::size_t moves;  // one per table interval (sub-steps are as long as the spacing),
+                        // the closing chord of a full circle, the final lift
+  };
+  const Case cases[] = {
+      {-90.0f, 90.0f, 0.1f, 1801, " Cut thinned to 901 points for a polar trace: one point every    0.200 degrees\n",
+       900 + 1},
+      {0.0f, 360.0f, 0.15f, 2401, " Cut thinned to 1201 points for a polar trace: one point every    0.300 degrees\n",
+       1201 + 1 + 1},
+      {-90.0f, 90.0f, 0.125f, 1441, "", 1440 + 1},  // exactly a trace: not thinned
+  };
+  for (const Case& c : cases) {
+    PlotSession s;
+    const std::string path = s.open_plot_with_pen();
+    const std::vector<float> pat = beam_cut(c.start, c.step, c.points, 0.05f);
+    s.state.plotif.pinc = 0.0f;
+    plot::APPLP(s.state, s.console, c.start, c.stop, c.step, pat, 1, 0.0f, 1, 3.75f, 5.1f, 4.0f, 0.0f);
+    EXPECT_EQ(s.transcript(), c.note) << c.stop << " by " << c.step;
+    const auto lines = lines_of(s.plot_text(path));
+    ASSERT_EQ(lines.size(), 2u + c.moves) << c.stop << " by " << c.step;
+    // The open cuts still end at +90 degrees, straight above the centre.
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(lines.back().c_str() + 5, "%d,%d", &x, &y), 2);
+    if (c.stop == 90.0f) EXPECT_NEAR(x, 5181, 1);
+  }
 }
 
 TEST(PolarPlot, CutsThatCannotBeDrawnAreRefusedWithoutQuestions) {
@@ -257,30 +270,66 @@ TEST(PolarPlot, CutsThatCannotBeDrawnAreRefusedWithoutQuestions) {
   for (const Case& c : cases) {
     PlotSession s;
     const std::vector<float> pat(c.held, 0.0f);
-    int pmode = 0;
-    plot::PPATH(s.state, s.dialogue, c.start, c.stop, c.step, pat, 0.0f, pmode);
+      plot::PPATH(s.state, s.dialogue, c.start, c.stop, c.step, pat, 0.0f);
     EXPECT_EQ(s.transcript(), c.message) << c.start << " " << c.stop << " " << c.step;
-    EXPECT_EQ(s.state.pchart, 0);
-    EXPECT_FALSE(s.state.fopen);
+    EXPECT_FALSE(s.state.chart_drawn);
+    EXPECT_FALSE(s.state.file_open());
   }
 }
 
 TEST(PolarPlot, PenOutsideOneDigitIsAskedAgain) {
-  const std::string answers = "pen.hpgl\n1 0\n12\n-1\n4\n";
+  const std::string answers = "pen.hpgl\n1 0\n12\n-1\n9\n";
   PlotSession s("", &answers);
   s.work_in_scratch_dir();
   const std::vector<float> pat = beam_cut(-90.0f, 1.0f, 181);
-  int pmode = 0;
-  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f, pmode);
+  plot::PPATH(s.state, s.dialogue, -90.0f, 90.0f, 1.0f, pat, 0.0f);
   EXPECT_EQ(s.transcript(),
             " Enter Plot File Name pen.hpgl                                \n"
             " Enter Plot Pattern, Plotter Incr (in.)  1 0.0\n"
-            " Enter pen number  12\n Pen number must be 0 to 8\n"
-            " Enter pen number  -1\n Pen number must be 0 to 8\n"
-            " Enter pen number  4\n");
+            " Enter pen number  12\n Pen number must be 0 to 9\n"
+            " Enter pen number  -1\n Pen number must be 0 to 9\n"
+            " Enter pen number  9\n");
   const std::string text = s.plot_text(s.dir.file("pen.hpgl"));
-  EXPECT_NE(text.find("\nSP4;\n"), std::string::npos);
+  EXPECT_NE(text.find("\nSP9;\n"), std::string::npos);
   EXPECT_EQ(text.find("SP*"), std::string::npos);
+}
+
+TEST(PolarLabels, StandBesideTheChartReadingDownward) {
+  // Positions: 9.2 in. -> 9200 request units -> 9347 plotter units (10160/9999 per unit),
+  // 8.9 -> 9042, 8.6 -> 8738, 9.6 -> 9754; 7.5 -> 7620, 2.5 -> 2540. The free label is
+  // centred on y = 4 in.: 10 characters of 0.114 in. put its start at 4.57 in. -> 4643.
+  const std::string etx(1, plot::kEtx);
+  const std::string top = "SP1;\nPU;PA  9347,  7620;\nDI0.,-1.;LBFreq:  10.500" + etx +
+                          ";\nPU;PA  9042,  7620;\nDI0.,-1.,;LBLength:   0.350 in." + etx + ";\n";
+  const std::string bottom = "PU;PA  9347,  2540;\nDI0.,-1.;LBMaximum:  -3.2" + etx + ";\nPU;PA  9042,  2540;\n";
+  struct Case {
+    const char* what;
+    std::optional<float> width;
+    std::string_view label;
+    std::string plot;
+  };
+  const Case cases[] = {
+      {"a rectangular patch", 0.4f, "ABCDEFGHIJ",
+       top + "PU;PA  8738,  7620;\nDI0.,-1.;LBWidth:   0.400" + etx + ";\n" + bottom +
+           "PU;PA  9754,  4643;\nLBABCDEFGHIJ\n" + etx + ";\n"},
+      {"no width, an empty label", std::nullopt, "", top + bottom + "PU;PA  9754,  4064;\nLB\n" + etx + ";\n"},
+  };
+  for (const Case& c : cases) {
+    PlotSession s;
+    const std::string path = s.open_plot();
+    plot::PolarChartLabels labels;
+    labels.frequency_ghz = 10.5f;
+    labels.length = 0.35f;
+    labels.length_unit = " in.";
+    labels.width = c.width;
+    labels.maximum_db = -3.2f;
+    labels.label = c.label;
+    plot::write_polar_labels(s.state, labels);
+    EXPECT_EQ(s.plot_text(path), "IN;\n" + c.plot) << c.what;
+  }
+  PlotSession s;  // without a plot file there is nowhere to write them
+  plot::write_polar_labels(s.state, plot::PolarChartLabels{});
+  EXPECT_FALSE(s.state.file_open());
 }
 
 TEST(Rela, ReducesTheAngleBetweenTwoDirections) {

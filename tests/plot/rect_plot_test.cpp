@@ -165,7 +165,7 @@ TEST(RectangularPlot, ZeroAxisRangeAndOutOfRangePenAreAskedAgain) {
       "-40 0 0\n-40 0 10\n"   // Y: zero increment refused
       "z.hpgl\nX\nY\nn\nn\n"
       "0 0\n"                 // pattern 0: drawn solid
-      "10\n1\n"               // pen 10 refused
+      "10\n9\n"               // pen 10 refused, pen 9 taken
       "n\n";
   PlotSession s("", &answers);
   s.work_in_scratch_dir();
@@ -183,10 +183,11 @@ TEST(RectangularPlot, ZeroAxisRangeAndOutOfRangePenAreAskedAgain) {
   EXPECT_NE(t.find(" Enter # of steps between data, Plot Pattern  0 0\n"
                    " Plot pattern below 1: the trace is drawn solid\n"),
             std::string::npos);
-  EXPECT_NE(t.find(" Enter Pen Number  10\n Pen number must be 0 to 8\n Enter Pen Number  1\n"), std::string::npos);
+  EXPECT_NE(t.find(" Enter Pen Number  10\n Pen number must be 0 to 9\n Enter Pen Number  9\n"), std::string::npos);
   EXPECT_EQ(s.state.plotif.pinc, 0.0f);
   const std::string path = s.dir.file("z.hpgl");
   EXPECT_EQ(s.plot_text(path).find('*'), std::string::npos);
+  EXPECT_NE(s.plot_text(path).find("\nSP9;\n"), std::string::npos);
   EXPECT_EQ(plot_test::hp2xx_problems(path), "");
 }
 
@@ -210,7 +211,7 @@ TEST(RectangularPlot, DataThatCannotMakeACurveIsRefusedWithoutQuestions) {
     plot::RCPLT(s.state, s.dialogue, c.x, c.y, c.n);
     EXPECT_EQ(s.transcript(), c.message) << c.n;
     EXPECT_EQ(s.state.rect.itrace, 0);  // the next plot is still the first of the run
-    EXPECT_FALSE(s.state.fopen);
+    EXPECT_FALSE(s.state.file_open());
   }
 }
 

@@ -3,21 +3,28 @@
 #include <cmath>
 
 #include "files/byte_order.hpp"
+#include "files/record_layouts.hpp"
 #include "numeric/capacities.hpp"
 
 namespace tools::dump {
 namespace {
 
+namespace array = files::layout::array;
+namespace matrix = files::layout::matrix;
+namespace current = files::layout::current;
+
 // Whether the size is exactly that of a complete file of `kind` with the header's count.
 bool size_matches(Kind kind, const std::vector<std::uint8_t>& b) {
   const std::span<const std::uint8_t> s(b);
   switch (kind) {
-    case Kind::array: return b.size() == (static_cast<std::size_t>(files::load_i16(s, 0)) + 1) * 68;
+    case Kind::array:
+      return b.size() == (static_cast<std::size_t>(files::load_i16(s, array::kNel)) + 1) * array::kRecordBytes;
     case Kind::matrix: {
-      const auto n = static_cast<std::size_t>(files::load_i16(s, 0));
-      return b.size() == (n * n + 1) * 18;
+      const auto n = static_cast<std::size_t>(files::load_i16(s, matrix::kNel));
+      return b.size() == (n * n + 1) * matrix::kRecordBytes;
     }
-    case Kind::current: return b.size() == (static_cast<std::size_t>(files::load_i32(s, 0)) + 1) * 76;
+    case Kind::current:
+      return b.size() == (static_cast<std::size_t>(files::load_i32(s, current::kCount)) + 1) * current::kRecordBytes;
   }
   return false;
 }
@@ -28,30 +35,30 @@ bool header_fits(Kind kind, const std::vector<std::uint8_t>& b, std::string& why
   const std::span<const std::uint8_t> s(b);
   switch (kind) {
     case Kind::array: {
-      if (b.size() < 68) return why = "shorter than one 68-byte header record", false;
-      const int nel = files::load_i16(s, 0);
-      const float f = files::load_f32(s, 4);
+      if (b.size() < array::kRecordBytes) return why = "shorter than one 68-byte header record", false;
+      const int nel = files::load_i16(s, array::kNel);
+      const float f = files::load_f32(s, array::kFrequency);
       if (nel < 1 || nel > capacity::kElements) return why = "element count " + std::to_string(nel) + " is not 1 to 1024", false;
       // A frequency from 1 kHz to 1000 THz; the bytes of another kind of file rarely make one.
       if (!(f >= 1e-6f && f <= 1e6f)) return why = "file frequency " + plain(f) + " GHz is not a plausible frequency", false;
       return true;
     }
     case Kind::matrix: {
-      if (b.size() < 18) return why = "shorter than one 18-byte header record", false;
-      const int nel = files::load_i16(s, 0);
-      const int pivsgn = files::load_i16(s, 16);
+      if (b.size() < matrix::kRecordBytes) return why = "shorter than one 18-byte header record", false;
+      const int nel = files::load_i16(s, matrix::kNel);
+      const int pivsgn = files::load_i16(s, matrix::kPivsgn);
       if (nel < 1 || nel > capacity::kElements) return why = "element count " + std::to_string(nel) + " is not 1 to 1024", false;
       if (pivsgn != 1 && pivsgn != -1) return why = "PIVSGN " + std::to_string(pivsgn) + " is not +1 or -1", false;
-      if (!std::isfinite(files::load_f32(s, 8)) || !std::isfinite(files::load_f32(s, 12))) {
+      if (!std::isfinite(files::load_f32(s, matrix::kGnorm)) || !std::isfinite(files::load_f32(s, matrix::kFnorm))) {
         return why = "GNORM or FNORM is not a finite number", false;
       }
       return true;
     }
     case Kind::current: {
-      if (b.size() < 76) return why = "shorter than one 76-byte header record", false;
-      const int count = files::load_i32(s, 0);
-      const int mode = files::load_i32(s, 4);
-      const float k = files::load_f32(s, 8);
+      if (b.size() < current::kRecordBytes) return why = "shorter than one 76-byte header record", false;
+      const int count = files::load_i32(s, current::kCount);
+      const int mode = files::load_i32(s, current::kMode);
+      const float k = files::load_f32(s, current::kWaveNumber);
       if (count < 0 || count > capacity::kCurrentPoints) {
         return why = "point count " + std::to_string(count) + " is not 0 to 20000", false;
       }

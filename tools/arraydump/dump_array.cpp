@@ -7,13 +7,15 @@
 #include "files/array_file.hpp"
 #include "files/byte_order.hpp"
 #include "files/fatal_error.hpp"
+#include "files/record_layouts.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace tools::dump {
 namespace {
 
-constexpr std::size_t kRecord = files::kArrayRecordBytes;
+namespace at = files::layout::array;
+constexpr std::size_t kRecord = at::kRecordBytes;
 
 bool bytes_zero(std::span<const std::uint8_t> b, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i)
@@ -35,8 +37,8 @@ Findings dump_array(const std::string& name, const std::vector<std::uint8_t>& by
     out.findings(f);
     return f;
   }
-  const int nel = files::load_i16(all, 0);
-  const float ghz = files::load_f32(all, 4);
+  const int nel = files::load_i16(all, at::kNel);
+  const float ghz = files::load_f32(all, at::kFrequency);
   out.summary("Elements (NEL): " + std::to_string(nel));
   if (ghz > 0 && std::isfinite(ghz)) {
     out.summary("File frequency: " + plain(ghz) + " GHz (free-space wavelength " + plain(299.7925 / ghz) + " mm)");
@@ -61,7 +63,7 @@ Findings dump_array(const std::string& name, const std::vector<std::uint8_t>& by
     f.note(std::to_string(present - announced) +
            " record(s) after the last element; the programs ignore them and the adjusted copy drops them");
   }
-  if (!bytes_zero(all, 2, 4) || !bytes_zero(all, 8, kRecord)) {
+  if (!bytes_zero(all, at::kNel + 2, at::kFrequency) || !bytes_zero(all, at::kFrequency + 4, kRecord)) {
     f.note("header bytes 2-3 or 8-67 are not zero; the programs do not read them and the adjusted copy keeps them");
   }
 
@@ -72,11 +74,11 @@ Findings dump_array(const std::string& name, const std::vector<std::uint8_t>& by
   std::string first_non_finite;
   for (std::size_t i = 1; i <= listed; ++i) {
     const auto r = all.subspan(i * kRecord, kRecord);
-    if (!bytes_zero(r, 20, kRecord)) ++unused_nonzero;
+    if (!bytes_zero(r, at::kUsedBytes, kRecord)) ++unused_nonzero;
     bool finite = true;
-    for (std::size_t at = 0; at < 20; at += 4) finite = finite && std::isfinite(files::load_f32(r, at));
+    for (std::size_t b = 0; b < at::kUsedBytes; b += 4) finite = finite && std::isfinite(files::load_f32(r, b));
     if (!finite && non_finite++ == 0) first_non_finite = std::to_string(i);
-    if (files::load_f32(r, 12) == 0.0f && files::load_f32(r, 16) == 0.0f) ++unfed;
+    if (files::load_f32(r, at::kCoefficientRe) == 0.0f && files::load_f32(r, at::kCoefficientIm) == 0.0f) ++unfed;
   }
   if (non_finite > 0) {
     f.fault(std::to_string(non_finite) + " element record(s) hold a value that is not a finite number (first: element " +
@@ -109,8 +111,8 @@ Findings dump_array(const std::string& name, const std::vector<std::uint8_t>& by
     }
     for (std::size_t i = 1; i <= shown; ++i) {
       const auto r = all.subspan(i * kRecord, kRecord);
-      const float x = files::load_f32(r, 0), y = files::load_f32(r, 4), z = files::load_f32(r, 8);
-      const float re = files::load_f32(r, 12), im = files::load_f32(r, 16);
+      const float x = files::load_f32(r, at::kX), y = files::load_f32(r, at::kY), z = files::load_f32(r, at::kZ);
+      const float re = files::load_f32(r, at::kCoefficientRe), im = files::load_f32(r, at::kCoefficientIm);
       if (out.options().csv) {
         out.row(std::to_string(i + 1) + "," + std::to_string(i) + "," + exact(x) + "," + exact(y) + "," + exact(z) +
                 "," + exact(re) + "," + exact(im) + "\n");

@@ -8,13 +8,15 @@
 #include "files/byte_order.hpp"
 #include "files/current_file.hpp"
 #include "files/fatal_error.hpp"
+#include "files/record_layouts.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace tools::dump {
 namespace {
 
-constexpr std::size_t kRecord = 76;
+namespace at = files::layout::current;
+constexpr std::size_t kRecord = at::kRecordBytes;
 
 std::string mode_meaning(int mode) {
   if (mode <= 0) return "electric and magnetic currents";
@@ -36,9 +38,9 @@ Findings dump_current(const std::string& name, const std::vector<std::uint8_t>& 
     out.findings(f);
     return f;
   }
-  const int count = files::load_i32(all, 0);
-  const int mode = files::load_i32(all, 4);
-  const float k = files::load_f32(all, 8);
+  const int count = files::load_i32(all, at::kCount);
+  const int mode = files::load_i32(all, at::kMode);
+  const float k = files::load_f32(all, at::kWaveNumber);
   out.summary("Current points: " + std::to_string(count));
   out.summary("Mode word: " + std::to_string(mode) + " (" + mode_meaning(mode) + ")");
   std::string wave = "Wave number K: " + plain(k) + " rad/m";
@@ -56,7 +58,7 @@ Findings dump_current(const std::string& name, const std::vector<std::uint8_t>& 
   if (bytes.size() % kRecord != 0) {
     f.fault("the file ends with a partial record of " + std::to_string(bytes.size() % kRecord) + " bytes");
   }
-  for (std::size_t b = 12; b < kRecord; ++b) {
+  for (std::size_t b = at::kHeaderUsedBytes; b < kRecord; ++b) {
     if (all[b] != 0) {
       f.note("header words 4-19 are not zero; the programs do not read them");
       break;
@@ -78,15 +80,15 @@ Findings dump_current(const std::string& name, const std::vector<std::uint8_t>& 
   for (std::size_t p = 1; p <= listed; ++p) {
     const auto r = all.subspan(p * kRecord, kRecord);
     bool finite = true, j_zero = true, m_zero = true, reserved_zero = true;
-    for (std::size_t w = 0; w < 19; ++w) {
-      const float v = files::load_f32(r, 4 * w);
-      if (w >= 3 && w <= 6) {  // reserved words: not read by the programs
-        reserved_zero = reserved_zero && files::load_u32(r, 4 * w) == 0;
+    for (std::size_t b = 0; b < kRecord; b += 4) {
+      const float v = files::load_f32(r, b);
+      if (b >= at::kReserved && b < at::kElectric) {  // reserved words: not read by the programs
+        reserved_zero = reserved_zero && files::load_u32(r, b) == 0;
         continue;
       }
       finite = finite && std::isfinite(v);
-      if (w >= 7 && w <= 12 && v != 0.0f) j_zero = false;
-      if (w >= 13 && v != 0.0f) m_zero = false;
+      if (b >= at::kElectric && b < at::kMagnetic && v != 0.0f) j_zero = false;
+      if (b >= at::kMagnetic && v != 0.0f) m_zero = false;
     }
     reserved += reserved_zero ? 0 : 1;
     if (!finite && non_finite++ == 0) first_non_finite = std::to_string(p);
@@ -125,8 +127,8 @@ Findings dump_current(const std::string& name, const std::vector<std::uint8_t>& 
     for (std::size_t p = 1; p <= shown; ++p) {
       const auto r = all.subspan(p * kRecord, kRecord);
       float v[15];
-      for (int w = 0; w < 3; ++w) v[w] = files::load_f32(r, 4 * static_cast<std::size_t>(w));
-      for (int w = 0; w < 12; ++w) v[3 + w] = files::load_f32(r, 28 + 4 * static_cast<std::size_t>(w));
+      for (std::size_t w = 0; w < 3; ++w) v[w] = files::load_f32(r, at::kPosition + 4 * w);
+      for (std::size_t w = 0; w < 12; ++w) v[3 + w] = files::load_f32(r, at::kElectric + 4 * w);
       if (out.options().csv) {
         std::string line = std::to_string(p + 1) + "," + std::to_string(p);
         for (float x : v) {

@@ -7,13 +7,15 @@
 #include "files/byte_order.hpp"
 #include "files/fatal_error.hpp"
 #include "files/matrix_file.hpp"
+#include "files/record_layouts.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace tools::dump {
 namespace {
 
-constexpr std::size_t kRecord = 18;
+namespace at = files::layout::matrix;
+constexpr std::size_t kRecord = at::kRecordBytes;
 
 }  // namespace
 
@@ -29,10 +31,10 @@ Findings dump_matrix(const std::string& name, const std::vector<std::uint8_t>& b
     out.findings(f);
     return f;
   }
-  const int nel = files::load_i16(all, 0);
-  const float gnorm = files::load_f32(all, 8);
-  const float fnorm = files::load_f32(all, 12);
-  const int pivsgn = files::load_i16(all, 16);
+  const int nel = files::load_i16(all, at::kNel);
+  const float gnorm = files::load_f32(all, at::kGnorm);
+  const float fnorm = files::load_f32(all, at::kFnorm);
+  const int pivsgn = files::load_i16(all, at::kPivsgn);
   out.summary("Elements (NEL, order of the matrix): " + std::to_string(nel));
   out.summary("GNORM (element model normalisation): " + plain(gnorm));
   out.summary("FNORM (normalised frequency): " + plain(fnorm));
@@ -48,7 +50,7 @@ Findings dump_matrix(const std::string& name, const std::vector<std::uint8_t>& b
   if (bytes.size() % kRecord != 0) {
     f.fault("the file ends with a partial record of " + std::to_string(bytes.size() % kRecord) + " bytes");
   }
-  for (std::size_t b = 2; b < 8; ++b) {
+  for (std::size_t b = at::kNel + 2; b < at::kGnorm; ++b) {
     if (all[b] != 0) {
       f.note("header bytes 2-7 are not zero; the programs do not read them");
       break;
@@ -73,13 +75,13 @@ Findings dump_matrix(const std::string& name, const std::vector<std::uint8_t>& b
   for (std::size_t k = 1; k <= listed; ++k) {
     const auto r = record(k);
     bool finite = true;
-    for (std::size_t at = 0; at < 16; at += 4) finite = finite && std::isfinite(files::load_f32(r, at));
+    for (std::size_t b = at::kYmut; b < at::kPivrec; b += 4) finite = finite && std::isfinite(files::load_f32(r, b));
     if (!finite && non_finite++ == 0) first_non_finite = std::to_string(k + 1);
     if (!nel_ok) continue;
-    const int piv = files::load_i16(r, 16);
+    const int piv = files::load_i16(r, at::kPivrec);
     const std::size_t row = (k - 1) % n;  // 0-based row j-1
     if (piv < 1 || piv > nel) ++pivot_out;
-    if (k > n && piv != files::load_i16(record(row + 1), 16) && pivot_mismatch++ == 0) {
+    if (k > n && piv != files::load_i16(record(row + 1), at::kPivrec) && pivot_mismatch++ == 0) {
       first_mismatch = "record " + std::to_string(k + 1) + ", row " + std::to_string(row + 1);
     }
   }
@@ -108,8 +110,9 @@ Findings dump_matrix(const std::string& name, const std::vector<std::uint8_t>& b
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = 0; j < n; ++j) {
         const auto a = record(i * n + j + 1), b = record(j * n + i + 1);
-        const double dre = files::load_f32(a, 0) - files::load_f32(b, 0), dim = files::load_f32(a, 4) - files::load_f32(b, 4);
-        largest = std::max(largest, std::hypot(static_cast<double>(files::load_f32(a, 0)), static_cast<double>(files::load_f32(a, 4))));
+        const float are = files::load_f32(a, at::kYmut), aim = files::load_f32(a, at::kYmut + 4);
+        const double dre = are - files::load_f32(b, at::kYmut), dim = aim - files::load_f32(b, at::kYmut + 4);
+        largest = std::max(largest, std::hypot(static_cast<double>(are), static_cast<double>(aim)));
         asym = std::max(asym, std::hypot(dre, dim));
       }
     }
@@ -128,8 +131,9 @@ Findings dump_matrix(const std::string& name, const std::vector<std::uint8_t>& b
     for (std::size_t k = 1; k <= shown; ++k) {
       const auto r = record(k);
       const std::size_t row = n ? (k - 1) % n + 1 : 0, col = n ? (k - 1) / n + 1 : 0;
-      const float a = files::load_f32(r, 0), b = files::load_f32(r, 4), c = files::load_f32(r, 8), d = files::load_f32(r, 12);
-      const int piv = files::load_i16(r, 16);
+      const float a = files::load_f32(r, at::kYmut), b = files::load_f32(r, at::kYmut + 4);
+      const float c = files::load_f32(r, at::kYlu), d = files::load_f32(r, at::kYlu + 4);
+      const int piv = files::load_i16(r, at::kPivrec);
       if (out.options().csv) {
         out.row(std::to_string(k + 1) + "," + std::to_string(row) + "," + std::to_string(col) + "," + exact(a) + "," +
                 exact(b) + "," + exact(c) + "," + exact(d) + "," + std::to_string(piv) + "\n");

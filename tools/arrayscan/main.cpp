@@ -5,19 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../common/command_line.hpp"
 #include "../common/svg.hpp"
-#include "array/active_reflection.hpp"
-#include "array/array_errors.hpp"
-#include "array/beam_figures.hpp"
-#include "array/embedded_pattern.hpp"
+#include "array/array.hpp"
 #include "charts.hpp"
+#include "driver/units.hpp"
 #include "files/array_file.hpp"
 #include "files/current_file.hpp"
 
@@ -39,8 +40,9 @@ SYNOPSIS
     arrayscan --help
 
 DESCRIPTION
-    arrayscan reads an array definition file and, normally, the coupling-matrix file and
-    the element-current file that veskan or vorkan saved for it, and computes:
+    arrayscan reads an array definition file and either the coupling-matrix file and the
+    element-current file that veskan or vorkan saved for it, or the element parameters to
+    fill the matrix itself with either program's element model, and computes:
 
     reflection   the active reflection coefficient Gamma and VSWR of every element as the
                  beam is scanned: along a cut (theta stepped in the plane PHI), or over the
@@ -58,7 +60,8 @@ DESCRIPTION
                  distribution of peak sidelobe level, gain and coupled efficiency.
 
     Definitions. The excitation of a scan direction is the feeding coefficients of the
-    array file with the steering phase (ideal phases). The coupled currents solve
+    array file with the steering phase, quantised to the states of the phase shifters
+    when --bits is given, as the programs form it. The coupled currents solve
     YMUT x = excitation with the saved factors and two steps of iterative improvement,
     as the programs do. The active admittance of element m is
     YMUT(m,m)/2 + sum over j != m of YMUT(j,m) x(j)/x(m), normalised so that an isolated
@@ -74,13 +77,23 @@ DESCRIPTION
 
 INPUTS
     --array FILE         array definition file (required)
-    --matrix FILE        coupling-matrix file saved by veskan or vorkan; without it the
-                         elements are uncoupled (YMUT = 2 I)
+    --matrix FILE        coupling-matrix file saved by veskan or vorkan; without it or
+                         --model the elements are uncoupled (YMUT = 2 I)
     --currents FILE      element-current file saved with the matrix: the element pattern
-    --element KIND       without --currents, an ideal element: cosine (power pattern
-                         cos theta, the default) or isotropic
+    --model NAME         instead of --matrix, fill the matrix here with the element model
+                         of veskan (square patches) or vorkan (rectangular patches), from:
+      --units N            unit of the lengths: 1 in., 2 ft., 3 cm, 4 m (required)
+      --length L           effective patch length (required)
+      --width W            effective patch width (vorkan; required there)
+      --pol P              polarisation: 0 linear (default), -1 RHC, +1 LHC, 2 H-plane
+      --points N           points in the edge integrals, 1 to 5000 (default 10)
+      --ratio-db R         ratio of the currents on opposite edges, dB (default 0)
+                         and --fnorm; the element pattern is then the model's own
+    --element KIND       without --currents or --model, an ideal element: cosine (power
+                         pattern cos theta, the default) or isotropic
     --fnorm F            operating frequency over the array file's frequency (default: the
                          matrix file's, else 1)
+    --bits N             bits of the phase shifters, 1 to 16 (default: ideal phases)
     --threads N          threads to use (default: all cores)
 
 OPTIONS
@@ -121,6 +134,9 @@ EXAMPLES
     Embedded pattern of a corner and the centre element:
         arrayscan embedded --array array8x8.znt --matrix array8x8.mat \
             --currents array8x8.cur --elements 1,28 --svg embedded.svg
+    The same map with the matrix filled here by vorkan's model, 4-bit phase shifters:
+        arrayscan reflection --array array8x8.znt --model vorkan --units 3 \
+            --length 1.2 --width 1.5 --points 10 --fnorm 1 --bits 4 --map 61
     Figures at broadside and at 30 degrees:
         arrayscan figures --array array8x8.znt --matrix array8x8.mat \
             --currents array8x8.cur --scan 0,0 --scan 30,0
@@ -136,6 +152,10 @@ EXIT STATUS
 struct Options {
   std::string command;
   std::string array, matrix, currents, element = "cosine";
+  std::string model;                      // veskan or vorkan: fill the matrix here
+  array::ElementParameters patch{0.0f, 0.0f, 0.0f, 10, 0.0f};
+  int units = 0;
+  int bits = 0;
   std::optional<double> fnorm;
   int threads = 0;
   std::optional<double> cut_phi;
@@ -147,7 +167,7 @@ struct Options {
   double phi = 0.0;
   int code = 9;
   std::vector<array::ScanAngle> scans;
-  array::EfficiencyMode efficiency = array::EfficiencyMode::tapered;
+  int efficiency_mode = 2;  // coupled_efficiency's EFFMODE
   int trials = 100;
   array::ErrorModel errors;
   std::string csv, svg;
@@ -195,6 +215,23 @@ Options parse(tools::Arguments& args) {
     } else if (a == "--fnorm") {
       o.fnorm = args.real_of(a);
       if (!(*o.fnorm > 0.0)) throw tools::UsageError("--fnorm must be above 0");
+    } else if (a == "--model") {
+      o.model = args.value_of(a);
+      if (o.model != "veskan" && o.model != "vorkan") throw tools::UsageError("--model must be veskan or vorkan");
+    } else if (a == "--units") {
+      o.units = static_cast<int>(args.integer_of(a));
+      if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
+    } else if (a == "--length") o.patch.length = static_cast<float>(args.real_of(a));
+    else if (a == "--width") o.patch.width = static_cast<float>(args.real_of(a));
+    else if (a == "--pol") o.patch.pol = static_cast<float>(args.real_of(a));
+    else if (a == "--points") {
+      const long n = args.integer_of(a);
+      if (n < 1 || n > capacity::kMaxPointsPerEdge) throw tools::UsageError("--points must be 1 to 5000");
+      o.patch.npts = static_cast<int>(n);
+    } else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(args.real_of(a));
+    else if (a == "--bits") {
+      o.bits = static_cast<int>(args.integer_of(a));
+      if (o.bits < 1 || o.bits > array::kMaxPhaseBits) throw tools::UsageError("--bits must be 1 to 16");
     } else if (a == "--threads") o.threads = static_cast<int>(args.integer_of(a));
     else if (a == "--cut") o.cut_phi = args.real_of(a);
     else if (a == "--theta") {
@@ -219,9 +256,9 @@ Options parse(tools::Arguments& args) {
       o.scans.push_back({static_cast<float>(v[0]), static_cast<float>(v[1])});
     } else if (a == "--efficiency") {
       const std::string m = args.value_of(a);
-      if (m == "tapered") o.efficiency = array::EfficiencyMode::tapered;
-      else if (m == "uniform") o.efficiency = array::EfficiencyMode::uniform;
-      else if (m == "none") o.efficiency = array::EfficiencyMode::none;
+      if (m == "tapered") o.efficiency_mode = 2;
+      else if (m == "uniform") o.efficiency_mode = 1;
+      else if (m == "none") o.efficiency_mode = 0;
       else throw tools::UsageError("--efficiency must be tapered, uniform or none");
     } else if (a == "--trials") {
       o.trials = static_cast<int>(args.integer_of(a));
@@ -238,6 +275,13 @@ Options parse(tools::Arguments& args) {
     else throw tools::UsageError("unknown option '" + a + "'");
   }
   if (o.array.empty()) throw tools::UsageError("name the array file with --array FILE");
+  if (!o.model.empty()) {
+    if (!o.matrix.empty() || !o.currents.empty()) throw tools::UsageError("--model fills the matrix: give it without --matrix and --currents");
+    if (o.units == 0) throw tools::UsageError("--model needs --units N (1 in., 2 ft., 3 cm, 4 m)");
+    if (!(o.patch.length > 0.0f)) throw tools::UsageError("--model needs the effective patch length --length L above 0");
+    if (o.model == "vorkan" && !(o.patch.width > 0.0f)) throw tools::UsageError("--model vorkan needs the effective patch width --width W above 0");
+    if (o.model == "veskan") o.patch.width = 0.0f;
+  }
   if (o.scans.empty()) o.scans.push_back({0.0f, 0.0f});
   return o;
 }
@@ -258,7 +302,20 @@ struct Inputs {
 void load(const Options& o, Inputs& in) {
   const files::ArrayFile file = files::ArrayFile::open(o.array);
   float fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
-  if (!o.matrix.empty()) {
+  if (!o.model.empty()) {
+    if (const auto pair = files::find_coincident_elements(file)) {
+      throw tools::InputError("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +
+                              " of '" + o.array + "' stand at the same place: their coupling is not defined");
+    }
+    // The fill writes the element current model to a scratch file and reads it back.
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("arrayscan-" + std::to_string(::getpid()) + ".cur");
+    const array::ElementModel& model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
+    in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, driver::length_unit(o.units).metres,
+                                             scratch.string(), in.model);
+    std::filesystem::remove(scratch);
+    in.has_model = true;
+  } else if (!o.matrix.empty()) {
     in.network = array::CoupledNetwork::load(o.matrix);
     if (in.network->size() != file.element_count()) {
       throw tools::InputError("the matrix '" + o.matrix + "' is for " + std::to_string(in.network->size()) +
@@ -268,7 +325,7 @@ void load(const Options& o, Inputs& in) {
   } else {
     in.network = array::CoupledNetwork::uncoupled(file.element_count());
   }
-  in.layout = array::ArrayLayout::from_file(file, fnorm);
+  in.layout = array::ArrayLayout::from_file(file, fnorm, o.bits);
   if (!o.currents.empty()) {
     in.model = files::CURCOM(o.currents);
     in.has_model = true;
@@ -459,10 +516,12 @@ int figures(const Options& o, const Inputs& in) {
          "grating_onset_deg\n";
   const array::ElementPattern element = in.element(o.element);
   for (const array::ScanAngle& scan : o.scans) {
-    std::vector<numeric::Complex> x = array::steering_excitation(in.layout, scan);
-    in.network->solve(x);
-    if (!array::normalise_currents(x)) throw tools::InputError("every element current is zero: nothing radiates");
-    const float eff = array::coupled_efficiency(in.network->ymut(), x, o.efficiency).value_or(0.0f);
+    const std::vector<numeric::Complex> b = in.layout.excitation(scan);
+    std::vector<numeric::Complex> x(b.size());
+    std::vector<float> power(b.size());
+    array::solve_coupled(in.network->matrix(), b, x);
+    if (!array::normalise_currents(x, power)) throw tools::InputError("every element current is zero: nothing radiates");
+    const float eff = array::coupled_efficiency(o.efficiency_mode, in.network->ymut(), x).value_or(0.0f);
     array::FigureOptions fo;
     fo.threads = o.threads;
     const array::BeamFigures f = array::beam_figures({&in.layout, element, x}, scan, eff, fo);
@@ -490,7 +549,7 @@ int figures(const Options& o, const Inputs& in) {
 int montecarlo(const Options& o, const Inputs& in) {
   array::MonteCarloOptions mo;
   mo.trials = o.trials;
-  mo.efficiency = o.efficiency;
+  mo.efficiency_mode = o.efficiency_mode;
   mo.figures.threads = o.threads;
   for (int e : o.errors.failed) {
     if (e > in.layout.size()) throw tools::UsageError("--fail: element " + std::to_string(e) + " is not in the array");

@@ -10,7 +10,7 @@
 
 #include "numeric/edit_format.hpp"
 
-namespace files {
+namespace console {
 
 class TextOut {
  public:
@@ -57,4 +57,4 @@ class TextOut {
   bool line_open_ = false;
 };
 
-}  // namespace files
+}  // namespace console

@@ -1,11 +1,11 @@
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 
 #include <cerrno>
 #include <cstring>
 
 #include "files/fatal_error.hpp"
 
-namespace files {
+namespace console {
 
 void TextOut::Closer::operator()(std::FILE* f) const {
   if (owned) std::fclose(f);
@@ -19,7 +19,7 @@ TextOut TextOut::console() { return TextOut(stdout, "console", false); }
 TextOut TextOut::create(const std::string& name) {
   std::FILE* f = std::fopen(name.c_str(), "w");
   if (!f) {
-    throw FatalError("open", name, "Cannot create file '" + name + "': " + std::strerror(errno));
+    throw files::FatalError("open", name, "Cannot create file '" + name + "': " + std::strerror(errno));
   }
   return TextOut(f, name, true);
 }
@@ -36,7 +36,7 @@ TextOut& TextOut::operator=(TextOut&& other) noexcept {
 TextOut::~TextOut() = default;
 
 void TextOut::write_failed() const {
-  throw FatalError("write", name_, "Write error on file '" + name_ + "': " + std::strerror(errno));
+  throw files::FatalError("write", name_, "Write error on file '" + name_ + "': " + std::strerror(errno));
 }
 
 void TextOut::put(std::string_view text) {
@@ -59,4 +59,4 @@ void TextOut::close() {
   if (failed || close_failed) write_failed();
 }
 
-}  // namespace files
+}  // namespace console

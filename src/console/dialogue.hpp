@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "files/text_file.hpp"
+#include "console/text_out.hpp"
 
-namespace driver {
+namespace console {
 
 inline constexpr int kKeyboardUnit = 5;
 inline constexpr int kAnswerFileUnit = 50;
@@ -79,9 +79,9 @@ class Dialogue {
  public:
   // The keyboard is standard input (or a stand-in for tests); the console is where
   // prompts, echoes and messages go.
-  Dialogue(std::FILE* keyboard, files::TextOut& console);
+  Dialogue(std::FILE* keyboard, TextOut& console);
 
-  files::TextOut& console() { return console_; }
+  TextOut& console() { return console_; }
 
   // INPUTL: 5 while answers come from the keyboard, 50 once they come from a file.
   int answer_unit() const { return answer_file_.is_open() ? kAnswerFileUnit : kKeyboardUnit; }
@@ -101,8 +101,26 @@ class Dialogue {
   // line left open by an answer that was not echoed is ended first.
   template <class... A>
   void message(std::string_view layout, const A&... a) {
+    message_text(numeric::edit(layout, a...));
+  }
+  // The same with the text already edited.
+  void message_text(std::string_view text) {
     if (console_.line_open()) console_.put("\n");
-    console_.write(layout, a...);
+    console_.put(text);
+  }
+
+  // The one way to ask until the answer is valid: `ask`() puts the question and returns
+  // the answer; `refusal`(answer) gives nothing for a valid answer, else the text of the
+  // refusal (see console::refusal), written as a message on lines of its own before the
+  // question is put again. Returns the first valid answer.
+  template <class Ask, class Refusal>
+  auto ask_until_valid(Ask ask, Refusal refusal) {
+    while (true) {
+      auto answer = ask();
+      const std::optional<std::string> text = refusal(answer);
+      if (!text) return answer;
+      message_text(*text);
+    }
   }
 
   // One free-form read of the numbers a question names, from the answer unit:
@@ -155,10 +173,17 @@ class Dialogue {
   std::vector<Number> read_numbers_from(LineSource& source, const std::vector<NumberKind>& kinds);
   void echo_numbers(const std::vector<Number>& values);
 
-  files::TextOut& console_;
+  TextOut& console_;
   LineSource keyboard_;
   LineSource answer_file_;
 };
+
+// The refusal of an answer for Dialogue::ask_until_valid, by its layout:
+//   return bad ? console::refusal("(' Units must be 1, 2, 3 or 4; got ',I0)", units) : std::nullopt;
+template <class... A>
+std::optional<std::string> refusal(std::string_view layout, const A&... a) {
+  return numeric::edit(layout, a...);
+}
 
 // Parses one free-form value; nothing when the token is not a number of that kind.
 std::optional<std::int32_t> parse_integer(std::string_view token);
@@ -167,4 +192,4 @@ std::optional<float> parse_real(std::string_view token);
 // NYES's decision on a line: 1, -1 or 0.
 int yes_no_of(std::string_view line);
 
-}  // namespace driver
+}  // namespace console

@@ -1,16 +1,15 @@
 // The console dialogue: free-form answers, yes/no answers, echoes and the failures that end a run.
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 
 #include <gtest/gtest.h>
 
-#include "driver/opening.hpp"
 #include "files/fatal_error.hpp"
 #include "test_support.hpp"
 
 namespace {
 
-using driver::Dialogue;
-using driver::Echo;
+using console::Dialogue;
+using console::Echo;
 using test_support::ScratchDir;
 using test_support::StringInput;
 
@@ -19,14 +18,14 @@ using test_support::StringInput;
 struct Session {
   ScratchDir dir;
   StringInput keyboard;
-  files::TextOut console;
+  console::TextOut console;
   Dialogue dialogue;
 
   explicit Session(const std::string& keyboard_text, const std::string* answers = nullptr)
-      : keyboard(keyboard_text), console(files::TextOut::create(dir.file("console.txt"))), dialogue(keyboard.get(), console) {
+      : keyboard(keyboard_text), console(console::TextOut::create(dir.file("console.txt"))), dialogue(keyboard.get(), console) {
     if (answers) {
       test_support::write_text(dir.file("run.ans"), *answers);
-      dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
+      dialogue.use_answer_file(console::file_name_answer(dir.file("run.ans")));
     }
   }
   std::string transcript() {
@@ -47,17 +46,17 @@ TEST(FreeFormRead, TakesValuesAcrossLinesAndIgnoresTheRestOfTheLastLine) {
 }
 
 TEST(FreeFormRead, AcceptsTheUsualFormsOfNumbers) {
-  EXPECT_EQ(driver::parse_real("1"), 1.0f);
-  EXPECT_EQ(driver::parse_real("-.5"), -0.5f);
-  EXPECT_EQ(driver::parse_real("2."), 2.0f);
-  EXPECT_EQ(driver::parse_real("1.5D2"), 150.0f);
-  EXPECT_EQ(driver::parse_real("+3e-1"), 0.3f);
+  EXPECT_EQ(console::parse_real("1"), 1.0f);
+  EXPECT_EQ(console::parse_real("-.5"), -0.5f);
+  EXPECT_EQ(console::parse_real("2."), 2.0f);
+  EXPECT_EQ(console::parse_real("1.5D2"), 150.0f);
+  EXPECT_EQ(console::parse_real("+3e-1"), 0.3f);
   for (const char* bad : {"", ".", "e5", "1e", "abc", "1.2.3", "0x10", "inf", "nan", "1e99"})
-    EXPECT_FALSE(driver::parse_real(bad).has_value()) << bad;
-  EXPECT_EQ(driver::parse_integer("+42"), 42);
-  EXPECT_EQ(driver::parse_integer("-7"), -7);
+    EXPECT_FALSE(console::parse_real(bad).has_value()) << bad;
+  EXPECT_EQ(console::parse_integer("+42"), 42);
+  EXPECT_EQ(console::parse_integer("-7"), -7);
   for (const char* bad : {"", "2.0", "1e3", "x", "99999999999", "-+1"})
-    EXPECT_FALSE(driver::parse_integer(bad).has_value()) << bad;
+    EXPECT_FALSE(console::parse_integer(bad).has_value()) << bad;
 }
 
 TEST(FreeFormRead, ABadValueEndsTheRunNamingTheFileAndLine) {
@@ -100,7 +99,7 @@ struct YesNoCase {
 
 class YesNo : public ::testing::TestWithParam<YesNoCase> {};
 
-TEST_P(YesNo, FirstMatchingLetterDecides) { EXPECT_EQ(driver::yes_no_of(GetParam().line), GetParam().expected); }
+TEST_P(YesNo, FirstMatchingLetterDecides) { EXPECT_EQ(console::yes_no_of(GetParam().line), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, YesNo,
@@ -150,35 +149,39 @@ TEST(FileNames, AreCutAtFortyCharacters) {
 TEST(AnswerFile, AMissingAnswerFileEndsTheRunInsteadOfBeingCreated) {
   ScratchDir dir;
   StringInput keyboard("");
-  files::TextOut console = files::TextOut::create(dir.file("console.txt"));
+  console::TextOut console = console::TextOut::create(dir.file("console.txt"));
   Dialogue dialogue(keyboard.get(), console);
-  EXPECT_THROW(dialogue.use_answer_file(driver::file_name_answer(dir.file("missing.ans"))), files::FatalError);
+  EXPECT_THROW(dialogue.use_answer_file(console::file_name_answer(dir.file("missing.ans"))), files::FatalError);
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing.ans")));
 }
 
-TEST(OpeningQuestions, InputModeOtherThanOneKeepsTheKeyboard) {
-  for (const char* mode : {"0", "2", "-1"}) {
-    Session s(std::string(mode) + "\n4\n");
-    EXPECT_EQ(driver::ask_opening_questions(s.dialogue), 4);
-    EXPECT_EQ(s.dialogue.answer_unit(), driver::kKeyboardUnit);
-    EXPECT_EQ(s.transcript(), " Enter input: 0 keyboard, 1 file  Enter units: 1 in., 2 ft., 3 cm, 4 m ");
+// The one loop that asks until an answer is valid: a refused answer is followed by its
+// refusal on a line of its own (also after a keyboard answer, which leaves the prompt's
+// line open) and the question again; the first valid answer is returned.
+TEST(AskUntilValid, RefusalsStandOnLinesOfTheirOwnAndTheQuestionComesAgain) {
+  struct Case {
+    bool from_file;
+    const char* transcript;
+  };
+  const Case cases[] = {
+      {false, " Enter n \n Only 1 to 3, not 7\n Enter n \n Only 1 to 3, not 0\n Enter n "},
+      {true, " Enter n  7\n Only 1 to 3, not 7\n Enter n  0\n Only 1 to 3, not 0\n Enter n  2\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string answers = "7\n0\n2\n9\n";
+    Session s(c.from_file ? "" : answers, c.from_file ? &answers : nullptr);
+    int asked = 0;
+    const int n = s.dialogue.ask_until_valid(
+        [&] {
+          ++asked;
+          s.dialogue.say("(' Enter n ',$)");
+          return s.dialogue.read_int();
+        },
+        [](int v) { return v >= 1 && v <= 3 ? std::nullopt : console::refusal("(' Only 1 to 3, not ',I0)", v); });
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(s.transcript(), c.transcript) << (c.from_file ? "answer file" : "keyboard");
   }
-}
-
-TEST(OpeningQuestions, AnswerFileSelectsUnitsAndRefusesOutOfRange) {
-  ScratchDir dir;
-  test_support::write_text(dir.file("run.ans"), "7\n2, 7\n");
-  StringInput keyboard("1\n" + dir.file("run.ans") + "\n");
-  files::TextOut console = files::TextOut::create(dir.file("console.txt"));
-  Dialogue dialogue(keyboard.get(), console);
-  EXPECT_EQ(driver::ask_opening_questions(dialogue), 2);
-  EXPECT_EQ(dialogue.answer_unit(), driver::kAnswerFileUnit);
-  console.flush();
-  EXPECT_EQ(test_support::read_text(dir.file("console.txt")),
-            " Enter input: 0 keyboard, 1 file  Enter file "
-            " Enter units: 1 in., 2 ft., 3 cm, 4 m  7\n"
-            " Units must be 1, 2, 3 or 4; got 7\n"
-            " Enter units: 1 in., 2 ft., 3 cm, 4 m  2\n");
 }
 
 }  // namespace

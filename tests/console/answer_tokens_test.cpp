@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 #include "files/fatal_error.hpp"
 #include "test_support.hpp"
 
@@ -16,22 +16,22 @@ using namespace std::string_literals;
 
 TEST(AnswerTokens, OnlyTheFormsOfANumberAreNumbers) {
   for (const std::string& bad : {"2\0"s "4"s, "2\0"s, "1.5\0"s "3"s, "+-5"s, "-+5"s, "++5"s, "--5"s, "+"s, "-"s}) {
-    EXPECT_FALSE(driver::parse_real(bad).has_value()) << bad.size();
-    EXPECT_FALSE(driver::parse_integer(bad).has_value()) << bad.size();
+    EXPECT_FALSE(console::parse_real(bad).has_value()) << bad.size();
+    EXPECT_FALSE(console::parse_integer(bad).has_value()) << bad.size();
   }
-  EXPECT_EQ(driver::parse_real("2e4"), 20000.0f);
-  EXPECT_EQ(driver::parse_integer("+0"), 0);
-  EXPECT_EQ(driver::parse_integer("-2147483648"), -2147483647 - 1);
-  EXPECT_FALSE(driver::parse_integer("2147483648").has_value());
+  EXPECT_EQ(console::parse_real("2e4"), 20000.0f);
+  EXPECT_EQ(console::parse_integer("+0"), 0);
+  EXPECT_EQ(console::parse_integer("-2147483648"), -2147483647 - 1);
+  EXPECT_FALSE(console::parse_integer("2147483648").has_value());
 }
 
 TEST(AnswerTokens, ANulInAnAnswerFileEndsTheRun) {
   test_support::ScratchDir dir;
   test_support::StringInput keyboard("");
-  files::TextOut console = files::TextOut::create(dir.file("console.txt"));
-  driver::Dialogue dialogue(keyboard.get(), console);
+  console::TextOut console = console::TextOut::create(dir.file("console.txt"));
+  console::Dialogue dialogue(keyboard.get(), console);
   test_support::write_text(dir.file("run.ans"), "2\0"s "4\n"s);
-  dialogue.use_answer_file(driver::file_name_answer(dir.file("run.ans")));
+  dialogue.use_answer_file(console::file_name_answer(dir.file("run.ans")));
   EXPECT_THROW(dialogue.read_real(), files::FatalError);
 }
 

@@ -1,4 +1,4 @@
-#include "driver/dialogue.hpp"
+#include "console/dialogue.hpp"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
 
-namespace driver {
+namespace console {
 
 namespace {
 
@@ -128,7 +128,7 @@ int yes_no_of(std::string_view line) {
 
 // ---------------------------------------------------------------- Dialogue
 
-Dialogue::Dialogue(std::FILE* keyboard, files::TextOut& console)
+Dialogue::Dialogue(std::FILE* keyboard, TextOut& console)
     : console_(console), keyboard_(keyboard, "the keyboard (standard input)", false) {}
 
 void Dialogue::use_answer_file(const FileNameAnswer& name) {
@@ -229,4 +229,4 @@ std::optional<std::string> Dialogue::wait_for_keyboard_line() {
   return keyboard_.next_line();
 }
 
-}  // namespace driver
+}  // namespace console

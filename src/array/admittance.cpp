@@ -1,0 +1,36 @@
+#include "array/admittance.hpp"
+
+#include "array/excitation.hpp"
+
+namespace array {
+
+std::optional<numeric::Complex> active_admittance(const numeric::ComplexMatrix& y, std::span<const numeric::Complex> x,
+                                                  int m) {
+  const numeric::Complex xm = x[static_cast<std::size_t>(m - 1)];
+  if (xm == numeric::Complex{0.0f, 0.0f}) return std::nullopt;
+  numeric::Complex yact = y(m, m) / 2.0f;
+  for (int j = 1; j <= static_cast<int>(x.size()); ++j) {
+    if (j != m) yact = yact + y(j, m) * x[static_cast<std::size_t>(j - 1)] / xm;
+  }
+  return yact;
+}
+
+std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fnorm, const FactorisedMatrix& matrix,
+                                         bool coupled, int m, float phi, const pattern::SurveyRange& theta) {
+  const auto n = static_cast<std::size_t>(matrix.n);
+  std::vector<numeric::Complex> excitation(n), x(n);
+  std::vector<float> power(n);
+  std::vector<SweepPoint> points;
+  const std::int64_t count = pattern::range_count(theta);
+  for (std::int64_t k = 1; k <= count; ++k) {
+    const float angle = pattern::range_value(theta, k);
+    form_excitation(array, fnorm, angle, phi, 0, excitation);
+    if (coupled) solve_coupled(matrix, excitation, x);
+    else x = excitation;
+    normalise_currents(x, power);
+    points.push_back({angle, active_admittance(matrix.y, x, m)});
+  }
+  return points;
+}
+
+}  // namespace array

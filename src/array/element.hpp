@@ -1,0 +1,36 @@
+#pragma once
+// The array's element: its parameters as the user gives them and the choice of element
+// model that turns them into the mutual admittance matrix of the array.
+
+#include <string_view>
+
+#include "coupling/edge_pair_model.hpp"
+#include "coupling/element_model.hpp"
+#include "coupling/rect_patch_model.hpp"
+
+namespace array {
+
+// The element parameters as entered, lengths in the user's unit (zero before the first
+// matrix is computed). The width stays zero for a model without one.
+struct ElementParameters {
+  float length = 0.0f;    // effective patch length
+  float width = 0.0f;     // effective patch width
+  float pol = 0.0f;       // 0 linear, -1 RHC, +1 LHC, 2 H-plane
+  int npts = 0;           // points per edge in the edge integrals
+  float ratio_db = 0.0f;  // ratio of the currents on opposite edges, dB
+};
+
+// The parameters as an element model takes them: lengths times `metres_per_unit`, the
+// ratio as an amplitude ratio 10^(dB/20).
+coupling::PatchElement patch_in_metres(const ElementParameters& e, float metres_per_unit);
+
+// An element model a program computes its matrix with.
+struct ElementModel {
+  bool has_width;         // the patch has a width of its own (the user enters length and width)
+  coupling::MatrixFill fill;
+};
+
+inline constexpr ElementModel kEdgePairModel{false, coupling::edge_pair::SPMIMC};   // square patches (veskan)
+inline constexpr ElementModel kRectPatchModel{true, coupling::rect_patch::RPMIMC};  // rectangular patches (vorkan)
+
+}  // namespace array

@@ -1,0 +1,63 @@
+#pragma once
+// The element models of the coupling layer, for a front end that fills an admittance
+// matrix. An element model describes one patch of the array by its edge currents and
+// fills the mutual admittance matrix of the whole array from them:
+//   SPMIMC  (edge_pair_model.hpp)   square patches, conductance from a table (veskan)
+//   RPMIMC  (rect_patch_model.hpp)  rectangular patches, conductance by integration (vorkan)
+// Both take the same parameters and run the same fill skeleton; they differ only in the
+// steps of ElementModelSteps.
+//
+// Lengths in metres, frequencies in GHz.
+
+#include <string>
+
+#include "coupling/mutual_fill.hpp"
+#include "files/array_file.hpp"
+#include "files/current_model.hpp"
+#include "numeric/complex.hpp"
+#include "numeric/complex_matrix.hpp"
+
+namespace coupling {
+
+// The parameters of one patch as the element models take them.
+struct PatchElement {
+  float length_m = 0.0f;  // effective length L, between the radiating edges (along x)
+  float width_m = 0.0f;   // effective width W (along y); the edge-pair model's patch is square and ignores it
+  float pol = 0.0f;       // 0 linear, -1 RHC, +1 LHC, 2 H-plane
+  int npts = 0;           // points per edge in the edge integrals, 1..5000
+  float ratio = 0.0f;     // amplitude ratio of the currents on opposite edges
+};
+
+// The two normalisations of an element model: GNORM, returned with the matrix, and Q,
+// the divisor of every mutual entry.
+struct Normalisation {
+  float gnorm = 0.0f;
+  float q = 0.0f;
+};
+
+// What one element model brings to the shared fill.
+struct ElementModelSteps {
+  bool square;                                        // the receiving edges are L x L rather than L x W
+  bool (*circular_terms)(float pol);                  // when the quadrature currents apply
+  Normalisation (*normalisation)(const PatchElement&, float f_file, float f);
+  files::CurrentModel (*current_model)(const PatchElement&, float f);  // SPACUR, RPACUR
+  // The model's one-entry routine (SCUTAL, RCUTAL) for two equal elements at (dx, dy).
+  numeric::Complex (*entry)(const files::CurrentModel&, const PatchElement&, float f, float dx, float dy);
+};
+
+// The fill skeleton of both models: checks the point count and the matrix size, computes
+// the normalisations at FNORM times the file frequency, writes the element current model
+// to `scratch_file` and loads it back into `model`, then fills the leading N x N block of
+// `y` (entry by entry on one thread when options.plain_scalar, else the fast fill).
+// Returns GNORM. Throws std::invalid_argument for a point count outside 1..5000 or a
+// matrix too small for the array.
+float fill_admittance_matrix(const ElementModelSteps& steps, numeric::ComplexMatrix& y, const files::ArrayFile& array,
+                             float fnorm, const PatchElement& element, const std::string& scratch_file,
+                             files::CurrentModel& model, const FillOptions& options);
+
+// The signature SPMIMC and RPMIMC share: a front end picks one of them as its model.
+using MatrixFill = float (*)(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm,
+                             const PatchElement& element, const std::string& scratch_file, files::CurrentModel& model,
+                             const FillOptions& options);
+
+}  // namespace coupling

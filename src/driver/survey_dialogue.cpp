@@ -1,0 +1,94 @@
+#include "driver/survey_dialogue.hpp"
+
+#include <string_view>
+
+#include "pattern/surveys.hpp"
+
+namespace driver {
+namespace {
+
+using pattern::SurveyKind;
+using pattern::SurveyRange;
+
+// What distinguishes one survey from another: its two prompts (inner coordinate first),
+// the header line written when the user asks for labels, and its coordinate system.
+struct SurveyLayout {
+  std::string_view inner_prompt;
+  std::string_view outer_prompt;
+  std::string_view header;
+  SurveyKind kind;
+};
+
+constexpr SurveyLayout kConic{"(' Enter Phi: start,stop,step ',$)", "(' Enter Theta: start,stop,step ',$)",
+                              "('   Phi    Theta   Amplitude  Phase')", SurveyKind::conic};
+constexpr SurveyLayout kGreatCircle{"(' Enter Theta: start,stop,step ',$)", "(' Enter Phi: start,stop,step ',$)",
+                                    "('  Theta    Phi    Amplitude  Phase')", SurveyKind::great_circle};
+constexpr SurveyLayout kAzOverEl{"(' Enter Azimuth: start,stop,step ',$)",
+                                 "(' Enter Elevation: start,stop,step ',$)",
+                                 "(' Azimuth Elevat.  Amplitude  Phase')", SurveyKind::az_over_el};
+constexpr SurveyLayout kElOverAz{"(' Enter Elevation: start,stop,step ',$)",
+                                 "(' Enter Azimuth: start,stop,step ',$)",
+                                 "(' Elevat. Azimuth  Amplitude  Phase')", SurveyKind::el_over_az};
+constexpr SurveyLayout kAzAndEl{"(' Enter Azimuth: start,stop,step ',$)", "(' Enter Elevation: start,stop,step ',$)",
+                                "(' Azimuth Elevat.  Amplitude  Phase')", SurveyKind::az_and_el};
+constexpr SurveyLayout kUV{"(' Enter U-space: start,stop,step ',$)", "(' Enter V-space: start,stop,step ',$)",
+                           "(' U-space V-space  Amplitude  Phase')", SurveyKind::uv};
+
+constexpr std::string_view kLabelQuestion = "(' Label columns? ',$)";
+
+// One range question: the prompt stays open, the three numbers are read free-form and,
+// from the answer file, echoed with (3F8.2) behind the prompt.
+SurveyRange ask_range(console::Dialogue& dialogue, std::string_view prompt) {
+  dialogue.say(prompt);
+  const auto [start, stop, step] = dialogue.read<float, float, float>(console::Echo::no);
+  if (dialogue.answers_from_file()) dialogue.say("(3F8.2)", start, stop, step);
+  return {start, stop, step};
+}
+
+// The common skeleton: both ranges, the label question, the grid, the file closed.
+void run_survey(const SurveyLayout& layout, console::Dialogue& dialogue, console::TextOut& pattern_file,
+                const files::CurrentModel& model, const pattern::ArrayExcitation& array, int code, int threads) {
+  const SurveyRange inner = ask_range(dialogue, layout.inner_prompt);
+  const SurveyRange outer = ask_range(dialogue, layout.outer_prompt);
+  dialogue.say(kLabelQuestion);
+  if (dialogue.nyes() == 1) pattern_file.write(layout.header);
+  pattern::survey_grid(model, array, code, layout.kind, inner, outer,
+                       [&pattern_file](std::string_view lines) { pattern_file.put(lines); }, threads);
+  pattern_file.close();
+}
+
+}  // namespace
+
+void RDPCON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
+            const pattern::ArrayExcitation& array, int code, int threads) {
+  dialogue.say("(' Theta Phi Contour: Enter 1 Conic, 2 Great Circle ',$)");
+  const int choice = dialogue.read_int();
+  if (choice == 1) return run_survey(kConic, dialogue, pattern_file, model, array, code, threads);
+  if (choice == 2) return run_survey(kGreatCircle, dialogue, pattern_file, model, array, code, threads);
+  // Any other order: no ranges, no lines, but the label question is still asked.
+  dialogue.say(kLabelQuestion);
+  dialogue.nyes();
+  pattern_file.close();
+}
+
+void AOECON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
+            const pattern::ArrayExcitation& array, int code, int threads) {
+  run_survey(kAzOverEl, dialogue, pattern_file, model, array, code, threads);
+}
+
+void EOACON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
+            const pattern::ArrayExcitation& array, int code, int threads) {
+  run_survey(kElOverAz, dialogue, pattern_file, model, array, code, threads);
+}
+
+void AAECON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
+            const pattern::ArrayExcitation& array, int code, int threads) {
+  run_survey(kAzAndEl, dialogue, pattern_file, model, array, code, threads);
+}
+
+void UVCON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
+           const pattern::ArrayExcitation& array, int code, int threads) {
+  run_survey(kUV, dialogue, pattern_file, model, array, code, threads);
+}
+
+}  // namespace driver

@@ -1,0 +1,208 @@
+// LUDCMC: the factorisation of the admittance matrix, and its plain column-by-column form.
+//
+// Entry (i, j) of the factors is A(i,j) minus the products A(i,k)*A(k,j) for
+// k = 1 .. min(i,j)-1, received one at a time in increasing k; below the diagonal the sum
+// is then multiplied by the reciprocal pivot. Row exchanges move whole rows, the partial
+// sums and the multipliers of L with them, so they change no entry's sequence of
+// operations either. Any arrangement that gives every entry its products in increasing
+// k, each only once the factor entries it needs are final, and that finds every pivot
+// in a finished column, gives the bits of the plain loop. The blocked form below is one.
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "numeric/lu_kernels.hpp"
+#include "numeric/lu_solver.hpp"
+#include "numeric/worker_team.hpp"
+
+namespace numeric {
+namespace {
+
+// Columns factorised one by one at the bottom of the halving, and rows of a triangle
+// substituted one by one; wider blocks are halved.
+constexpr int kLeafColumns = 16;
+
+// A round of work smaller than this many complex products stays on one thread.
+constexpr double kParallelProducts = 1 << 20;
+
+struct Factorisation {
+  Complex* base;
+  std::size_t ldim;
+  int n;
+  std::span<int> pivrec;
+  float& pivsgn;
+  std::vector<float>& scale;
+  VectorUnits units;
+  WorkerTeam* team;  // null: one thread
+
+  Complex* col(int j) const { return base + static_cast<std::size_t>(j) * ldim; }
+};
+
+// Row scales: the reciprocal of the largest modulus of each row (a later entry replaces
+// the running largest only when strictly larger), taken column by column so that the
+// matrix is read in memory order; each row still sees its entries in increasing column
+// order.
+std::vector<float> row_scales(const ComplexMatrix& a, int n, const std::function<void()>& on_singular_row) {
+  std::vector<float> scale(static_cast<std::size_t>(n), 0.0f);
+  for (int j = 1; j <= n; ++j) {
+    const Complex* c = a.column(j).data();
+    for (int i = 0; i < n; ++i) {
+      const float m = modulus(c[i]);
+      if (m > scale[static_cast<std::size_t>(i)]) scale[static_cast<std::size_t>(i)] = m;
+    }
+  }
+  for (float& s : scale) {
+    if (s == 0.0f) on_singular_row();
+    s = 1.0f / s;  // +infinity for a row of zeros
+  }
+  return scale;
+}
+
+// a[i] <- a[i] * s for i = 0 .. count-1 (the scaling of a column of L by the reciprocal pivot).
+void multiply_by(Complex* __restrict a, Complex s, int count) {
+  const float sr = s.re;
+  const float si = s.im;
+  for (int i = 0; i < count; ++i) {
+    const float ar = a[i].re;
+    const float ai = a[i].im;
+    a[i].re = ar * sr - ai * si;
+    a[i].im = ar * si + ai * sr;
+  }
+}
+
+// Columns j0 .. j1-1, one after another, as the plain algorithm takes them; their entries
+// have received the products of every k < j0 already. Rows are exchanged across these
+// columns only; the caller carries the exchanges to the others.
+void crout_columns(const Factorisation& f, int j0, int j1) {
+  const int n = f.n;
+  for (int j = j0; j < j1; ++j) {
+    Complex* cj = f.col(j);
+    for (int k = j0; k < j; ++k) lu_kernels::subtract_multiple(f.units, cj + k + 1, f.col(k) + k + 1, cj[k], n - k - 1);
+
+    // Pivot: the largest scaled modulus on and below the diagonal; ties go to the later
+    // row. A column whose candidates all come from rows of zeros (scale +infinity times
+    // 0 gives no figure) keeps row j.
+    float largest = 0.0f;
+    int pivot = j;
+    for (int i = j; i < n; ++i) {
+      const float figure = f.scale[static_cast<std::size_t>(i)] * modulus(cj[i]);
+      if (figure >= largest) {
+        largest = figure;
+        pivot = i;
+      }
+    }
+    if (pivot != j) {
+      for (int c = j0; c < j1; ++c) std::swap(f.col(c)[j], f.col(c)[pivot]);
+      f.pivsgn = -f.pivsgn;
+      f.scale[static_cast<std::size_t>(pivot)] = f.scale[static_cast<std::size_t>(j)];
+    }
+    f.pivrec[static_cast<std::size_t>(j)] = pivot + 1;
+
+    if (cj[j].re == 0.0f && cj[j].im == 0.0f) cj[j] = Complex{1.0e-20f, 0.0f};
+    if (j < n - 1) multiply_by(cj + j + 1, Complex{1.0f, 0.0f} / cj[j], n - j - 1);
+  }
+}
+
+// The exchanges of steps s0 .. s1-1, in order, made in columns c0 .. c1-1.
+void exchange_rows(const Factorisation& f, int s0, int s1, int c0, int c1) {
+  for (int c = c0; c < c1; ++c) {
+    Complex* cc = f.col(c);
+    for (int s = s0; s < s1; ++s) {
+      const int p = f.pivrec[static_cast<std::size_t>(s)] - 1;
+      if (p != s) std::swap(cc[s], cc[p]);
+    }
+  }
+}
+
+// The wider half of a block of `width` columns is the right one; the left one is a
+// whole number of leaves.
+int left_width(int width) { return std::max(kLeafColumns, (width / 2) / kLeafColumns * kLeafColumns); }
+
+// Rows k0 .. k1-1 of columns c0 .. c1-1 become rows of U: each entry receives the
+// products of the columns k0 .. i-1 of L (it has those of every k < k0 already).
+void substitute_rows(const Factorisation& f, int k0, int k1, int c0, int c1) {
+  if (k1 - k0 <= kLeafColumns) {
+    for (int c = c0; c < c1; ++c) {
+      Complex* cc = f.col(c);
+      for (int k = k0; k < k1 - 1; ++k) lu_kernels::subtract_multiple(f.units, cc + k + 1, f.col(k) + k + 1, cc[k], k1 - k - 1);
+    }
+    return;
+  }
+  const int km = k0 + left_width(k1 - k0);
+  substitute_rows(f, k0, km, c0, c1);
+  lu_kernels::subtract_products(f.units, f.base, f.ldim, km, k1, c0, c1, k0, km);
+  substitute_rows(f, km, k1, c0, c1);
+}
+
+// Splits `count` items into parts of whole multiples of `unit`, about `per_thread` parts
+// per thread, each at least `smallest` items; calls part(first, last) for each.
+template <class Part>
+void share(const Factorisation& f, int first, int last, int unit, int smallest, double products, const Part& part) {
+  const int count = last - first;
+  if (count <= 0) return;
+  const int threads = f.team != nullptr && products >= kParallelProducts ? f.team->size() : 1;
+  if (threads == 1) {
+    part(first, last);
+    return;
+  }
+  int size = (count + 4 * threads - 1) / (4 * threads);
+  size = std::max(smallest, (size + unit - 1) / unit * unit);
+  const std::size_t parts = static_cast<std::size_t>((count + size - 1) / size);
+  f.team->run(parts, [&](std::size_t p) {
+    const int a = first + static_cast<int>(p) * size;
+    part(a, std::min(a + size, last));
+  });
+}
+
+// Columns j0 .. j1-1 are done with rows j0 .. n-1; they are factorised with the
+// exchanges of their own steps made in their own columns only.
+void factorise_columns(const Factorisation& f, int j0, int j1) {
+  if (j1 - j0 <= kLeafColumns) {
+    crout_columns(f, j0, j1);
+    return;
+  }
+  const int jm = j0 + left_width(j1 - j0);
+  factorise_columns(f, j0, jm);
+
+  // The right half takes the left half's exchanges and products: its rows jm-1 and
+  // above become rows of U, the rows below receive the products of columns j0 .. jm-1.
+  const double triangle = 0.5 * (jm - j0) * (jm - j0) * (j1 - jm);
+  share(f, jm, j1, 1, 4, triangle, [&](int c0, int c1) {
+    exchange_rows(f, j0, jm, c0, c1);
+    substitute_rows(f, j0, jm, c0, c1);
+  });
+  const double block = static_cast<double>(f.n - jm) * (j1 - jm) * (jm - j0);
+  share(f, jm, f.n, 32, 128, block, [&](int r0, int r1) {
+    lu_kernels::subtract_products(f.units, f.base, f.ldim, r0, r1, jm, j1, j0, jm);
+  });
+
+  factorise_columns(f, jm, j1);
+  const double swaps = 8.0 * (j1 - jm) * (jm - j0) * kLeafColumns;  // weighed as products: strided memory
+  share(f, j0, jm, 1, 16, swaps, [&](int c0, int c1) { exchange_rows(f, jm, j1, c0, c1); });
+}
+
+}  // namespace
+
+void LUDCMC(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
+            const std::function<void()>& on_singular_row, const SolverOptions& options) {
+  pivsgn = 1.0f;
+  std::vector<float> scale = row_scales(a, n, on_singular_row);
+  std::unique_ptr<WorkerTeam> team;
+  if (worker_count(options.threads) > 1 && n > 4 * kLeafColumns) team = std::make_unique<WorkerTeam>(options.threads);
+  const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale,
+                        lu_kernels::resolve(options.units), team.get()};
+  factorise_columns(f, 0, n);
+}
+
+void LUDCMC_plain(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
+                  const std::function<void()>& on_singular_row) {
+  pivsgn = 1.0f;
+  std::vector<float> scale = row_scales(a, n, on_singular_row);
+  const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale,
+                        lu_kernels::resolve(VectorUnits::best), nullptr};
+  crout_columns(f, 0, n);
+}
+
+}  // namespace numeric

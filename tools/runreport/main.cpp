@@ -1,0 +1,52 @@
+// runreport: turns the folder of a veskan or vorkan run into one web page, index.html in
+// that folder, showing the plots, the survey maps, the report and the console transcript
+// together.
+#include <filesystem>
+#include <string>
+
+#include "../common/command_line.hpp"
+#include "../common/svg.hpp"
+#include "run_folder.hpp"
+#include "run_page.hpp"
+
+namespace {
+
+const char* const kPageName = "index.html";
+
+const char* const kUsage = R"(Usage: runreport [--title TEXT] DIR
+
+Writes DIR/index.html, a page that shows what a run of veskan or vorkan left in the
+folder DIR: the SVG and PNG pictures (plots drawn by hpgl2svg from .plt files, survey
+maps drawn by pattern2svg from .pat files, other pictures), the report veskan.out or
+vorkan.out and any console transcript (a .txt file that starts with the first prompt of
+a run) as text, and a table of every file. Links are relative: the page keeps working
+when the folder is moved or copied. Plot and pattern files that have no picture yet are
+named; draw them first with hpgl2svg and pattern2svg.
+
+Options:
+  --title TEXT   heading of the page (default: "Run in " and the folder's name)
+
+Exit status: 0 done, 1 the folder cannot be read, holds nothing of a run, or the page
+cannot be written, 2 wrong command line.
+)";
+
+int run(tools::Arguments& args) {
+  std::string folder, title;
+  while (!args.done()) {
+    const std::string a = args.next();
+    if (a == "--title") title = args.value_of(a);
+    else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
+    else if (folder.empty()) folder = a;
+    else throw tools::UsageError("one folder at a time: '" + folder + "' and '" + a + "'");
+  }
+  if (folder.empty()) throw tools::UsageError("name the folder of the run");
+
+  const tools::report::RunFolder run = tools::report::read_run_folder(folder, kPageName);
+  if (title.empty()) title = "Run in " + std::filesystem::path(run.folder).filename().string();
+  tools::svg::write_file((std::filesystem::path(folder) / kPageName).string(), tools::report::run_page(run, title));
+  return tools::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return tools::tool_main("runreport", kUsage, argc, argv, run); }

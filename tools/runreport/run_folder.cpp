@@ -1,0 +1,147 @@
+#include "run_folder.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "../common/command_line.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tools::report {
+namespace {
+
+// The first prompt of every run: a text file that opens with it is a console transcript.
+constexpr std::string_view kFirstPrompt = " Enter input: 0 keyboard, 1 file";
+
+std::string extension_of(const std::string& name) {
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+std::string stem_of(const std::string& name) {
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool is_report(const std::string& name) { return name == "veskan.out" || name == "vorkan.out"; }
+
+// Up to `limit` bytes from the start of the file; `size` is the whole file's.
+std::string read_start(const fs::path& path, std::uintmax_t limit, const std::string& shown_name) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError("cannot open '" + shown_name + "'");
+  std::string text(static_cast<std::size_t>(limit), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(limit));
+  if (in.bad()) throw InputError("read error on '" + shown_name + "'");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+ShownText read_shown(const fs::path& path, const std::string& name, std::uintmax_t size, const std::string& shown_name) {
+  ShownText t{name, read_start(path, std::min(size, kMaxShownBytes), shown_name), size, size > kMaxShownBytes};
+  if (t.cut_short) {
+    const std::size_t last_line_end = t.text.find_last_of('\n');
+    if (last_line_end != std::string::npos) t.text.resize(last_line_end + 1);
+  }
+  return t;
+}
+
+std::string describe(const std::string& name, bool transcript) {
+  if (transcript) return "console transcript of a run";
+  if (is_report(name)) return "report of " + stem_of(name) + ": array, element parameters, currents, efficiency, listings";
+  if (name == "vesjun.cur" || name == "vorjun.cur") return "scratch element-current file of the run";
+  static const std::map<std::string, std::string> kByExtension = {
+      {".znt", "array definition file"},
+      {".mat", "coupling-matrix file"},
+      {".cur", "element-current file"},
+      {".plt", "HP-GL plot file"},
+      {".pat", "survey pattern file"},
+      {".ans", "answer file"},
+      {".svg", "picture (SVG)"},
+      {".png", "picture (PNG)"},
+      {".html", "web page"},
+  };
+  const auto it = kByExtension.find(extension_of(name));
+  return it == kByExtension.end() ? std::string() : it->second;
+}
+
+int kind_order(PictureKind k) {
+  switch (k) {
+    case PictureKind::plot: return 0;
+    case PictureKind::survey_map: return 1;
+    case PictureKind::report_cuts: return 2;
+    case PictureKind::other: return 3;
+  }
+  return 3;
+}
+
+}  // namespace
+
+RunFolder read_run_folder(const std::string& folder, const std::string& page_name) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (ec || !fs::exists(status)) {
+    throw InputError("cannot read the folder '" + folder + "': " +
+                     (ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message()));
+  }
+  if (!fs::is_directory(status)) throw InputError("'" + folder + "' is not a folder: name the folder a run wrote its files in");
+
+  // Every regular file by name (hidden files left out), with its size.
+  std::map<std::string, std::uintmax_t> sizes;
+  fs::directory_iterator it(folder, ec);
+  if (ec) throw InputError("cannot read the folder '" + folder + "': " + ec.message());
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) throw InputError("cannot read the folder '" + folder + "': " + ec.message());
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.' || name == page_name) continue;
+    std::error_code file_ec;
+    if (!it->is_regular_file(file_ec)) continue;
+    const std::uintmax_t size = it->file_size(file_ec);
+    sizes[name] = file_ec ? 0 : size;
+  }
+  const auto has = [&](const std::string& name) { return sizes.count(name) != 0; };
+  const auto shown_name = [&](const std::string& name) { return (fs::path(folder) / name).string(); };
+
+  RunFolder run;
+  fs::path shown = fs::absolute(folder, ec).lexically_normal();
+  if (!shown.has_filename()) shown = shown.parent_path();
+  run.folder = shown.string();
+  std::set<std::string> drawn_sources;
+  for (const auto& [name, size] : sizes) {
+    const std::string ext = extension_of(name), stem = stem_of(name);
+    bool transcript = false;
+    if (ext == ".svg" || (ext == ".png" && !has(stem + ".svg"))) {
+      Picture p{name, "", "", PictureKind::other};
+      if (ext == ".svg" && has(stem + ".png")) p.png = stem + ".png";
+      if (has(stem + ".plt")) p.source = stem + ".plt", p.kind = PictureKind::plot;
+      else if (has(stem + ".pat")) p.source = stem + ".pat", p.kind = PictureKind::survey_map;
+      else if (has(stem + ".out")) p.source = stem + ".out", p.kind = PictureKind::report_cuts;
+      if (!p.source.empty()) drawn_sources.insert(p.source);
+      run.pictures.push_back(p);
+    } else if (is_report(name)) {
+      run.reports.push_back(read_shown(fs::path(folder) / name, name, size, shown_name(name)));
+    } else if (ext == ".txt" &&
+               read_start(fs::path(folder) / name, kFirstPrompt.size(), shown_name(name)) == kFirstPrompt) {
+      transcript = true;
+      run.transcripts.push_back(read_shown(fs::path(folder) / name, name, size, shown_name(name)));
+    }
+    run.files.push_back({name, size, describe(name, transcript)});
+  }
+  for (const auto& [name, size] : sizes) {
+    const std::string ext = extension_of(name);
+    if ((ext == ".plt" || ext == ".pat") && !drawn_sources.count(name)) run.not_drawn.push_back(name);
+  }
+  std::stable_sort(run.pictures.begin(), run.pictures.end(),
+                   [](const Picture& a, const Picture& b) { return kind_order(a.kind) < kind_order(b.kind); });
+
+  if (run.pictures.empty() && run.reports.empty() && run.transcripts.empty() && run.not_drawn.empty()) {
+    throw InputError("the folder '" + folder +
+                     "' holds no report, console transcript, picture, plot or pattern file of a run");
+  }
+  return run;
+}
+
+}  // namespace tools::report

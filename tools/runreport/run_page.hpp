@@ -1,0 +1,15 @@
+#pragma once
+// The web page of a run folder: its pictures, its report and console transcripts as
+// preformatted text, and a table of every file, all linked by relative names so the page
+// works wherever the folder is moved. Plain HTML and CSS, no script.
+
+#include <string>
+
+#include "run_folder.hpp"
+
+namespace tools::report {
+
+// The whole page, valid UTF-8 whatever bytes the folder's files and names hold.
+std::string run_page(const RunFolder& run, const std::string& title);
+
+}  // namespace tools::report

@@ -1,8 +1,9 @@
 // Cost of an active-reflection map: a 32 x 32 array (1024 elements, the capacity) scanned
 // to 10 000 directions of the visible u-v disk, each element's active reflection in every
 // direction, summarised as the worst, centre and average element. One factorisation of
-// the mutual admittance matrix, then the solves of the 10 000 right-hand sides (each with
-// the programs' two steps of iterative improvement), the active admittances and Gamma.
+// the mutual admittance matrix, then the 10 000 right-hand sides solved in blocks (LUBKSC
+// and the programs' two steps of iterative improvement, MPROVC, on a block of directions),
+// the active admittances and Gamma.
 // The matrix is synthetic but shaped like a patch array's: diagonal (2, 0), mutual terms
 // falling as 1/(k r) with the phase of the distance, so it is well conditioned.
 #include <benchmark/benchmark.h>

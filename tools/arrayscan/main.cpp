@@ -62,7 +62,7 @@ DESCRIPTION
     Definitions. The excitation of a scan direction is the feeding coefficients of the
     array file with the steering phase, quantised to the states of the phase shifters
     when --bits is given, as the programs form it. The coupled currents solve
-    YMUT x = excitation with the saved factors and two steps of iterative improvement,
+    YMUT x = excitation with the LU factors and two steps of iterative improvement,
     as the programs do. The active admittance of element m is
     YMUT(m,m)/2 + sum over j != m of YMUT(j,m) x(j)/x(m), normalised so that an isolated
     element has admittance 1 (the programs' admittance sweep); Gamma =

@@ -11,8 +11,9 @@
 //
 //   element.hpp        ElementParameters, patch_in_metres, ElementModel (kEdgePairModel,
 //                      kRectPatchModel): ElementModel::fill fills the matrix (SPMIMC, RPMIMC)
-//   excitation.hpp     QUPHS, form_excitation, element_positions
-//   coupled_solve.hpp  FactorisedMatrix, solve_coupled, normalise_currents, coupled_efficiency
+//   excitation.hpp     QUPHS, form_excitation (from the file or elements in memory), element_positions
+//   coupled_solve.hpp  FactorisedMatrix, solve_coupled (one direction or a block), normalise_currents,
+//                      coupled_efficiency
 //   admittance.hpp     active_admittance, admittance_sweep
 //
 //   array_layout.hpp        ScanAngle, ArrayLayout (positions, feeds, FNORM, phase bits),

@@ -326,6 +326,10 @@ void load(const Options& o, Inputs& in) {
     in.network = array::CoupledNetwork::uncoupled(file.element_count());
   }
   in.layout = array::ArrayLayout::from_file(file, fnorm, o.bits);
+  if (in.network->singular_rows() > 0) {
+    std::fprintf(stderr, "arrayscan: warning: the matrix has %d row(s) of zeros; its solutions are not to be trusted\n",
+                 in.network->singular_rows());
+  }
   if (!o.currents.empty()) {
     in.model = files::CURCOM(o.currents);
     in.has_model = true;

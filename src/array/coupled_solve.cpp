@@ -14,6 +14,15 @@ void solve_coupled(const FactorisedMatrix& m, std::span<const numeric::Complex> 
   numeric::MPROVC(m.y, m.lu, m.n, m.pivots, b, x);
 }
 
+void solve_coupled(const FactorisedMatrix& m, std::span<const numeric::Complex> b, std::span<numeric::Complex> x,
+                   int count, const numeric::SolverOptions& options) {
+  const auto total = static_cast<std::size_t>(count) * static_cast<std::size_t>(m.n);
+  std::copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(total), x.begin());
+  numeric::LUBKSC(m.lu, m.n, m.pivots, x, count, options);
+  numeric::MPROVC(m.y, m.lu, m.n, m.pivots, b, x, count, options);
+  numeric::MPROVC(m.y, m.lu, m.n, m.pivots, b, x, count, options);
+}
+
 bool normalise_currents(std::span<numeric::Complex> x, std::span<float> power) {
   float total = 0.0f;
   for (std::size_t i = 0; i < x.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/lu_solver.hpp"
 
 namespace array {
 
@@ -24,6 +25,12 @@ struct FactorisedMatrix {
 // (LUBKSC), then two steps of iterative improvement (MPROVC) against the unfactorised Y.
 void solve_coupled(const FactorisedMatrix& matrix, std::span<const numeric::Complex> b,
                    std::span<numeric::Complex> x);
+
+// The same for `count` scan directions at once, one factorisation serving a block of
+// right-hand sides: entry I of direction d (from 0) at [d * N + I - 1] of b and x. Each
+// direction gets exactly the bits of the single-direction solve.
+void solve_coupled(const FactorisedMatrix& matrix, std::span<const numeric::Complex> b, std::span<numeric::Complex> x,
+                   int count, const numeric::SolverOptions& options = {});
 
 // Fills power(i) = |x(i)|^2 and divides the currents by the square root of their sum.
 // Returns false, leaving the currents as they are, when they are all zero.

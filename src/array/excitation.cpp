@@ -33,22 +33,40 @@ float QUPHS(float phase, int bits) {
   return negative ? (360.0f - q) * dtr : q * dtr;
 }
 
-void form_excitation(const files::ArrayFile& array, float fnorm, float theta, float phi, int bits,
-                     std::span<numeric::Complex> x) {
+namespace {
+
+// The steering direction cosines of (theta, phi) in degrees.
+struct Steering {
+  float u, v, w;
+};
+
+Steering steering(float theta, float phi) {
   const numeric::SinCos t = numeric::sin_cos(theta * numeric::kDegree);
   const numeric::SinCos p = numeric::sin_cos(phi * numeric::kDegree);
-  const float u = t.s * p.c;
-  const float v = t.s * p.s;
-  const float w = t.c;
-  for (std::size_t k = 0; k < x.size(); ++k) {
-    const files::ArrayElement e = array.element(static_cast<int>(k) + 1);
-    float psi = (e.x * u + e.y * v + e.z * w) * fnorm;
-    if (bits > 0) psi = QUPHS(psi, bits);
-    const numeric::SinCos sc = numeric::sin_cos(psi);
-    const float a = e.coefficient.re;
-    const float b = e.coefficient.im;
-    x[k] = {a * sc.c + b * sc.s, b * sc.c - a * sc.s};
-  }
+  return {t.s * p.c, t.s * p.s, t.c};
+}
+
+numeric::Complex excite(const files::ArrayElement& e, const Steering& s, float fnorm, int bits) {
+  float psi = (e.x * s.u + e.y * s.v + e.z * s.w) * fnorm;
+  if (bits > 0) psi = QUPHS(psi, bits);
+  const numeric::SinCos sc = numeric::sin_cos(psi);
+  const float a = e.coefficient.re;
+  const float b = e.coefficient.im;
+  return {a * sc.c + b * sc.s, b * sc.c - a * sc.s};
+}
+
+}  // namespace
+
+void form_excitation(const files::ArrayFile& array, float fnorm, float theta, float phi, int bits,
+                     std::span<numeric::Complex> x) {
+  const Steering s = steering(theta, phi);
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = excite(array.element(static_cast<int>(k) + 1), s, fnorm, bits);
+}
+
+void form_excitation(std::span<const files::ArrayElement> elements, float fnorm, float theta, float phi, int bits,
+                     std::span<numeric::Complex> x) {
+  const Steering s = steering(theta, phi);
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = excite(elements[k], s, fnorm, bits);
 }
 
 void element_positions(const files::ArrayFile& array, std::span<float> x, std::span<float> y, std::span<float> z) {

@@ -27,6 +27,12 @@ float QUPHS(float phase, int bits);
 void form_excitation(const files::ArrayFile& array, float fnorm, float theta, float phi, int bits,
                      std::span<numeric::Complex> x);
 
+// The same for elements held in memory (the first x.size() of `elements`), the same bits:
+// for front ends that change the feed coefficients (perturbed or failed elements) or scan
+// many directions.
+void form_excitation(std::span<const files::ArrayElement> elements, float fnorm, float theta, float phi, int bits,
+                     std::span<numeric::Complex> x);
+
 // The positions (radians at the file frequency) of the first x.size() elements.
 void element_positions(const files::ArrayFile& array, std::span<float> x, std::span<float> y, std::span<float> z);
 

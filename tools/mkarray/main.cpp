@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "../common/command_line.hpp"
 #include "array_table.hpp"
 #include "files/array_file.hpp"
 #include "files/fatal_error.hpp"
+#include "array/array_errors.hpp"
 #include "lattice.hpp"
 #include "numeric/capacities.hpp"
 
@@ -19,6 +21,7 @@ const char* const kUsage = R"(Usage:
   mkarray -o FILE --freq GHZ --table TABLE [--unit U] build from a text table
   mkarray --print FILE [--unit U]                     list an array file
   mkarray --csv FILE [--unit U]                       array file as a table mkarray takes back
+  mkarray -o FILE --perturb SOURCE [error options]    a copy of SOURCE with failures and errors
 
 Writes an array definition file (68-byte records) for veskan and vorkan: element count,
 file frequency, and per element x, y, z in radians of free-space phase at the file
@@ -46,6 +49,15 @@ Table input (--table FILE, '-' for standard input): one element per line,
 Refused, with the line named: a field that is not a number, a line without five fields,
 more than 1024 elements, two elements at the same position.
 
+Perturbed copy (--perturb SOURCE): the elements and frequency of SOURCE, with
+  --fail LIST          elements (numbers from 1, e.g. 3,17) failed: coefficient 0
+  --fail-share P       a further share P (0..1) of the elements failed at random
+  --amplitude-sd DB    random amplitude errors, standard deviation in dB
+  --phase-sd DEG       random phase errors, standard deviation in degrees
+  --seed S             seed of the random draws (default 1); the draws are those of
+                       trial 0 of 'arrayscan montecarlo' with the same seed
+Every other byte of SOURCE's records is copied.
+
 Exit status: 0 done, 1 input refused or unreadable, 2 wrong command line.
 )";
 
@@ -58,6 +70,9 @@ struct Options {
   bool unit_given = false;
   tools::LatticeLayout lattice;
   bool lattice_option = false;
+  std::string perturb;
+  array::ErrorModel errors;
+  bool error_option = false;
 };
 
 Options parse(tools::Arguments& args) {
@@ -71,6 +86,26 @@ Options parse(tools::Arguments& args) {
     else if (a == "--print" || a == "--csv") {
       o.print = args.value_of(a);
       o.csv = a == "--csv";
+    } else if (a == "--perturb") {
+      o.perturb = args.value_of(a);
+    } else if (a == "--fail" || a == "--fail-share" || a == "--amplitude-sd" || a == "--phase-sd" || a == "--seed") {
+      o.error_option = true;
+      if (a == "--fail") {
+        for (const std::string& p : tools::split_commas(args.value_of(a))) {
+          long n = 0;
+          if (!tools::read_integer(p, n) || n < 1) throw tools::UsageError("--fail takes element numbers such as 3,17");
+          o.errors.failed.push_back(static_cast<int>(n));
+        }
+      } else if (a == "--fail-share") {
+        o.errors.failed_share = args.real_of(a);
+        if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
+      } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_of(a);
+      else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_of(a);
+      else {
+        const long seed = args.integer_of(a);
+        if (seed < 0) throw tools::UsageError("--seed must be 0 or more");
+        o.errors.seed = static_cast<std::uint64_t>(seed);
+      }
     } else if (a == "--unit") {
       const std::string u = args.value_of(a);
       const auto unit = tools::parse_length_unit(u);
@@ -127,6 +162,27 @@ int run(const Options& o) {
     return std::cout ? tools::kExitOk : tools::kExitBadInput;
   }
   if (o.output.empty()) throw tools::UsageError("name the array file to write with -o FILE");
+  if (o.error_option && o.perturb.empty()) throw tools::UsageError("the error options go with --perturb SOURCE");
+  if (!o.perturb.empty()) {
+    if (!o.table.empty() || o.lattice_option || o.frequency) {
+      throw tools::UsageError("--perturb takes only -o and the error options");
+    }
+    const files::ArrayFile source = files::ArrayFile::open(o.perturb);
+    std::vector<numeric::Complex> c;
+    for (int i = 1; i <= source.element_count(); ++i) c.push_back(source.element(i).coefficient);
+    std::vector<numeric::Complex> perturbed;
+    try {
+      perturbed = array::perturbed_coefficients(c, o.errors, 0);
+    } catch (const std::invalid_argument& e) {
+      throw tools::UsageError(e.what());
+    }
+    files::write_adjusted_copy(source, perturbed, o.output);
+    int failed = 0;
+    for (const numeric::Complex& x : perturbed) failed += x.re == 0.0f && x.im == 0.0f ? 1 : 0;
+    std::printf("mkarray: wrote %zu elements to %s: %s perturbed, %d with zero coefficient\n", perturbed.size(),
+                o.output.c_str(), o.perturb.c_str(), failed);
+    return tools::kExitOk;
+  }
   if (!o.frequency) throw tools::UsageError("give the file frequency with --freq GHZ");
   if (!(*o.frequency > 0.0)) throw tools::UsageError("--freq must be a frequency above 0 GHz");
   if (!o.table.empty() && o.lattice_option) throw tools::UsageError("--table does not go with lattice options");

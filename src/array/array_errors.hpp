@@ -1,0 +1,72 @@
+#pragma once
+// Failed elements and random excitation errors, and their Monte-Carlo study.
+//
+// A failed element is not driven: its excitation is zero, but it stays in the array,
+// terminated in its source load (the matrix is unchanged), so it still couples. Random
+// errors multiply each working element's feeding coefficient by 10^(a/20) e^(j p), with
+// a and p drawn from normal distributions of standard deviations sigma_dB and sigma_deg.
+// The random numbers are a 64-bit Mersenne twister seeded with seed + trial, turned into
+// normal deviates by the Box-Muller transform, so a seed gives the same draws on any
+// machine.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "array/beam_figures.hpp"
+#include "array/array_layout.hpp"
+
+namespace array {
+
+struct ErrorModel {
+  std::vector<int> failed;          // element numbers (1-based) that are failed in every trial
+  double failed_share = 0.0;        // a further random share (0..1) of the elements failed in each trial
+  double amplitude_sd_db = 0.0;
+  double phase_sd_deg = 0.0;
+  std::uint64_t seed = 1;
+};
+
+// The feeding coefficients of trial `trial` (0, 1, ...): `coefficients` with the failures
+// and errors of the model. Failed elements (the listed ones plus round(share * N) drawn
+// without repeats) get zero. Throws std::invalid_argument for an element number outside
+// 1..N or a share outside 0..1.
+std::vector<numeric::Complex> perturbed_coefficients(std::span<const numeric::Complex> coefficients,
+                                                     const ErrorModel& model, std::uint64_t trial);
+
+// One trial's figures.
+struct TrialFigures {
+  double sidelobe_db = 0.0;  // peak sidelobe level relative to the beam peak
+  double gain_db = 0.0;
+  double directivity_db = 0.0;
+  float efficiency = 1.0f;
+};
+
+struct Distribution {
+  double mean = 0.0, sd = 0.0, min = 0.0, p10 = 0.0, median = 0.0, p90 = 0.0, max = 0.0;
+};
+Distribution distribution_of(std::vector<double> values);
+
+struct MonteCarloResult {
+  TrialFigures nominal;              // without failures or errors
+  std::vector<TrialFigures> trials;
+  Distribution sidelobe_db, gain_db, efficiency;
+  Distribution gain_change_db;       // gain of each trial minus the nominal gain
+};
+
+struct MonteCarloOptions {
+  int trials = 100;
+  int efficiency_mode = 2;           // coupled_efficiency's EFFMODE: 1 uniform, 2 tapered, other none
+  FigureOptions figures;             // per trial; the sidelobe search over the hemisphere is costly
+};
+
+// K trials of the array scanned to `scan`: each perturbs the coefficients, solves the
+// coupled currents through `network`, and takes the beam figures.
+MonteCarloResult monte_carlo(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
+                             ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options);
+
+// The figures of one excitation (coefficients, steered to scan, solved and normalised).
+TrialFigures excitation_figures(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
+                                ScanAngle scan, std::span<const numeric::Complex> coefficients,
+                                int efficiency_mode, const FigureOptions& figures);
+
+}  // namespace array

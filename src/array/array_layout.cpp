@@ -1,0 +1,88 @@
+#include "array/array_layout.hpp"
+
+#include "array/excitation.hpp"
+#include "files/matrix_file.hpp"
+#include "numeric/lu_solver.hpp"
+
+namespace array {
+
+ArrayLayout ArrayLayout::from_file(const files::ArrayFile& file, float fnorm, int phase_bits) {
+  ArrayLayout layout;
+  layout.fnorm = fnorm;
+  layout.phase_bits = phase_bits;
+  for (int i = 1; i <= file.element_count(); ++i) {
+    const files::ArrayElement e = file.element(i);
+    layout.x.push_back(e.x);
+    layout.y.push_back(e.y);
+    layout.z.push_back(e.z);
+    layout.coefficient.push_back(e.coefficient);
+  }
+  return layout;
+}
+
+std::vector<files::ArrayElement> ArrayLayout::elements(std::span<const numeric::Complex> coefficients) const {
+  const std::span<const numeric::Complex> c = coefficients.empty() ? std::span<const numeric::Complex>(coefficient)
+                                                                   : coefficients;
+  std::vector<files::ArrayElement> out(static_cast<std::size_t>(size()));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = {x[i], y[i], z[i], c[i]};
+  return out;
+}
+
+std::vector<numeric::Complex> ArrayLayout::excitation(ScanAngle scan, std::span<const numeric::Complex> coefficients) const {
+  std::vector<numeric::Complex> out(static_cast<std::size_t>(size()));
+  form_excitation(elements(coefficients), fnorm, scan.theta_deg, scan.phi_deg, phase_bits, out);
+  return out;
+}
+
+pattern::ArrayExcitation ArrayLayout::radiating(std::span<const numeric::Complex> currents) const {
+  return pattern::ArrayExcitation{fnorm, size(), currents, x, y, z};
+}
+
+CoupledNetwork::CoupledNetwork(int ldim)
+    : ymut_(std::make_shared<numeric::ComplexMatrix>(ldim)), ylu_(std::make_shared<numeric::ComplexMatrix>(ldim)) {}
+
+void CoupledNetwork::factorise_in_place() {
+  for (int j = 1; j <= nel_; ++j)
+    for (int i = 1; i <= nel_; ++i) (*ylu_)(i, j) = (*ymut_)(i, j);
+  pivrec_.assign(static_cast<std::size_t>(nel_), 0);
+  float pivsgn = 1.0f;
+  numeric::LUDCMC(*ylu_, nel_, pivrec_, pivsgn, [this] { ++singular_rows_; });
+}
+
+CoupledNetwork CoupledNetwork::factorise(const numeric::ComplexMatrix& ymut, int nel) {
+  CoupledNetwork net(std::max(nel, 1));
+  net.nel_ = nel;
+  for (int j = 1; j <= nel; ++j)
+    for (int i = 1; i <= nel; ++i) (*net.ymut_)(i, j) = ymut(i, j);
+  net.factorise_in_place();
+  return net;
+}
+
+CoupledNetwork CoupledNetwork::load(const std::string& matrix_file) {
+  CoupledNetwork net(capacity::kLdim);
+  net.pivrec_.assign(static_cast<std::size_t>(capacity::kElements), 0);
+  const files::MatrixFileHeader h = files::read_matrix_file(matrix_file, *net.ymut_, *net.ylu_, net.pivrec_);
+  net.nel_ = h.nel;
+  net.fnorm_ = h.fnorm;
+  net.pivrec_.resize(static_cast<std::size_t>(h.nel));
+  return net;
+}
+
+CoupledNetwork CoupledNetwork::fill(const ElementModel& model, const files::ArrayFile& array, float fnorm,
+                                    const ElementParameters& element, float metres_per_unit,
+                                    const std::string& scratch_file, files::CurrentModel& currents) {
+  CoupledNetwork net(capacity::kLdim);
+  net.nel_ = array.element_count();
+  net.fnorm_ = fnorm;
+  model.fill(*net.ymut_, array, fnorm, patch_in_metres(element, metres_per_unit), scratch_file, currents, {});
+  net.factorise_in_place();
+  return net;
+}
+
+CoupledNetwork CoupledNetwork::uncoupled(int nel) {
+  numeric::ComplexMatrix y(std::max(nel, 1));
+  for (int i = 1; i <= nel; ++i) y(i, i) = {2.0f, 0.0f};
+  return factorise(y, nel);
+}
+
+}  // namespace array

@@ -1,0 +1,91 @@
+#pragma once
+// The array and its coupled matrix as the array analyses hold them in memory: the element
+// positions and feed coefficients at one operating frequency with the phase shifters'
+// bits, and the admittance matrix with its factors. The excitation is form_excitation's,
+// the solve solve_coupled's; these types only own the data those routines read.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "array/coupled_solve.hpp"
+#include "array/element.hpp"
+#include "files/array_file.hpp"
+#include "files/current_model.hpp"
+#include "numeric/complex.hpp"
+#include "numeric/complex_matrix.hpp"
+#include "pattern/array_field.hpp"
+
+namespace array {
+
+// A scan direction in degrees, as the user gives it.
+struct ScanAngle {
+  float theta_deg = 0.0f;
+  float phi_deg = 0.0f;
+};
+
+// The array as the analyses read it: element positions (radians of free-space phase at
+// the array file's frequency, as the array file holds them), the feed coefficients,
+// FNORM (the operating frequency over the file frequency) and the bits of the phase
+// shifters (0: ideal phases).
+struct ArrayLayout {
+  float fnorm = 1.0f;
+  int phase_bits = 0;
+  std::vector<float> x, y, z;
+  std::vector<numeric::Complex> coefficient;
+
+  int size() const { return static_cast<int>(x.size()); }
+
+  // The layout of an array file at FNORM times its frequency.
+  static ArrayLayout from_file(const files::ArrayFile& file, float fnorm, int phase_bits = 0);
+
+  // The elements with `coefficients` as their feeds (the layout's own when empty), as
+  // form_excitation takes them.
+  std::vector<files::ArrayElement> elements(std::span<const numeric::Complex> coefficients = {}) const;
+
+  // The excitation towards `scan` (form_excitation at this FNORM and these bits).
+  std::vector<numeric::Complex> excitation(ScanAngle scan, std::span<const numeric::Complex> coefficients = {}) const;
+
+  // What the pattern layer needs to radiate `currents` (one per element) from this array.
+  pattern::ArrayExcitation radiating(std::span<const numeric::Complex> currents) const;
+};
+
+// The admittance matrix of an array (as the element model filled it: diagonal (2, 0) for
+// an element's normalised self admittance 1 plus its matched source 1), its LUDCMC
+// factors and row interchanges. Copies share the matrices.
+class CoupledNetwork {
+ public:
+  // Factorises a copy of the leading nel x nel block of `ymut`. A row of zeros is
+  // counted in singular_rows() rather than asked about.
+  static CoupledNetwork factorise(const numeric::ComplexMatrix& ymut, int nel);
+  // Loads a coupling-matrix file written by veskan or vorkan; its FNORM is kept in fnorm().
+  static CoupledNetwork load(const std::string& matrix_file);
+  // Fills the matrix of `array` at FNORM with an element model from the element
+  // parameters (lengths times metres_per_unit), as the programs' set-up does, and
+  // factorises it. The element current model is written to `scratch_file` and left in
+  // `currents`.
+  static CoupledNetwork fill(const ElementModel& model, const files::ArrayFile& array, float fnorm,
+                             const ElementParameters& element, float metres_per_unit, const std::string& scratch_file,
+                             files::CurrentModel& currents);
+  // Elements without coupling: YMUT = 2 I, each element alone with its matched source.
+  static CoupledNetwork uncoupled(int nel);
+
+  int size() const { return nel_; }
+  float fnorm() const { return fnorm_; }
+  int singular_rows() const { return singular_rows_; }
+  const numeric::ComplexMatrix& ymut() const { return *ymut_; }
+  // The matrix as solve_coupled takes it.
+  FactorisedMatrix matrix() const { return {*ymut_, *ylu_, pivrec_, nel_}; }
+
+ private:
+  CoupledNetwork(int ldim);
+  void factorise_in_place();
+  int nel_ = 0;
+  float fnorm_ = 1.0f;
+  int singular_rows_ = 0;
+  std::shared_ptr<numeric::ComplexMatrix> ymut_, ylu_;
+  std::vector<int> pivrec_;
+};
+
+}  // namespace array

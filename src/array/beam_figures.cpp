@@ -1,0 +1,342 @@
+#include "array/beam_figures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "numeric/parallel.hpp"
+
+namespace array {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDeg = 180.0 / kPi;
+
+struct V3 {
+  double x, y, z;
+};
+
+pattern::Direction direction_of(const V3& r) {
+  pattern::Direction d;
+  const double len = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+  const double x = r.x / len, y = r.y / len, z = std::clamp(r.z / len, -1.0, 1.0);
+  d.u = static_cast<float>(x);
+  d.v = static_cast<float>(y);
+  d.w = static_cast<float>(z);
+  d.theta = static_cast<float>(std::acos(z));
+  d.phi = static_cast<float>(x == 0.0 && y == 0.0 ? 0.0 : std::atan2(y, x));
+  return d;
+}
+
+// The unit vectors r, theta hat, phi hat of the scan direction.
+struct Frame {
+  V3 r, th, ph;
+};
+Frame scan_frame(ScanAngle scan) {
+  const double t = scan.theta_deg / kDeg, p = scan.phi_deg / kDeg;
+  return {{std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t)},
+          {std::cos(t) * std::cos(p), std::cos(t) * std::sin(p), -std::sin(t)},
+          {-std::sin(p), std::cos(p), 0.0}};
+}
+
+V3 plane_vector(ScanAngle scan, int plane, double t_deg) {
+  const Frame f = scan_frame(scan);
+  const V3& s = plane == 0 ? f.th : f.ph;
+  const double c = std::cos(t_deg / kDeg), n = std::sin(t_deg / kDeg);
+  return {c * f.r.x + n * s.x, c * f.r.y + n * s.y, c * f.r.z + n * s.z};
+}
+
+double to_db(double ratio) { return ratio > 0.0 ? 10.0 * std::log10(ratio) : -INFINITY; }
+
+// The samples of a principal-plane cut over the upper hemisphere.
+struct Cut {
+  std::vector<double> t;  // degrees from the scan direction
+  std::vector<double> p;  // |E|^2
+  std::vector<V3> r;
+};
+
+Cut sample_cut(const RadiatingArray& a, ScanAngle scan, int plane, double step_deg, int threads) {
+  Cut c;
+  const int half = static_cast<int>(std::ceil(180.0 / step_deg));
+  for (int k = -half; k <= half; ++k) {
+    const double t = k * step_deg;
+    const V3 r = plane_vector(scan, plane, t);
+    if (r.z < -1e-12 || std::fabs(t) > 180.0) continue;
+    c.t.push_back(t);
+    c.r.push_back(r);
+  }
+  c.p.resize(c.t.size());
+  numeric::run_parts(c.t.size(), threads, [&](std::size_t i) { c.p[i] = a.power(direction_of(c.r[i])); });
+  return c;
+}
+
+// The sample of the largest power reached by climbing from sample k.
+std::size_t climb(const std::vector<double>& p, std::size_t k) {
+  for (;;) {
+    if (k + 1 < p.size() && p[k + 1] > p[k]) ++k;
+    else if (k > 0 && p[k - 1] > p[k]) --k;
+    else return k;
+  }
+}
+
+// Samples from `peak` down to the lowest point on each side: the lobe of that peak.
+void flood_line(const std::vector<double>& p, std::size_t peak, std::vector<bool>& taken) {
+  taken[peak] = true;
+  for (std::size_t k = peak; k + 1 < p.size() && p[k + 1] <= p[k]; ++k) taken[k + 1] = true;
+  for (std::size_t k = peak; k > 0 && p[k - 1] <= p[k]; --k) taken[k - 1] = true;
+}
+
+// The largest power on the segment [a, b] of the plane (golden section).
+double refine_peak(const RadiatingArray& arr, ScanAngle scan, int plane, double a, double b, double& at) {
+  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+  auto f = [&](double t) { return arr.power(direction_of(plane_vector(scan, plane, t))); };
+  double c = b - g * (b - a), d = a + g * (b - a);
+  double fc = f(c), fd = f(d);
+  for (int it = 0; it < 60; ++it) {
+    if (fc > fd) {
+      b = d, d = c, fd = fc, c = b - g * (b - a), fc = f(c);
+    } else {
+      a = c, c = d, fc = fd, d = a + g * (b - a), fd = f(d);
+    }
+  }
+  at = (a + b) / 2.0;
+  return f(at);
+}
+
+// The angle between samples i (above half power) and j (below) where the power is `level`.
+double half_power_crossing(const RadiatingArray& arr, ScanAngle scan, int plane, double above, double below,
+                           double level) {
+  for (int it = 0; it < 60; ++it) {
+    const double mid = (above + below) / 2.0;
+    if (arr.power(direction_of(plane_vector(scan, plane, mid))) >= level) above = mid;
+    else below = mid;
+  }
+  return (above + below) / 2.0;
+}
+
+// Is the lobe at (u, v) (or, for a line lattice, its cone) met by the direction r?
+bool meets_lobe(const Lattice& l, const GratingLobe& g, const V3& r, double tolerance) {
+  if (l.dimension == 1) {
+    const double len = std::hypot(l.a1[0], l.a1[1]);
+    const double ax = l.a1[0] / len, ay = l.a1[1] / len;
+    const double beyond = std::max(0.0, std::fabs(g.u * ax + g.v * ay) - 1.0);
+    return std::fabs((r.x - g.u) * ax + (r.y - g.v) * ay) < tolerance + beyond;
+  }
+  const double beyond = std::max(0.0, std::hypot(g.u, g.v) - 1.0);
+  return std::hypot(r.x - g.u, r.y - g.v) < tolerance + beyond;
+}
+
+}  // namespace
+
+double RadiatingArray::power(const pattern::Direction& d) const {
+  const numeric::Complex s = pattern::array_sum(layout->radiating(currents), d.u, d.v, d.w);
+  return power_of(ElementPattern::array_field(element.field(d), s));
+}
+
+pattern::Direction principal_plane_direction(ScanAngle scan, int plane, double t_deg) {
+  return direction_of(plane_vector(scan, plane, t_deg));
+}
+
+double array_extent_wavelengths(const ArrayLayout& layout) {
+  const double scale = layout.fnorm / (2.0 * kPi);
+  double best = 0.0;
+  const std::size_t n = static_cast<std::size_t>(layout.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = layout.x[i] - layout.x[j], dy = layout.y[i] - layout.y[j], dz = layout.z[i] - layout.z[j];
+      best = std::max(best, dx * dx + dy * dy + dz * dz);
+    }
+  }
+  return std::sqrt(best) * scale;
+}
+
+double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads) {
+  const std::size_t rows = static_cast<std::size_t>(q.theta_nodes), cols = static_cast<std::size_t>(q.phi_nodes);
+  std::vector<double> row_sum(rows, 0.0);
+  numeric::run_parts(rows, threads, [&](std::size_t i) {
+    double s = 0.0;
+    for (std::size_t j = 0; j < cols; ++j) s += q.weights[i * cols + j] * array.power(q.directions[i * cols + j]);
+    row_sum[i] = s;
+  });
+  double total = 0.0;
+  for (double s : row_sum) total += s;
+  return total;
+}
+
+BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options) {
+  BeamFigures f;
+  f.scan = scan;
+  f.efficiency = efficiency;
+  const double extent = std::max(array_extent_wavelengths(*array.layout), 0.5);
+  const HemisphereQuadrature q = options.theta_nodes > 0 && options.phi_nodes > 0
+                                     ? hemisphere_quadrature(options.theta_nodes, options.phi_nodes)
+                                     : hemisphere_quadrature_for_extent(extent);
+  f.theta_nodes = q.theta_nodes;
+  f.phi_nodes = q.phi_nodes;
+  const double total = radiated_power(array, q, options.threads);
+  const pattern::Direction beam = direction_of(scan_frame(scan).r);
+  f.directivity = total > 0.0 ? 4.0 * kPi * array.power(beam) / total : 0.0;
+  f.directivity_db = to_db(f.directivity);
+  f.gain_db = to_db(f.directivity * efficiency);
+
+  const Lattice lattice = find_lattice(*array.layout);
+  f.grating_lobes = grating_lobes(lattice, scan);
+  // Lobes set aside in the sidelobe search: the visible ones and those just beyond the
+  // horizon whose skirts reach into visible space (about a beamwidth, lambda/D, in u-v).
+  const std::vector<GratingLobe> set_aside = grating_lobes(lattice, scan, 1.0 / extent);
+  f.grating_onset_deg = grating_lobe_onset_deg(lattice, scan.phi_deg);
+
+  // Principal planes: beamwidth and sidelobes.
+  const double kd = 2.0 * kPi * extent;
+  const double step = std::min(0.1, 10.0 / (kd + 1.0));
+  double peak_power = array.power(beam);
+  for (int plane = 0; plane < 2; ++plane) {
+    const Cut c = sample_cut(array, scan, plane, step, options.threads);
+    if (c.t.empty()) continue;
+    std::size_t k0 = 0;
+    for (std::size_t k = 0; k < c.t.size(); ++k) {
+      if (std::fabs(c.t[k]) < std::fabs(c.t[k0])) k0 = k;
+    }
+    const std::size_t kp = climb(c.p, k0);
+    double t_peak = c.t[kp];
+    const double lo = kp > 0 ? c.t[kp - 1] : c.t[kp], hi = kp + 1 < c.t.size() ? c.t[kp + 1] : c.t[kp];
+    const double p_peak = std::max(c.p[kp], refine_peak(array, scan, plane, lo, hi, t_peak));
+    peak_power = std::max(peak_power, p_peak);
+    const double half = p_peak / 2.0;
+    std::size_t r = kp, l = kp;
+    while (r + 1 < c.p.size() && c.p[r + 1] >= half) ++r;
+    while (l > 0 && c.p[l - 1] >= half) --l;
+    if (r + 1 < c.p.size() && l > 0) {
+      const double right = half_power_crossing(array, scan, plane, std::max(c.t[r], t_peak), c.t[r + 1], half);
+      const double left = half_power_crossing(array, scan, plane, std::min(c.t[l], t_peak), c.t[l - 1], half);
+      f.beamwidth_deg[static_cast<std::size_t>(plane)] = right - left;
+    }
+    // Lobes: the main beam and every grating lobe the cut meets are set aside.
+    std::vector<bool> taken(c.p.size(), false);
+    flood_line(c.p, kp, taken);
+    const double tolerance = 2.0 * step / kDeg;
+    for (const GratingLobe& g : set_aside) {
+      for (std::size_t k = 0; k < c.p.size(); ++k) {
+        if (!taken[k] && meets_lobe(lattice, g, c.r[k], tolerance)) flood_line(c.p, climb(c.p, k), taken);
+      }
+    }
+    SidelobePeak& s = f.plane_sidelobe[static_cast<std::size_t>(plane)];
+    std::size_t best = c.p.size();
+    for (std::size_t k = 0; k < c.p.size(); ++k) {
+      if (!taken[k] && (best == c.p.size() || c.p[k] > c.p[best])) best = k;
+    }
+    if (best < c.p.size()) {
+      double at = c.t[best];
+      const double lo2 = best > 0 ? c.t[best - 1] : c.t[best], hi2 = best + 1 < c.t.size() ? c.t[best + 1] : c.t[best];
+      const double level = std::max(c.p[best], refine_peak(array, scan, plane, lo2, hi2, at));
+      s.level_db = to_db(level / p_peak);
+      const pattern::Direction d = principal_plane_direction(scan, plane, at);
+      s.theta_deg = static_cast<float>(d.theta * kDeg);
+      s.phi_deg = static_cast<float>(d.phi * kDeg);
+    }
+  }
+
+  if (options.sidelobe_map) {
+    // A u-v grid over the visible disk, about 8 points across each lobe.
+    const double spacing = std::min(0.01, 1.0 / (8.0 * extent));
+    const int n = std::min(401, static_cast<int>(std::ceil(2.0 / spacing)) + 1);
+    const double h = 2.0 / (n - 1);
+    const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::vector<double> p(nn, -1.0);  // -1: outside the disk
+    numeric::run_parts(static_cast<std::size_t>(n), options.threads, [&](std::size_t j) {
+      for (int i = 0; i < n; ++i) {
+        const double u = -1.0 + h * i, v = -1.0 + h * static_cast<double>(j);
+        const double w2 = 1.0 - u * u - v * v;
+        if (w2 < 0.0) continue;
+        p[j * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)] = array.power(direction_of({u, v, std::sqrt(w2)}));
+      }
+    });
+    auto cell = [&](double u, double v) {
+      const int i = std::clamp(static_cast<int>(std::lround((u + 1.0) / h)), 0, n - 1);
+      const int j = std::clamp(static_cast<int>(std::lround((v + 1.0) / h)), 0, n - 1);
+      return static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i);
+    };
+    const int di[] = {1, -1, 0, 0, 1, 1, -1, -1}, dj[] = {0, 0, 1, -1, 1, -1, 1, -1};
+    auto climb2 = [&](std::size_t k) {
+      for (;;) {
+        std::size_t best = k;
+        const int i = static_cast<int>(k % static_cast<std::size_t>(n)), j = static_cast<int>(k / static_cast<std::size_t>(n));
+        for (int d = 0; d < 8; ++d) {
+          const int ii = i + di[d], jj = j + dj[d];
+          if (ii < 0 || jj < 0 || ii >= n || jj >= n) continue;
+          const std::size_t o = static_cast<std::size_t>(jj) * static_cast<std::size_t>(n) + static_cast<std::size_t>(ii);
+          if (p[o] > p[best]) best = o;
+        }
+        if (best == k) return k;
+        k = best;
+      }
+    };
+    std::vector<bool> taken(nn, false);
+    auto flood = [&](std::size_t seed) {
+      if (p[seed] < 0.0 || taken[seed]) return;
+      std::deque<std::size_t> todo{seed};
+      taken[seed] = true;
+      while (!todo.empty()) {
+        const std::size_t k = todo.front();
+        todo.pop_front();
+        const int i = static_cast<int>(k % static_cast<std::size_t>(n)), j = static_cast<int>(k / static_cast<std::size_t>(n));
+        for (int d = 0; d < 8; ++d) {
+          const int ii = i + di[d], jj = j + dj[d];
+          if (ii < 0 || jj < 0 || ii >= n || jj >= n) continue;
+          const std::size_t o = static_cast<std::size_t>(jj) * static_cast<std::size_t>(n) + static_cast<std::size_t>(ii);
+          if (!taken[o] && p[o] >= 0.0 && p[o] <= p[k]) {
+            taken[o] = true;
+            todo.push_back(o);
+          }
+        }
+      }
+    };
+    const Frame fr = scan_frame(scan);
+    flood(climb2(cell(fr.r.x, fr.r.y)));
+    for (const GratingLobe& g : set_aside) {
+      for (std::size_t k = 0; k < nn; ++k) {
+        if (taken[k] || p[k] < 0.0) continue;
+        const double u = -1.0 + h * static_cast<double>(k % static_cast<std::size_t>(n));
+        const double v = -1.0 + h * static_cast<double>(k / static_cast<std::size_t>(n));
+        if (meets_lobe(lattice, g, {u, v, 0.0}, h)) flood(climb2(k));
+      }
+    }
+    std::size_t best = nn;
+    for (std::size_t k = 0; k < nn; ++k) {
+      if (!taken[k] && p[k] >= 0.0 && (best == nn || p[k] > p[best])) best = k;
+    }
+    if (best < nn) {
+      // Refine the sidelobe's peak by a pattern search in u and v.
+      double u = -1.0 + h * static_cast<double>(best % static_cast<std::size_t>(n));
+      double v = -1.0 + h * static_cast<double>(best / static_cast<std::size_t>(n));
+      double level = p[best];
+      auto at = [&](double uu, double vv) {
+        const double w2 = 1.0 - uu * uu - vv * vv;
+        return w2 < 0.0 ? -1.0 : array.power(direction_of({uu, vv, std::sqrt(w2)}));
+      };
+      const double u0 = u, v0 = v;
+      for (double s = h / 2.0; s > h / 256.0;) {
+        bool moved = false;
+        for (int d = 0; d < 4; ++d) {
+          // The search stays within the grid cell around its start, on the lobe it began on.
+          if (std::fabs(u + s * di[d] - u0) > h || std::fabs(v + s * dj[d] - v0) > h) continue;
+          const double val = at(u + s * di[d], v + s * dj[d]);
+          if (val > level) {
+            level = val, u += s * di[d], v += s * dj[d], moved = true;
+            break;
+          }
+        }
+        if (!moved) s /= 2.0;
+      }
+      f.sidelobe.level_db = to_db(level / peak_power);
+      const pattern::Direction d = direction_of({u, v, std::sqrt(std::max(0.0, 1.0 - u * u - v * v))});
+      f.sidelobe.theta_deg = static_cast<float>(d.theta * kDeg);
+      f.sidelobe.phi_deg = static_cast<float>(d.phi * kDeg);
+    }
+  } else {
+    f.sidelobe = f.plane_sidelobe[0].level_db >= f.plane_sidelobe[1].level_db ? f.plane_sidelobe[0] : f.plane_sidelobe[1];
+  }
+  return f;
+}
+
+}  // namespace array

@@ -1,0 +1,78 @@
+#pragma once
+// Figures of a scanned beam, from the currents that radiate it:
+//  - directivity D = 4 pi U(scan) / P, U = |E theta|^2 + |E phi|^2 of the array field in
+//    the scan direction and P its integral over the upper hemisphere
+//    (hemisphere_quadrature.hpp); gain G = D times the coupled efficiency;
+//  - half-power beamwidths in the two principal planes through the scan direction: the
+//    plane of scan (theta varies at phi = phi scan, through the beam) and the plane
+//    across it (towards phi hat of the scan direction);
+//  - the peak sidelobe level relative to the beam peak and its direction, over the
+//    visible hemisphere and in each principal plane: the highest lobe outside the main
+//    beam and outside every grating lobe, each lobe being the region that falls away
+//    from its peak;
+//  - the grating lobes in visible space and the scan angle, in the plane of scan, at
+//    which the first one enters (grating_lobes.hpp).
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "array/element_pattern.hpp"
+#include "array/grating_lobes.hpp"
+#include "array/hemisphere_quadrature.hpp"
+#include "array/array_layout.hpp"
+
+namespace array {
+
+// The array as it radiates: layout, element pattern, currents.
+struct RadiatingArray {
+  const ArrayLayout* layout = nullptr;
+  ElementPattern element = ElementPattern::isotropic();
+  std::span<const numeric::Complex> currents;
+
+  // |E|^2 of the array field in a direction.
+  double power(const pattern::Direction& d) const;
+};
+
+// The largest distance between two elements, wavelengths at the operating frequency.
+double array_extent_wavelengths(const ArrayLayout& layout);
+
+// P = integral of |E|^2 over the upper hemisphere with the rule `q`, on `threads` threads.
+double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads = 0);
+
+struct SidelobePeak {
+  double level_db = -INFINITY;  // relative to the beam peak; -inf when there is no sidelobe
+  float theta_deg = 0.0f, phi_deg = 0.0f;
+};
+
+struct BeamFigures {
+  ScanAngle scan;
+  double directivity = 0.0;    // power ratio
+  double directivity_db = 0.0;
+  float efficiency = 1.0f;     // coupled efficiency, power ratio
+  double gain_db = 0.0;
+  std::array<double, 2> beamwidth_deg{NAN, NAN};  // plane of scan, plane across; NaN: no half-power point
+  std::array<SidelobePeak, 2> plane_sidelobe;      // the same two planes
+  SidelobePeak sidelobe;                           // over the visible hemisphere
+  std::vector<GratingLobe> grating_lobes;
+  std::optional<float> grating_onset_deg;          // in the plane of scan
+  int theta_nodes = 0, phi_nodes = 0;
+};
+
+struct FigureOptions {
+  int threads = 0;
+  int theta_nodes = 0, phi_nodes = 0;  // 0: sized from the array extent
+  bool sidelobe_map = true;            // search the whole hemisphere for the peak sidelobe
+};
+
+// The figures of the beam that `array` radiates towards `scan`, with the coupled
+// efficiency `efficiency` for the gain.
+BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options);
+
+// The principal plane `plane` (0: plane of scan, 1: across) at angle t (degrees) from the
+// scan direction.
+pattern::Direction principal_plane_direction(ScanAngle scan, int plane, double t_deg);
+
+}  // namespace array

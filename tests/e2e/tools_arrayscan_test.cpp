@@ -1,0 +1,243 @@
+// arrayscan and mkarray's perturbed copies, driven as a user would: sidelobe levels of
+// Chebyshev and Taylor tapers made by mkarray against their design values, the figures of
+// a uniform array against array theory, the reflection and embedded-pattern outputs, and
+// refused command lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "e2e/run_program.hpp"
+#include "files/array_file.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using e2e::contains;
+using e2e::run_tool;
+using test_support::ScratchDir;
+
+// The value of a column of the one-row figures CSV.
+double csv_value(const std::string& csv, const std::string& column) {
+  std::istringstream in(csv);
+  std::string header, row;
+  std::getline(in, header);
+  std::getline(in, row);
+  std::istringstream h(header), r(row);
+  std::string name, value;
+  while (std::getline(h, name, ',') && std::getline(r, value, ',')) {
+    if (name == column) return std::stod(value);
+  }
+  ADD_FAILURE() << "no column " << column;
+  return NAN;
+}
+
+TEST(ToolsArrayscan, TaperedLinesHaveTheirDesignSidelobes) {
+  // A line of 24 isotropic elements half a wavelength apart: Dolph-Chebyshev sidelobes all
+  // at the design level; Taylor n-bar sidelobes near it (the first ones within a fraction
+  // of a dB, the design level being the ideal line source's).
+  ScratchDir dir;
+  const struct {
+    std::string taper;
+    double design_db, tolerance_db;
+  } cases[] = {{"chebyshev:26", -26.0, 0.1}, {"chebyshev:35", -35.0, 0.1}, {"taylor:30:5", -30.0, 0.6},
+               {"uniform", -13.26, 0.15}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "line.znt", "--freq", "10", "--cols", "24", "--taper", c.taper}).status, 0);
+    const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan",
+                                       {"figures", "--array", "line.znt", "--element", "isotropic", "--csv", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(csv_value(r.out, "peak_sidelobe_db"), c.design_db, c.tolerance_db) << c.taper;
+  }
+}
+
+TEST(ToolsArrayscan, FiguresOfAUniformPlanarArray) {
+  // 16 x 16 at 0.5 lambda with cos theta elements: D = 4 pi A / lambda^2 = 256 pi (29.05 dBi)
+  // to within edge effects; no grating lobe before endfire. At 0.8 lambda along x the first
+  // grating lobe enters at asin(1/0.8 - 1) = 14.48 deg.
+  ScratchDir dir;
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "16", "--cols", "16"}).status, 0);
+  e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "a.znt", "--csv", "figures.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string csv = test_support::read_text(dir.file("figures.csv"));
+  EXPECT_NEAR(csv_value(csv, "directivity_dbi"), 10.0 * std::log10(256.0 * 3.141592653589793), 0.15);
+  EXPECT_NEAR(csv_value(csv, "gain_dbi"), csv_value(csv, "directivity_dbi"), 1e-9);  // no coupling: efficiency 1
+  EXPECT_TRUE(contains(csv, ",none\n"));
+
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "b.znt", "--freq", "10", "--rows", "8", "--cols", "8", "--dx", "0.8"}).status, 0);
+  r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "b.znt", "--scan", "20,0", "--csv", "b.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string b = test_support::read_text(dir.file("b.csv"));
+  EXPECT_NEAR(csv_value(b, "grating_onset_deg"), std::asin(1.0 / 0.8 - 1.0) * 180.0 / 3.141592653589793, 0.01);
+  EXPECT_EQ(csv_value(b, "grating_lobes"), 1.0);  // scanned past the onset: one lobe visible
+}
+
+TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
+  // Without a matrix the elements are uncoupled and matched: |Gamma| = 0 everywhere, and
+  // every embedded pattern is the isolated one.
+  ScratchDir dir;
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3"}).status, 0);
+  e2e::RunResult r = run_tool(dir.path().string(), "arrayscan",
+                               {"reflection", "--array", "a.znt", "--map", "11", "--csv", "map.csv", "--svg", "map.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string map = test_support::read_text(dir.file("map.csv"));
+  EXPECT_EQ(map.substr(0, map.find('\n')),
+            "u,v,theta_deg,phi_deg,worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,worst_vswr,sharp_rise");
+  std::istringstream rows(map);
+  std::string row;
+  std::getline(rows, row);
+  int points = 0;
+  while (std::getline(rows, row)) {
+    ++points;
+    std::istringstream f(row);
+    std::string field[6];
+    for (std::string& x : field) std::getline(f, x, ',');
+    EXPECT_EQ(std::stod(field[4]), 0.0) << "a matched array has no reflection: " << row;
+  }
+  EXPECT_GT(points, 80);
+  EXPECT_TRUE(contains(test_support::read_text(dir.file("map.svg")), "<svg"));
+
+  r = run_tool(dir.path().string(), "arrayscan", {"reflection", "--array", "a.znt", "--cut", "0", "--theta", "0,60,30", "--csv", "cut.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string cut = test_support::read_text(dir.file("cut.csv"));
+  EXPECT_EQ(std::count(cut.begin(), cut.end(), '\n'), 1 + 3 * 9);  // 3 angles x 9 elements
+
+  r = run_tool(dir.path().string(), "arrayscan", {"embedded", "--array", "a.znt", "--elements", "1,5", "--theta", "-60,60,30", "--csv", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "theta_deg,isolated_db,average_db,element_1_db,element_5_db");
+  while (std::getline(lines, line) && line.find(',') != std::string::npos) {
+    std::istringstream f(line);
+    std::string theta, iso, avg, e1, e5;
+    std::getline(f, theta, ',');
+    std::getline(f, iso, ',');
+    std::getline(f, avg, ',');
+    std::getline(f, e1, ',');
+    std::getline(f, e5, ',');
+    EXPECT_EQ(avg, iso) << line;
+    EXPECT_EQ(e1, iso) << line;
+    EXPECT_EQ(e5, iso) << line;
+  }
+}
+
+TEST(ToolsArrayscan, MatrixFilledFromElementParametersIsTheProgramsSavedOne) {
+  // The same element parameters give the same analyses whether the program computed and
+  // saved the matrix and element currents or arrayscan filled them itself: the reflection
+  // cut and the embedded patterns agree byte for byte, for both element models. (The
+  // 3 x 3 array at half a wavelength couples: its |Gamma| runs to about 0.4.)
+  const struct {
+    std::string program, patch;
+    std::vector<std::string> size_args;
+  } cases[] = {{"veskan", "0.9", {"--length", "0.9"}}, {"vorkan", "0.9 1.2", {"--length", "0.9", "--width", "1.2"}}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3"}).status, 0);
+    const e2e::RunResult saved = e2e::run_with_answers(
+        dir, c.program,
+        {"3", "2", "0", "a.znt", "no", c.patch, "0", "3", "1.5", "1.0", "no", "m.mat", "m.cur", "0 0 0", "no", "no", "no",
+         "no", "no"});
+    ASSERT_EQ(saved.status, 0) << c.program << saved.err;
+    std::vector<std::string> fill = {"--array", "a.znt", "--model", c.program, "--units", "3", "--pol", "0",
+                                     "--points", "3", "--ratio-db", "1.5", "--fnorm", "1.0"};
+    fill.insert(fill.end(), c.size_args.begin(), c.size_args.end());
+    const std::vector<std::string> load = {"--array", "a.znt", "--matrix", "m.mat", "--currents", "m.cur"};
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"reflection", "--cut", "45", "--theta", "0,60,20", "--csv", "-"},
+          std::vector<std::string>{"embedded", "--elements", "1,5", "--theta", "-60,60,30", "--csv", "-"}}) {
+      std::vector<std::string> with_fill = command, with_load = command;
+      with_fill.insert(with_fill.begin() + 1, fill.begin(), fill.end());
+      with_load.insert(with_load.begin() + 1, load.begin(), load.end());
+      const e2e::RunResult filled = run_tool(folder, "arrayscan", with_fill);
+      const e2e::RunResult loaded = run_tool(folder, "arrayscan", with_load);
+      ASSERT_EQ(filled.status, 0) << filled.err;
+      ASSERT_EQ(loaded.status, 0) << loaded.err;
+      EXPECT_EQ(filled.out, loaded.out) << c.program << " " << command[0];
+      EXPECT_GE(std::count(filled.out.begin(), filled.out.end(), '\n'), 5) << filled.out;
+    }
+  }
+}
+
+TEST(ToolsArrayscan, PhaseShifterBitsQuantiseTheSteering) {
+  // Scanned off broadside, ideal phases and 16-bit phase shifters give nearly the same
+  // figures; 1-bit phase shifters (0 or 180 degrees) throw power into a quantisation lobe
+  // and lose gain.
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "1", "--cols", "16"}).status, 0);
+  const auto gain = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"figures", "--array", "a.znt", "--element", "isotropic", "--scan", "20,0", "--csv", "f.csv"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const e2e::RunResult r = run_tool(folder, "arrayscan", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return csv_value(test_support::read_text(dir.file("f.csv")), "gain_dbi");
+  };
+  const double ideal = gain({}), fine = gain({"--bits", "16"}), coarse = gain({"--bits", "1"});
+  EXPECT_NEAR(fine, ideal, 0.01);
+  EXPECT_LT(coarse, ideal - 1.0);
+}
+
+TEST(ToolsArrayscan, PerturbedCopyFailsTheNamedElements) {
+  ScratchDir dir;
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "4", "--cols", "4"}).status, 0);
+  const e2e::RunResult r = run_tool(dir.path().string(), "mkarray",
+                                     {"-o", "p.znt", "--perturb", "a.znt", "--fail", "2,7", "--phase-sd", "10", "--seed", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const files::ArrayFile a = files::ArrayFile::open(dir.file("a.znt"));
+  const files::ArrayFile p = files::ArrayFile::open(dir.file("p.znt"));
+  ASSERT_EQ(p.element_count(), 16);
+  EXPECT_EQ(p.frequency_ghz(), a.frequency_ghz());
+  for (int i = 1; i <= 16; ++i) {
+    const numeric::Complex c = p.element(i).coefficient;
+    EXPECT_EQ(p.element(i).x, a.element(i).x);
+    if (i == 2 || i == 7) {
+      EXPECT_EQ(c, (numeric::Complex{0.0f, 0.0f}));
+    } else {
+      EXPECT_NEAR(numeric::modulus(c), numeric::modulus(a.element(i).coefficient), 1e-6) << "phase errors keep amplitude";
+    }
+  }
+  // The same seed gives the same file.
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "q.znt", "--perturb", "a.znt", "--fail", "2,7", "--phase-sd", "10", "--seed", "3"}).status, 0);
+  EXPECT_EQ(test_support::read_text(dir.file("p.znt")), test_support::read_text(dir.file("q.znt")));
+}
+
+TEST(ToolsArrayscan, RefusedCommandLines) {
+  ScratchDir dir;
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "2", "--cols", "2"}).status, 0);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {{}, 2, "name a command"},
+      {{"scan"}, 2, "unknown command"},
+      {{"figures"}, 2, "--array"},
+      {{"reflection", "--array", "a.znt"}, 2, "--cut PHI or --map N"},
+      {{"reflection", "--array", "a.znt", "--map", "2"}, 2, "3 to 401"},
+      {{"embedded", "--array", "a.znt", "--elements", "5"}, 2, "not in the array"},
+      {{"figures", "--array", "a.znt", "--scan", "30"}, 2, "2 numbers"},
+      {{"montecarlo", "--array", "a.znt", "--fail-share", "2"}, 2, "0 to 1"},
+      {{"figures", "--array", "a.znt", "--model", "vorkan", "--units", "3", "--length", "1"}, 2, "--width"},
+      {{"figures", "--array", "a.znt", "--model", "veskan", "--length", "1"}, 2, "--units"},
+      {{"figures", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "1", "--matrix", "m.mat"}, 2,
+       "without --matrix"},
+      {{"figures", "--array", "a.znt", "--bits", "17"}, 2, "1 to 16"},
+      {{"figures", "--array", "missing.znt"}, 1, "missing.znt"},
+  };
+  for (const auto& c : cases) {
+    const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", c.args);
+    EXPECT_EQ(r.status, c.status) << c.says;
+    EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+  }
+  const e2e::RunResult help = run_tool(dir.path().string(), "arrayscan", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXAMPLES", "EXIT STATUS"}) {
+    EXPECT_TRUE(contains(help.out, section)) << section;
+  }
+}
+
+}  // namespace

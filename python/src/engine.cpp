@@ -28,9 +28,10 @@ void check_element_number(int m, int n) {
   if (m < 1 || m > n) throw std::invalid_argument("Element numbers are 1 to " + number(n));
 }
 
-void check_cut_points(const pattern::SurveyRange& range) {
+void check_cut_points(const pattern::SurveyRange& range, const std::string& what) {
   if (pattern::range_count(range) > capacity::kCutPoints) {
-    throw std::invalid_argument("A cut of more than " + number(capacity::kCutPoints) + " angles is not computed");
+    throw std::invalid_argument("A " + what + " of more than " + number(capacity::kCutPoints) +
+                                " angles is not computed");
   }
 }
 
@@ -196,7 +197,7 @@ std::optional<numeric::Complex> CouplingStudy::active_admittance(const std::vect
 std::vector<array::SweepPoint> CouplingStudy::admittance_sweep(int m, float phi, const pattern::SurveyRange& theta,
                                                                bool coupled) const {
   check_element_number(m, n_);
-  check_cut_points(theta);
+  check_cut_points(theta, "sweep");
   if (coupled) require_factors();
   return array::admittance_sweep(*array_, fnorm_, factorised_matrix(), coupled, m, phi, theta);
 }
@@ -208,7 +209,7 @@ pattern::ArrayExcitation CouplingStudy::excitation_of(const std::vector<numeric:
 
 PatternValues CouplingStudy::cut(const std::vector<numeric::Complex>& currents, int code, bool conical, float fixed,
                                  const pattern::SurveyRange& range, int threads) const {
-  check_cut_points(range);
+  check_cut_points(range, "cut");
   const auto npt = static_cast<std::size_t>(pattern::range_count(range));
   PatternValues v;
   v.inner.resize(npt);

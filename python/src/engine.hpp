@@ -133,6 +133,6 @@ class CouplingStudy {
 // The refusals of the programs' questions, as the texts they show.
 void check_phase_bits(int bits);
 void check_element_number(int m, int n);
-void check_cut_points(const pattern::SurveyRange& range);
+void check_cut_points(const pattern::SurveyRange& range, const std::string& what);  // "cut", "sweep"
 
 }  // namespace patcharray

@@ -130,7 +130,7 @@ class ScanResult:
 
     def currents_db(self) -> Tuple[np.ndarray, np.ndarray]:
         """Amplitude (dB) and phase (degrees) of each normalised current, as listed."""
-        return _engine_pmagc(self.currents)
+        return _pmagc(self.currents)
 
     def to_csv(self, path: str | os.PathLike) -> None:
         """Writes the currents as CSV with a header row."""
@@ -145,7 +145,7 @@ class ScanResult:
                 f"efficiency {eff_text})")
 
 
-def _engine_pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
+def _pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     return _engine.pmagc(np.ascontiguousarray(values, dtype=np.complex64))
 
 
@@ -276,6 +276,7 @@ class CouplingStudy:
         self._engine = engine
         self.array = array
         self.model = model
+        self.element: Optional[Element] = None  # the parameters of a fill (None for a loaded matrix)
 
     # ------------------------------------------------------------------ making one
     @classmethod
@@ -318,8 +319,6 @@ class CouplingStudy:
             definition.write(array_path)
             engine = _engine.CouplingStudy.load(os.fspath(matrix), os.fspath(currents), array_path)
         return cls(engine, definition, "saved")
-
-    element: Optional[Element] = None
 
     # ------------------------------------------------------------------ the matrix
     def factorise(self, threads: int = 0, progress: Progress = None) -> "CouplingStudy":

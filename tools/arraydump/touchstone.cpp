@@ -18,7 +18,13 @@ std::string full(double v) {
   return buf;
 }
 
-std::string pair(const numeric::Complex& y) { return " " + full(y.re) + " " + full(y.im); }
+// " re im", appended piece by piece (GCC 12 warns falsely about a chain of string sums).
+void append_pair(std::string& t, const numeric::Complex& y) {
+  t += ' ';
+  t += full(y.re);
+  t += ' ';
+  t += full(y.im);
+}
 
 }  // namespace
 
@@ -26,11 +32,20 @@ std::string extension(int n) { return ".s" + std::to_string(n) + "p"; }
 
 std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d) {
   std::string t;
-  t += "! Mutual admittance matrix YMUT of an array of " + std::to_string(n) + " patch elements";
-  if (!d.source.empty()) t += ", from " + d.source;
-  t += "\n! Normalised frequency FNORM " + full(d.fnorm) + " (operating frequency over the array file's frequency)\n";
+  t += "! Mutual admittance matrix YMUT of an array of ";
+  t += std::to_string(n);
+  t += " patch elements";
+  if (!d.source.empty()) {
+    t += ", from ";
+    t += d.source;
+  }
+  t += "\n! Normalised frequency FNORM ";
+  t += full(d.fnorm);
+  t += " (operating frequency over the array file's frequency)\n";
   if (d.frequency_ghz) {
-    t += "! Operating frequency " + full(*d.frequency_ghz) + " GHz\n";
+    t += "! Operating frequency ";
+    t += full(*d.frequency_ghz);
+    t += " GHz\n";
   } else {
     t += "! The array file's frequency is not known: the frequency column holds FNORM, not GHz\n";
   }
@@ -42,12 +57,12 @@ std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d
   t += full(d.frequency_ghz ? *d.frequency_ghz : d.fnorm);
   if (n <= 2) {
     for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) t += pair(ymut(j, i));  // 11 21 12 22
+      for (int j = 1; j <= n; ++j) append_pair(t, ymut(j, i));  // 11 21 12 22
     return t + "\n";
   }
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
-      t += pair(ymut(i, j));
+      append_pair(t, ymut(i, j));
       if (j % 4 == 0 || j == n) t += "\n";
     }
   }

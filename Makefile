@@ -11,7 +11,7 @@ FUZZ_TIME  ?= 60
 # The programs the demonstration runs; `make demo` builds these alone.
 DEMO_TARGETS := veskan mkarray hpgl2svg pattern2svg runreport
 
-.PHONY: all deps deps-demo configure build test test-fast test-sanitized demo bench bench-lu fuzz clean
+.PHONY: all deps deps-demo configure build python test test-fast test-python test-sanitized demo bench bench-lu fuzz clean
 
 all: build
 
@@ -32,6 +32,17 @@ DEMO_CHECKS := \
 	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
 	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin";
 
+# The Python package and its tests: pybind11, NumPy, pytest, scikit-rf (reads the
+# Touchstone export back) and matplotlib (the example's pictures), for Debian's python3.
+PYTHON ?= /usr/bin/python3
+PYTHON_CHECKS := \
+	[ -f /usr/include/pybind11/pybind11.h ] || missing="$$missing pybind11-dev"; \
+	ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing="$$missing python3-dev"; \
+	$(PYTHON) -c "import numpy" >/dev/null 2>&1 || missing="$$missing python3-numpy"; \
+	$(PYTHON) -c "import pytest" >/dev/null 2>&1 || missing="$$missing python3-pytest"; \
+	$(PYTHON) -c "import skrf" >/dev/null 2>&1 || missing="$$missing python3-scikit-rf"; \
+	$(PYTHON) -c "import matplotlib" >/dev/null 2>&1 || missing="$$missing python3-matplotlib";
+
 # What the tests need besides: the test and benchmark libraries, the HP-GL interpreter the
 # plot tests render with, the headless browser that opens the run page, libpng to read
 # its screenshot, and OpenBLAS, which only the solver benchmark links (its cgetrf is timed
@@ -42,7 +53,8 @@ TEST_CHECKS := \
 	[ -f /usr/include/gtest/gtest.h ]         || missing="$$missing libgtest-dev"; \
 	[ -f /usr/include/benchmark/benchmark.h ] || missing="$$missing libbenchmark-dev"; \
 	[ -f /usr/include/png.h ]                 || missing="$$missing libpng-dev"; \
-	ls /usr/lib/*/libopenblas.so >/dev/null 2>&1 || missing="$$missing libopenblas-dev";
+	ls /usr/lib/*/libopenblas.so >/dev/null 2>&1 || missing="$$missing libopenblas-dev"; \
+	$(PYTHON_CHECKS)
 
 deps-demo:
 	$(call install_missing,$(DEMO_CHECKS))
@@ -51,20 +63,30 @@ deps:
 	$(call install_missing,$(DEMO_CHECKS) $(TEST_CHECKS))
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=ON -DPA_BUILD_BENCH=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=ON -DPA_BUILD_BENCH=ON \
+	  -DPython_EXECUTABLE=$(PYTHON) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test, then the whole suite once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build folder.
-test: test-fast test-sanitized
+# The Python package alone, in $(BUILD)/python/patcharray.
+python: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target python
+
+# Every test, the Python package's tests, then the whole suite once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder (without the
+# Python package).
+test: test-fast test-python test-sanitized
 
 test-fast: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+test-python: build
+	@PYTHONPATH=$(CURDIR)/$(BUILD)/python PA_BUILD_DIR=$(CURDIR)/$(BUILD) MPLBACKEND=Agg \
+	  $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+
 test-sanitized: deps
-	@cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_SANITIZE=ON -DPA_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_SANITIZE=ON -DPA_BUILD_BENCH=OFF -DPA_BUILD_PYTHON=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)

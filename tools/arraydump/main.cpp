@@ -6,6 +6,7 @@
 #include "../common/command_line.hpp"
 #include "detect.hpp"
 #include "dump.hpp"
+#include "touchstone.hpp"
 #include "files/binary_file.hpp"
 #include "files/fatal_error.hpp"
 
@@ -32,6 +33,12 @@ Options:
   --summary                     header summary and findings only
   --head N                      at most N data records
 
+Touchstone export: arraydump --touchstone FILE.mat OUT.sNp [--array ARRAY]
+  writes the admittance matrix YMUT of a coupling-matrix file as N-port Y-parameters,
+  "# GHZ Y RI R 1": the entries exactly as the file keeps them (dimensionless, normalised
+  to the element's conductance). With --array, the array file's frequency times FNORM is
+  the frequency written; without it the frequency column holds FNORM.
+
 Exit status: 0 the file is sound, 1 the file is not of the kind, cannot be read or has
 a problem the programs would stumble on, 2 wrong command line.
 )";
@@ -40,9 +47,14 @@ int run(tools::Arguments& args) {
   tools::dump::Options options;
   std::optional<tools::dump::Kind> kind;
   std::string name;
+  std::optional<std::string> touchstone_out, touchstone_array;
   while (!args.done()) {
     const std::string a = args.next();
     if (a == "--csv") options.csv = true;
+    else if (a == "--touchstone") {
+      name = args.value_of(a);
+      touchstone_out = args.value_of(a);
+    } else if (a == "--array") touchstone_array = args.value_of(a);
     else if (a == "--summary") options.summary_only = true;
     else if (a == "--head") {
       const long n = args.integer_of(a);
@@ -63,6 +75,11 @@ int run(tools::Arguments& args) {
     }
   }
   if (name.empty()) throw tools::UsageError("name the file to dump");
+  if (touchstone_array && !touchstone_out) throw tools::UsageError("--array goes with --touchstone");
+  if (touchstone_out) {
+    tools::touchstone::convert(name, *touchstone_out, touchstone_array);
+    return tools::kExitOk;
+  }
 
   const std::vector<std::uint8_t> bytes = files::read_whole_file(name);
   bool wrong_kind = false;

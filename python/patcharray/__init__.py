@@ -1,0 +1,32 @@
+"""patcharray: the engine of veskan and vorkan (planar phased arrays of microstrip patches
+with mutual coupling) from a script or a notebook.
+
+    import patcharray as pa
+    array = pa.lattice(16, 16, frequency_ghz=10.0, dx=0.5, dy=0.5)
+    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, npts=4, units="cm"))
+    study.factorise()
+    scan = study.solve(theta=30, phi=0, bits=4)
+    cut = study.cut(scan, "great_circle", fixed=0, angles=(-90, 90, 1))
+
+Files: read_array / write_array (array definition), read_matrix / write_matrix
+(coupling matrix), read_currents / write_currents (element currents). Open formats:
+CSV (.to_csv of results), Touchstone (CouplingStudy.write_touchstone), NumPy arrays.
+Errors: FileError (an OSError) for a file refused, ValueError for a value refused, each
+with the programs' message. Angles in degrees, positions in radians at the file
+frequency, patch dimensions in the Element's units, frequencies in GHz.
+"""
+
+from ._engine import FileError
+from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
+from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
+from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
+from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, AdmittanceSweep, CouplingStudy, Cut, Element,
+                    ScanResult, ScanSweep, Survey)
+
+__all__ = [
+    "FileError", "ArrayDefinition", "lattice", "read_array", "taper_weights", "write_array",
+    "touchstone_text", "write_currents_csv", "write_table_csv", "write_touchstone",
+    "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
+    "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",
+    "Element", "ScanResult", "ScanSweep", "Survey",
+]

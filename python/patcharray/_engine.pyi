@@ -1,0 +1,85 @@
+"""Type stub of the extension module patcharray._engine (use the patcharray package).
+
+Units: angles in degrees; element positions in radians of free-space phase at the array
+file's frequency; patch lengths in the unit given by metres_per_unit; frequencies in GHz;
+admittances dimensionless (normalised to the element's conductance)."""
+
+from typing import Callable, Optional, Tuple
+
+import numpy as np
+
+Progress = Optional[Callable[[int, int], None]]
+Range = Tuple[float, float, float]
+
+class FileError(OSError):
+    """A file refused by the programs' readers (missing, short, out of range); the message
+    names the file and the problem."""
+
+def read_array(path: str) -> Tuple[float, np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
+    """(file frequency GHz, x, y, z radians float32, coefficients complex64)."""
+def write_array(path: str, frequency_ghz: float, x: np.ndarray, y: np.ndarray, z: np.ndarray,
+                coefficients: np.ndarray) -> None: ...
+def read_matrix(path: str) -> Tuple[int, float, float, np.ndarray, np.ndarray, np.ndarray]:
+    """(NEL, GNORM, FNORM, YMUT (N, N) complex64, YLU (N, N), PIVREC (N,) int32 1-based)."""
+def write_matrix(path: str, gnorm: float, fnorm: float, pivsgn: float, ymut: np.ndarray, ylu: np.ndarray,
+                 pivrec: np.ndarray) -> None: ...
+def read_currents(path: str) -> Tuple[int, float, np.ndarray, np.ndarray, np.ndarray]:
+    """(mode, k rad/m, positions m (n, 3) float32, J (n, 3) complex64, M (n, 3) complex64)."""
+def write_currents(path: str, mode: int, k: float, position: np.ndarray, electric: np.ndarray,
+                   magnetic: np.ndarray) -> None: ...
+def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: str, unit: str,
+            frequency_ghz: float, taper_x: str, taper_y: str,
+            steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:
+    """mkarray's lattice: (x, y, z radians, coefficients, description)."""
+def taper_weights(taper: str, n: int) -> np.ndarray: ...
+def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
+    """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
+def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str) -> str: ...
+
+class CouplingStudy:
+    @staticmethod
+    def fill(array_path: str, rect_patch: bool, length: float, width: float, pol: float, npts: int,
+             ratio_db: float, fnorm: float, metres_per_unit: float, scratch_file: str, threads: int = 0,
+             progress: Progress = None) -> "CouplingStudy":
+        """The element model's fill: lengths in units of metres_per_unit metres, ratio in dB,
+        pol 0 linear / -1 RHC / +1 LHC / 2 H-plane, npts points per edge 1..5000."""
+    @staticmethod
+    def load(matrix_path: str, current_path: str, array_path: str) -> "CouplingStudy": ...
+    def factorise(self, threads: int = 0, progress: Progress = None) -> bool:
+        """LUDCMC; True when a row of zeros was met."""
+    @property
+    def factorised(self) -> bool: ...
+    def save(self, matrix_path: str, current_path: str) -> None: ...
+    def write_adjusted_array(self, coefficients: np.ndarray, path: str) -> None: ...
+    def scan(self, theta: float, phi: float, bits: int, coupled: bool, effmode: int) -> dict:
+        """{'excitation', 'currents', 'power', 'normalised', 'efficiency' (power ratio or None)}."""
+    def scan_many(self, theta: np.ndarray, phi: np.ndarray, bits: int, coupled: bool, effmode: int,
+                  threads: int = 0, progress: Progress = None) -> Tuple[np.ndarray, np.ndarray]:
+        """((D, N) currents, (D,) efficiency, NaN where undefined)."""
+    def active_admittance(self, currents: np.ndarray, element: int) -> Optional[complex]: ...
+    def admittance_sweep(self, element: int, phi: float, theta: Range,
+                         coupled: bool) -> Tuple[np.ndarray, np.ndarray]: ...
+    def cut(self, currents: np.ndarray, code: int, conical: bool, fixed: float, range: Range,
+            threads: int = 0) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]: ...
+    def survey(self, currents: np.ndarray, code: int, kind: str, inner: Range, outer: Range, threads: int = 0,
+               progress: Progress = None) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]: ...
+    def directions(self, currents: np.ndarray, code: int, theta: np.ndarray, phi: np.ndarray,
+                   threads: int = 0) -> Tuple[np.ndarray, np.ndarray]: ...
+    def field(self, currents: np.ndarray, theta: float, phi: float) -> Tuple[complex, complex]: ...
+    @property
+    def size(self) -> int: ...
+    @property
+    def fnorm(self) -> float: ...
+    @property
+    def gnorm(self) -> float: ...
+    @property
+    def pivsgn(self) -> float: ...
+    @property
+    def frequency_ghz(self) -> float:
+        """The array file's frequency, GHz."""
+    @property
+    def ymut(self) -> np.ndarray: ...
+    @property
+    def ylu(self) -> np.ndarray: ...
+    @property
+    def pivrec(self) -> np.ndarray: ...

@@ -1,0 +1,57 @@
+"""Open formats: CSV with a header row for currents, cuts, sweeps and surveys; Touchstone
+for the admittance matrix (the same writer as `arraydump --touchstone`). NumPy's own
+np.save / np.load take any of the arrays as they are."""
+
+from __future__ import annotations
+
+import csv
+import os
+from typing import Sequence
+
+import numpy as np
+
+from . import _engine
+
+
+def write_table_csv(path: str | os.PathLike, header: Sequence[str], columns: Sequence[np.ndarray]) -> None:
+    """Writes columns of equal length as CSV with `header` as the first row; floats in
+    the shortest text that reads back to the same single-precision value."""
+    columns = [np.asarray(c) for c in columns]
+    with open(path, "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow(header)
+        for row in zip(*columns):
+            out.writerow([_text(v) for v in row])
+
+
+def _text(v) -> str:
+    if isinstance(v, (np.floating, float)):
+        return np.format_float_positional(np.float32(v), unique=True, trim="-") if np.isfinite(v) else str(v)
+    return str(v)
+
+
+def write_currents_csv(path: str | os.PathLike, scan) -> None:
+    """The currents of a ScanResult: element, real, imaginary, dB and phase (degrees), as
+    the programs list them, and the excitation they were solved from."""
+    db, degrees = _engine.pmagc(scan.currents)
+    n = scan.currents.size
+    write_table_csv(path, ["element", "current_re", "current_im", "amplitude_db", "phase_deg",
+                           "excitation_re", "excitation_im"],
+                    [np.arange(1, n + 1), scan.currents.real, scan.currents.imag, db, degrees,
+                     scan.excitation.real, scan.excitation.imag])
+
+
+def touchstone_text(study) -> str:
+    """The Touchstone text of a study's YMUT at its operating frequency."""
+    return _engine.touchstone_text(study.ymut, study.fnorm, study.frequency_ghz,
+                                   f"the {study.model} model (patcharray)")
+
+
+def write_touchstone(path: str | os.PathLike, study) -> None:
+    """Writes the study's YMUT as a Touchstone v1 file of N ports ("# GHZ Y RI R 1"):
+    the entries are YMUT exactly as the coupling-matrix file keeps them, dimensionless
+    admittances normalised to the element's conductance; with the reference R = 1 ohm
+    Touchstone's normalisation (Y times R) leaves them unchanged, so scikit-rf's .y[0]
+    equals YMUT."""
+    with open(path, "w", newline="\n") as f:
+        f.write(touchstone_text(study))

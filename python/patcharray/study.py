@@ -1,0 +1,490 @@
+"""The coupling study of one array: the mutual admittance matrix filled by an element
+model, factorised once, and everything the programs compute from it for a scan direction:
+coupled currents and efficiency, active admittance and its sweep, and the far field.
+The numbers are the programs' own, bit for bit."""
+
+from __future__ import annotations
+
+import dataclasses
+import os
+import tempfile
+import warnings
+from typing import Callable, Dict, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+from . import _engine
+from .arrays import ArrayDefinition, read_array
+
+Progress = Optional[Callable[[int, int], None]]
+Range = Tuple[float, float, float]
+
+# The units of the patch dimensions, as the programs' opening question offers them:
+# label and metres per unit.
+UNITS: Dict[str, float] = {"in": 0.0254, "ft": 0.3048, "cm": 0.01, "m": 1.0}
+_UNIT_NUMBERS = {1: "in", 2: "ft", 3: "cm", 4: "m"}
+
+# The element models: veskan's (square patches, conductance from a table) and vorkan's
+# (rectangular patches, conductance by integration).
+MODELS = {"edge_pair": False, "veskan": False, "rect_patch": True, "vorkan": True}
+
+# The output codes of the pattern requests, by name.
+OUTPUTS: Dict[str, int] = {
+    "etheta": 1, "ephi": 2, "rhc": 3, "lhc": 4, "max_linear": 5,
+    "min_linear": 6, "plus45": 7, "minus45": 8, "power": 9,
+}
+
+# The efficiency modes of the scan stage.
+EFFICIENCY: Dict[str, int] = {"none": 0, "uniform": 1, "tapered": 2}
+
+SURVEYS = ("conic", "great_circle", "az_over_el", "el_over_az", "az_and_el", "uv")
+
+
+def _code(output: Union[int, str]) -> int:
+    if isinstance(output, str):
+        if output not in OUTPUTS:
+            raise ValueError(f"outputs are {', '.join(OUTPUTS)} (or 1 to 9), not {output!r}")
+        return OUTPUTS[output]
+    return int(output)
+
+
+def _effmode(efficiency: Union[int, str]) -> int:
+    if isinstance(efficiency, str):
+        if efficiency not in EFFICIENCY:
+            raise ValueError(f"efficiency modes are {', '.join(EFFICIENCY)} (or 0, 1, 2), not {efficiency!r}")
+        return EFFICIENCY[efficiency]
+    return int(efficiency)
+
+
+def _range(r: Sequence[float]) -> Range:
+    start, stop, step = (float(v) for v in r)
+    return (start, stop, step)
+
+
+def _db(power_ratio: Optional[float]) -> Optional[float]:
+    if power_ratio is None or not power_ratio > 0:
+        return None
+    return float(10.0 * np.log10(np.float32(power_ratio)))
+
+
+@dataclasses.dataclass(eq=False)
+class Element:
+    """The element parameters the programs ask for.
+
+    length     effective patch length, in `units`
+    width      effective patch width, in `units` (vorkan's model only; veskan's is square)
+    pol        polarisation: 0 linear, -1 RHC, +1 LHC, 2 H-plane
+    npts       points per edge in the edge integrals, 1..5000
+    ratio_db   ratio of the currents on opposite edges, dB
+    units      "in", "ft", "cm" or "m" (or the programs' answers 1..4)
+    """
+
+    length: float
+    width: float = 0.0
+    pol: float = 0.0
+    npts: int = 4
+    ratio_db: float = 0.0
+    units: Union[str, int] = "cm"
+
+    @property
+    def metres_per_unit(self) -> float:
+        unit = _UNIT_NUMBERS.get(self.units, self.units) if isinstance(self.units, int) else self.units
+        if unit not in UNITS:
+            raise ValueError(f"units are {', '.join(UNITS)} (or 1 to 4), not {self.units!r}")
+        return UNITS[unit]
+
+
+@dataclasses.dataclass(eq=False)
+class ScanResult:
+    """The scan stage's result for one direction.
+
+    theta, phi   scan direction, degrees;  bits: phase-shifter bits (0 none)
+    coupled      whether the currents were solved with the mutual coupling
+    excitation   (N,) complex64 free excitation, steering phase quantised
+    currents     (N,) complex64 element currents normalised to unit total power
+    power        (N,) |current|^2 before normalising
+    efficiency   coupled efficiency as a power ratio (None where undefined; 1 without a mode)
+    """
+
+    theta: float
+    phi: float
+    bits: int
+    coupled: bool
+    excitation: np.ndarray
+    currents: np.ndarray
+    power: np.ndarray
+    efficiency: Optional[float]
+    normalised: bool = True
+
+    @property
+    def efficiency_db(self) -> Optional[float]:
+        """The coupled efficiency in dB, as the programs list it (None where undefined)."""
+        return _db(self.efficiency)
+
+    @property
+    def radiating_currents(self) -> np.ndarray:
+        """The currents the pattern stage radiates: the normalised currents times the
+        square root of the efficiency (1 where it is undefined)."""
+        eff = np.float32(1.0 if self.efficiency is None else self.efficiency)
+        return (self.currents * np.sqrt(eff)).astype(np.complex64)
+
+    def currents_db(self) -> Tuple[np.ndarray, np.ndarray]:
+        """Amplitude (dB) and phase (degrees) of each normalised current, as listed."""
+        return _pmagc(self.currents)
+
+    def to_csv(self, path: str | os.PathLike) -> None:
+        """Writes the currents as CSV with a header row."""
+        from .export import write_currents_csv
+        write_currents_csv(path, self)
+
+    def __repr__(self) -> str:
+        eff = self.efficiency_db
+        eff_text = "undefined" if eff is None else f"{eff:.2f} dB"
+        return (f"ScanResult(theta {self.theta:g}, phi {self.phi:g} deg, {self.bits} bits, "
+                f"{'coupled' if self.coupled else 'uncoupled'}, {self.currents.size} elements, "
+                f"efficiency {eff_text})")
+
+
+def _pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
+    return _engine.pmagc(np.ascontiguousarray(values, dtype=np.complex64))
+
+
+@dataclasses.dataclass(eq=False)
+class ScanSweep:
+    """Many scan directions solved at once.
+
+    theta, phi    (D,) scan directions, degrees
+    currents      (D, N) normalised currents of each direction
+    efficiency    (D,) coupled efficiency, power ratio (NaN where undefined)
+    """
+
+    theta: np.ndarray
+    phi: np.ndarray
+    bits: int
+    coupled: bool
+    currents: np.ndarray
+    efficiency: np.ndarray
+
+    @property
+    def efficiency_db(self) -> np.ndarray:
+        """(D,) coupled efficiency in dB (NaN where undefined)."""
+        with np.errstate(divide="ignore", invalid="ignore"):
+            return (10.0 * np.log10(self.efficiency.astype(np.float32))).astype(np.float64)
+
+    def __repr__(self) -> str:
+        return (f"ScanSweep({self.theta.size} directions, {self.currents.shape[1]} elements, "
+                f"{self.bits} bits, {'coupled' if self.coupled else 'uncoupled'})")
+
+
+@dataclasses.dataclass(eq=False)
+class AdmittanceSweep:
+    """The active admittance of one element against the scan angle theta in a plane phi.
+
+    theta        (M,) degrees
+    admittance   (M,) complex64 normalised active admittance (NaN where the element
+                 carries no current); .real the conductance, .imag the susceptance
+    """
+
+    element: int
+    phi: float
+    coupled: bool
+    theta: np.ndarray
+    admittance: np.ndarray
+
+    def to_csv(self, path: str | os.PathLike) -> None:
+        from .export import write_table_csv
+        write_table_csv(path, ["theta_deg", "conductance", "susceptance"],
+                        [self.theta, self.admittance.real, self.admittance.imag])
+
+    def __repr__(self) -> str:
+        return (f"AdmittanceSweep(element {self.element}, phi {self.phi:g} deg, {self.theta.size} angles, "
+                f"{'coupled' if self.coupled else 'uncoupled'})")
+
+
+@dataclasses.dataclass(eq=False)
+class Cut:
+    """A principal cut: `angle` (degrees) stepped, the other angle `fixed`.
+
+    kind       "conical" (theta fixed, phi stepped) or "great_circle" (phi fixed, theta stepped)
+    output     output code 1..9
+    angle      (M,) degrees;  db: (M,) level, dB;  degrees: (M,) phase, degrees
+    """
+
+    kind: str
+    output: int
+    fixed: float
+    angle: np.ndarray
+    db: np.ndarray
+    degrees: np.ndarray
+
+    @property
+    def peak_db(self) -> float:
+        return float(self.db.max()) if self.db.size else float("nan")
+
+    def to_csv(self, path: str | os.PathLike) -> None:
+        from .export import write_table_csv
+        name = "phi_deg" if self.kind == "conical" else "theta_deg"
+        write_table_csv(path, [name, "amplitude_db", "phase_deg"], [self.angle, self.db, self.degrees])
+
+    def __repr__(self) -> str:
+        fixed = "theta" if self.kind == "conical" else "phi"
+        return (f"Cut({self.kind}, {fixed} = {self.fixed:g} deg, output {self.output}, "
+                f"{self.angle.size} angles, peak {self.peak_db:.2f} dB)")
+
+
+@dataclasses.dataclass(eq=False)
+class Survey:
+    """A pattern survey over a grid of directions.
+
+    kind      "conic", "great_circle", "az_over_el", "el_over_az", "az_and_el" or "uv"
+    inner     (I,) inner coordinate (degrees, or u for "uv")
+    outer     (O,) outer coordinate (degrees, or v for "uv")
+    db        (O, I) level, dB (-240 outside the unit circle of a u-v survey)
+    degrees   (O, I) phase, degrees
+    """
+
+    kind: str
+    output: int
+    inner: np.ndarray
+    outer: np.ndarray
+    db: np.ndarray
+    degrees: np.ndarray
+
+    def to_csv(self, path: str | os.PathLike) -> None:
+        """One row per grid point, inner coordinate fastest, as the pattern file."""
+        from .export import write_table_csv
+        inner, outer = np.meshgrid(self.inner, self.outer)
+        write_table_csv(path, ["inner", "outer", "amplitude_db", "phase_deg"],
+                        [inner.ravel(), outer.ravel(), self.db.ravel(), self.degrees.ravel()])
+
+    def __repr__(self) -> str:
+        return f"Survey({self.kind}, output {self.output}, {self.outer.size} x {self.inner.size} points)"
+
+
+CurrentsLike = Union[ScanResult, np.ndarray, Sequence[complex]]
+
+
+class CouplingStudy:
+    """One array with its mutual admittance matrix, the element current model and the
+    matrix's LU factors; the engine of veskan and vorkan without the dialogue.
+
+    Make one with CouplingStudy.fill (the element model) or CouplingStudy.load (a saved
+    matrix file), call factorise() once, then solve scan directions.
+    """
+
+    def __init__(self, engine: "_engine.CouplingStudy", array: ArrayDefinition, model: str) -> None:
+        self._engine = engine
+        self.array = array
+        self.model = model
+        self.element: Optional[Element] = None  # the parameters of a fill (None for a loaded matrix)
+
+    # ------------------------------------------------------------------ making one
+    @classmethod
+    def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element, fnorm: float = 1.0,
+             model: str = "edge_pair", threads: int = 0, progress: Progress = None) -> "CouplingStudy":
+        """Fills the mutual admittance matrix with an element model.
+
+        array      the array (an ArrayDefinition or an array definition file)
+        element    the element parameters (lengths in element.units)
+        fnorm      normalised frequency: operating frequency over the array's file frequency
+        model      "edge_pair" (veskan's square patches) or "rect_patch" (vorkan's)
+        threads    0: all cores
+        progress   progress(done, total), called before and after the fill
+
+        Raises ValueError with the programs' refusal (points per edge outside 1..5000,
+        fnorm not positive, two elements at one position).
+        """
+        if model not in MODELS:
+            raise ValueError(f"element models are {', '.join(MODELS)}, not {model!r}")
+        definition = array if isinstance(array, ArrayDefinition) else read_array(array)
+        with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
+            array_path = os.path.join(folder, "array.znt")
+            definition.write(array_path)
+            engine = _engine.CouplingStudy.fill(
+                array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
+                element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
+                threads, progress)
+        study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
+        study.element = element
+        return study
+
+    @classmethod
+    def load(cls, matrix: str | os.PathLike, currents: str | os.PathLike,
+             array: ArrayDefinition | str | os.PathLike) -> "CouplingStudy":
+        """Loads a saved coupling-matrix file (already factorised) with its element-current
+        file, for `array`, which must have as many elements as the matrix."""
+        definition = array if isinstance(array, ArrayDefinition) else read_array(array)
+        with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
+            array_path = os.path.join(folder, "array.znt")
+            definition.write(array_path)
+            engine = _engine.CouplingStudy.load(os.fspath(matrix), os.fspath(currents), array_path)
+        return cls(engine, definition, "saved")
+
+    # ------------------------------------------------------------------ the matrix
+    def factorise(self, threads: int = 0, progress: Progress = None) -> "CouplingStudy":
+        """LU-factorises the matrix (LUDCMC) once; later calls do nothing. A row of zeros
+        gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
+        if self._engine.factorise(threads, progress):
+            warnings.warn("singular matrix in ludcmp", RuntimeWarning, stacklevel=2)
+        return self
+
+    @property
+    def factorised(self) -> bool:
+        return self._engine.factorised
+
+    def save(self, matrix: str | os.PathLike, currents: str | os.PathLike) -> None:
+        """Writes the coupling-matrix file and the element-current file, as the programs
+        save them for a later run (factorise first)."""
+        self._engine.save(os.fspath(matrix), os.fspath(currents))
+
+    @property
+    def n(self) -> int:
+        """The number of elements."""
+        return self._engine.size
+
+    @property
+    def fnorm(self) -> float:
+        """Normalised frequency of the matrix (operating over file frequency)."""
+        return self._engine.fnorm
+
+    @property
+    def gnorm(self) -> float:
+        """The element model's normalisation value (GNORM)."""
+        return self._engine.gnorm
+
+    @property
+    def frequency_ghz(self) -> float:
+        """Operating frequency, GHz: the file frequency times FNORM (in single precision)."""
+        return float(np.float32(self._engine.frequency_ghz) * np.float32(self.fnorm))
+
+    @property
+    def ymut(self) -> np.ndarray:
+        """(N, N) complex64 mutual admittance matrix, dimensionless: admittances normalised
+        to the element's conductance, 2.0 on the diagonal (a copy)."""
+        return self._engine.ymut
+
+    @property
+    def ylu(self) -> np.ndarray:
+        """(N, N) LU factors of the row-permuted matrix (a copy)."""
+        return self._engine.ylu
+
+    @property
+    def pivrec(self) -> np.ndarray:
+        """(N,) row interchanges of the factorisation, 1-based."""
+        return self._engine.pivrec
+
+    def matrix_file(self):
+        """The content of the coupling-matrix file as a MatrixFile."""
+        from .files import MatrixFile
+        return MatrixFile(self.gnorm, self.fnorm, self.ymut, self.ylu, self.pivrec)
+
+    def write_touchstone(self, path: str | os.PathLike) -> None:
+        """Writes YMUT as a Touchstone file of N ports (name it .sNp) at the operating
+        frequency: "# GHZ Y RI R 1", the entries as the matrix file keeps them, so a
+        reader's Y-parameters equal YMUT."""
+        from .export import write_touchstone
+        write_touchstone(path, self)
+
+    # ------------------------------------------------------------------ scan directions
+    def solve(self, theta: float, phi: float, bits: int = 0, coupled: bool = True,
+              efficiency: Union[int, str] = "uniform") -> ScanResult:
+        """The scan stage for one direction.
+
+        theta, phi   scan direction, degrees
+        bits         phase-shifter bits, 0 (none) to 16
+        coupled      solve with the mutual coupling (else the free excitation)
+        efficiency   "none" (0), "uniform" (1) or "tapered" (2), as the programs' EFFMODE
+        """
+        r = self._engine.scan(theta, phi, bits, coupled, _effmode(efficiency))
+        return ScanResult(float(np.float32(theta)), float(np.float32(phi)), bits, coupled, r["excitation"],
+                          r["currents"], r["power"], r["efficiency"], r["normalised"])
+
+    def solve_many(self, theta: Sequence[float] | np.ndarray, phi: Sequence[float] | np.ndarray | float,
+                   bits: int = 0, coupled: bool = True, efficiency: Union[int, str] = "uniform",
+                   threads: int = 0, progress: Progress = None) -> ScanSweep:
+        """Many scan directions at once (theta and phi in degrees, broadcast together);
+        each direction gives the same numbers as solve(). progress(done, total) after every
+        group of directions."""
+        th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
+        th, ph = th.ravel().copy(), ph.ravel().copy()
+        x, eff = self._engine.scan_many(th, ph, bits, coupled, _effmode(efficiency), threads, progress)
+        return ScanSweep(th, ph, bits, coupled, x, eff)
+
+    def write_adjusted_array(self, scan: ScanResult, path: str | os.PathLike) -> None:
+        """Writes a copy of the array file with the scan's coupled currents as coefficients."""
+        self._engine.write_adjusted_array(scan.currents, os.fspath(path))
+
+    # ------------------------------------------------------------------ active admittance
+    def active_admittance(self, currents: CurrentsLike, element: int) -> Optional[complex]:
+        """The normalised active admittance of `element` (1..N) under the normalised
+        currents (a ScanResult uses its .currents); None when the element carries none."""
+        x = currents.currents if isinstance(currents, ScanResult) else currents
+        return self._engine.active_admittance(np.asarray(x, dtype=np.complex64), element)
+
+    def admittance_sweep(self, element: int, phi: float, theta: Sequence[float],
+                         coupled: bool = True) -> AdmittanceSweep:
+        """The active admittance of `element` (1..N) against theta = (start, stop, step)
+        degrees in the plane phi (degrees), without phase shifters."""
+        angle, y = self._engine.admittance_sweep(element, phi, _range(theta), coupled)
+        return AdmittanceSweep(element, phi, coupled, angle, y)
+
+    # ------------------------------------------------------------------ far field
+    @staticmethod
+    def _radiating(currents: CurrentsLike) -> np.ndarray:
+        if isinstance(currents, ScanResult):
+            return currents.radiating_currents
+        return np.ascontiguousarray(currents, dtype=np.complex64)
+
+    def cut(self, currents: CurrentsLike, kind: str, fixed: float, angles: Sequence[float],
+            output: Union[int, str] = 1, threads: int = 0) -> Cut:
+        """A principal cut of the array field, as the pattern stage computes it.
+
+        currents   a ScanResult (its currents times the root of its efficiency, as the
+                   programs radiate them) or the element currents themselves
+        kind       "conical" (theta = fixed, phi over `angles`) or "great_circle"
+                   (phi = fixed, theta over `angles`)
+        angles     (start, stop, step) degrees, at most 2401 angles
+        output     "etheta" .. "power" or the code 1..9
+        """
+        if kind not in ("conical", "great_circle"):
+            raise ValueError(f"cuts are conical or great_circle, not {kind!r}")
+        code = _code(output)
+        angle, _, db, degrees = self._engine.cut(self._radiating(currents), code, kind == "conical", fixed,
+                                                 _range(angles), threads)
+        return Cut(kind, code, float(fixed), angle, db, degrees)
+
+    def survey(self, currents: CurrentsLike, kind: str, inner: Sequence[float], outer: Sequence[float],
+               output: Union[int, str] = 1, threads: int = 0, progress: Progress = None) -> Survey:
+        """A pattern survey over a grid (inner and outer as (start, stop, step)):
+        "conic" (inner phi, outer theta), "great_circle" (inner theta, outer phi),
+        "az_over_el", "el_over_az", "az_and_el" (degrees) or "uv" (direction cosines).
+        progress(done, total) in points, after every batch."""
+        code = _code(output)
+        i, o, db, degrees = self._engine.survey(self._radiating(currents), code, kind, _range(inner),
+                                                _range(outer), threads, progress)
+        shape = (o.size, i.size)
+        return Survey(kind, code, i, o, db.reshape(shape), degrees.reshape(shape))
+
+    def pattern(self, currents: CurrentsLike, theta: np.ndarray | Sequence[float] | float,
+                phi: np.ndarray | Sequence[float] | float, output: Union[int, str] = 1,
+                threads: int = 0) -> Tuple[np.ndarray, np.ndarray]:
+        """The output in any directions (theta, phi degrees, broadcast together), as a cut
+        computes it: (dB, degrees) arrays of the broadcast shape."""
+        th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
+        db, degrees = self._engine.directions(self._radiating(currents), _code(output), th.ravel().copy(),
+                                              ph.ravel().copy(), threads)
+        return db.reshape(th.shape), degrees.reshape(th.shape)
+
+    def polarisations(self, currents: CurrentsLike, theta: np.ndarray | Sequence[float] | float,
+                      phi: np.ndarray | Sequence[float] | float) -> Dict[str, Tuple[np.ndarray, np.ndarray]]:
+        """All nine polarisation outputs in the directions: {name: (dB, degrees)}."""
+        return {name: self.pattern(currents, theta, phi, code) for name, code in OUTPUTS.items()}
+
+    def field(self, currents: CurrentsLike, theta: float, phi: float) -> Tuple[complex, complex]:
+        """(E theta, E phi) of the array field in one direction (degrees)."""
+        return self._engine.field(self._radiating(currents), theta, phi)
+
+    def __repr__(self) -> str:
+        state = "factorised" if self.factorised else "not factorised"
+        return (f"CouplingStudy({self.n} elements, {self.model} model, FNORM {self.fnorm:g}, "
+                f"{self.frequency_ghz:g} GHz, {state})")

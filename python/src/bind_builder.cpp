@@ -1,0 +1,74 @@
+// Arrays built as mkarray builds them: a rectangular or triangular lattice with an
+// amplitude taper per axis and an optional steering phase, by mkarray's own code.
+
+#include "bindings.hpp"
+
+#include <optional>
+
+#include "mkarray/element_list.hpp"
+#include "mkarray/lattice.hpp"
+#include "mkarray/taper.hpp"
+#include "numpy_bridge.hpp"
+
+namespace patcharray {
+
+namespace {
+
+py::tuple lattice(int rows, int columns, double dx, double dy, double z, const std::string& lattice_kind,
+                  const std::string& unit, double frequency_ghz, const std::string& taper_x,
+                  const std::string& taper_y, std::optional<std::pair<double, double>> steer) {
+  tools::LatticeLayout layout;
+  layout.rows = rows;
+  layout.columns = columns;
+  layout.dx = dx;
+  layout.dy = dy;
+  layout.z = z;
+  if (lattice_kind == "rect" || lattice_kind == "rectangular") layout.triangular = false;
+  else if (lattice_kind == "tri" || lattice_kind == "triangular") layout.triangular = true;
+  else throw std::invalid_argument("the lattice must be rect or tri, not '" + lattice_kind + "'");
+  const auto u = tools::parse_length_unit(unit);
+  if (!u) throw std::invalid_argument("unknown unit '" + unit + "': use lambda, rad, m, cm, mm or in");
+  layout.unit = *u;
+  layout.frequency_ghz = frequency_ghz;
+  layout.taper_x = tools::taper::parse(taper_x);
+  layout.taper_y = tools::taper::parse(taper_y);
+  if (steer) {
+    layout.steer_theta_deg = steer->first;
+    layout.steer_phi_deg = steer->second;
+  }
+  const std::vector<tools::PlacedElement> placed = tools::build_lattice(layout);
+  tools::check_elements(placed, "the lattice");
+  const std::size_t n = placed.size();
+  std::vector<float> x(n), y(n), zz(n);
+  std::vector<numeric::Complex> c(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = placed[i].element.x;
+    y[i] = placed[i].element.y;
+    zz[i] = placed[i].element.z;
+    c[i] = placed[i].element.coefficient;
+  }
+  return py::make_tuple(to_numpy(std::span<const float>(x)), to_numpy(std::span<const float>(y)),
+                        to_numpy(std::span<const float>(zz)), to_numpy(std::span<const numeric::Complex>(c)),
+                        tools::describe(layout));
+}
+
+py::array_t<double> taper_weights(const std::string& taper, int n) {
+  if (n < 1) throw std::invalid_argument("a taper needs at least one element");
+  const tools::taper::Axis axis(tools::taper::parse(taper), n);
+  py::array_t<double> w(n);
+  for (int i = 0; i < n; ++i) w.mutable_data()[i] = axis.weight(i, (i - (n - 1) / 2.0) / n);
+  return w;
+}
+
+}  // namespace
+
+void bind_builder(py::module_& m) {
+  m.def("lattice", &lattice, py::arg("rows"), py::arg("columns"), py::arg("dx"), py::arg("dy"), py::arg("z"),
+        py::arg("lattice"), py::arg("unit"), py::arg("frequency_ghz"), py::arg("taper_x"), py::arg("taper_y"),
+        py::arg("steer"),
+        "The elements of a lattice as mkarray builds it: (x, y, z radians, coefficients, description).");
+  m.def("taper_weights", &taper_weights, py::arg("taper"), py::arg("n"),
+        "The weights of a taper along one axis of n equally spaced elements (unnormalised).");
+}
+
+}  // namespace patcharray

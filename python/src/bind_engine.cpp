@@ -1,0 +1,226 @@
+// The coupling study for Python: the matrix fill, the factorisation, the scan solves, the
+// active admittance and the far field. The long calls run without the interpreter lock
+// and report progress between pieces of work (progress.hpp).
+
+#include "bindings.hpp"
+
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine.hpp"
+#include "numpy_bridge.hpp"
+#include "progress.hpp"
+
+namespace patcharray {
+
+namespace {
+
+// A progress report from a thread without the interpreter lock.
+ProgressReport reporter(const Progress& progress) {
+  return [&progress](long long done, long long total) {
+    py::gil_scoped_acquire lock;
+    progress(done, total);
+  };
+}
+
+pattern::SurveyRange range_of(const std::tuple<float, float, float>& r) {
+  return {std::get<0>(r), std::get<1>(r), std::get<2>(r)};
+}
+
+pattern::SurveyKind survey_kind(const std::string& kind) {
+  if (kind == "conic") return pattern::SurveyKind::conic;
+  if (kind == "great_circle") return pattern::SurveyKind::great_circle;
+  if (kind == "az_over_el") return pattern::SurveyKind::az_over_el;
+  if (kind == "el_over_az") return pattern::SurveyKind::el_over_az;
+  if (kind == "az_and_el") return pattern::SurveyKind::az_and_el;
+  if (kind == "uv") return pattern::SurveyKind::uv;
+  throw std::invalid_argument("survey kinds are conic, great_circle, az_over_el, el_over_az, az_and_el and uv, not '" +
+                              kind + "'");
+}
+
+void check_code(int code) {
+  if (code < 1 || code > 9) throw std::invalid_argument("output codes are 1 to 9, not " + std::to_string(code));
+}
+
+py::tuple values_of(const PatternValues& v) {
+  return py::make_tuple(to_numpy(std::span<const float>(v.inner)), to_numpy(std::span<const float>(v.outer)),
+                        to_numpy(std::span<const float>(v.db)), to_numpy(std::span<const float>(v.degrees)));
+}
+
+CouplingStudy fill(const std::string& array_path, bool rect_patch, float length, float width, float pol, int npts,
+                   float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file, int threads,
+                   const py::object& callback) {
+  const Progress progress(callback);
+  progress(0, 1);
+  const array::ElementParameters element{length, width, pol, npts, ratio_db};
+  std::optional<CouplingStudy> study;
+  {
+    py::gil_scoped_release unlocked;
+    study.emplace(CouplingStudy::fill(array_path, rect_patch, element, metres_per_unit, fnorm, scratch_file, threads));
+  }
+  progress(1, 1);
+  return std::move(*study);
+}
+
+// Returns whether a row of zeros was met (the programs say "singular matrix in ludcmp").
+bool factorise(CouplingStudy& s, int threads, const py::object& callback) {
+  const Progress progress(callback);
+  progress(0, 1);
+  bool singular = false;
+  {
+    py::gil_scoped_release unlocked;
+    s.factorise(threads, [&singular] { singular = true; });
+  }
+  progress(1, 1);
+  return singular;
+}
+
+py::dict scan(const CouplingStudy& s, float theta, float phi, int bits, bool coupled, int effmode) {
+  const ScanSolution r = s.scan(theta, phi, bits, coupled, effmode);
+  py::dict d;
+  d["excitation"] = to_numpy(std::span<const numeric::Complex>(r.excitation));
+  d["currents"] = to_numpy(std::span<const numeric::Complex>(r.currents));
+  d["power"] = to_numpy(std::span<const float>(r.power));
+  d["normalised"] = r.normalised;
+  d["efficiency"] = r.efficiency ? py::cast(*r.efficiency) : py::none();
+  return d;
+}
+
+py::tuple scan_many(const CouplingStudy& s, const RealArray& theta, const RealArray& phi, int bits, bool coupled,
+                    int effmode, int threads, const py::object& callback) {
+  const Progress progress(callback);
+  const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
+  std::vector<numeric::Complex> currents;
+  std::vector<float> efficiency;
+  {
+    py::gil_scoped_release unlocked;
+    s.scan_many(th, ph, bits, coupled, effmode, currents, efficiency, reporter(progress), threads);
+  }
+  py::array_t<std::complex<float>> x = to_numpy(std::span<const numeric::Complex>(currents));
+  x.resize({static_cast<py::ssize_t>(th.size()), static_cast<py::ssize_t>(s.size())});
+  return py::make_tuple(x, to_numpy(std::span<const float>(efficiency)));
+}
+
+py::object active_admittance(const CouplingStudy& s, const ComplexArray& currents, int m) {
+  const auto y = s.active_admittance(complex_vector(currents), m);
+  if (!y) return py::none();
+  return py::cast(std::complex<float>(y->re, y->im));
+}
+
+py::tuple admittance_sweep(const CouplingStudy& s, int m, float phi, const std::tuple<float, float, float>& theta,
+                           bool coupled) {
+  std::vector<array::SweepPoint> points;
+  {
+    py::gil_scoped_release unlocked;
+    points = s.admittance_sweep(m, phi, range_of(theta), coupled);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> angle;
+  std::vector<numeric::Complex> y;
+  for (const array::SweepPoint& p : points) {
+    angle.push_back(p.theta);
+    y.push_back(p.admittance.value_or(numeric::Complex{nan, nan}));
+  }
+  return py::make_tuple(to_numpy(std::span<const float>(angle)), to_numpy(std::span<const numeric::Complex>(y)));
+}
+
+py::tuple cut(const CouplingStudy& s, const ComplexArray& currents, int code, bool conical, float fixed,
+              const std::tuple<float, float, float>& range, int threads) {
+  check_code(code);
+  const std::vector<numeric::Complex> x = complex_vector(currents);
+  PatternValues v;
+  {
+    py::gil_scoped_release unlocked;
+    v = s.cut(x, code, conical, fixed, range_of(range), threads);
+  }
+  return values_of(v);
+}
+
+py::tuple survey(const CouplingStudy& s, const ComplexArray& currents, int code, const std::string& kind,
+                 const std::tuple<float, float, float>& inner, const std::tuple<float, float, float>& outer,
+                 int threads, const py::object& callback) {
+  check_code(code);
+  const Progress progress(callback);
+  const pattern::SurveyKind k = survey_kind(kind);
+  const std::vector<numeric::Complex> x = complex_vector(currents);
+  PatternValues v;
+  {
+    py::gil_scoped_release unlocked;
+    v = s.survey(x, code, k, range_of(inner), range_of(outer), reporter(progress), threads);
+  }
+  return values_of(v);
+}
+
+py::tuple directions(const CouplingStudy& s, const ComplexArray& currents, int code, const RealArray& theta,
+                     const RealArray& phi, int threads) {
+  check_code(code);
+  const std::vector<numeric::Complex> x = complex_vector(currents);
+  const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
+  std::vector<float> db, degrees;
+  {
+    py::gil_scoped_release unlocked;
+    s.directions(x, code, th, ph, db, degrees, threads);
+  }
+  return py::make_tuple(to_numpy(std::span<const float>(db)), to_numpy(std::span<const float>(degrees)));
+}
+
+py::tuple field(const CouplingStudy& s, const ComplexArray& currents, float theta, float phi) {
+  const pattern::FarField f = s.field(complex_vector(currents), theta, phi);
+  return py::make_tuple(std::complex<float>(f.eth.re, f.eth.im), std::complex<float>(f.eph.re, f.eph.im));
+}
+
+}  // namespace
+
+void bind_engine(py::module_& m) {
+  m.def(
+      "pmagc",
+      [](const ComplexArray& values) {
+        const std::vector<numeric::Complex> v = complex_vector(values);
+        std::vector<float> db(v.size()), degrees(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) pattern::PMAGC(v[i], db[i], degrees[i]);
+        return py::make_tuple(to_numpy(std::span<const float>(db)), to_numpy(std::span<const float>(degrees)));
+      },
+      py::arg("values"), "PMAGC of each value: (dB, degrees); modulus 1e-12 or less gives -240 dB, 0 degrees.");
+  py::class_<CouplingStudy>(m, "CouplingStudy")
+      .def_static("fill", &fill, py::arg("array_path"), py::arg("rect_patch"), py::arg("length"), py::arg("width"),
+                  py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
+                  py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none())
+      .def_static("load", &CouplingStudy::load, py::arg("matrix_path"), py::arg("current_path"),
+                  py::arg("array_path"))
+      .def("factorise", &factorise, py::arg("threads") = 0, py::arg("progress") = py::none())
+      .def_property_readonly("factorised", &CouplingStudy::factorised)
+      .def("save", &CouplingStudy::save, py::arg("matrix_path"), py::arg("current_path"))
+      .def(
+          "write_adjusted_array",
+          [](const CouplingStudy& s, const ComplexArray& c, const std::string& path) {
+            s.write_adjusted_array(complex_vector(c), path);
+          },
+          py::arg("coefficients"), py::arg("path"))
+      .def("scan", &scan, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("coupled"), py::arg("effmode"))
+      .def("scan_many", &scan_many, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("coupled"),
+           py::arg("effmode"), py::arg("threads") = 0, py::arg("progress") = py::none())
+      .def("active_admittance", &active_admittance, py::arg("currents"), py::arg("element"))
+      .def("admittance_sweep", &admittance_sweep, py::arg("element"), py::arg("phi"), py::arg("theta"),
+           py::arg("coupled"))
+      .def("cut", &cut, py::arg("currents"), py::arg("code"), py::arg("conical"), py::arg("fixed"), py::arg("range"),
+           py::arg("threads") = 0)
+      .def("survey", &survey, py::arg("currents"), py::arg("code"), py::arg("kind"), py::arg("inner"),
+           py::arg("outer"), py::arg("threads") = 0, py::arg("progress") = py::none())
+      .def("directions", &directions, py::arg("currents"), py::arg("code"), py::arg("theta"), py::arg("phi"),
+           py::arg("threads") = 0)
+      .def("field", &field, py::arg("currents"), py::arg("theta"), py::arg("phi"))
+      .def_property_readonly("size", &CouplingStudy::size)
+      .def_property_readonly("fnorm", &CouplingStudy::fnorm)
+      .def_property_readonly("gnorm", &CouplingStudy::gnorm)
+      .def_property_readonly("pivsgn", &CouplingStudy::pivsgn)
+      .def_property_readonly("frequency_ghz", [](const CouplingStudy& s) { return s.array().frequency_ghz(); })
+      .def_property_readonly("ymut", [](const CouplingStudy& s) { return matrix_to_numpy(s.ymut(), s.size()); })
+      .def_property_readonly("ylu", [](const CouplingStudy& s) { return matrix_to_numpy(s.ylu(), s.size()); })
+      .def_property_readonly("pivrec", [](const CouplingStudy& s) {
+        return py::array_t<int>(static_cast<py::ssize_t>(s.pivrec().size()), s.pivrec().data());
+      });
+}
+
+}  // namespace patcharray

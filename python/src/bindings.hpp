@@ -1,0 +1,15 @@
+#pragma once
+// The parts of the extension module patcharray._engine, each registered by its own file.
+
+#include <pybind11/pybind11.h>
+
+namespace patcharray {
+
+namespace py = pybind11;
+
+void bind_files(py::module_& m);    // bind_files.cpp: array, matrix and current files
+void bind_builder(py::module_& m);  // bind_builder.cpp: lattices, tapers, steering (as mkarray)
+void bind_engine(py::module_& m);   // bind_engine.cpp: fill, factorise, solve, admittance, far field
+void bind_export(py::module_& m);   // bind_export.cpp: Touchstone text of the admittance matrix
+
+}  // namespace patcharray

@@ -1,0 +1,29 @@
+// patcharray._engine: the engine of veskan and vorkan for Python. A refused file raises
+// FileError (an OSError) with the programs' message; a refused value raises ValueError.
+
+#include "bindings.hpp"
+
+#include "../../tools/common/command_line.hpp"
+#include "files/fatal_error.hpp"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(_engine, m) {
+  m.doc() = "The patch-array engine of veskan and vorkan (use the patcharray package).";
+  static py::exception<files::FatalError> file_error(m, "FileError", PyExc_OSError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const files::FatalError& e) {
+      file_error(e.what());
+    } catch (const tools::UsageError& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const tools::InputError& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());
+    }
+  });
+  patcharray::bind_files(m);
+  patcharray::bind_builder(m);
+  patcharray::bind_engine(m);
+  patcharray::bind_export(m);
+}

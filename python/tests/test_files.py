@@ -1,0 +1,80 @@
+"""The three files through the package: arrays built as mkarray builds them (the same
+bytes), round trips of every file, and refusals as Python exceptions with the
+programs' messages."""
+
+import numpy as np
+import pytest
+
+import patcharray as pa
+from conftest import run_tool
+
+
+@pytest.mark.parametrize("options, kwargs", [
+    (["--rows", "4", "--cols", "3"], dict(rows=4, cols=3)),
+    (["--rows", "5", "--cols", "6", "--lattice", "tri", "--dx", "0.6", "--dy", "0.55", "--taper-x", "taylor:30:4",
+      "--taper-y", "chebyshev:26", "--steer", "20,30"],
+     dict(rows=5, cols=6, lattice="tri", dx=0.6, dy=0.55, taper_x="taylor:30:4", taper_y="chebyshev:26",
+          steer=(20, 30))),
+    (["--rows", "2", "--cols", "7", "--unit", "cm", "--dx", "1.6", "--dy", "1.5", "--z", "0.2",
+      "--taper", "cosine:-10"],
+     dict(rows=2, cols=7, unit="cm", dx=1.6, dy=1.5, z=0.2, taper="cosine:-10")),
+])
+def test_lattice_writes_the_bytes_mkarray_writes(tmp_path, options, kwargs):
+    assert run_tool("mkarray", "-o", tmp_path / "tool.znt", "--freq", "9.3", *options).returncode == 0
+    pa.lattice(frequency_ghz=9.3, **kwargs).write(tmp_path / "pkg.znt")
+    assert (tmp_path / "pkg.znt").read_bytes() == (tmp_path / "tool.znt").read_bytes()
+
+
+def test_lattice_refusals_carry_mkarrays_messages():
+    with pytest.raises(ValueError, match="at most 1024"):
+        pa.lattice(40, 40, frequency_ghz=10.0)
+    with pytest.raises(ValueError, match="taylor:SLL_DB"):
+        pa.lattice(2, 2, frequency_ghz=10.0, taper="gauss")
+
+
+def test_steering_phases_point_the_beam(tmp_path):
+    # Independent of the lattice code: phase of element i is -(k x_i u0 + k y_i v0).
+    array = pa.lattice(3, 4, frequency_ghz=10.0, steer=(30, 60))
+    u0, v0 = np.sin(np.radians(30)) * np.cos(np.radians(60)), np.sin(np.radians(30)) * np.sin(np.radians(60))
+    expected = np.exp(-1j * (array.x.astype(float) * u0 + array.y.astype(float) * v0))
+    assert np.allclose(array.coefficients, expected, atol=1e-6)
+
+
+def test_files_round_trip(tmp_path, small_study):
+    small_study.array.write(tmp_path / "a.znt")
+    back = pa.read_array(tmp_path / "a.znt")
+    for name in ("x", "y", "z", "coefficients"):
+        assert np.array_equal(getattr(back, name), getattr(small_study.array, name))
+    assert back.frequency_ghz == pytest.approx(10.0)
+
+    small_study.save(tmp_path / "m.mat", tmp_path / "m.cur")
+    m = pa.read_matrix(tmp_path / "m.mat")
+    assert np.array_equal(m.ymut, small_study.ymut) and np.array_equal(m.ylu, small_study.ylu)
+    assert np.array_equal(m.pivrec, small_study.pivrec)
+    assert m.ymut[0, 0] == 2.0 and np.array_equal(m.ymut, m.ymut.T)
+    pa.write_matrix(tmp_path / "again.mat", m)
+    assert (tmp_path / "again.mat").read_bytes() == (tmp_path / "m.mat").read_bytes()
+
+    c = pa.read_currents(tmp_path / "m.cur")
+    assert c.position.shape == (c.count, 3) and c.electric.shape == (c.count, 3)
+    pa.write_currents(tmp_path / "again.cur", c)
+    assert (tmp_path / "again.cur").read_bytes() == (tmp_path / "m.cur").read_bytes()
+
+
+@pytest.mark.parametrize("reader, content, message", [
+    (pa.read_array, None, "not found"),
+    (pa.read_matrix, None, "not found"),
+    (pa.read_currents, None, "not found"),
+    (pa.read_array, b"\x00" * 10, None),
+    (pa.read_matrix, b"\x05\x00" + b"\x00" * 16, None),
+])
+def test_a_refused_file_raises_file_error_naming_it(tmp_path, reader, content, message):
+    path = tmp_path / "bad.file"
+    if content is not None:
+        path.write_bytes(content)
+    with pytest.raises(pa.FileError) as caught:
+        reader(path)
+    assert isinstance(caught.value, OSError)
+    assert "bad.file" in str(caught.value)
+    if message:
+        assert message in str(caught.value)

@@ -29,7 +29,7 @@ std::optional<std::string> RunFiles::collision(const std::string& name, const st
     if (std::find(except.begin(), except.end(), e.part) != except.end()) continue;
     if (FileIdentity{e.device, e.inode} != *id) continue;
     const std::string other = e.name == name ? "" : " ('" + escaped(e.name) + "')";
-    return " '" + escaped(name) + "' is " + e.part + " of this run" + other + ": name another file";
+    return " '" + escaped(name) + "' is " + e.part + " of this run" + other + ": name another file\n";
   }
   return std::nullopt;
 }

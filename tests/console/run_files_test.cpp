@@ -21,8 +21,8 @@ TEST(RunFiles, OneFileUnderAnySpellingOrLinkIsRefused) {
   console::RunFiles files;
   files.note("the answer file", dir.file("run.ans"));
 
-  const std::string tail = " is the answer file of this run ('" + dir.file("run.ans") + "'): name another file";
-  EXPECT_EQ(files.collision(dir.file("run.ans")), " '" + dir.file("run.ans") + "' is the answer file of this run: name another file");
+  const std::string tail = " is the answer file of this run ('" + dir.file("run.ans") + "'): name another file\n";
+  EXPECT_EQ(files.collision(dir.file("run.ans")), " '" + dir.file("run.ans") + "' is the answer file of this run: name another file\n");
   EXPECT_EQ(files.collision(dir.file("link.ans")), " '" + dir.file("link.ans") + "'" + tail);
   EXPECT_EQ(files.collision(dir.file("hard.ans")), " '" + dir.file("hard.ans") + "'" + tail);
   EXPECT_EQ(files.collision(dir.path().string() + "/./run.ans"), " '" + dir.path().string() + "/./run.ans'" + tail);

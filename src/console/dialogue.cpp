@@ -87,8 +87,12 @@ std::optional<std::string> LineSource::next_line() {
                                 std::strerror(errno));
   }
   if (!any) return std::nullopt;
-  // An editor's UTF-8 byte-order mark is no part of the first answer.
-  if (skip_mark_ && line_number_ == 0 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+  // An editor's UTF-8 byte-order mark is no part of the first answer; a file that holds
+  // the mark alone holds no answer.
+  if (skip_mark_ && line_number_ == 0 && line.starts_with("\xEF\xBB\xBF")) {
+    line.erase(0, 3);
+    if (line.empty() && c == EOF) return std::nullopt;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();  // answer files written on other systems
   ++line_number_;
   return line;

@@ -213,6 +213,16 @@ TEST(MisleadingAnswers, AByteOrderMarkOpeningTheAnswerFileIsSkipped) {
   Session s("", &answers);
   EXPECT_EQ(s.dialogue.read_int(), 3);
   EXPECT_THROW(s.dialogue.read_int(), files::FatalError);
+  // The mark alone: an empty answer file.
+  const std::string mark = "\xEF\xBB\xBF";
+  Session alone("", &mark);
+  try {
+    alone.dialogue.read_int();
+    FAIL() << "expected a fatal error";
+  } catch (const files::FatalError& e) {
+    EXPECT_EQ(e.kind(), "end of file");
+    EXPECT_NE(std::string(e.what()).find("after line 0"), std::string::npos) << e.what();
+  }
 }
 
 TEST(MisleadingAnswers, AFolderAsAnswerFileSaysItIsAFolder) {

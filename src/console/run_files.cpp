@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "numeric/edit_format.hpp"
+
 namespace console {
 
 std::optional<FileIdentity> regular_file_identity(const std::string& name) {
@@ -29,7 +31,7 @@ std::optional<std::string> RunFiles::collision(const std::string& name, const st
     if (std::find(except.begin(), except.end(), e.part) != except.end()) continue;
     if (FileIdentity{e.device, e.inode} != *id) continue;
     const std::string other = e.name == name ? "" : " ('" + escaped(e.name) + "')";
-    return " '" + escaped(name) + "' is " + e.part + " of this run" + other + ": name another file\n";
+    return numeric::edit("(' ''',A,''' is ',A,' of this run',A,': name another file')", escaped(name), e.part, other);
   }
   return std::nullopt;
 }

@@ -121,7 +121,7 @@ void save_matrix(Run& run) {
   const console::FileNameAnswer matrix_name =
       d.ask_output_name("(' Enter matrix file ',$)", {}, [](const std::string& name) -> std::optional<std::string> {
         if (!files::exists_but_not_regular(name)) return std::nullopt;
-        return " '" + console::escaped(name) + "' is not a regular file: name another file\n";
+        return console::refusal("(' ''',A,''' is not a regular file: name another file')", console::escaped(name));
       });
   files::write_matrix_file(matrix_name.path(), s.nel, s.gnorm, s.fnorm, s.pivsgn, s.ymut, s.ylu, s.pivrec);
   d.run_files().note(kMatrixPart, matrix_name.path());

@@ -8,7 +8,10 @@
 //
 //   text_out.hpp  TextOut: console(), create(name), write(layout, values...), close()
 //   dialogue.hpp  Dialogue: say, read<T...>, read_file_name, nyes, message,
-//                 ask_until_valid; console::refusal; the answer units 5 and 50
+//                 ask_until_valid, ask_output_name; console::refusal; the answer units 5 and 50
+//   run_files.hpp RunFiles: the files of the run, against which output names are checked;
+//                 escaped() for answers shown in messages
 
 #include "console/dialogue.hpp"
+#include "console/run_files.hpp"
 #include "console/text_out.hpp"

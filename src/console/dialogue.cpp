@@ -1,5 +1,6 @@
 #include "console/dialogue.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,20 +37,30 @@ std::string FileNameAnswer::path() const {
   return end == std::string::npos ? std::string() : field.substr(0, end + 1);
 }
 
-FileNameAnswer file_name_answer(std::string_view text) { return {padded(text, capacity::kFileNameChars)}; }
+FileNameAnswer file_name_answer(std::string_view text) {
+  const auto width = static_cast<std::size_t>(capacity::kFileNameChars);
+  const bool cut = text.size() > width && text.find_first_not_of(' ', width) != std::string_view::npos;
+  return {padded(text, capacity::kFileNameChars), cut};
+}
 
 // ---------------------------------------------------------------- LineSource
 
-LineSource::LineSource(std::FILE* f, std::string name, bool owned) : file_(f), owned_(owned), name_(std::move(name)) {}
+LineSource::LineSource(std::FILE* f, std::string name, bool owned, bool skip_mark)
+    : file_(f), owned_(owned), skip_mark_(skip_mark), name_(std::move(name)) {}
 
 LineSource::LineSource(LineSource&& o) noexcept
-    : file_(std::exchange(o.file_, nullptr)), owned_(o.owned_), name_(std::move(o.name_)), line_number_(o.line_number_) {}
+    : file_(std::exchange(o.file_, nullptr)),
+      owned_(o.owned_),
+      skip_mark_(o.skip_mark_),
+      name_(std::move(o.name_)),
+      line_number_(o.line_number_) {}
 
 LineSource& LineSource::operator=(LineSource&& o) noexcept {
   if (this != &o) {
     if (owned_ && file_) std::fclose(file_);
     file_ = std::exchange(o.file_, nullptr);
     owned_ = o.owned_;
+    skip_mark_ = o.skip_mark_;
     name_ = std::move(o.name_);
     line_number_ = o.line_number_;
   }
@@ -70,7 +81,18 @@ std::optional<std::string> LineSource::next_line() {
     if (c == '\n') break;
     line += static_cast<char>(c);
   }
+  if (std::ferror(file_)) {
+    throw files::FatalError("read", name_,
+                            "Read error on " + name_ + " after line " + std::to_string(line_number_) + ": " +
+                                std::strerror(errno));
+  }
   if (!any) return std::nullopt;
+  // An editor's UTF-8 byte-order mark is no part of the first answer; a file that holds
+  // the mark alone holds no answer.
+  if (skip_mark_ && line_number_ == 0 && line.starts_with("\xEF\xBB\xBF")) {
+    line.erase(0, 3);
+    if (line.empty() && c == EOF) return std::nullopt;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();  // answer files written on other systems
   ++line_number_;
   return line;
@@ -137,7 +159,13 @@ void Dialogue::use_answer_file(const FileNameAnswer& name) {
   if (!f) {
     throw files::FatalError("not found", path, "Answer file '" + path + "' cannot be opened: " + std::strerror(errno));
   }
-  answer_file_ = LineSource(f, "answer file '" + path + "'", true);
+  struct stat st {};
+  if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    throw files::FatalError("open", path, "Answer file '" + path + "' cannot be opened: " + std::strerror(EISDIR));
+  }
+  answer_file_ = LineSource(f, "answer file '" + path + "'", true, true);
+  run_files_.note("the answer file", path);
 }
 
 std::string Dialogue::next_line(LineSource& source) {
@@ -158,29 +186,40 @@ std::string Dialogue::next_line(LineSource& source) {
 
 std::vector<Number> Dialogue::read_numbers_from(LineSource& source, const std::vector<NumberKind>& kinds) {
   std::vector<Number> values;
+  // Commas met since the last value (or since the read began): a comma with no value
+  // before it stands for an empty value, which is refused rather than skipped, so that
+  // the answers after it are not shifted by one.
+  int commas = 0;
   while (values.size() < kinds.size()) {
     const std::string line = next_line(source);
     std::size_t pos = 0;
     while (values.size() < kinds.size()) {
-      pos = line.find_first_not_of(kSeparators, pos);
-      if (pos == std::string::npos) break;
+      for (; pos < line.size() && kSeparators.find(line[pos]) != std::string_view::npos; ++pos) {
+        if (line[pos] == ',') ++commas;
+      }
+      if (pos >= line.size()) break;
+      Number n{.kind = kinds[values.size()]};
+      const char* const kind_text = n.kind == NumberKind::integer ? "an integer" : "a real number";
+      if (commas > (values.empty() ? 0 : 1)) {
+        throw files::FatalError("bad value", source.name(),
+                                std::string("Cannot read an empty value (a comma with no number before it) as ") +
+                                    kind_text + ": " + where(source));
+      }
+      commas = 0;
       const std::size_t end = std::min(line.find_first_of(kSeparators, pos), line.size());
       const std::string_view token = std::string_view(line).substr(pos, end - pos);
       pos = end;
-      Number n{.kind = kinds[values.size()]};
+      const auto refused = [&] {
+        return files::FatalError("bad value", source.name(),
+                                 "Cannot read '" + escaped(token) + "' as " + kind_text + ": " + where(source));
+      };
       if (n.kind == NumberKind::integer) {
         const auto v = parse_integer(token);
-        if (!v) {
-          throw files::FatalError("bad value", source.name(),
-                                  "Cannot read '" + std::string(token) + "' as an integer: " + where(source));
-        }
+        if (!v) throw refused();
         n.i = *v;
       } else {
         const auto v = parse_real(token);
-        if (!v) {
-          throw files::FatalError("bad value", source.name(),
-                                  "Cannot read '" + std::string(token) + "' as a real number: " + where(source));
-        }
+        if (!v) throw refused();
         n.r = *v;
       }
       values.push_back(n);
@@ -204,7 +243,20 @@ std::vector<Number> Dialogue::read_numbers(const std::vector<NumberKind>& kinds,
   return values;
 }
 
-FileNameAnswer Dialogue::read_file_name(Echo echo) { return {read_chars(capacity::kFileNameChars, echo)}; }
+FileNameAnswer Dialogue::file_name_from(const std::string& line) {
+  FileNameAnswer name = file_name_answer(line);
+  if (name.cut) {
+    message("(' The name is longer than ',I0,' characters: it is cut to ''',A,'''')", capacity::kFileNameChars,
+            escaped(name.path()));
+  }
+  return name;
+}
+
+FileNameAnswer Dialogue::read_file_name(Echo echo) {
+  const std::string line = next_line(answers());
+  if (echo == Echo::yes && answers_from_file()) say("(A40)", file_name_answer(line).field);
+  return file_name_from(line);
+}
 
 std::string Dialogue::read_chars(int width, Echo echo) {
   std::string text = padded(next_line(answers()), width);
@@ -220,7 +272,7 @@ int Dialogue::nyes() {
 
 int Dialogue::read_int_from_keyboard() { return read_numbers_from(keyboard_, {NumberKind::integer})[0].i; }
 
-FileNameAnswer Dialogue::read_file_name_from_keyboard() { return {read_chars_from_keyboard(capacity::kFileNameChars)}; }
+FileNameAnswer Dialogue::read_file_name_from_keyboard() { return file_name_from(next_line(keyboard_)); }
 
 std::string Dialogue::read_chars_from_keyboard(int width) { return padded(next_line(keyboard_), width); }
 

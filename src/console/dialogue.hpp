@@ -12,9 +12,11 @@
 //  - yes/no, through nyes(): the first 20 characters of the line; echoed with (20A1).
 // Each question starts reading at the beginning of a new line.
 //
-// An answer that cannot be read as the required type, and the end of the answer file
-// (or of standard input), end the run: a files::FatalError names the kind of error, the
-// file and the line.
+// An answer that cannot be read as the required type, an empty value between two commas,
+// and the end of the answer file (or of standard input), end the run: a files::FatalError
+// names the kind of error, the file and the line. A file name longer than 40 characters
+// is cut with a note on the console. A byte-order mark that begins the answer file is
+// skipped.
 
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/run_files.hpp"
 #include "console/text_out.hpp"
 
 namespace console {
@@ -38,6 +41,7 @@ enum class Echo { yes, no };
 // A file-name answer: the 40-character field as read, and the name it stands for.
 struct FileNameAnswer {
   std::string field;  // exactly 40 characters, blank padded (what an A40 layout writes)
+  bool cut = false;   // the answer held more than 40 characters (other than blanks)
   // The name used to open the file: the field without its trailing blanks.
   std::string path() const;
 };
@@ -49,12 +53,14 @@ FileNameAnswer file_name_answer(std::string_view text);
 class LineSource {
  public:
   LineSource() = default;
-  LineSource(std::FILE* f, std::string name, bool owned);
+  // `skip_mark`: a UTF-8 byte-order mark at the start of the first line is not part of it.
+  LineSource(std::FILE* f, std::string name, bool owned, bool skip_mark = false);
   LineSource(LineSource&&) noexcept;
   LineSource& operator=(LineSource&&) noexcept;
   ~LineSource();
 
-  // The next line without its line end, or nothing at the end of the input.
+  // The next line without its line end, or nothing at the end of the input. A read
+  // error (a folder opened as a file) throws a FatalError naming the source.
   std::optional<std::string> next_line();
   const std::string& name() const { return name_; }
   int line_number() const { return line_number_; }
@@ -63,6 +69,7 @@ class LineSource {
  private:
   std::FILE* file_ = nullptr;
   bool owned_ = false;
+  bool skip_mark_ = false;
   std::string name_;
   int line_number_ = 0;
 };
@@ -83,12 +90,16 @@ class Dialogue {
 
   TextOut& console() { return console_; }
 
+  // The files of this run, against which the names of outputs are checked.
+  RunFiles& run_files() { return run_files_; }
+
   // INPUTL: 5 while answers come from the keyboard, 50 once they come from a file.
   int answer_unit() const { return answer_file_.is_open() ? kAnswerFileUnit : kKeyboardUnit; }
   bool answers_from_file() const { return answer_file_.is_open(); }
 
   // Switches the answer unit to the answer file. The file must exist: a missing answer
-  // file ends the run with a message instead of being created empty.
+  // file (or a folder) ends the run with a message instead of being created empty. The
+  // file is noted among the run's files as "the answer file".
   void use_answer_file(const FileNameAnswer& name);
 
   // A console write by layout, e.g. say("(' Enter Theta ',$)").
@@ -139,6 +150,24 @@ class Dialogue {
   // A file-name answer, layout (A40), from the answer unit.
   FileNameAnswer read_file_name(Echo echo = Echo::yes);
 
+  // The name of an output file, asked with `prompt` until it is none of the run's files
+  // (the parts in `except` aside) and `refusal`(path) gives nothing.
+  template <class Refusal>
+  FileNameAnswer ask_output_name(std::string_view prompt, const std::vector<std::string>& except, Refusal refusal) {
+    return ask_until_valid(
+        [&] {
+          say(prompt);
+          return read_file_name();
+        },
+        [&](const FileNameAnswer& name) -> std::optional<std::string> {
+          if (auto text = run_files_.collision(name.path(), except)) return text;
+          return refusal(name.path());
+        });
+  }
+  FileNameAnswer ask_output_name(std::string_view prompt, const std::vector<std::string>& except = {}) {
+    return ask_output_name(prompt, except, [](const std::string&) { return std::optional<std::string>(); });
+  }
+
   // The first `width` characters of one line from the answer unit, blank padded;
   // echoed with (A<width>) when read from the answer file and `echo` is yes.
   std::string read_chars(int width, Echo echo);
@@ -171,11 +200,13 @@ class Dialogue {
   LineSource& answers() { return answer_file_.is_open() ? answer_file_ : keyboard_; }
   std::string next_line(LineSource& source);
   std::vector<Number> read_numbers_from(LineSource& source, const std::vector<NumberKind>& kinds);
+  FileNameAnswer file_name_from(const std::string& line);
   void echo_numbers(const std::vector<Number>& values);
 
   TextOut& console_;
   LineSource keyboard_;
   LineSource answer_file_;
+  RunFiles run_files_;
 };
 
 // The refusal of an answer for Dialogue::ask_until_valid, by its layout:

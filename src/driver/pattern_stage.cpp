@@ -15,6 +15,8 @@
 namespace driver {
 namespace {
 
+constexpr const char* kPatternPart = "the open pattern file";
+
 
 // A principal cut as asked: type 1 conical (theta fixed, phi stepped), type 2 great
 // circle (phi fixed, theta stepped).
@@ -28,9 +30,9 @@ struct Cut {
 
 // The surveys of types 3 to 7, each writing and closing the pattern file.
 void run_survey(Run& run, int type, int code) {
-  run.dialogue.say("(' Enter output file ',$)");
-  const console::FileNameAnswer name = run.dialogue.read_file_name();
+  const console::FileNameAnswer name = run.dialogue.ask_output_name("(' Enter output file ',$)");
   console::TextOut file = console::TextOut::create(name.path());
+  run.dialogue.run_files().note(kPatternPart, name.path());
   const pattern::ArrayExcitation array = excitation_of(run.state);
   const files::CurrentModel& model = run.state.currents;
   switch (type) {
@@ -40,6 +42,7 @@ void run_survey(Run& run, int type, int code) {
     case 6: AAECON(run.dialogue, file, model, array, code); break;
     default: UVCON(run.dialogue, file, model, array, code); break;
   }
+  run.dialogue.run_files().forget(kPatternPart);  // closed by the survey
 }
 
 // The labels of a polar plot, written into its plot file after the chart: operating

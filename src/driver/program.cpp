@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "driver/opening.hpp"
@@ -14,6 +15,7 @@
 #include "driver/setup_stage.hpp"
 #include "driver/sweep_stage.hpp"
 #include "files/fatal_error.hpp"
+#include "numeric/capacities.hpp"
 #include "console/text_out.hpp"
 #include "plot/plot_file.hpp"
 
@@ -31,17 +33,38 @@ void create_scratch_file(const std::string& name) {
   std::fclose(f);
 }
 
+// The run's state, whose two admittance matrices are the bulk of a run's memory.
+std::unique_ptr<RunState> allocate_run_state() {
+  try {
+    return std::make_unique<RunState>();
+  } catch (const std::bad_alloc&) {
+    const std::size_t mib = sizeof(numeric::Complex) * 2 * capacity::kLdim * capacity::kLdim >> 20;
+    throw files::FatalError("memory", "",
+                            "Not enough memory for the run: its two admittance matrices of " +
+                                std::to_string(capacity::kLdim) + " x " + std::to_string(capacity::kLdim) +
+                                " complex values need " + std::to_string(mib) + " MiB");
+  }
+}
+
 // The stages of a run in their order, with the two loop questions.
 int run_stages(const ProgramInfo& program, console::TextOut& console) {
-  auto state = std::make_unique<RunState>();
+  auto state = allocate_run_state();
   state->plot.plotif.chw = 0.114f;  // the default character cell of the plot labels, inches
   state->plot.plotif.chh = 0.15f;
   console::Dialogue dialogue(stdin, console);
-  console::TextOut report = console::TextOut::create(std::string(program.report_file));
-  create_scratch_file(std::string(program.scratch_file));
+  const std::string report_name(program.report_file);
+  const std::string scratch_name(program.scratch_file);
+  console::TextOut report;
   Run run{program, dialogue, console, report, *state};
 
-  state->units = ask_opening_questions(dialogue);
+  // The report of an earlier run is replaced only once this run can go on.
+  state->units = ask_opening_questions(
+      dialogue, {{"the report", report_name}, {"the scratch element-current file", scratch_name}}, [&] {
+        report = console::TextOut::create(report_name);
+        create_scratch_file(scratch_name);
+        dialogue.run_files().note("the report", report_name);
+        dialogue.run_files().note("the scratch element-current file", scratch_name);
+      });
   ask_efficiency_mode(run);
   do {
     if (!set_up_array(run)) return 1;
@@ -115,6 +138,9 @@ int run_program(const ProgramInfo& program) {
   console::TextOut console = console::TextOut::console();
   try {
     return run_stages(program, console);
+  } catch (const std::bad_alloc&) {
+    end_line_with_message(console, "Not enough memory for the run to go on");
+    return 2;
   } catch (const files::FatalError& e) {
     // The files written so far are closed, complete, as the stages unwind.
     end_line_with_message(console, e.what());

@@ -64,11 +64,14 @@ void write_adjusted_array_file(Run& run) {
   solve_coupled(s);
   if (!normalise_currents(s)) report_zero_currents(run);
 
-  run.dialogue.say("(' Enter new file name for array coefficients ',$)");
-  const console::FileNameAnswer name = run.dialogue.read_file_name();
+  const console::FileNameAnswer name = run.dialogue.ask_output_name("(' Enter new file name for array coefficients ',$)");
   files::write_adjusted_copy(*s.array, currents(s), name.path());
+  run.dialogue.run_files().note(kAdjustedArrayPart, name.path());
   run.dialogue.say("(' Use new array coefficients? ',$)");
-  if (run.dialogue.nyes() == 1) s.array = files::ArrayFile::open(name.path());
+  if (run.dialogue.nyes() == 1) {
+    s.array = files::ArrayFile::open(name.path());
+    run.dialogue.run_files().note("the array file", name.path());
+  }
 }
 
 void scan_direction(Run& run) {

@@ -9,6 +9,9 @@
 
 namespace driver {
 
+// The part of an adjusted array file among the run's files.
+inline constexpr const char* kAdjustedArrayPart = "the adjusted array file";
+
 // The array's factorised admittance matrix as the run holds it.
 array::FactorisedMatrix factorised_matrix(const RunState& state);
 

@@ -6,11 +6,17 @@
 #include "driver/singular_pause.hpp"
 #include "driver/units.hpp"
 #include "files/current_file.hpp"
+#include "files/binary_file.hpp"
 #include "files/matrix_file.hpp"
 #include "numeric/lu_solver.hpp"
 
 namespace driver {
 namespace {
+
+// The parts of the files of one array among the run's files.
+constexpr const char* kArrayPart = "the array file";
+constexpr const char* kMatrixPart = "the matrix file";
+constexpr const char* kCurrentPart = "the element-current file";
 
 // Loads a saved matrix and its element currents (reuse answered 1).
 void load_saved_matrix(Run& run) {
@@ -23,12 +29,14 @@ void load_saved_matrix(Run& run) {
   s.fnorm = header.fnorm;
   s.matrix_nel = header.nel;
   run.report.write("(/,' Matrix file: ',A40,/,' Number of elements: ',I4)", matrix_name.field, s.nel);
+  run.dialogue.run_files().note(kMatrixPart, matrix_name.path());
 
   run.dialogue.say("(' Enter element current file ',$)");
   const console::FileNameAnswer current_name = run.dialogue.read_file_name();
   s.currents = files::CURCOM(current_name.path());
   s.currents_file = current_name.path();
   run.report.write("(' Element current file: ',A40)", current_name.field);
+  run.dialogue.run_files().note(kCurrentPart, current_name.path());
 }
 
 // " Enter Name of ZENTA File ": opens the array definition file. When the matrix is to
@@ -36,7 +44,7 @@ void load_saved_matrix(Run& run) {
 // again (the coupling of two coincident elements is not defined).
 files::ArrayFile open_array_file(Run& run, bool matrix_computed) {
   console::Dialogue& d = run.dialogue;
-  return d.ask_until_valid(
+  files::ArrayFile opened = d.ask_until_valid(
       [&] {
         d.say("(' Enter Name of ZENTA File ',$)");
         return files::ArrayFile::open(d.read_file_name().path());
@@ -49,6 +57,8 @@ files::ArrayFile open_array_file(Run& run, bool matrix_computed) {
                                 "' their coupling is not defined. Name another array file.')",
                                 pair->first, pair->second);
       });
+  d.run_files().note(kArrayPart, opened.name());
+  return opened;
 }
 
 // The element parameters and the parameter block of the report.
@@ -105,13 +115,20 @@ void compute_matrix(Run& run) {
 // Saves a matrix that was not loaded in this pass, with its element currents.
 void save_matrix(Run& run) {
   RunState& s = run.state;
-  run.dialogue.say("(' Enter matrix file ',$)");
-  const console::FileNameAnswer matrix_name = run.dialogue.read_file_name();
+  console::Dialogue& d = run.dialogue;
+  // The matrix file replaces a file of that name as a whole: a folder, a FIFO or a device
+  // would be replaced by a regular file, so such a name is asked again.
+  const console::FileNameAnswer matrix_name =
+      d.ask_output_name("(' Enter matrix file ',$)", {}, [](const std::string& name) -> std::optional<std::string> {
+        if (!files::exists_but_not_regular(name)) return std::nullopt;
+        return console::refusal("(' ''',A,''' is not a regular file: name another file')", console::escaped(name));
+      });
   files::write_matrix_file(matrix_name.path(), s.nel, s.gnorm, s.fnorm, s.pivsgn, s.ymut, s.ylu, s.pivrec);
-  run.dialogue.say("(' Enter element current file ',$)");
-  const console::FileNameAnswer current_name = run.dialogue.read_file_name();
+  d.run_files().note(kMatrixPart, matrix_name.path());
+  const console::FileNameAnswer current_name = d.ask_output_name("(' Enter element current file ',$)");
   // The currents belong to the matrix: they are copied from the file they were loaded from.
   files::CUREQU(s.currents_file, current_name.path());
+  d.run_files().note(kCurrentPart, current_name.path());
 }
 
 }  // namespace
@@ -123,6 +140,8 @@ void ask_efficiency_mode(Run& run) {
 
 bool set_up_array(Run& run) {
   RunState& s = run.state;
+  // The files of the previous array are no longer this array's.
+  for (const char* part : {kMatrixPart, kCurrentPart, kAdjustedArrayPart}) run.dialogue.run_files().forget(part);
   run.dialogue.say("(' Enter 1 to use previous matrix and inverse ',$)");
   const bool reuse = run.dialogue.read_int() == 1;
   if (reuse) load_saved_matrix(run);

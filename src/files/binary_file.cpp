@@ -1,10 +1,15 @@
 #include "files/binary_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "files/fatal_error.hpp"
 
@@ -37,7 +42,13 @@ std::vector<std::uint8_t> read_whole_file(const std::string& name) {
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[1 << 16];
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  try {
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  } catch (const std::bad_alloc&) {
+    throw FatalError("memory", name,
+                     "Not enough memory to read file '" + name + "': more than " + std::to_string(bytes.size()) +
+                         " bytes are needed");
+  }
   if (std::ferror(f.get())) fail("read", "Read error on file", name);
   return bytes;
 }
@@ -51,29 +62,66 @@ void overwrite_file_start(const std::string& name, std::span<const std::uint8_t>
   if (std::fclose(raw) != 0) fail("write", "Write error on file", name);
 }
 
+std::string final_target(const std::string& name) {
+  std::string path = name;
+  // A chain of links ends in a file, or in a name that does not exist yet; a loop of links
+  // is left to the open, which names it.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    path = link.is_absolute() ? link.string() : (std::filesystem::path(path).parent_path() / link).string();
+  }
+  return path;
+}
+
+bool exists_but_not_regular(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 void replace_file_atomically(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string temp = name + ".part";
+  // Through a link, the file it leads to is replaced, and the link stays.
+  const std::string target = final_target(name);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    throw FatalError("open", name, "Cannot write file '" + name + "': it is not a regular file");
+  }
+  // Unique to this process: two runs saving under one name never share a temporary file.
+  const std::string temp = target + "." + std::to_string(::getpid()) + ".part";
   // The messages name the user's file; the temporary one is only how it is written.
-  const std::string via = "' (written as '" + temp + "')";
-  {
-    FilePtr f(std::fopen(temp.c_str(), "wb"));
-    if (!f) throw FatalError("open", name, "Cannot create file '" + name + via + ": " + std::strerror(errno));
-    const bool written = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size()) &&
-                         std::fflush(f.get()) == 0;
-    const int write_errno = errno;
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!written || !closed) {
-      const int error = !written ? write_errno : errno;
-      std::remove(temp.c_str());
-      throw FatalError("write", name,
-                       "Write error on file '" + name + via + ": " + std::strerror(error) + "; the file is left as it was");
+  const std::string via = "' (written through a temporary file in its folder)";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw FatalError("open", name, "Cannot create file '" + name + via + ": " + std::strerror(errno));
+  // A file replaced keeps its permissions (a private matrix stays private).
+  bool written = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+  int error = errno;
+  for (std::size_t at = 0; written && at < bytes.size();) {
+    const ::ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      error = n < 0 ? errno : ENOSPC;
+    } else {
+      at += static_cast<std::size_t>(n);
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, name, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw FatalError("write", name, "Cannot write file '" + name + "': " + ec.message());
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    ::unlink(temp.c_str());
+    throw FatalError("write", name,
+                     "Write error on file '" + name + via + ": " + std::strerror(error) + "; the file is left as it was");
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::unlink(temp.c_str());
+    throw FatalError("write", name, "Cannot write file '" + name + "': " + std::strerror(error));
   }
 }
 

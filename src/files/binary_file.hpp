@@ -19,8 +19,18 @@ std::vector<std::uint8_t> read_whole_file(const std::string& name);
 void overwrite_file_start(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // Writes `bytes` as the whole content of `name` through a temporary file in the same
-// folder that is renamed into place, so that a failed write never leaves a partial file
-// under the user's name.
+// folder, unique to this process, that is renamed into place, so that a failed write never
+// leaves a partial file under the user's name. A symbolic link is followed: the file it
+// leads to is replaced and keeps its permissions. A name that exists and is not a regular
+// file (a folder, a FIFO, a device) is refused with a FatalError, as renaming would
+// replace it.
 void replace_file_atomically(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// The name a chain of symbolic links starting at `name` leads to (`name` itself when it
+// is no link); it may not exist yet.
+std::string final_target(const std::string& name);
+
+// True when `name` (links followed) exists and is not a regular file.
+bool exists_but_not_regular(const std::string& name);
 
 }  // namespace files

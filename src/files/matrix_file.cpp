@@ -1,6 +1,7 @@
 #include "files/matrix_file.hpp"
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -32,7 +33,14 @@ void write_matrix_file(const std::string& name, int nel, float gnorm, float fnor
                        const numeric::ComplexMatrix& ymut, const numeric::ComplexMatrix& ylu,
                        std::span<const int> pivrec) {
   check_storage(nel, ymut, ylu, pivrec.size());
-  std::vector<std::uint8_t> bytes(file_bytes(nel), 0);
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.assign(file_bytes(nel), 0);
+  } catch (const std::bad_alloc&) {
+    throw FatalError("memory", name,
+                     "Not enough memory to write the matrix file '" + name + "': its " + std::to_string(file_bytes(nel)) +
+                         " bytes are built in memory");
+  }
   std::span<std::uint8_t> all(bytes);
 
   using namespace layout::matrix;

@@ -54,6 +54,18 @@ void PINITF(PlotState& state, [[maybe_unused]] int idev, std::string_view file) 
   SPLOT(state, -3, kWindowP1, kWindowP1, kWindowP2, kWindowP2);
 }
 
+namespace {
+constexpr const char* kPlotPart = "the open plot file";
+}  // namespace
+
+console::FileNameAnswer ask_plot_file_name(console::Dialogue& d) {
+  return d.ask_output_name("(' Enter Plot File Name ',$)", {kPlotPart});
+}
+
+void note_plot_file(console::Dialogue& d, std::string_view file) {
+  d.run_files().note(kPlotPart, console::file_name_answer(file).path());
+}
+
 void close_plot_file(PlotState& state) { state.file.close(); }
 
 void SPLOT(PlotState& state, int icode, int i2, int i3, int i4, int i5) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/dialogue.hpp"
 #include "console/text_out.hpp"
 #include "plot/plot_state.hpp"
 
@@ -35,6 +36,12 @@ void write_etx_record(PlotState& state);
 // 40-character field `file` (trailing blanks not part of the name), created or
 // rewritten; writes "IN;" and fixes the scale. `idev` is always 2, the plot file.
 void PINITF(PlotState& state, int idev, std::string_view file);
+
+// " Enter Plot File Name ": asked again while the name is one of the run's files other
+// than the open plot file (which PINITF closes before it opens the new one).
+console::FileNameAnswer ask_plot_file_name(console::Dialogue& d);
+// Notes the plot file just opened by PINITF (its 40-character field) among the run's files.
+void note_plot_file(console::Dialogue& d, std::string_view file);
 
 // Ends the run's plot file, if one is open; a write error that the buffers still held (a
 // full disk) is reported as for every write.

@@ -180,8 +180,7 @@ bool PPATH(PlotState& state, console::Dialogue& d, float start, float stop, floa
   }
   if (!same_chart) {
     state.chart_drawn = true;
-    d.say("(' Enter Plot File Name ',$)");
-    ps.pltfile = d.read_file_name().field;
+    ps.pltfile = ask_plot_file_name(d).field;
     d.say("(' Enter Plot Pattern, Plotter Incr (in.) ',$)");
     const auto [npat, pinc] = d.read<int, float>();
     ps.npat = usable_pattern(d, npat);
@@ -193,6 +192,7 @@ bool PPATH(PlotState& state, console::Dialogue& d, float start, float stop, floa
         },
         [](int pen) { return pen_accepted(pen) ? std::nullopt : console::refusal(kPenRefusal, kHighestPen); });
     PINITF(state, 2, ps.pltfile);
+    note_plot_file(d, ps.pltfile);
     PPEN(state, 1);
     ps.xc = kChartX;
     ps.yc = kChartY;

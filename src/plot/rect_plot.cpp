@@ -115,8 +115,7 @@ void ask_axes(console::Dialogue& d, RectPlotState& rs, std::span<const float> x,
 // whether it is drawn).
 void ask_file_and_titles(PlotState& state, console::Dialogue& d, bool new_layout) {
   RectPlotState& rs = state.rect;
-  d.say("(' Enter Plot File Name ',$)");
-  rs.pltfile = d.read_file_name().field;
+  rs.pltfile = ask_plot_file_name(d).field;
   if (new_layout) {
     ask_title(state, d, "(' Enter X axis title')", rs.xtitle);
     ask_title(state, d, "(' Enter Y axis title')", rs.ytitle);
@@ -226,7 +225,10 @@ void RCPLT(PlotState& state, console::Dialogue& d, std::span<const float> x, std
   if (page == PageChoice::new_layout) ask_axes(d, rs, x.first(static_cast<std::size_t>(n)), y.first(static_cast<std::size_t>(n)));
   if (page != PageChoice::same_page) ask_file_and_titles(state, d, page == PageChoice::new_layout);
   ask_trace_style(state, d);
-  if (rs.itrace == 1) PINITF(state, 2, rs.pltfile);
+  if (rs.itrace == 1) {
+    PINITF(state, 2, rs.pltfile);
+    note_plot_file(d, rs.pltfile);
+  }
   ask_trace_labels(state, d);
   set_frame(state.plotif, rs.ilabld == 1);
 

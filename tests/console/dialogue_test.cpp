@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <tuple>
+
 #include "files/fatal_error.hpp"
 #include "test_support.hpp"
 
@@ -139,11 +143,99 @@ TEST(Echo, KeyboardAnswersAreNotEchoed) {
   EXPECT_EQ(s.transcript(), " Enter units: 1 in., 2 ft., 3 cm, 4 m ");
 }
 
-TEST(FileNames, AreCutAtFortyCharacters) {
-  const std::string long_name(45, 'a');
-  const std::string answers = long_name + "\n";
+// A name is cut at 40 characters, and the console says so behind the echo; blanks after
+// the 40th character cut nothing.
+TEST(FileNames, AreCutAtFortyCharactersWithANote) {
+  const std::string forty(40, 'a');
+  const std::string answers = forty + "bcdef\n" + forty + "     \n";
   Session s("", &answers);
-  EXPECT_EQ(s.dialogue.read_file_name().path(), std::string(40, 'a'));
+  const console::FileNameAnswer cut = s.dialogue.read_file_name();
+  EXPECT_EQ(cut.path(), forty);
+  EXPECT_TRUE(cut.cut);
+  EXPECT_FALSE(s.dialogue.read_file_name().cut);
+  EXPECT_EQ(s.transcript(), forty + "\n The name is longer than 40 characters: it is cut to '" + forty + "'\n" + forty + "\n");
+}
+
+// Answers that used to mislead: each ends the run (or reads) with a message that says
+// what is wrong, where it is, and shows every byte of the answer.
+TEST(MisleadingAnswers, EmptyValuesBetweenCommasEndTheRunInsteadOfShiftingTheAnswers) {
+  struct Case {
+    const char* answers;
+    const char* error;  // empty: the three reals read as 1, 2, 3
+  };
+  const std::string empty = "Cannot read an empty value (a comma with no number before it) as a real number: ";
+  for (const Case& c : {
+           Case{"1,2,3\n", ""},
+           Case{" 1 , 2 ,3 ,, extra\n", ""},   // after the last value the rest of the line is not read
+           Case{"1,2\n,3\n", ""},             // a line end and a comma are one separator
+           Case{"1,\n2\n3\n", ""},
+           Case{"1,,3\n", "line 1"},
+           Case{"1, ,3\n", "line 1"},
+           Case{",1,2,3\n", "line 1"},         // an empty first value
+           Case{"1,2,\n,3\n", "line 2"},      // the empty value spans the line end
+       }) {
+    SCOPED_TRACE(c.answers);
+    const std::string answers = c.answers;
+    Session s("", &answers);
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ((s.dialogue.read<float, float, float>()), std::make_tuple(1.0f, 2.0f, 3.0f));
+      continue;
+    }
+    try {
+      s.dialogue.read<float, float, float>();
+      FAIL() << "expected a fatal error";
+    } catch (const files::FatalError& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(empty, 0), 0u) << text;
+      EXPECT_TRUE(text.ends_with("run.ans', " + std::string(c.error))) << text;
+    }
+  }
+}
+
+TEST(MisleadingAnswers, ControlBytesOfABadAnswerAreShownEscaped) {
+  using namespace std::string_literals;
+  const std::string answers = "2\0"s "4\x01\n"s;
+  Session s("", &answers);
+  try {
+    s.dialogue.read_real();
+    FAIL() << "expected a fatal error";
+  } catch (const files::FatalError& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("Cannot read '2\\x004\\x01' as a real number: answer file '", 0), 0u) << text;
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+  }
+}
+
+// An editor's byte-order mark at the start of the answer file is skipped; anywhere else
+// it is an answer like any other.
+TEST(MisleadingAnswers, AByteOrderMarkOpeningTheAnswerFileIsSkipped) {
+  const std::string answers = "\xEF\xBB\xBF" "3\n\xEF\xBB\xBF" "4\n";
+  Session s("", &answers);
+  EXPECT_EQ(s.dialogue.read_int(), 3);
+  EXPECT_THROW(s.dialogue.read_int(), files::FatalError);
+  // The mark alone: an empty answer file.
+  const std::string mark = "\xEF\xBB\xBF";
+  Session alone("", &mark);
+  try {
+    alone.dialogue.read_int();
+    FAIL() << "expected a fatal error";
+  } catch (const files::FatalError& e) {
+    EXPECT_EQ(e.kind(), "end of file");
+    EXPECT_NE(std::string(e.what()).find("after line 0"), std::string::npos) << e.what();
+  }
+}
+
+TEST(MisleadingAnswers, AFolderAsAnswerFileSaysItIsAFolder) {
+  ScratchDir dir;
+  StringInput keyboard("");
+  console::TextOut console = console::TextOut::create(dir.file("console.txt"));
+  Dialogue dialogue(keyboard.get(), console);
+  try {
+    dialogue.use_answer_file(console::file_name_answer(dir.path().string()));
+    FAIL() << "expected a fatal error";
+  } catch (const files::FatalError& e) {
+    EXPECT_EQ(std::string(e.what()), "Answer file '" + dir.path().string() + "' cannot be opened: Is a directory");
+  }
 }
 
 TEST(AnswerFile, AMissingAnswerFileEndsTheRunInsteadOfBeingCreated) {

@@ -79,12 +79,16 @@ TEST(BadAnswers, WrongTypeAndEndOfFileEndTheRunNamingTheAnswerFileAndLine) {
   });
 }
 
+// A run that never starts (no answers can be read) ends before it opens its report and
+// scratch file: the report of an earlier run stays as it was.
 TEST(BadAnswers, TheKeyboardAndTheAnswerFileItself) {
   struct KeyboardCase {
     const char* name;
     std::string keyboard;
     std::string message;
+    std::string note = "";  // a line the console shows before the message
   };
+  const std::string forty = "answers_of_the_first_run_of_the_quad.ans";
   for (const KeyboardCase& c : {
            KeyboardCase{"nothing typed", "", "End of input on the keyboard (standard input)"},
            KeyboardCase{"letters for the input mode", "file\n",
@@ -92,16 +96,70 @@ TEST(BadAnswers, TheKeyboardAndTheAnswerFileItself) {
            KeyboardCase{"an answer file that does not exist", "1\nnothere.ans\n",
                         "Answer file 'nothere.ans' cannot be opened: No such file or directory"},
            KeyboardCase{"no answer-file name", "1\n", "End of input on the keyboard (standard input)"},
+           KeyboardCase{"a folder as the answer file", "1\n.\n", "Answer file '.' cannot be opened: Is a directory"},
+           KeyboardCase{"an answer-file name cut at 40 characters", "1\n" + forty + "wer\n",
+                        "Answer file '" + forty + "' cannot be opened: No such file or directory",
+                        " The name is longer than 40 characters: it is cut to '" + forty + "'\n"},
        }) {
     SCOPED_TRACE(c.name);
     for (const char* program : {"veskan", "vorkan"}) {
       ScratchDir dir;
+      const std::string report = std::string(program) + ".out";
+      test_support::write_text(dir.file(report), " an earlier run\n");
       const e2e::RunResult r = e2e::run(dir.path().string(), program, {.input = c.keyboard});
-      robustness::expect_clean_outcome(dir, r, true, c.message, "", std::string(program) + ".out");
+      robustness::expect_clean_outcome(dir, r, true, c.message, "", report);
+      EXPECT_EQ(read_text(dir.file(report)), " an earlier run\n");
+      EXPECT_FALSE(std::filesystem::exists(dir.file(program == std::string("veskan") ? "vesjun.cur" : "vorjun.cur")));
+      EXPECT_TRUE(e2e::contains(r.out, "\n" + c.note)) << r.out;
       // A missing answer file is not created.
       EXPECT_FALSE(std::filesystem::exists(dir.file("nothere.ans")));
     }
   }
+}
+
+// Answers whose messages used to mislead: a NUL byte cut the message short, an empty
+// value between commas shifted every later answer by one.
+TEST(BadAnswers, MessagesShowTheAnswerAsItIs) {
+  using namespace std::string_literals;
+  const std::vector<std::string> setup = new_matrix_answers();  // 13 lines
+  run_cases({
+      {"a NUL byte inside a number", join({setup, {"20 4\0"s "5 4"s}}), true,
+       "Cannot read '4\\x005' as a real number: answer file 'run.ans', line 14", " Normalized Frequency:"},
+      {"an empty value between commas", join({setup, {"20,,4"}}), true,
+       "Cannot read an empty value (a comma with no number before it) as a real number: answer file 'run.ans', line 14",
+       " Normalized Frequency:"},
+  });
+}
+
+// A byte-order mark that an editor put before the first answer changes nothing.
+TEST(BadAnswers, AByteOrderMarkBeforeTheFirstAnswerIsSkipped) {
+  const std::vector<std::string> answers = join({new_matrix_answers(), scan_answers(), end_answers()});
+  std::vector<std::string> marked = answers;
+  marked[0] = "\xEF\xBB\xBF" + marked[0];
+  ScratchDir plain, with_mark;
+  robustness::prepare_folder(plain, false);
+  robustness::prepare_folder(with_mark, false);
+  const e2e::RunResult a = e2e::run_with_answers(plain, "veskan", answers);
+  const e2e::RunResult b = e2e::run_with_answers(with_mark, "veskan", marked);
+  EXPECT_EQ(b.status, 0) << b.out;
+  EXPECT_EQ(b.out, a.out);
+  EXPECT_EQ(read_text(with_mark.file("veskan.out")), read_text(plain.file("veskan.out")));
+}
+
+// A computer without the memory for the run's matrices: the run says what it could not
+// hold and how much, instead of an internal error.
+TEST(BadAnswers, NotEnoughMemoryForTheMatricesIsSaidSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves far more address space than any limit that would show this.
+  GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
+  ScratchDir dir;
+  test_support::write_text(dir.file("veskan.out"), " an earlier run\n");
+  const e2e::RunResult r = e2e::run(dir.path().string(), "veskan", {.input = "0\n3\n", .memory_bytes = 12L << 20});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(robustness::last_line(r.out),
+            " Not enough memory for the run: its two admittance matrices of 1024 x 1024 complex values need 16 MiB");
+  EXPECT_EQ(read_text(dir.file("veskan.out")), " an earlier run\n");
 }
 
 TEST(BadAnswers, OutOfRangeAnswersAreRefusedAndAskedAgain) {

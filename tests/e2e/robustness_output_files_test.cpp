@@ -62,9 +62,9 @@ TEST(UnwritableOutputs, EveryFileTheRunWritesEndsTheRunWithAMessageNamingIt) {
            Case{"adjusted array file in a missing folder", setup_with("nodir/a.znt", "", ""),
                 "Cannot create file 'nodir/a.znt': No such file or directory", params},
            Case{"matrix file in a missing folder", setup_with("", "nodir/q.mat", ""),
-                "Cannot create file 'nodir/q.mat' (written as 'nodir/q.mat.part'): No such file or directory", params},
+                "Cannot create file 'nodir/q.mat' (written through a temporary file in its folder): No such file or directory", params},
            Case{"matrix file under a regular file", setup_with("", "quad.znt/q.mat", ""),
-                "Cannot create file 'quad.znt/q.mat' (written as 'quad.znt/q.mat.part'): Not a directory", params},
+                "Cannot create file 'quad.znt/q.mat' (written through a temporary file in its folder): Not a directory", params},
            Case{"element-current file in a missing folder", setup_with("", "q.mat", "nodir/q.cur"),
                 "Cannot create file 'nodir/q.cur': No such file or directory", params},
            Case{"polar plot file in a missing folder", join({scanned, polar_plot("nodir/p.plt")}),
@@ -124,17 +124,18 @@ TEST(UnwritableOutputs, TheReportAndTheScratchCurrentFile) {
 }
 
 // A console that cannot be written (standard output on a full disk): no message can be
-// shown, but the run still ends at once with a non-zero status and the report written
-// so far is closed.
+// shown, but the run still ends at once, at its first question, with a non-zero status;
+// the report of an earlier run is not replaced by a run that never started.
 TEST(UnwritableOutputs, AConsoleOnAFullDiskEndsTheRun) {
   ScratchDir dir;
   robustness::prepare_folder(dir, false);
+  test_support::write_text(dir.file("veskan.out"), " an earlier run\n");
   test_support::write_text(dir.file("run.ans"),
                            e2e::answers(join({new_matrix_answers(), scan_answers(), end_answers()})));
   const e2e::RunResult r =
       e2e::run(dir.path().string(), "veskan", {.input = "1\nrun.ans\n", .output = "/dev/full"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(std::filesystem::exists(dir.file("veskan.out")));
+  EXPECT_EQ(read_text(dir.file("veskan.out")), " an earlier run\n");
 }
 
 // A disk that fills up while the matrix file is written: the earlier matrix file under
@@ -155,7 +156,7 @@ TEST(UnwritableOutputs, AMatrixFileIsNeverLeftHalfWritten) {
       e2e::run_with_answers(dir, "veskan", answers("0.25"), {.file_size_bytes = 100000});
   robustness::expect_clean_outcome(
       dir, r, true,
-      "Write error on file 'line.mat' (written as 'line.mat.part'): File too large; the file is left as it was",
+      "Write error on file 'line.mat' (written through a temporary file in its folder): File too large; the file is left as it was",
       " Normalized Frequency:");
   EXPECT_EQ(robustness::load_bytes(dir.file("line.mat")), before);
 }

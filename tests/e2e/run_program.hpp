@@ -2,7 +2,8 @@
 // The one way the tests run a built program or tool: in a folder, with arguments and a
 // standard input, as a child process whose standard output, error output, exit status
 // and peak memory are returned. A file-size limit can stand in for a disk that fills up
-// in the middle of a write, and standard output can go to a device such as /dev/full.
+// in the middle of a write, a memory limit for a computer without enough memory, and
+// standard output can go to a device such as /dev/full.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ struct RunOptions {
   std::string input = {};                    // standard input (the keyboard), kept in keyboard.txt
   std::string output = "console.txt";      // where standard output goes, in the folder
   long file_size_bytes = 0;                // 0: no limit; otherwise writes beyond it fail (EFBIG)
+  long memory_bytes = 0;                   // 0: no limit; otherwise the program's address space
 };
 
 struct RunResult {
@@ -58,6 +60,10 @@ inline RunResult run(const std::string& folder, const std::string& program, cons
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit r{static_cast<rlim_t>(options.file_size_bytes), static_cast<rlim_t>(options.file_size_bytes)};
       ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (options.memory_bytes > 0) {
+      const rlimit r{static_cast<rlim_t>(options.memory_bytes), static_cast<rlim_t>(options.memory_bytes)};
+      ::setrlimit(RLIMIT_AS, &r);
     }
     ::execv(path.c_str(), argv.data());
     ::_exit(127);

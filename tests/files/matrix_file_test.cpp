@@ -2,6 +2,7 @@
 #include "files/matrix_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cstdint>
@@ -162,6 +163,57 @@ TEST(MatrixFile, WriteFailureIsReportedAndLeavesNoFile) {
   const std::vector<int> pivrec = {1};
   EXPECT_THROW(files::write_matrix_file(name, 1, 1.0f, 1.0f, 1.0f, a, a, pivrec), files::FatalError);
   EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+// Names that are not plain files. A link is written through (the link stays and its
+// target gets the matrix); a file replaced keeps its permissions; a FIFO, a folder or a
+// device is refused and left as it is; a temporary file another run left under the old
+// shared name is not touched.
+TEST(MatrixFile, ALinkIsWrittenThroughAndOtherKindsOfFileAreRefused) {
+  ScratchDir dir;
+  ComplexMatrix a;
+  a(1, 1) = {2.0f, -1.0f};
+  const std::vector<int> pivrec = {1};
+  const auto write = [&](const std::string& name) { files::write_matrix_file(name, 1, 1.0f, 1.0f, 1.0f, a, a, pivrec); };
+  const std::size_t size = 2 * kRecord;
+
+  std::filesystem::create_directory(dir.file("keep"));
+  test_support::write_text(dir.file("keep/q.mat"), "old");
+  std::filesystem::permissions(dir.file("keep/q.mat"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("keep/q.mat", dir.file("q.mat"));
+  std::filesystem::create_symlink("q.mat", dir.file("chain.mat"));   // a link to a link
+  std::filesystem::create_symlink("keep/new.mat", dir.file("dangling.mat"));
+  test_support::write_text(dir.file("keep/q.mat.part"), "another run's");
+  write(dir.file("chain.mat"));
+  write(dir.file("dangling.mat"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("q.mat")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("chain.mat")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.mat")));
+  EXPECT_EQ(std::filesystem::file_size(dir.file("keep/q.mat")), size);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("keep/new.mat")), size);
+  EXPECT_EQ(std::filesystem::status(dir.file("keep/q.mat")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(test_support::read_text(dir.file("keep/q.mat.part")), "another run's");
+
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.file("folder"));
+  std::filesystem::create_symlink("/dev/null", dir.file("null.mat"));
+  for (const std::string name : {"fifo", "folder", "null.mat"}) {
+    SCOPED_TRACE(name);
+    try {
+      write(dir.file(name));
+      FAIL() << "expected a fatal error";
+    } catch (const files::FatalError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file '" + dir.file(name) + "': it is not a regular file");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("null.mat")));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().string().ends_with(".part") && entry.path().filename() != "q.mat.part") << entry.path();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Fuzz target: the answer reader. The first line of the input is a list of questions,
 // one letter each; the rest is the answer file they are read from. Every answer either
-// reads or ends the run with a FatalError; nothing else may happen. The free-form
-// parsers and NYES are also checked against their definitions on every token and line.
+// reads or ends the run with a FatalError whose message holds no control byte (a NUL of
+// the answer shown escaped); nothing else may happen. The same answers behind a UTF-8
+// byte-order mark read and show the same. The free-form parsers and NYES are also
+// checked against their definitions on every token and line.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -83,10 +85,81 @@ void check_parsers(std::string_view line) {
   }
 }
 
+// Every question of the first line asked in turn; returns what was read and how the
+// run ended, as a text to compare.
+std::string replay(const fuzz::ScratchFile& answer_file, const fuzz::ScratchFile& console_file,
+                   std::string_view questions) {
+  std::string outcome;
+  console::TextOut console = console::TextOut::create(console_file.path());
+  std::FILE* keyboard = std::fopen("/dev/null", "r");
+  {
+    console::Dialogue dialogue(keyboard, console);
+    try {
+      dialogue.use_answer_file(console::file_name_answer(answer_file.path()));
+      for (const char q : questions) {
+        switch (static_cast<unsigned char>(q) % 9) {
+          case 0: outcome += std::to_string(dialogue.read_int()) + ";"; break;
+          case 1: outcome += std::to_string(dialogue.read_real()) + ";"; break;
+          case 2: {
+            const auto [a, b, c] = dialogue.read<float, float, int>();
+            outcome += std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ";";
+            break;
+          }
+          case 3: {
+            const auto [a, b, c] = dialogue.read<float, float, float>(console::Echo::no);
+            outcome += std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ";";
+            break;
+          }
+          case 4: {
+            const console::FileNameAnswer name = dialogue.read_file_name();
+            if (name.field.size() != 40) std::abort();
+            outcome += name.field + ";";
+            break;
+          }
+          case 5: {
+            const int yn = dialogue.nyes();
+            if (yn < -1 || yn > 1) std::abort();
+            outcome += std::to_string(yn) + ";";
+            break;
+          }
+          case 6: {
+            const std::string text = dialogue.read_chars(76, console::Echo::yes);
+            if (text.size() != 76) std::abort();
+            outcome += text + ";";
+            break;
+          }
+          case 7: {
+            const auto [a, b] = dialogue.read<int, float>();
+            outcome += std::to_string(a) + "," + std::to_string(b) + ";";
+            break;
+          }
+          default: dialogue.read_int_from_keyboard(); break;  // the keyboard is empty
+        }
+      }
+    } catch (const files::FatalError& e) {
+      // The end of the answers or an answer of the wrong type: the run would end here,
+      // with a message the console can show whole (no byte of the answer hidden or
+      // cutting it short).
+      for (const char c : std::string_view(e.what())) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) std::abort();
+      }
+      outcome += std::string("ended: ") + e.what();
+    }
+  }
+  std::fclose(keyboard);
+  console.close();
+  std::FILE* f = std::fopen(console_file.path().c_str(), "rb");
+  if (!f) std::abort();
+  for (int c; (c = std::fgetc(f)) != EOF;) outcome += static_cast<char>(c);
+  std::fclose(f);
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzz::ScratchFile answer_file("ans");
+  static const fuzz::ScratchFile console_file("con");
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t nl = input.find('\n');
   const std::string_view questions = input.substr(0, std::min<std::size_t>(nl, 64));
@@ -100,37 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   answer_file.write(answers);
-  console::TextOut console = console::TextOut::create("/dev/null");
-  std::FILE* keyboard = std::fopen("/dev/null", "r");
-  {
-    console::Dialogue dialogue(keyboard, console);
-    try {
-      dialogue.use_answer_file(console::file_name_answer(answer_file.path()));
-      for (const char q : questions) {
-        switch (static_cast<unsigned char>(q) % 9) {
-          case 0: dialogue.read_int(); break;
-          case 1: dialogue.read_real(); break;
-          case 2: dialogue.read<float, float, int>(); break;
-          case 3: dialogue.read<float, float, float>(console::Echo::no); break;
-          case 4: dialogue.read_file_name(); break;
-          case 5: {
-            const int yn = dialogue.nyes();
-            if (yn < -1 || yn > 1) std::abort();
-            break;
-          }
-          case 6: {
-            const std::string text = dialogue.read_chars(76, console::Echo::yes);
-            if (text.size() != 76) std::abort();
-            break;
-          }
-          case 7: dialogue.read<int, float>(); break;
-          default: dialogue.read_int_from_keyboard(); break;  // the keyboard is empty
-        }
-      }
-    } catch (const files::FatalError&) {
-      // The end of the answers or an answer of the wrong type: the run would end here.
-    }
+  const std::string plain = replay(answer_file, console_file, questions);
+  // A byte-order mark before the answers changes nothing that is read or shown.
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (!answers.starts_with(kMark)) {
+    answer_file.write(std::string(kMark) + std::string(answers));
+    if (replay(answer_file, console_file, questions) != plain) std::abort();
   }
-  std::fclose(keyboard);
   return 0;
 }

@@ -57,17 +57,27 @@ template <int W>
 [[gnu::always_inline]] inline void load_split(const Complex* p, typename Lanes<W>::F& re, typename Lanes<W>::F& im) {
   using F = typename Lanes<W>::F;
   using I = typename Lanes<W>::I;
+#if defined(__clang__)
+  // clang has no run-time-mask shuffle; moving the lanes one by one gives the same values.
+  (void)sizeof(I);
+  for (int i = 0; i < W; ++i) re[i] = p[i].re, im[i] = p[i].im;
+#else
   const F lo = load<F>(reinterpret_cast<const float*>(p));
   const F hi = load<F>(reinterpret_cast<const float*>(p) + W);
   I even, odd;
   for (int i = 0; i < W; ++i) even[i] = 2 * i, odd[i] = 2 * i + 1;
   re = __builtin_shuffle(lo, hi, even);
   im = __builtin_shuffle(lo, hi, odd);
+#endif
 }
 template <int W>
 [[gnu::always_inline]] inline void store_joined(Complex* p, typename Lanes<W>::F re, typename Lanes<W>::F im) {
   using F = typename Lanes<W>::F;
   using I = typename Lanes<W>::I;
+#if defined(__clang__)
+  (void)sizeof(F), (void)sizeof(I);
+  for (int i = 0; i < W; ++i) p[i] = Complex{re[i], im[i]};
+#else
   I first, second;
   for (int i = 0; i < W; ++i) {
     first[i] = (i % 2 == 0) ? i / 2 : W + i / 2;
@@ -75,6 +85,7 @@ template <int W>
   }
   store(reinterpret_cast<float*>(p), F(__builtin_shuffle(re, im, first)));
   store(reinterpret_cast<float*>(p) + W, F(__builtin_shuffle(re, im, second)));
+#endif
 }
 
 // ---------------------------------------------------------------- one column step

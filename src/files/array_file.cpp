@@ -10,7 +10,7 @@
 
 namespace files {
 
-ArrayFile ArrayFile::open(const std::string& name) {
+ArrayFile ArrayFile::open(const std::string& name, int max_elements) {
   const std::vector<std::uint8_t> bytes = read_whole_file(name);
   ArrayFile file;
   file.name_ = name;
@@ -20,10 +20,10 @@ ArrayFile ArrayFile::open(const std::string& name) {
   }
   file.nel_ = load_i16(bytes, layout::array::kNel);
   file.frequency_ = load_f32(bytes, layout::array::kFrequency);
-  if (file.nel_ < 1 || file.nel_ > capacity::kElements) {
+  if (file.nel_ < 1 || file.nel_ > max_elements) {
     throw FatalError("format", name,
                      "Array file '" + name + "' announces " + std::to_string(file.nel_) +
-                         " elements; the programs take 1 to " + std::to_string(capacity::kElements));
+                         " elements; the programs take 1 to " + std::to_string(max_elements));
   }
   if (!(file.frequency_ > 0.0f) || !std::isfinite(file.frequency_)) {
     throw FatalError("format", name,
@@ -41,6 +41,24 @@ ArrayFile ArrayFile::open(const std::string& name) {
   for (std::size_t r = 0; r < file.records_.size(); ++r) {
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(r * kArrayRecordBytes), kArrayRecordBytes,
                 file.records_[r].begin());
+  }
+  return file;
+}
+
+ArrayFile ArrayFile::in_memory(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements) {
+  ArrayFile file;
+  file.name_ = name;
+  file.nel_ = static_cast<int>(elements.size());
+  file.frequency_ = frequency_ghz;
+  file.records_.assign(elements.size() + 1, ArrayRecord{});
+  store_f32(file.records_[0], layout::array::kFrequency, frequency_ghz);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    ArrayRecord& r = file.records_[i + 1];
+    store_f32(r, layout::array::kX, elements[i].x);
+    store_f32(r, layout::array::kY, elements[i].y);
+    store_f32(r, layout::array::kZ, elements[i].z);
+    store_f32(r, layout::array::kCoefficientRe, elements[i].coefficient.re);
+    store_f32(r, layout::array::kCoefficientIm, elements[i].coefficient.im);
   }
   return file;
 }

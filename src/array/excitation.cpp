@@ -1,5 +1,6 @@
 #include "array/excitation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -33,8 +34,20 @@ float QUPHS(float phase, int bits) {
   return negative ? (360.0f - q) * dtr : q * dtr;
 }
 
+float coefficient_scale(const files::ArrayFile& array) {
+  float largest = 0.0f;
+  for (int i = 1; i <= array.element_count(); ++i) {
+    const numeric::Complex c = array.element(i).coefficient;
+    largest = std::max({largest, std::fabs(c.re), std::fabs(c.im)});
+  }
+  const float lowest = std::ldexp(1.0f, -40), highest = std::ldexp(1.0f, 40);
+  if (largest == 0.0f || (largest >= lowest && largest <= highest)) return 1.0f;
+  return std::ldexp(1.0f, -std::ilogb(largest));
+}
+
 void form_excitation(const files::ArrayFile& array, float fnorm, float theta, float phi, int bits,
                      std::span<numeric::Complex> x) {
+  const float scale = coefficient_scale(array);
   const numeric::SinCos t = numeric::sin_cos(theta * numeric::kDegree);
   const numeric::SinCos p = numeric::sin_cos(phi * numeric::kDegree);
   const float u = t.s * p.c;
@@ -45,8 +58,8 @@ void form_excitation(const files::ArrayFile& array, float fnorm, float theta, fl
     float psi = (e.x * u + e.y * v + e.z * w) * fnorm;
     if (bits > 0) psi = QUPHS(psi, bits);
     const numeric::SinCos sc = numeric::sin_cos(psi);
-    const float a = e.coefficient.re;
-    const float b = e.coefficient.im;
+    const float a = e.coefficient.re * scale;
+    const float b = e.coefficient.im * scale;
     x[k] = {a * sc.c + b * sc.s, b * sc.c - a * sc.s};
   }
 }

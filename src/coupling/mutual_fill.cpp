@@ -111,6 +111,7 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
   const std::size_t count = table.distinct.size();
   const std::size_t shares = (count + per_share - 1) / per_share;
   std::vector<numeric::Complex> value(count);
+  numeric::ProgressCounter progress(options.progress, shares);
 
   numeric::run_parts(shares, options.threads, [&](std::size_t s) {
     thread_local ObservationBatch batch;  // storage kept from share to share
@@ -130,6 +131,7 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
         sum = sum + numeric::CCDOT(batch.field(lane), edges.current[p]) * edges.weight[p];
       value[d] = -sum / q;
     }
+    progress.part_done();
   });
 
   // The upper triangle row by row, and its mirror.

@@ -1,5 +1,6 @@
 #include "files/matrix_file.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -70,6 +71,11 @@ MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatri
     throw FatalError("format", name,
                      "Matrix file '" + name + "' announces " + std::to_string(header.nel) +
                          " elements; the programs take 1 to " + std::to_string(capacity::kElements));
+  }
+  if (!(header.fnorm > 0.0f) || !std::isfinite(header.fnorm)) {
+    throw FatalError("format", name,
+                     "Matrix file '" + name + "' gives the normalized frequency " + value_text(header.fnorm) +
+                         "; it must be a positive number");
   }
   const std::size_t needed = file_bytes(header.nel);
   if (bytes.size() < needed) {

@@ -27,7 +27,7 @@ namespace coupling {
 struct FillOptions {
   int threads = 0;            // 0: all cores (std::thread::hardware_concurrency)
   bool plain_scalar = false;  // the plain one-entry-at-a-time routines on one thread (for checks and timings)
-  numeric::Progress progress;  // told the share of the fast fill done (the plain fill tells nothing)
+  numeric::Progress progress{};  // told the share of the fast fill done (the plain fill tells nothing)
 };
 
 // Fills the leading N x N block of `y` (N = x.size() = y_pos.size(), element positions in

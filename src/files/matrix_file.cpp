@@ -72,17 +72,17 @@ MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatri
                      "Matrix file '" + name + "' announces " + std::to_string(header.nel) +
                          " elements; the programs take 1 to " + std::to_string(capacity::kElements));
   }
-  if (!(header.fnorm > 0.0f) || !std::isfinite(header.fnorm)) {
-    throw FatalError("format", name,
-                     "Matrix file '" + name + "' gives the normalized frequency " + value_text(header.fnorm) +
-                         "; it must be a positive number");
-  }
   const std::size_t needed = file_bytes(header.nel);
   if (bytes.size() < needed) {
     throw FatalError("read", name,
                      "Matrix file '" + name + "' is truncated: its header announces " + std::to_string(header.nel) +
                          " elements (" + std::to_string(needed) + " bytes) but it holds " +
                          std::to_string(bytes.size()) + " bytes");
+  }
+  if (!(header.fnorm > 0.0f) || !std::isfinite(header.fnorm)) {
+    throw FatalError("format", name,
+                     "Matrix file '" + name + "' gives the normalized frequency " + value_text(header.fnorm) +
+                         "; it must be a positive number");
   }
   check_storage(header.nel, ymut, ylu, pivrec.size());
 

@@ -1,5 +1,6 @@
 #include "array/excitation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -46,27 +47,52 @@ Steering steering(float theta, float phi) {
   return {t.s * p.c, t.s * p.s, t.c};
 }
 
-numeric::Complex excite(const files::ArrayElement& e, const Steering& s, float fnorm, int bits) {
+numeric::Complex excite(const files::ArrayElement& e, const Steering& s, float fnorm, int bits, float scale) {
   float psi = (e.x * s.u + e.y * s.v + e.z * s.w) * fnorm;
   if (bits > 0) psi = QUPHS(psi, bits);
   const numeric::SinCos sc = numeric::sin_cos(psi);
-  const float a = e.coefficient.re;
-  const float b = e.coefficient.im;
+  const float a = e.coefficient.re * scale;
+  const float b = e.coefficient.im * scale;
   return {a * sc.c + b * sc.s, b * sc.c - a * sc.s};
 }
 
+// The power of two for the largest coefficient component `largest`.
+float scale_for(float largest) {
+  const float lowest = std::ldexp(1.0f, -40), highest = std::ldexp(1.0f, 40);
+  if (largest == 0.0f || (largest >= lowest && largest <= highest)) return 1.0f;
+  return std::ldexp(1.0f, -std::ilogb(largest));
+}
+
+float largest_component(numeric::Complex c) { return std::max(std::fabs(c.re), std::fabs(c.im)); }
+
 }  // namespace
+
+float coefficient_scale(const files::ArrayFile& array) {
+  float largest = 0.0f;
+  for (int i = 1; i <= array.element_count(); ++i) largest = std::max(largest, largest_component(array.element(i).coefficient));
+  return scale_for(largest);
+}
+
+float coefficient_scale(std::span<const files::ArrayElement> elements) {
+  float largest = 0.0f;
+  for (const files::ArrayElement& e : elements) largest = std::max(largest, largest_component(e.coefficient));
+  return scale_for(largest);
+}
 
 void form_excitation(const files::ArrayFile& array, float fnorm, float theta, float phi, int bits,
                      std::span<numeric::Complex> x) {
   const Steering s = steering(theta, phi);
-  for (std::size_t k = 0; k < x.size(); ++k) x[k] = excite(array.element(static_cast<int>(k) + 1), s, fnorm, bits);
+  const float scale = coefficient_scale(array);
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    x[k] = excite(array.element(static_cast<int>(k) + 1), s, fnorm, bits, scale);
+  }
 }
 
 void form_excitation(std::span<const files::ArrayElement> elements, float fnorm, float theta, float phi, int bits,
                      std::span<numeric::Complex> x) {
   const Steering s = steering(theta, phi);
-  for (std::size_t k = 0; k < x.size(); ++k) x[k] = excite(elements[k], s, fnorm, bits);
+  const float scale = coefficient_scale(elements);
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = excite(elements[k], s, fnorm, bits, scale);
 }
 
 void element_positions(const files::ArrayFile& array, std::span<float> x, std::span<float> y, std::span<float> z) {

@@ -24,6 +24,10 @@ float QUPHS(float phase, int bits);
 // (theta, phi) in degrees at FNORM times the file frequency:
 //   x(i) = c(i) exp(-j psi(i)),  psi(i) = (x_i u + y_i v + z_i w) FNORM,
 // with psi quantised by QUPHS when bits > 0 (bits <= 0: no phase shifters).
+// The coefficients are first multiplied by coefficient_scale(array): the excitation's
+// overall level is arbitrary (the currents are normalised to unit total power after the
+// solve), and an exact power of two keeps every product and sum of the solve and of the
+// normalisation inside the single-precision range.
 void form_excitation(const files::ArrayFile& array, float fnorm, float theta, float phi, int bits,
                      std::span<numeric::Complex> x);
 
@@ -32,6 +36,12 @@ void form_excitation(const files::ArrayFile& array, float fnorm, float theta, fl
 // many directions.
 void form_excitation(std::span<const files::ArrayElement> elements, float fnorm, float theta, float phi, int bits,
                      std::span<numeric::Complex> x);
+
+// The power of two that brings the largest coefficient component of the array near 1,
+// or 1 when the largest lies within 2^-40 .. 2^40 (any coefficients of ordinary size:
+// their arithmetic is then exactly what it would be without a scale) or all are zero.
+float coefficient_scale(const files::ArrayFile& array);
+float coefficient_scale(std::span<const files::ArrayElement> elements);
 
 // The positions (radians at the file frequency) of the first x.size() elements.
 void element_positions(const files::ArrayFile& array, std::span<float> x, std::span<float> y, std::span<float> z);

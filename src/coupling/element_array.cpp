@@ -1,5 +1,6 @@
 #include "coupling/element_array.hpp"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,15 @@ ElementPositions element_positions_m(const files::ArrayFile& array) {
     pos.y[static_cast<std::size_t>(i - 1)] = e.y * to_metres;
   }
   return pos;
+}
+
+std::optional<std::pair<int, int>> find_overlapping_patches(const ElementPositions& pos, float length_m, float width_m) {
+  const std::size_t n = pos.x.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (std::fabs(pos.x[i] - pos.x[j]) < length_m && std::fabs(pos.y[i] - pos.y[j]) < width_m)
+        return std::pair(static_cast<int>(i + 1), static_cast<int>(j + 1));
+  return std::nullopt;
 }
 
 void require_matrix_fits(const numeric::ComplexMatrix& y, const files::ArrayFile& array) {

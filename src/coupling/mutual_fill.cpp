@@ -112,6 +112,7 @@ std::vector<numeric::Complex> displacement_values(std::span<const Displacement> 
   const std::size_t count = distinct.size();
   const std::size_t shares = (count + per_share - 1) / per_share;
   std::vector<numeric::Complex> value(count);
+  numeric::ProgressCounter progress(options.progress, shares);
 
   numeric::run_parts(shares, options.threads, [&](std::size_t s) {
     thread_local ObservationBatch batch;  // storage kept from share to share
@@ -131,6 +132,7 @@ std::vector<numeric::Complex> displacement_values(std::span<const Displacement> 
         sum = sum + numeric::CCDOT(batch.field(lane), edges.current[p]) * edges.weight[p];
       value[d] = -sum / q;
     }
+    progress.part_done();
   });
   return value;
 }

@@ -26,6 +26,7 @@
 #include "coupling/edge_currents.hpp"
 #include "files/current_model.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/progress.hpp"
 #include "numeric/vec3.hpp"
 
 namespace coupling {
@@ -34,6 +35,7 @@ namespace coupling {
 struct FillOptions {
   int threads = 0;            // 0: all cores (std::thread::hardware_concurrency)
   bool plain_scalar = false;  // the plain one-entry-at-a-time routines on one thread (for checks and timings)
+  numeric::Progress progress{};  // told the share of the fast fill done (the plain fill tells nothing)
 };
 
 // A block of the matrix: rows row_begin..row_end, columns col_begin..col_end (from 1,

@@ -1,5 +1,7 @@
 #include "driver/pattern_stage.hpp"
 
+#include "driver/progress_line.hpp"
+
 #include <string>
 #include <vector>
 
@@ -36,12 +38,13 @@ void run_survey(Run& run, int type, int code) {
   run.dialogue.run_files().note(kPatternPart, name.path());
   const pattern::ArrayExcitation array = excitation_of(run.state);
   const files::CurrentModel& model = run.state.currents;
+  const numeric::Progress progress = terminal_progress("Survey");
   switch (type) {
-    case 3: RDPCON(run.dialogue, file, model, array, code); break;
-    case 4: AOECON(run.dialogue, file, model, array, code); break;
-    case 5: EOACON(run.dialogue, file, model, array, code); break;
-    case 6: AAECON(run.dialogue, file, model, array, code); break;
-    default: UVCON(run.dialogue, file, model, array, code); break;
+    case 3: RDPCON(run.dialogue, file, model, array, code, 0, progress); break;
+    case 4: AOECON(run.dialogue, file, model, array, code, 0, progress); break;
+    case 5: EOACON(run.dialogue, file, model, array, code, 0, progress); break;
+    case 6: AAECON(run.dialogue, file, model, array, code, 0, progress); break;
+    default: UVCON(run.dialogue, file, model, array, code, 0, progress); break;
   }
   run.dialogue.run_files().forget(kPatternPart);  // closed by the survey
 }

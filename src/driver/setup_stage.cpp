@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "coupling/element_array.hpp"
+#include "driver/progress_line.hpp"
 #include "driver/scan_stage.hpp"
 #include "driver/singular_pause.hpp"
 #include "driver/units.hpp"
 #include "files/current_file.hpp"
 #include "files/binary_file.hpp"
+#include "files/fatal_error.hpp"
 #include "files/matrix_file.hpp"
 #include "numeric/lu_solver.hpp"
 
@@ -17,6 +20,19 @@ namespace {
 constexpr const char* kArrayPart = "the array file";
 constexpr const char* kMatrixPart = "the matrix file";
 constexpr const char* kCurrentPart = "the element-current file";
+
+// Pivots below this share of the largest matrix entry (64 units of the REAL precision)
+// are reported as tiny.
+constexpr float kTinyPivotRatio = 64.0f * 1.1920929e-7f;
+
+// The operating frequency must lie within the bounds the computation can carry.
+std::optional<std::string> operating_frequency_refusal(float file_ghz, float fnorm) {
+  const float f = file_ghz * fnorm;
+  if (f >= capacity::kLowestFrequencyGHz && f <= capacity::kHighestFrequencyGHz) return std::nullopt;
+  return console::refusal("(' The normalized frequency ',1P,E10.3,' gives ',E10.3,' GHz; operating frequencies are ',"
+                          "E8.1,' to ',E8.1,' GHz')",
+                          fnorm, f, capacity::kLowestFrequencyGHz, capacity::kHighestFrequencyGHz);
+}
 
 // Loads a saved matrix and its element currents (reuse answered 1).
 void load_saved_matrix(Run& run) {
@@ -66,12 +82,30 @@ void ask_element_parameters(Run& run) {
   RunState& s = run.state;
   array::ElementParameters& e = s.element;
   console::Dialogue& d = run.dialogue;
+  // A patch without length or width has no edge currents: the fill would give NaNs.
+  auto patch_size_refusal = [](float length, float width) {
+    return length > 0.0f && width > 0.0f
+               ? std::nullopt
+               : console::refusal("(' The patch length and width must be positive; got ',1P,E10.3,',',E10.3)",
+                                  length, width);
+  };
   if (run.program.element_model.has_width) {
-    d.say("(' Enter effective patch length, width  ',$)");
-    std::tie(e.length, e.width) = d.read<float, float>();
+    std::tie(e.length, e.width) = d.ask_until_valid(
+        [&] {
+          d.say("(' Enter effective patch length, width  ',$)");
+          return d.read<float, float>();
+        },
+        [&](const std::tuple<float, float>& a) { return patch_size_refusal(std::get<0>(a), std::get<1>(a)); });
   } else {
-    d.say("(' Enter effective patch length  ',$)");
-    e.length = d.read_real();
+    e.length = d.ask_until_valid(
+        [&] {
+          d.say("(' Enter effective patch length  ',$)");
+          return d.read_real();
+        },
+        [](float length) {
+          return length > 0.0f ? std::nullopt
+                               : console::refusal("(' The patch length must be positive; got ',1P,E10.3)", length);
+        });
   }
   d.say("(' Enter pol. 0 Linear, -1 RHC, +1 LHC, 2 H-plane ',$)");
   e.pol = d.read_real();
@@ -92,11 +126,33 @@ void ask_element_parameters(Run& run) {
         d.say("(' Enter normalized frequency ',$)");
         return d.read_real();
       },
-      [](float fnorm) {
-        return fnorm > 0.0f && std::isfinite(fnorm) ? std::nullopt
-                                                    : console::refusal("(' The normalized frequency must be positive')");
+      [&](float fnorm) {
+        if (!(fnorm > 0.0f) || !std::isfinite(fnorm)) return console::refusal("(' The normalized frequency must be positive')");
+        return operating_frequency_refusal(s.array->frequency_ghz(), fnorm);
       });
   run.program.parameter_block(run.report, e, length_unit(s.units).label, s.fnorm);
+}
+
+// Patches that overlap have no physical coupling: the matrix is computed, with a warning.
+void warn_of_overlaps(Run& run, const coupling::PatchElement& patch) {
+  const float width = run.program.element_model.has_width ? patch.width_m : patch.length_m;
+  const auto pair = coupling::find_overlapping_patches(coupling::element_positions_m(*run.state.array), patch.length_m,
+                                                       width);
+  if (!pair) return;
+  run.dialogue.message("(' Elements ',I4,' and ',I4,' are closer than the patch size: their patches overlap',/,"
+                       "' and the coupling computed for them has no physical meaning.')",
+                       pair->first, pair->second);
+}
+
+// A pivot tiny beside the matrix entries leaves the solves little but rounding: the run
+// goes on, with a warning. (A row of zeros has been reported by the factorisation.)
+void warn_of_tiny_pivot(Run& run) {
+  const RunState& s = run.state;
+  const numeric::PivotRatio p = numeric::smallest_pivot_ratio(s.ylu, s.ymut, s.nel);
+  if (!(p.ratio < kTinyPivotRatio) || p.ratio == 0.0f) return;
+  run.dialogue.message("(' The factorisation met a pivot of ',1P,E9.2,' times the largest matrix entry',"
+                       "' (column ',I0,'):',/,' the matrix is nearly singular and the currents may be meaningless.')",
+                       p.ratio, p.column);
 }
 
 // Fills the matrix with the element model, keeps an unfactorised copy and factorises it.
@@ -104,12 +160,16 @@ void compute_matrix(Run& run) {
   RunState& s = run.state;
   const std::string scratch(run.program.scratch_file);
   const coupling::PatchElement patch = array::patch_in_metres(s.element, length_unit(s.units).metres);
-  s.gnorm = run.program.element_model.fill(s.ylu, *s.array, s.fnorm, patch, scratch, s.currents, {});
+  warn_of_overlaps(run, patch);
+  coupling::FillOptions options;
+  options.progress = terminal_progress("Matrix fill");
+  s.gnorm = run.program.element_model.fill(s.ylu, *s.array, s.fnorm, patch, scratch, s.currents, options);
   s.currents_file = scratch;
   for (int j = 1; j <= s.nel; ++j)
     for (int i = 1; i <= s.nel; ++i) s.ymut(i, j) = s.ylu(i, j);
   numeric::LUDCMC(s.ylu, s.nel, s.pivrec, s.pivsgn, singular_row_pause(run.dialogue));
   s.matrix_nel = s.nel;
+  warn_of_tiny_pivot(run);
 }
 
 // Saves a matrix that was not loaded in this pass, with its element currents.
@@ -151,6 +211,13 @@ bool set_up_array(Run& run) {
   if (reuse && array.element_count() != s.nel) {
     run.console.write("(' Array elements ',I4,' do not match matrix: ',I4)", array.element_count(), s.nel);
     return false;
+  }
+  if (reuse) {
+    if (const auto refusal = operating_frequency_refusal(array.frequency_ghz(), s.fnorm)) {
+      throw files::FatalError("format", array.name(),
+                              "The matrix file's normalized frequency does not suit array file '" + array.name() +
+                                  "':" + *refusal);
+    }
   }
   s.nel = array.element_count();
   s.array = std::move(array);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "driver/report_layouts.hpp"
+#include "numeric/capacities.hpp"
 #include "pattern/surveys.hpp"
 
 namespace driver {
@@ -46,24 +47,33 @@ SurveyRange ask_range(console::Dialogue& dialogue, std::string_view prompt) {
 
 // The common skeleton: both ranges, the label question, the grid, the file closed.
 void run_survey(const SurveyLayout& layout, console::Dialogue& dialogue, console::TextOut& pattern_file,
-                const files::CurrentModel& model, const pattern::ArrayExcitation& array, int code, int threads) {
+                const files::CurrentModel& model, const pattern::ArrayExcitation& array, int code, int threads,
+                const numeric::Progress& progress) {
   const SurveyRange inner = ask_range(dialogue, layout.inner_prompt);
   const SurveyRange outer = ask_range(dialogue, layout.outer_prompt);
+  // As a cut is, a survey is capped: a microscopic step would write without end. The
+  // points are counted before anything is written; a survey over the cap writes nothing.
+  if (pattern::range_count(inner) > capacity::kCutPoints || pattern::range_count(outer) > capacity::kCutPoints) {
+    dialogue.message("(' A survey of more than ',I0,' points along a coordinate is not computed')", capacity::kCutPoints);
+    pattern_file.close();
+    return;
+  }
   dialogue.say(kLabelQuestion);
   if (dialogue.nyes() == 1) pattern_file.write(layout::survey_header(layout.kind));
   pattern::survey_grid(model, array, code, layout.kind, inner, outer,
-                       [&pattern_file](std::string_view lines) { pattern_file.put(lines); }, threads);
+                       [&pattern_file](std::string_view lines) { pattern_file.put(lines); }, threads, progress);
   pattern_file.close();
 }
 
 }  // namespace
 
 void RDPCON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads) {
+            const pattern::ArrayExcitation& array, int code, int threads,
+                const numeric::Progress& progress) {
   dialogue.say("(' Theta Phi Contour: Enter 1 Conic, 2 Great Circle ',$)");
   const int choice = dialogue.read_int();
-  if (choice == 1) return run_survey(kConic, dialogue, pattern_file, model, array, code, threads);
-  if (choice == 2) return run_survey(kGreatCircle, dialogue, pattern_file, model, array, code, threads);
+  if (choice == 1) return run_survey(kConic, dialogue, pattern_file, model, array, code, threads, progress);
+  if (choice == 2) return run_survey(kGreatCircle, dialogue, pattern_file, model, array, code, threads, progress);
   // Any other order: no ranges, no lines, but the label question is still asked.
   dialogue.say(kLabelQuestion);
   dialogue.nyes();
@@ -71,23 +81,27 @@ void RDPCON(console::Dialogue& dialogue, console::TextOut& pattern_file, const f
 }
 
 void AOECON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads) {
-  run_survey(kAzOverEl, dialogue, pattern_file, model, array, code, threads);
+            const pattern::ArrayExcitation& array, int code, int threads,
+                const numeric::Progress& progress) {
+  run_survey(kAzOverEl, dialogue, pattern_file, model, array, code, threads, progress);
 }
 
 void EOACON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads) {
-  run_survey(kElOverAz, dialogue, pattern_file, model, array, code, threads);
+            const pattern::ArrayExcitation& array, int code, int threads,
+                const numeric::Progress& progress) {
+  run_survey(kElOverAz, dialogue, pattern_file, model, array, code, threads, progress);
 }
 
 void AAECON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads) {
-  run_survey(kAzAndEl, dialogue, pattern_file, model, array, code, threads);
+            const pattern::ArrayExcitation& array, int code, int threads,
+                const numeric::Progress& progress) {
+  run_survey(kAzAndEl, dialogue, pattern_file, model, array, code, threads, progress);
 }
 
 void UVCON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-           const pattern::ArrayExcitation& array, int code, int threads) {
-  run_survey(kUV, dialogue, pattern_file, model, array, code, threads);
+           const pattern::ArrayExcitation& array, int code, int threads,
+                const numeric::Progress& progress) {
+  run_survey(kUV, dialogue, pattern_file, model, array, code, threads, progress);
 }
 
 }  // namespace driver

@@ -11,20 +11,27 @@
 #include "console/dialogue.hpp"
 #include "console/text_out.hpp"
 #include "files/current_model.hpp"
+#include "numeric/progress.hpp"
 #include "pattern/array_field.hpp"
 
 namespace driver {
 
-// `threads` as for pattern::evaluate_directions (0 = all cores).
+// `threads` as for pattern::evaluate_directions (0 = all cores); `progress` as for
+// pattern::survey_grid.
 void RDPCON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads = 0);
+            const pattern::ArrayExcitation& array, int code, int threads = 0,
+            const numeric::Progress& progress = {});
 void AOECON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads = 0);
+            const pattern::ArrayExcitation& array, int code, int threads = 0,
+            const numeric::Progress& progress = {});
 void EOACON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads = 0);
+            const pattern::ArrayExcitation& array, int code, int threads = 0,
+            const numeric::Progress& progress = {});
 void AAECON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-            const pattern::ArrayExcitation& array, int code, int threads = 0);
+            const pattern::ArrayExcitation& array, int code, int threads = 0,
+            const numeric::Progress& progress = {});
 void UVCON(console::Dialogue& dialogue, console::TextOut& pattern_file, const files::CurrentModel& model,
-           const pattern::ArrayExcitation& array, int code, int threads = 0);
+           const pattern::ArrayExcitation& array, int code, int threads = 0,
+            const numeric::Progress& progress = {});
 
 }  // namespace driver

@@ -9,6 +9,29 @@
 #include "numeric/capacities.hpp"
 
 namespace files {
+namespace {
+
+// A position beyond the bound, or a value that is not a number, would carry infinities
+// and NaNs into the matrix, the currents and the patterns: such a file is refused.
+void check_element(const std::string& name, int i, const ArrayElement& e) {
+  for (const float p : {e.x, e.y, e.z}) {
+    if (!(std::fabs(p) <= capacity::kLargestPositionRadians)) {
+      throw FatalError("format", name,
+                       "Array file '" + name + "' places element " + std::to_string(i) + " at " + value_text(p) +
+                           " radians; positions are taken up to " +
+                           value_text(capacity::kLargestPositionRadians) + " radians");
+    }
+  }
+  for (const float c : {e.coefficient.re, e.coefficient.im}) {
+    if (!std::isfinite(c)) {
+      throw FatalError("format", name,
+                       "Array file '" + name + "' gives element " + std::to_string(i) + " the coefficient value " +
+                           value_text(c) + ", which is not a finite number");
+    }
+  }
+}
+
+}  // namespace
 
 ArrayFile ArrayFile::open(const std::string& name, int max_elements) {
   const std::vector<std::uint8_t> bytes = read_whole_file(name);
@@ -30,6 +53,12 @@ ArrayFile ArrayFile::open(const std::string& name, int max_elements) {
                      "Array file '" + name + "' gives no positive frequency in its header: the element positions "
                      "cannot be placed");
   }
+  if (file.frequency_ < capacity::kLowestFrequencyGHz || file.frequency_ > capacity::kHighestFrequencyGHz) {
+    throw FatalError("format", name,
+                     "Array file '" + name + "' gives the frequency " + value_text(file.frequency_) +
+                         " GHz; the programs take " + value_text(capacity::kLowestFrequencyGHz) + " to " +
+                         value_text(capacity::kHighestFrequencyGHz) + " GHz");
+  }
   const std::size_t needed = (static_cast<std::size_t>(file.nel_) + 1) * kArrayRecordBytes;
   if (bytes.size() < needed) {
     throw FatalError("format", name,
@@ -42,6 +71,7 @@ ArrayFile ArrayFile::open(const std::string& name, int max_elements) {
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(r * kArrayRecordBytes), kArrayRecordBytes,
                 file.records_[r].begin());
   }
+  for (int i = 1; i <= file.nel_; ++i) check_element(name, i, file.element(i));
   return file;
 }
 

@@ -33,9 +33,10 @@ class ArrayFile {
  public:
   // Opens an existing file and checks that its header NEL lies in 1..max_elements (the
   // programs' 1024 unless a batch front end takes more), that its frequency is a positive
-  // number and that the file holds the header and NEL element records; anything else is
-  // refused with a FatalError naming the file and the problem. Records beyond NEL+1 are
-  // ignored.
+  // number within the frequency bounds of capacities.hpp, that the file holds the header
+  // and NEL element records, that every position is a number within the position bound
+  // and every coefficient a finite number; anything else is refused with a FatalError
+  // naming the file, the element and the value. Records beyond NEL+1 are ignored.
   static ArrayFile open(const std::string& name, int max_elements = capacity::kElements);
 
   // An array held in memory only, as a batch front end builds it: the records

@@ -1,5 +1,6 @@
 #include "files/current_file.hpp"
 
+#include <cmath>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +34,27 @@ void require_records(const std::vector<std::uint8_t>& bytes, long long records, 
     throw FatalError("read", name,
                      "Element current file '" + name + "' is truncated: its header announces " +
                          records_text(records) + " in all but it holds " + records_text(present));
+  }
+}
+
+// A current or position that is not a finite number would turn every pattern value
+// into a NaN, shown as a deep null: such a file is refused.
+void check_finite(const CurrentModel& model, const std::string& name) {
+  auto check = [&](float v, std::size_t k) {
+    if (!std::isfinite(v)) {
+      throw FatalError("format", name,
+                       "Element current file '" + name + "' holds the value " + value_text(v) + " at current point " +
+                           std::to_string(k + 1) + ", which is not a finite number");
+    }
+  };
+  for (std::size_t k = 0; k < model.position.size(); ++k) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      check(model.position[k][i], k);
+      check(model.electric[k][i].re, k);
+      check(model.electric[k][i].im, k);
+      check(model.magnetic[k][i].re, k);
+      check(model.magnetic[k][i].im, k);
+    }
   }
 }
 
@@ -90,6 +112,7 @@ CurrentModel CURCOM(const std::string& name) {
       model.magnetic[k][i] = {load_f32(r, kMagneticAt + 8 * i), load_f32(r, kMagneticAt + 8 * i + 4)};
     }
   }
+  check_finite(model, name);
   return model;
 }
 

@@ -4,6 +4,7 @@
 // It is thrown where the failure is found and caught in main, which prints the message
 // on the console and ends the program with a non-zero status.
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -22,5 +23,12 @@ class FatalError : public std::runtime_error {
   std::string kind_;
   std::string file_;
 };
+
+// A REAL as a message shows it: six significant digits, "nan" or "inf" as they are.
+inline std::string value_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 
 }  // namespace files

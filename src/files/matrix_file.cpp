@@ -1,5 +1,6 @@
 #include "files/matrix_file.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -85,6 +86,11 @@ MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatri
                      "Matrix file '" + name + "' is truncated: its header announces " + std::to_string(header.nel) +
                          " elements (" + std::to_string(needed) + " bytes) but it holds " +
                          std::to_string(bytes.size()) + " bytes");
+  }
+  if (!(header.fnorm > 0.0f) || !std::isfinite(header.fnorm)) {
+    throw FatalError("format", name,
+                     "Matrix file '" + name + "' gives the normalized frequency " + value_text(header.fnorm) +
+                         "; it must be a positive number");
   }
   check_storage(header.nel, ymut, ylu, pivrec.size());
 

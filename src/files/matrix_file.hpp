@@ -38,8 +38,9 @@ struct MatrixFileHeader {
 // Reads the file `name` into the leading NEL x NEL blocks of `ymut` and `ylu` and the
 // first NEL entries of `pivrec`, values copied bit for bit. Refuses with a FatalError
 // naming the file and the problem: a missing file, a header NEL outside 1..1024, a file
-// shorter than NEL^2 + 1 records, a row interchange PIVREC(J) outside 1..NEL. Longer
-// files are accepted (records left over from an earlier, larger matrix are ignored).
+// shorter than NEL^2 + 1 records, an FNORM that is not a positive number, a row
+// interchange PIVREC(J) outside 1..NEL. Longer files are accepted (records left over
+// from an earlier, larger matrix are ignored).
 // Writes no report line: that is the caller's.
 MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatrix& ymut,
                                   numeric::ComplexMatrix& ylu, std::span<int> pivrec);

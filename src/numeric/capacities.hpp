@@ -13,4 +13,12 @@ inline constexpr int kPolarPoints = 1441;     // points of one polar trace
 inline constexpr int kLabelChars = 76;        // characters of a plot label or title
 inline constexpr int kFileNameChars = 40;     // characters of a file-name answer
 
+// Frequencies (file and operating, GHz) and element positions (radians of phase) that
+// single precision can carry through the element models, the solves and the patterns
+// without overflow: wave numbers, distances in metres and their squares stay finite, far
+// from the largest REAL. Microstrip arrays lie many decades inside these bounds.
+inline constexpr float kLowestFrequencyGHz = 1e-6f;
+inline constexpr float kHighestFrequencyGHz = 1e6f;
+inline constexpr float kLargestPositionRadians = 1e9f;
+
 }  // namespace capacity

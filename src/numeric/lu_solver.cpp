@@ -80,3 +80,20 @@ void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<
 }
 
 }  // namespace numeric
+
+namespace numeric {
+
+PivotRatio smallest_pivot_ratio(const ComplexMatrix& lu, const ComplexMatrix& a, int n) {
+  float largest = 0.0f;
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) largest = std::max(largest, modulus(a(i, j)));
+  if (!(largest > 0.0f)) return {};
+  PivotRatio smallest{modulus(lu(1, 1)) / largest, 1};
+  for (int k = 2; k <= n; ++k) {
+    const float r = modulus(lu(k, k)) / largest;
+    if (r < smallest.ratio) smallest = {r, k};
+  }
+  return smallest;
+}
+
+}  // namespace numeric

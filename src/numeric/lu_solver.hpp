@@ -46,6 +46,16 @@ struct SolverOptions {
 void LUDCMC(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
             const std::function<void()>& on_singular_row, const SolverOptions& options = {});
 
+// The smallest pivot of the factors `lu` of LUDCMC (the moduli of their diagonal) over
+// the largest entry modulus of the matrix `a` they were formed from, with the column of
+// that pivot. A ratio near the REAL precision means that the matrix is nearly singular
+// and its solves may carry little but rounding. Ratio 0 for an empty or zero matrix.
+struct PivotRatio {
+  float ratio = 0.0f;
+  int column = 0;
+};
+PivotRatio smallest_pivot_ratio(const ComplexMatrix& lu, const ComplexMatrix& a, int n);
+
 // The same factorisation computed column after column as the algorithm reads, on one
 // thread: the yardstick of LUDCMC in the benchmarks. Same results, bit for bit.
 void LUDCMC_plain(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,

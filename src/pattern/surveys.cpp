@@ -27,7 +27,7 @@ constexpr std::string_view kDataLine = "(F8.2,F8.2,F9.2,F9.2)";
 
 void survey_grid(const files::CurrentModel& model, const ArrayExcitation& array, int code, SurveyKind kind,
                  const SurveyRange& inner, const SurveyRange& outer, const std::function<void(std::string_view)>& write,
-                 int threads) {
+                 int threads, const numeric::Progress& progress) {
   const std::int64_t n_inner = range_count(inner);
   const std::int64_t n_outer = range_count(outer);
   if (n_inner == 0 || n_outer == 0) return;
@@ -37,6 +37,7 @@ void survey_grid(const files::CurrentModel& model, const ArrayExcitation& array,
   std::vector<Direction> directions(batch);
   std::vector<float> inner_values(batch), outer_values(batch), db(batch), degrees(batch);
   std::vector<std::string> lines(kFormatSlices);
+  numeric::ProgressCounter counter(progress, static_cast<std::size_t>((total + kBatchPoints - 1) / kBatchPoints));
   for (std::int64_t first = 0; first < total; first += kBatchPoints) {
     const std::size_t n = static_cast<std::size_t>(std::min(kBatchPoints, total - first));
     for (std::size_t k = 0; k < n; ++k) {
@@ -56,6 +57,7 @@ void survey_grid(const files::CurrentModel& model, const ArrayExcitation& array,
         text += numeric::edit(kDataLine, inner_values[k], outer_values[k], db[k], degrees[k]);
     });
     for (std::size_t part = 0; part < slices; ++part) write(lines[part]);
+    counter.part_done();
   }
 }
 

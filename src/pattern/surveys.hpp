@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "files/current_model.hpp"
+#include "numeric/progress.hpp"
 #include "pattern/array_field.hpp"
 
 namespace pattern {
@@ -43,9 +44,10 @@ Direction survey_direction(SurveyKind kind, float inner, float outer);
 
 // The grid of `kind` over the ranges (inner, outer), the lines of consecutive points given
 // to `write` in pieces, in grid order; nothing when a range has no values. `threads` as
-// for evaluate_directions (0 = all cores).
+// for evaluate_directions (0 = all cores); `progress` is told the share of the points
+// written after each batch of points.
 void survey_grid(const files::CurrentModel& model, const ArrayExcitation& array, int code, SurveyKind kind,
                  const SurveyRange& inner, const SurveyRange& outer, const std::function<void(std::string_view)>& write,
-                 int threads = 0);
+                 int threads = 0, const numeric::Progress& progress = {});
 
 }  // namespace pattern

@@ -43,8 +43,9 @@ bool curve_data_usable(console::Dialogue& d, std::span<const float> x, std::span
 }
 
 // One axis question: the data limits, then start, stop and label increment. A zero
-// range or a zero increment would divide by zero into meaningless positions, so they
-// are refused and the question is asked again.
+// range or a zero increment would divide by zero into meaningless positions, an
+// increment leading away from stop or a range beyond the REAL range into coordinates
+// the plot file cannot hold, so they are refused and the question is asked again.
 void ask_axis(console::Dialogue& d, std::string_view layout, float lo, float hi, float& start, float& stop,
               float& inc) {
   std::tie(start, stop, inc) = d.ask_until_valid(
@@ -52,11 +53,18 @@ void ask_axis(console::Dialogue& d, std::string_view layout, float lo, float hi,
         d.say(layout, lo, hi);
         return d.read<float, float, float>();
       },
-      [](const std::tuple<float, float, float>& a) {
+      [](const std::tuple<float, float, float>& a) -> std::optional<std::string> {
         const auto [a_start, a_stop, a_inc] = a;
-        return a_start != a_stop && a_inc != 0.0f
-                   ? std::nullopt
-                   : console::refusal("(' Start and stop must differ and the increment must not be 0')");
+        if (a_start == a_stop || a_inc == 0.0f) {
+          return console::refusal("(' Start and stop must differ and the increment must not be 0')");
+        }
+        // Positions on the page are formed from stop - start; a range beyond the REAL
+        // range gives plotter coordinates no HP-GL command can hold.
+        if (!std::isfinite(a_stop - a_start)) return console::refusal("(' The axis range is too large to plot')");
+        if ((a_stop - a_start) / a_inc < 0.0f) {
+          return console::refusal("(' The increment must lead from start to stop')");
+        }
+        return std::nullopt;
       });
 }
 

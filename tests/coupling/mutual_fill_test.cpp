@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,6 +102,32 @@ TEST(MutualFill, ThreadCountDoesNotChangeABitOfALargerMatrix) {
   fill(many_points, three_elements, dir.file("p.cur"), plain, {.threads = 1, .plain_scalar = true});
   fill(many_points, three_elements, dir.file("f.cur"), fast, {.threads = 2});
   EXPECT_TRUE(coupling_fixtures::same_bits(fast, plain, 3));
+}
+
+// The fill tells its progress per share of work: the shares grow from call to call,
+// never from two threads at once, and end at exactly 1; listening changes no bit.
+TEST(MutualFill, ProgressGrowsToOneAndChangesNoBit) {
+  test_support::ScratchDir dir;
+  const files::ArrayFile array =
+      coupling_fixtures::make_array(dir.file("grid.arr"), kFileGHz, coupling_fixtures::scattered(40));
+  const ElementSetup setup{Model::edge_pair, 0.04f, 0.0f, 0.0f, 2, 1.5f, 1.0f};
+  numeric::ComplexMatrix quiet(64), told(64);
+  fill(setup, array, dir.file("q.cur"), quiet, {.threads = 2});
+  std::vector<double> shares;
+  std::atomic<int> inside{0};
+  bool overlapped = false;
+  FillOptions options{.threads = 2};
+  options.progress = [&](double share) {
+    overlapped = overlapped || inside.fetch_add(1) != 0;
+    shares.push_back(share);
+    inside.fetch_sub(1);
+  };
+  fill(setup, array, dir.file("t.cur"), told, options);
+  EXPECT_TRUE(coupling_fixtures::same_bits(quiet, told, 40));
+  EXPECT_FALSE(overlapped);
+  ASSERT_GT(shares.size(), 10u);  // 780 entries: many shares
+  EXPECT_EQ(shares.back(), 1.0);
+  for (std::size_t i = 1; i < shares.size(); ++i) EXPECT_GT(shares[i], shares[i - 1]) << i;
 }
 
 TEST(MutualFill, MatrixIsSymmetricWithAnExactUnitDiagonal) {

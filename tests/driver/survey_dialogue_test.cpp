@@ -14,7 +14,8 @@ namespace {
 using namespace pattern_fixtures;
 
 using SurveyRoutine = void (*)(console::Dialogue&, console::TextOut&, const files::CurrentModel&,
-                               const pattern::ArrayExcitation&, int, int);
+                               const pattern::ArrayExcitation&, int, int,
+                                const numeric::Progress&);
 
 struct SurveyRun {
   std::string console;
@@ -40,7 +41,7 @@ SurveyRun run_survey(SurveyRoutine routine, int code, const std::string& answers
       dialogue.use_answer_file(console::file_name_answer(dir.file("answers.txt")));
     }
     console::TextOut pattern_file = console::TextOut::create(dir.file("survey.pat"));
-    routine(dialogue, pattern_file, model, view, code, threads);
+    routine(dialogue, pattern_file, model, view, code, threads, {});
     run.closed = !pattern_file.is_open();
     console.close();
   }

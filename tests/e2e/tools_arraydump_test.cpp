@@ -105,6 +105,8 @@ TEST(Arraydump, ReportsEveryFaultItFindsAndFailsOnThoseThatMatter) {
   files::store_f32(std::span<std::uint8_t>(extra_array), 2 * 68 + 12, 1.0f);
   Bytes too_many = current_file();
   files::store_i32(std::span<std::uint8_t>(too_many), 0, 20001);
+  Bytes unknown_mode = current_file();
+  files::store_i32(std::span<std::uint8_t>(unknown_mode), 4, 7);
   Bytes bad_pivot = matrix_file();
   files::store_i16(std::span<std::uint8_t>(bad_pivot), 3 * 18 + 16, 1);  // record 4: row 1 of column 2 disagrees
 
@@ -122,6 +124,9 @@ TEST(Arraydump, ReportsEveryFaultItFindsAndFailsOnThoseThatMatter) {
       {bad_pivot, {}, 1, {"1 record(s) disagree with the first column about their row's PIVREC (first: record 4, row 1)"}},
       {current_file(), {"--kind", "array"}, 1, {"is not an array definition file: file frequency 2.8026e-45 GHz is not a plausible frequency"}},
       {Bytes(30, 0xff), {}, 1, {"is not recognised", "Give --kind array, matrix or current"}},
+      {unknown_mode, {"--kind", "current"}, 0,
+       {"Mode word: 7 (unknown; the programs read it as magnetic currents only)",
+        "the mode word 7 is not 0, 1 or 2: the programs read it as magnetic currents only"}},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "e2e/run_program.hpp"
+#include "e2e/utf8_check.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -151,6 +152,27 @@ TEST(Hpgl2svg, DrawsTheStrokesAndLabelsThePlotFileHolds) {
   EXPECT_TRUE(contains(r.err, "XT (1 time) is not drawn")) << r.err;
   EXPECT_TRUE(contains(r.err, "line 27: PA has a parameter that is not a number: '******'")) << r.err;
   EXPECT_TRUE(contains(r.err, "line 27: PA has an odd number of coordinates")) << r.err;
+}
+
+// The picture is declared UTF-8: labels in Latin-1 or cut inside a character must not
+// make it unreadable; each byte that is not well-formed UTF-8 shows as U+FFFD, and a
+// well-formed character stays as it is.
+TEST(Hpgl2svg, LabelsThatAreNotUtf8GiveAValidPicture) {
+  const std::string plot = with_etx(
+      "IN;\nSP1;\n"
+      "PU;PA  1000,  1000;\nLBGain 3 \xB0 Latin-1 ~\n"     // a Latin-1 degree sign
+      "PU;PA  1000,  2000;\nLBcut \xE2\x82 ~\n"           // a euro sign cut after two bytes
+      "PU;PA  1000,  3000;\nLBwhole \xC2\xB0 ~\n"         // a degree sign in UTF-8
+      "PU;PA  1000,  4000;\nPD;PA  2000,  4000;\n");
+  ScratchDir dir;
+  test_support::write_text(dir.file("l1.plt"), plot);
+  const auto r = run_tool(dir.path().string(), "hpgl2svg", {"l1.plt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = test_support::read_text(dir.file("l1.svg"));
+  EXPECT_TRUE(e2e::valid_utf8(svg));
+  EXPECT_NE(svg.find("Gain 3 \xEF\xBF\xBD Latin-1"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("cut \xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("whole \xC2\xB0"), std::string::npos) << svg;
 }
 
 TEST(Hpgl2svg, RendersPolarAndRectangularPlotsStrokeForStroke) {

@@ -180,6 +180,9 @@ TEST(Mkarray, RefusesWhatTheProgramsCannotTakeAndNamesTheLine) {
       {"# header\n0 0 0 1 0\n0.5 0 0 1 0\n0 0 0.2 1 0\n", "t.txt, line 4: element 3 sits at the same x, y as element 1 (line 2)"},
       {many, "t.txt, line 1025: element 1025 is one too many; the programs take at most 1024"},
       {"# nothing\n\n", "t.txt: holds no elements"},
+      // Values a REAL cannot hold, or positions beyond what the programs take: not written as Inf.
+      {"0 0 0 1e39 0\n", "t.txt, line 1: element 1 has a coefficient beyond the single-precision range (inf)"},
+      {"0 0 0 1 0\n1e30 0 0 1 0\n", "t.txt, line 2: element 2 lies "},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -198,6 +201,8 @@ TEST(Mkarray, RefusesWhatTheProgramsCannotTakeAndNamesTheLine) {
       {{"--cols", "33", "--rows", "32", "--freq", "10", "-o", "a.arr"}, "32 x 33 = 1056 elements; the programs take at most 1024"},
       {{"--cols", "4", "-o", "a.arr"}, "give the file frequency with --freq GHZ"},
       {{"--cols", "4", "--freq", "-1", "-o", "a.arr"}, "--freq must be a frequency above 0 GHz"},
+      {{"--cols", "4", "--freq", "1e39", "-o", "a.arr"}, "--freq 1e+39 GHz is outside what the programs take, 1e-06 to 1e+06 GHz"},
+      {{"--cols", "4", "--freq", "1e-30", "-o", "a.arr"}, "--freq 1e-30 GHz is outside what the programs take"},
       {{"--cols", "4", "--freq", "10", "--taper", "hamming", "-o", "a.arr"}, "unknown taper 'hamming'"},
       {{"--cols", "4", "--freq", "10", "--taper", "taylor:x", "-o", "a.arr"}, "the sidelobe level 'x'"},
       {{"--cols", "4", "--freq", "10", "--steer", "30", "-o", "a.arr"}, "--steer takes THETA,PHI"},

@@ -13,6 +13,7 @@
 #include "e2e/headless_browser.hpp"
 #include "e2e/scenario.hpp"
 #include "e2e/run_program.hpp"
+#include "e2e/utf8_check.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -23,20 +24,7 @@ using test_support::ScratchDir;
 using test_support::read_text;
 using test_support::write_text;
 
-// True when `text` is well-formed UTF-8, as the C library's converter reads it.
-bool valid_utf8(const std::string& text) {
-  iconv_t cd = iconv_open("UTF-8", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string in = text;
-  char* src = in.data();
-  std::size_t left = in.size();
-  std::string out(in.size() * 4 + 16, '\0');
-  char* dst = out.data();
-  std::size_t room = out.size();
-  const std::size_t rc = iconv(cd, &src, &left, &dst, &room);
-  iconv_close(cd);
-  return rc != static_cast<std::size_t>(-1) && left == 0;
-}
+using e2e::valid_utf8;
 
 // The values of attribute `attr` of every element `tag` of the page, in order.
 std::vector<std::string> attributes(const std::string& page, const std::string& tag, const std::string& attr) {

@@ -17,11 +17,18 @@ using files::ArrayFile;
 using test_support::ScratchDir;
 
 std::vector<std::uint8_t> records_with_pattern(int nel_in_header, int element_records) {
-  // Every byte carries its own position so that copied bytes can be traced.
+  // Every byte carries its own position so that copied bytes can be traced; the values
+  // the reader checks (positions and coefficient) are numbers of each element's own.
   std::vector<std::uint8_t> bytes((static_cast<std::size_t>(element_records) + 1) * files::kArrayRecordBytes);
   for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 7 + 3);
   files::store_i16(bytes, 0, nel_in_header);
   files::store_f32(bytes, 4, 10.0f);
+  for (int i = 1; i <= element_records; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i) * files::kArrayRecordBytes;
+    const float f = static_cast<float>(i);
+    for (const auto& [offset, value] : {std::pair{0, f}, {4, -f}, {8, 0.5f * f}, {12, f}, {16, -0.25f * f}})
+      files::store_f32(bytes, at + static_cast<std::size_t>(offset), value);
+  }
   return bytes;
 }
 

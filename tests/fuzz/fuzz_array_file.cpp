@@ -1,6 +1,8 @@
 // Fuzz target: the array definition file reader. Any bytes are either refused with a
-// FatalError or give an array of 1 to 1024 elements whose every record can be read, whose
+// FatalError or give an array of 1 to 1024 elements at a frequency within the bounds,
+// with positions within the bound and finite coefficients, whose every record can be read, whose
 // coincident elements can be searched, and whose adjusted copy reads back the same.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "files/array_file.hpp"
 #include "files/fatal_error.hpp"
 #include "fuzz_support.hpp"
+#include "numeric/capacities.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzz::ScratchFile file("znt");
@@ -16,10 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const files::ArrayFile array = files::ArrayFile::open(file.path());
     const int n = array.element_count();
-    if (n < 1 || n > 1024 || !(array.frequency_ghz() > 0.0f)) std::abort();
+    if (n < 1 || n > 1024 || !(array.frequency_ghz() >= capacity::kLowestFrequencyGHz) ||
+        !(array.frequency_ghz() <= capacity::kHighestFrequencyGHz)) {
+      std::abort();
+    }
     std::vector<numeric::Complex> coefficients(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
       const files::ArrayElement e = array.element(i);
+      for (const float p : {e.x, e.y, e.z})
+        if (!(std::fabs(p) <= capacity::kLargestPositionRadians)) std::abort();
+      if (!std::isfinite(e.coefficient.re) || !std::isfinite(e.coefficient.im)) std::abort();
       coefficients[static_cast<std::size_t>(i - 1)] = {e.coefficient.im, e.x};
     }
     if (const auto pair = files::find_coincident_elements(array)) {

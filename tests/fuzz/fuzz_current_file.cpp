@@ -1,7 +1,8 @@
 // Fuzz target: the element-current file reader (CURCOM) and its copy (CUREQU). Any bytes
 // are either refused with a FatalError or give a current model of 0 to 20000 points,
-// and a copy that reads back bit for bit.
+// every value finite, and a copy that reads back bit for bit.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.count < 0 || m.count > 20000) std::abort();
     const auto n = static_cast<std::size_t>(m.count);
     if (m.position.size() != n || m.electric.size() != n || m.magnetic.size() != n) std::abort();
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t i = 0; i < 3; ++i)
+        if (!std::isfinite(m.position[k][i]) || !std::isfinite(m.electric[k][i].re) ||
+            !std::isfinite(m.electric[k][i].im) || !std::isfinite(m.magnetic[k][i].re) ||
+            !std::isfinite(m.magnetic[k][i].im))
+          std::abort();
     copy.remove();
     files::CUREQU(file.path(), copy.path());
     const files::CurrentModel c = files::CURCOM(copy.path());

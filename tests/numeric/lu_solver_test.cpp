@@ -485,6 +485,30 @@ TEST(Ludcmc, EqualRowsGiveTinyPivotWithoutPause) {
   EXPECT_GT(modulus(x[1]), 1.0e18f);
 }
 
+// The smallest pivot against the largest entry: a matrix of two rows 1e-6 apart has a
+// pivot of about 1e-6 (eliminating row 1 from row 2 leaves their difference), a well
+// separated one pivots of its own size; equal rows leave the stand-in pivot 1e-20.
+TEST(Ludcmc, SmallestPivotRatioShowsANearlySingularMatrix) {
+  struct Case {
+    std::vector<Complex> entries;  // rows first
+    float low, high;
+    int column;
+  };
+  const std::vector<Case> cases = {
+      {{{1, 0}, {1, 0}, {1, 0}, {1.000001f, 0}}, 0.5e-6f, 2e-6f, 2},
+      {{{2, 0}, {0.1f, 0}, {0.1f, 0}, {2, 0}}, 0.99f, 1.0f, 2},  // 2 - 0.1 * 0.1 / 2 over 2
+      {{{1, 1}, {2, 0}, {1, 1}, {2, 0}}, 0.0f, 1e-19f, 2},
+  };
+  for (const Case& c : cases) {
+    const ComplexMatrix a = matrix_of(2, c.entries);
+    const Factorised f = factorise(a, 2);
+    const numeric::PivotRatio p = numeric::smallest_pivot_ratio(f.lu, a, 2);
+    EXPECT_GE(p.ratio, c.low);
+    EXPECT_LE(p.ratio, c.high);
+    EXPECT_EQ(p.column, c.column);
+  }
+}
+
 TEST(Ludcmc, ZeroRowPausesOnceAndCompletes) {
   const ComplexMatrix a = matrix_of(3, {{1, 0}, {2, 0}, {0, 1},  //
                                         {0, 0}, {0, 0}, {0, -0.0f},

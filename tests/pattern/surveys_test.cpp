@@ -134,4 +134,20 @@ TEST(SurveyGrid, SameLinesOnOneThreadAndOnAll) {
   EXPECT_EQ(one, all);
 }
 
+// A survey of several batches tells its progress after each: growing, ending at 1, with
+// the same lines as without listening.
+TEST(SurveyGrid, ProgressGrowsToOneBatchByBatch) {
+  const files::CurrentModel model = survey_element();
+  const ArrayData array = survey_pair();
+  std::string text;
+  std::vector<double> shares;
+  pattern::survey_grid(model, array.view(), 3, SurveyKind::uv, {-1, 1, 0.01f}, {-1, 1, 0.01f},
+                       [&text](std::string_view lines) { text += lines; }, 2,
+                       [&shares](double share) { shares.push_back(share); });
+  EXPECT_EQ(text, grid_text(SurveyKind::uv, 3, {-1, 1, 0.01f}, {-1, 1, 0.01f}));
+  ASSERT_EQ(shares.size(), 5u);  // 201 x 201 points in batches of 8192
+  EXPECT_EQ(shares.back(), 1.0);
+  for (std::size_t i = 1; i < shares.size(); ++i) EXPECT_GT(shares[i], shares[i - 1]);
+}
+
 }  // namespace

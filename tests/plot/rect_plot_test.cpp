@@ -191,6 +191,30 @@ TEST(RectangularPlot, ZeroAxisRangeAndOutOfRangePenAreAskedAgain) {
   EXPECT_EQ(plot_test::hp2xx_problems(path), "");
 }
 
+// An increment leading away from stop, or a range wider than the REAL range, would write
+// coordinates no HP-GL command holds: both are refused at the question.
+TEST(RectangularPlot, AxesThatCannotGivePlotterCoordinatesAreAskedAgain) {
+  const std::string answers =
+      "90 -90 30\n"          // X: increment leading away from stop
+      "-3e38 3e38 1e37\n"    // X: stop - start beyond the REAL range
+      "-90 90 30\n"
+      "-40 0 -10\n-40 0 10\n"
+      "w.hpgl\nX\nY\nn\nn\n1 1\n1\nn\n";
+  PlotSession s("", &answers);
+  s.work_in_scratch_dir();
+  const Cut cut = beam_cut(0.0f, 0.0f);
+  plot::RCPLT(s.state, s.dialogue, cut.angle, cut.level, 37);
+  const std::string t = s.transcript();
+  EXPECT_NE(t.find("  90.0 -90.0 30.0\n The increment must lead from start to stop\n X axis limits: "), std::string::npos)
+      << t;
+  EXPECT_NE(t.find("\n The axis range is too large to plot\n X axis limits: "), std::string::npos) << t;
+  EXPECT_NE(t.find("  -40.0 0.0 -10.0\n The increment must lead from start to stop\n Y axis limits: "),
+            std::string::npos) << t;
+  const std::string path = s.dir.file("w.hpgl");
+  EXPECT_EQ(s.plot_text(path).find('*'), std::string::npos);
+  EXPECT_EQ(plot_test::hp2xx_problems(path), "");
+}
+
 TEST(RectangularPlot, DataThatCannotMakeACurveIsRefusedWithoutQuestions) {
   struct Case {
     std::vector<float> x, y;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "utf8.hpp"
 
 extern char** environ;
 
@@ -26,19 +27,30 @@ inline std::string with_extension(const std::string& name, const std::string& ex
   return name + ext;
 }
 
-// Text made safe for SVG character data and attribute values.
+// Text made safe for SVG character data and attribute values, in UTF-8 as the files
+// declare: & < > " escaped, control characters left out (they draw nothing on a plotter
+// either), and every byte sequence that is not well-formed UTF-8 (Latin-1 text, a label
+// cut inside a character) and the noncharacters XML refuses written as U+FFFD.
 inline std::string escape(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    switch (c) {
+  while (!text.empty()) {
+    char32_t code = 0;
+    const std::size_t n = utf8::sequence_length(text, code);
+    if (n == 0) {
+      out += utf8::kReplacement;
+      text.remove_prefix(1);
+      continue;
+    }
+    switch (code) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       default:
-        // Control characters are not allowed in XML text; they draw nothing on a plotter either.
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        if (code == 0xFFFE || code == 0xFFFF) out += utf8::kReplacement;
+        else if (code >= 0x20) out += text.substr(0, n);
     }
+    text.remove_prefix(n);
   }
   return out;
 }

@@ -185,6 +185,11 @@ int run(const Options& o) {
   }
   if (!o.frequency) throw tools::UsageError("give the file frequency with --freq GHZ");
   if (!(*o.frequency > 0.0)) throw tools::UsageError("--freq must be a frequency above 0 GHz");
+  if (*o.frequency < capacity::kLowestFrequencyGHz || *o.frequency > capacity::kHighestFrequencyGHz) {
+    throw tools::UsageError("--freq " + files::value_text(*o.frequency) + " GHz is outside what the programs take, " +
+                            files::value_text(capacity::kLowestFrequencyGHz) + " to " +
+                            files::value_text(capacity::kHighestFrequencyGHz) + " GHz");
+  }
   if (!o.table.empty() && o.lattice_option) throw tools::UsageError("--table does not go with lattice options");
 
   std::vector<tools::PlacedElement> elements;

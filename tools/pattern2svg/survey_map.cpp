@@ -56,31 +56,52 @@ std::size_t index_of(const std::vector<double>& v, double x) {
   return static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), x) - v.begin());
 }
 
-}  // namespace
+// The grid of a survey: each point's coordinates on the page's axes, the distinct values
+// along each axis and the cell boundaries between them.
+struct Grid {
+  std::vector<double> xs, ys;  // per point
+  std::vector<double> ux, uy;  // distinct values
+  std::vector<double> ex, ey;  // cell edges
+};
 
-std::string survey_svg(const Survey& s, const PlotOptions& o) {
-  const Axes ax = axes_for(s.coordinates);
-  std::vector<double> xs, ys;
+Grid grid_of(const Survey& s, const Axes& ax) {
+  Grid g;
   for (const SurveyPoint& p : s.points) {
-    xs.push_back(ax.x_first ? p.first : p.second);
-    ys.push_back(ax.x_first ? p.second : p.first);
+    g.xs.push_back(ax.x_first ? p.first : p.second);
+    g.ys.push_back(ax.x_first ? p.second : p.first);
   }
-  const std::vector<double> ux = distinct(xs), uy = distinct(ys);
-  const std::vector<double> ex = edges_of(ux), ey = edges_of(uy);
+  g.ux = distinct(g.xs);
+  g.uy = distinct(g.ys);
+  g.ex = edges_of(g.ux);
+  g.ey = edges_of(g.uy);
+  return g;
+}
 
-  // The peak: the largest level above the floor.
-  std::size_t peak = s.points.size();
+// The peak (the largest level above the floor) and the levels of the colour scale.
+struct Levels {
+  std::size_t peak = 0;  // points.size() when no point has a field
+  bool has_field = false;
+  double shift = 0.0;    // subtracted from every level (the peak, for relative levels)
+  double top = 0.0, bottom = 0.0;
+};
+
+Levels levels_of(const Survey& s, const PlotOptions& o) {
+  Levels l;
+  l.peak = s.points.size();
   for (std::size_t i = 0; i < s.points.size(); ++i) {
-    if (s.points[i].db > kFloorDb && (peak == s.points.size() || s.points[i].db > s.points[peak].db)) peak = i;
+    if (s.points[i].db > kFloorDb && (l.peak == s.points.size() || s.points[i].db > s.points[l.peak].db)) l.peak = i;
   }
-  const bool has_field = peak < s.points.size();
-  const double peak_db = has_field ? s.points[peak].db : 0.0;
-  const double shift = o.relative && has_field ? peak_db : 0.0;
-  const double top = o.top_db ? *o.top_db : peak_db - shift;
-  const double bottom = top - o.range_db;
+  l.has_field = l.peak < s.points.size();
+  const double peak_db = l.has_field ? s.points[l.peak].db : 0.0;
+  l.shift = o.relative && l.has_field ? peak_db : 0.0;
+  l.top = o.top_db ? *o.top_db : peak_db - l.shift;
+  l.bottom = l.top - o.range_db;
+  return l;
+}
 
-  // Picture layout: equal scales on both axes unless that makes the map too thin.
-  const double span_x = ex.back() - ex.front(), span_y = ey.back() - ey.front();
+// Picture layout: equal scales on both axes unless that makes the map too thin.
+Frame frame_of(const Grid& g) {
+  const double span_x = g.ex.back() - g.ex.front(), span_y = g.ey.back() - g.ey.front();
   double width = 640, height = 640 * span_y / span_x;
   if (height > 640) {
     width = 640 * 640 / height;
@@ -95,18 +116,21 @@ std::string survey_svg(const Survey& s, const PlotOptions& o) {
   f.top = 90;
   f.width = width;
   f.height = height;
-  f.x = {ex.front(), ex.back()};
-  f.y = {ey.front(), ey.back()};
-  const double page_w = f.left + f.width + 150, page_h = f.top + f.height + 70;
+  f.x = {g.ex.front(), g.ex.back()};
+  f.y = {g.ey.front(), g.ey.back()};
+  return f;
+}
 
-  std::string out = svg_begin(page_w, page_h, o.title);
-  out += "<g font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" fill=\"#222\">\n";
+// The title, the survey's header line with its size, and the peak note.
+std::string heading_svg(const Survey& s, const PlotOptions& o, const Axes& ax, const Grid& g, const Levels& l,
+                        const Frame& f) {
+  std::string out = "<g font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" fill=\"#222\">\n";
   out += text_svg(f.left, 30, o.title, 17, "start", "font-weight=\"bold\"");
   std::string what = s.header.empty() ? "survey without a header line" : s.header;
   while (!what.empty() && what.front() == ' ') what.erase(0, 1);
-  out += text_svg(f.left, 52, what + "  (" + std::to_string(ux.size()) + " x " + std::to_string(uy.size()) + " points)", 13, "start");
-  if (has_field) {
-    const SurveyPoint& p = s.points[peak];
+  out += text_svg(f.left, 52, what + "  (" + std::to_string(g.ux.size()) + " x " + std::to_string(g.uy.size()) + " points)", 13, "start");
+  if (l.has_field) {
+    const SurveyPoint& p = s.points[l.peak];
     const double px = ax.x_first ? p.first : p.second, py = ax.x_first ? p.second : p.first;
     char buf[160];
     std::snprintf(buf, sizeof buf, "Peak %.2f dB (phase %.2f deg) at %s = %.2f, %s = %.2f", p.db, p.phase,
@@ -116,17 +140,22 @@ std::string survey_svg(const Survey& s, const PlotOptions& o) {
     out += text_svg(f.left, 72, "No point has a field: every level is at the -240 dB floor", 13, "start");
   }
   out += "</g>\n";
+  return out;
+}
 
-  // Cells.
-  out += "<g class=\"cells\" shape-rendering=\"crispEdges\">\n";
+// One cell per point, coloured by level or phase; points outside the unit circle of a
+// u-v survey in the colour of no field, with the circle drawn.
+std::string cells_svg(const Survey& s, const PlotOptions& o, const Axes& ax, const Grid& g, const Levels& l,
+                      const Frame& f) {
+  std::string out = "<g class=\"cells\" shape-rendering=\"crispEdges\">\n";
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     const SurveyPoint& p = s.points[i];
-    const std::size_t ix = index_of(ux, xs[i]), iy = index_of(uy, ys[i]);
+    const std::size_t ix = index_of(g.ux, g.xs[i]), iy = index_of(g.uy, g.ys[i]);
     std::string colour;
     if (ax.unit_circle && p.first * p.first + p.second * p.second > 1.0 + 1e-9) colour = kNoFieldColour;
     else if (o.phase) colour = phase_colour(p.phase);
-    else colour = level_colour((p.db - shift - bottom) / (top - bottom));
-    const double x0 = f.px(ex[ix]), x1 = f.px(ex[ix + 1]), y0 = f.py(ey[iy + 1]), y1 = f.py(ey[iy]);
+    else colour = level_colour((p.db - l.shift - l.bottom) / (l.top - l.bottom));
+    const double x0 = f.px(g.ex[ix]), x1 = f.px(g.ex[ix + 1]), y0 = f.py(g.ey[iy + 1]), y1 = f.py(g.ey[iy]);
     out += "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(x1 - x0 + 0.3) + "\" height=\"" +
            num(y1 - y0 + 0.3) + "\" fill=\"" + colour + "\"/>\n";
   }
@@ -135,23 +164,26 @@ std::string survey_svg(const Survey& s, const PlotOptions& o) {
     out += "<ellipse cx=\"" + num(f.px(0)) + "\" cy=\"" + num(f.py(0)) + "\" rx=\"" + num(f.px(1) - f.px(0)) + "\" ry=\"" +
            num(f.py(0) - f.py(1)) + "\" fill=\"none\" stroke=\"white\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
   }
-  out += axes_svg(f, ax.x_title, ax.y_title, false);
+  return out;
+}
 
-  // The peak: a ring with a cross.
-  if (has_field) {
-    const SurveyPoint& p = s.points[peak];
-    const double cx = f.px(ax.x_first ? p.first : p.second), cy = f.py(ax.x_first ? p.second : p.first);
-    out += "<g class=\"peak\" fill=\"none\">\n";
-    out += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"9\" stroke=\"white\" stroke-width=\"4\"/>\n";
-    out += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"9\" stroke=\"#d62728\" stroke-width=\"2\"/>\n";
-    out += "<path d=\"M" + num(cx - 14) + " " + num(cy) + "H" + num(cx + 14) + "M" + num(cx) + " " + num(cy - 14) + "V" +
-           num(cy + 14) + "\" stroke=\"#d62728\" stroke-width=\"1.5\"/>\n";
-    out += "</g>\n";
-  }
+// The peak: a ring with a cross.
+std::string peak_svg(const SurveyPoint& p, const Axes& ax, const Frame& f) {
+  const double cx = f.px(ax.x_first ? p.first : p.second), cy = f.py(ax.x_first ? p.second : p.first);
+  std::string out = "<g class=\"peak\" fill=\"none\">\n";
+  out += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"9\" stroke=\"white\" stroke-width=\"4\"/>\n";
+  out += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"9\" stroke=\"#d62728\" stroke-width=\"2\"/>\n";
+  out += "<path d=\"M" + num(cx - 14) + " " + num(cy) + "H" + num(cx + 14) + "M" + num(cx) + " " + num(cy - 14) + "V" +
+         num(cy + 14) + "\" stroke=\"#d62728\" stroke-width=\"1.5\"/>\n";
+  out += "</g>\n";
+  return out;
+}
 
-  // Colour bar.
+// The colour bar beside the map, with its ticks, its title and, for u-v, the key of the
+// points that are not visible.
+std::string colour_bar_svg(const PlotOptions& o, const Axes& ax, const Levels& l, const Frame& f) {
   const double bx = f.left + f.width + 30, bw = 22, by = f.top, bh = f.height;
-  out += "<g class=\"colour-bar\" font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" fill=\"#222\">\n";
+  std::string out = "<g class=\"colour-bar\" font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" fill=\"#222\">\n";
   const int steps = 120;
   for (int k = 0; k < steps; ++k) {
     const double t = (k + 0.5) / steps;
@@ -161,7 +193,7 @@ std::string survey_svg(const Survey& s, const PlotOptions& o) {
   }
   out += "<rect x=\"" + num(bx) + "\" y=\"" + num(by) + "\" width=\"" + num(bw) + "\" height=\"" + num(bh) +
          "\" fill=\"none\" stroke=\"#222\"/>\n";
-  const double lo = o.phase ? -180.0 : bottom, hi = o.phase ? 180.0 : top;
+  const double lo = o.phase ? -180.0 : l.bottom, hi = o.phase ? 180.0 : l.top;
   const std::vector<double> ticks = o.phase ? std::vector<double>{-180, -90, 0, 90, 180} : nice_ticks(lo, hi, 8);
   const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
   for (double v : ticks) {
@@ -177,6 +209,24 @@ std::string survey_svg(const Survey& s, const PlotOptions& o) {
     out += text_svg(bx + bw + 6, by + bh + 24, "not visible", 12, "start");
   }
   out += "</g>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string survey_svg(const Survey& s, const PlotOptions& o) {
+  const Axes ax = axes_for(s.coordinates);
+  const Grid g = grid_of(s, ax);
+  const Levels l = levels_of(s, o);
+  const Frame f = frame_of(g);
+  const double page_w = f.left + f.width + 150, page_h = f.top + f.height + 70;
+
+  std::string out = svg_begin(page_w, page_h, o.title);
+  out += heading_svg(s, o, ax, g, l, f);
+  out += cells_svg(s, o, ax, g, l, f);
+  out += axes_svg(f, ax.x_title, ax.y_title, false);
+  if (l.has_field) out += peak_svg(s.points[l.peak], ax, f);
+  out += colour_bar_svg(o, ax, l, f);
   out += svg_end();
   return out;
 }

@@ -70,6 +70,8 @@ constexpr ElementModelSteps kSteps{true, circular_terms, normalisation, current_
 
 }  // namespace
 
+const ElementModelSteps& model_steps() { return kSteps; }
+
 float SPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, const PatchElement& element,
              const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options) {
   return fill_admittance_matrix(kSteps, y, array, fnorm, element, scratch_file, model, options);

@@ -9,8 +9,12 @@
 //
 // Lengths in metres, frequencies in GHz.
 
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "coupling/edge_currents.hpp"
 #include "coupling/mutual_fill.hpp"
 #include "files/array_file.hpp"
 #include "files/current_model.hpp"
@@ -54,6 +58,35 @@ struct ElementModelSteps {
 float fill_admittance_matrix(const ElementModelSteps& steps, numeric::ComplexMatrix& y, const files::ArrayFile& array,
                              float fnorm, const PatchElement& element, const std::string& scratch_file,
                              files::CurrentModel& model, const FillOptions& options);
+
+// ---------------------------------------------------------------- the fill in pieces
+// For a front end that fills the matrix itself, in blocks or on several machines: the
+// fill skeleton's preparation once, then any blocks, each entry bit for bit the entry
+// fill_admittance_matrix puts there.
+
+// What every block of one array's fill needs.
+struct FillPreparation {
+  float gnorm = 0.0f;            // returned by the fill as GNORM
+  float q = 0.0f;                // divisor of every mutual entry
+  files::CurrentModel model;     // the element current model, as loaded back from the scratch file
+  SampledEdges edges;            // the receiving element's edges
+  std::vector<float> x, y;       // element positions, metres
+};
+
+// The preparation of fill_admittance_matrix (point count checked, normalisations, the
+// current model written to `scratch_file` and loaded back, positions in metres) for the
+// N elements of `array`; N is bounded by memory only (files::ArrayFile::in_memory).
+FillPreparation prepare_fill(const ElementModelSteps& steps, const files::ArrayFile& array, float fnorm,
+                             const PatchElement& element, const std::string& scratch_file);
+
+// One block of the matrix into `target` (mutual_fill.hpp).
+void fill_prepared_block(const FillPreparation& fill, const MatrixBlock& block, BlockTarget target,
+                         const FillOptions& options);
+
+// The whole leading N x N block of `y` (ldim >= N) in tiles, with `progress` after each
+// tile row (may be empty).
+void fill_prepared_matrix(const FillPreparation& fill, numeric::ComplexMatrix& y, const FillOptions& options,
+                          const std::function<void(int rows_done, int n)>& progress);
 
 // The signature SPMIMC and RPMIMC share: a front end picks one of them as its model.
 using MatrixFill = float (*)(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm,

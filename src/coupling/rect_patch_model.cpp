@@ -95,6 +95,8 @@ constexpr ElementModelSteps kSteps{false, circular_terms, normalisation, current
 
 }  // namespace
 
+const ElementModelSteps& model_steps() { return kSteps; }
+
 float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, const PatchElement& element,
              const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options) {
   return fill_admittance_matrix(kSteps, y, array, fnorm, element, scratch_file, model, options);

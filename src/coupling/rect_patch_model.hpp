@@ -57,4 +57,8 @@ numeric::Complex RCUTAL(const files::CurrentModel& model, float l1, float w1, fl
 float RPMIMC(numeric::ComplexMatrix& y, const files::ArrayFile& array, float fnorm, const PatchElement& element,
              const std::string& scratch_file, files::CurrentModel& model, const FillOptions& options = {});
 
+// The steps this model brings to the shared fill skeleton, for a front end that fills
+// the matrix in blocks (prepare_fill, fill_prepared_block in element_model.hpp).
+const ElementModelSteps& model_steps();
+
 }  // namespace coupling::rect_patch

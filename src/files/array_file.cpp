@@ -45,6 +45,24 @@ ArrayFile ArrayFile::open(const std::string& name) {
   return file;
 }
 
+ArrayFile ArrayFile::in_memory(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements) {
+  ArrayFile file;
+  file.name_ = name;
+  file.nel_ = static_cast<int>(elements.size());
+  file.frequency_ = frequency_ghz;
+  file.records_.assign(elements.size() + 1, ArrayRecord{});
+  store_f32(file.records_[0], layout::array::kFrequency, frequency_ghz);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    ArrayRecord& r = file.records_[i + 1];
+    store_f32(r, layout::array::kX, elements[i].x);
+    store_f32(r, layout::array::kY, elements[i].y);
+    store_f32(r, layout::array::kZ, elements[i].z);
+    store_f32(r, layout::array::kCoefficientRe, elements[i].coefficient.re);
+    store_f32(r, layout::array::kCoefficientIm, elements[i].coefficient.im);
+  }
+  return file;
+}
+
 ArrayElement ArrayFile::element(int i) const {
   const ArrayRecord& r = record(i + 1);
   using namespace layout::array;

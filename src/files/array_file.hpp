@@ -36,6 +36,11 @@ class ArrayFile {
   // Records beyond NEL+1 are ignored.
   static ArrayFile open(const std::string& name);
 
+  // An array held in memory only, as a batch front end builds it: the records
+  // write_array_file would write, with no element limit but memory (the header's INT16
+  // count is not stored; element_count() gives the true N). `name` labels it in messages.
+  static ArrayFile in_memory(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements);
+
   const std::string& name() const { return name_; }
   int element_count() const { return nel_; }
   float frequency_ghz() const { return frequency_; }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/report_layouts.hpp"
 #include "driver/survey_dialogue.hpp"
 #include "driver/units.hpp"
 #include "numeric/constants.hpp"
@@ -83,8 +84,8 @@ Cut ask_cut(console::Dialogue& d, int type, int code) {
 void compute_cut(Run& run, const Cut& cut, int npt, bool listing) {
   RunState& s = run.state;
   if (listing) {
-    if (cut.conical()) run.to_console_and_report("(/,' Theta = ',F8.2,/,/,'   Phi   Amplitude  Phase')", cut.fixed);
-    else run.to_console_and_report("(/,' Phi = ',F8.2,/,/,'  Theta  Amplitude  Phase')", cut.fixed);
+    if (cut.conical()) run.to_console_and_report(layout::kConicalCutHeading, cut.fixed);
+    else run.to_console_and_report(layout::kGreatCircleCutHeading, cut.fixed);
   }
   std::vector<pattern::Direction> directions(static_cast<std::size_t>(npt));
   for (int k = 1; k <= npt; ++k) {
@@ -98,7 +99,7 @@ void compute_cut(Run& run, const Cut& cut, int npt, bool listing) {
   s.pmax = -5000.0f;
   for (std::size_t i = 0; i < directions.size(); ++i) {
     if (s.pamp[i] > s.pmax) s.pmax = s.pamp[i];
-    if (listing) run.to_console_and_report("(F7.2,F9.2,F9.2)", s.pang[i], s.pamp[i], s.pphs[i]);
+    if (listing) run.to_console_and_report(layout::kCutLine, s.pang[i], s.pamp[i], s.pphs[i]);
   }
 }
 

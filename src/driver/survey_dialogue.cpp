@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "driver/report_layouts.hpp"
 #include "pattern/surveys.hpp"
 
 namespace driver {
@@ -11,28 +12,26 @@ using pattern::SurveyKind;
 using pattern::SurveyRange;
 
 // What distinguishes one survey from another: its two prompts (inner coordinate first),
-// the header line written when the user asks for labels, and its coordinate system.
+// and its coordinate system (which gives the header line written when the user asks for
+// labels).
 struct SurveyLayout {
   std::string_view inner_prompt;
   std::string_view outer_prompt;
-  std::string_view header;
   SurveyKind kind;
 };
 
 constexpr SurveyLayout kConic{"(' Enter Phi: start,stop,step ',$)", "(' Enter Theta: start,stop,step ',$)",
-                              "('   Phi    Theta   Amplitude  Phase')", SurveyKind::conic};
+                              SurveyKind::conic};
 constexpr SurveyLayout kGreatCircle{"(' Enter Theta: start,stop,step ',$)", "(' Enter Phi: start,stop,step ',$)",
-                                    "('  Theta    Phi    Amplitude  Phase')", SurveyKind::great_circle};
+                                    SurveyKind::great_circle};
 constexpr SurveyLayout kAzOverEl{"(' Enter Azimuth: start,stop,step ',$)",
-                                 "(' Enter Elevation: start,stop,step ',$)",
-                                 "(' Azimuth Elevat.  Amplitude  Phase')", SurveyKind::az_over_el};
+                                 "(' Enter Elevation: start,stop,step ',$)", SurveyKind::az_over_el};
 constexpr SurveyLayout kElOverAz{"(' Enter Elevation: start,stop,step ',$)",
-                                 "(' Enter Azimuth: start,stop,step ',$)",
-                                 "(' Elevat. Azimuth  Amplitude  Phase')", SurveyKind::el_over_az};
+                                 "(' Enter Azimuth: start,stop,step ',$)", SurveyKind::el_over_az};
 constexpr SurveyLayout kAzAndEl{"(' Enter Azimuth: start,stop,step ',$)", "(' Enter Elevation: start,stop,step ',$)",
-                                "(' Azimuth Elevat.  Amplitude  Phase')", SurveyKind::az_and_el};
+                                SurveyKind::az_and_el};
 constexpr SurveyLayout kUV{"(' Enter U-space: start,stop,step ',$)", "(' Enter V-space: start,stop,step ',$)",
-                           "(' U-space V-space  Amplitude  Phase')", SurveyKind::uv};
+                           SurveyKind::uv};
 
 constexpr std::string_view kLabelQuestion = "(' Label columns? ',$)";
 
@@ -51,7 +50,7 @@ void run_survey(const SurveyLayout& layout, console::Dialogue& dialogue, console
   const SurveyRange inner = ask_range(dialogue, layout.inner_prompt);
   const SurveyRange outer = ask_range(dialogue, layout.outer_prompt);
   dialogue.say(kLabelQuestion);
-  if (dialogue.nyes() == 1) pattern_file.write(layout.header);
+  if (dialogue.nyes() == 1) pattern_file.write(layout::survey_header(layout.kind));
   pattern::survey_grid(model, array, code, layout.kind, inner, outer,
                        [&pattern_file](std::string_view lines) { pattern_file.put(lines); }, threads);
   pattern_file.close();

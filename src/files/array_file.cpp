@@ -10,7 +10,7 @@
 
 namespace files {
 
-ArrayFile ArrayFile::open(const std::string& name) {
+ArrayFile ArrayFile::open(const std::string& name, int max_elements) {
   const std::vector<std::uint8_t> bytes = read_whole_file(name);
   ArrayFile file;
   file.name_ = name;
@@ -20,10 +20,10 @@ ArrayFile ArrayFile::open(const std::string& name) {
   }
   file.nel_ = load_i16(bytes, layout::array::kNel);
   file.frequency_ = load_f32(bytes, layout::array::kFrequency);
-  if (file.nel_ < 1 || file.nel_ > capacity::kElements) {
+  if (file.nel_ < 1 || file.nel_ > max_elements) {
     throw FatalError("format", name,
                      "Array file '" + name + "' announces " + std::to_string(file.nel_) +
-                         " elements; the programs take 1 to " + std::to_string(capacity::kElements));
+                         " elements; the programs take 1 to " + std::to_string(max_elements));
   }
   if (!(file.frequency_ > 0.0f) || !std::isfinite(file.frequency_)) {
     throw FatalError("format", name,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/record_layouts.hpp"
+#include "numeric/capacities.hpp"
 #include "numeric/complex.hpp"
 
 namespace files {
@@ -30,11 +31,12 @@ struct ArrayElement {
 
 class ArrayFile {
  public:
-  // Opens an existing file and checks that its header NEL lies in 1..1024, that its
-  // frequency is a positive number and that the file holds the header and NEL element
-  // records; anything else is refused with a FatalError naming the file and the problem.
-  // Records beyond NEL+1 are ignored.
-  static ArrayFile open(const std::string& name);
+  // Opens an existing file and checks that its header NEL lies in 1..max_elements (the
+  // programs' 1024 unless a batch front end takes more), that its frequency is a positive
+  // number and that the file holds the header and NEL element records; anything else is
+  // refused with a FatalError naming the file and the problem. Records beyond NEL+1 are
+  // ignored.
+  static ArrayFile open(const std::string& name, int max_elements = capacity::kElements);
 
   // An array held in memory only, as a batch front end builds it: the records
   // write_array_file would write, with no element limit but memory (the header's INT16

@@ -11,10 +11,10 @@ namespace tools {
 
 std::vector<PlacedElement> build_lattice(const LatticeLayout& s) {
   if (s.rows < 1 || s.columns < 1) throw UsageError("--rows and --cols must be at least 1");
-  if (static_cast<long>(s.rows) * s.columns > capacity::kElements) {
+  if (static_cast<long>(s.rows) * s.columns > s.max_elements) {
     throw UsageError(std::to_string(s.rows) + " x " + std::to_string(s.columns) + " = " +
                      std::to_string(static_cast<long>(s.rows) * s.columns) +
-                     " elements; the programs take at most " + std::to_string(capacity::kElements));
+                     " elements; the programs take at most " + std::to_string(s.max_elements));
   }
   if (!(s.frequency_ghz > 0.0)) throw UsageError("--freq must be a frequency above 0 GHz");
   if ((s.columns > 1 || s.triangular) && !(s.dx > 0.0)) throw UsageError("--dx must be above 0");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "element_list.hpp"
+#include "numeric/capacities.hpp"
 #include "length_unit.hpp"
 #include "taper.hpp"
 
@@ -26,6 +27,7 @@ struct LatticeLayout {
   taper::Choice taper_y;
   std::optional<double> steer_theta_deg;  // with steer_phi_deg: beam direction of the phases
   double steer_phi_deg = 0.0;
+  int max_elements = capacity::kElements;  // the programs' limit; a batch front end lifts it
 };
 
 // The elements row by row from the lowest y, x increasing within a row; the largest

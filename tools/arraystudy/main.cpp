@@ -1,0 +1,79 @@
+// arraystudy STUDY.toml: a batch study of a planar array of patches with mutual coupling,
+// without dialogue and without the programs' element limit.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "../common/command_line.hpp"
+#include "files/fatal_error.hpp"
+#include "memory_check.hpp"
+#include "run_study.hpp"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: arraystudy [options] STUDY.toml\n"
+    "\n"
+    "Computes the mutual admittance matrix of an array of microstrip patches, factorises it\n"
+    "once and solves every scan direction of the study, writing the analyses it asks for\n"
+    "(element currents, coupled efficiency, principal cuts, pattern surveys, the active\n"
+    "admittance sweep) as CSV, .npy, the programs' report layout and SVG pictures.\n"
+    "The array is an array definition file or a lattice with a taper, of any size that fits\n"
+    "in memory; what a study needs is checked against the available memory before the fill.\n"
+    "Progress goes to standard error. examples/study.toml is a commented example.\n"
+    "\n"
+    "Options:\n"
+    "  --memory-limit BYTES  take this much memory as available (K, M, G suffixes) instead\n"
+    "                        of the system's MemAvailable\n"
+    "  --quiet               no progress line\n"
+    "  --help                this text\n"
+    "\n"
+    "Exit status: 0 done, 1 a study or input file refused or not enough memory, 2 wrong command line.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  study::RunOptions options;
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--memory-limit" && i + 1 < argc) {
+      options.memory_limit = study::parse_bytes(argv[++i]);
+      if (!options.memory_limit) {
+        std::fprintf(stderr, "arraystudy: --memory-limit: '%s' is not a size in bytes\n", argv[i]);
+        return tools::kExitUsage;
+      }
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "arraystudy: unknown option %s (see --help)\n", arg.c_str());
+      return tools::kExitUsage;
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      std::fprintf(stderr, "arraystudy: one study file only (see --help)\n");
+      return tools::kExitUsage;
+    }
+  }
+  if (file.empty()) {
+    std::fprintf(stderr, "arraystudy: no study file (see --help)\n");
+    return tools::kExitUsage;
+  }
+  try {
+    const study::Study s = study::read_study(file);
+    const study::StageTimes t = study::run_study(s, options);
+    if (!options.quiet) {
+      std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, scan directions %.2f s\n", t.fill,
+                   t.factorisation, t.directions);
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "arraystudy: %s\n", e.what());
+    return tools::kExitBadInput;
+  }
+}

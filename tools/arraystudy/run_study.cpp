@@ -1,0 +1,186 @@
+#include "run_study.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "array/admittance.hpp"
+#include "driver/report_layouts.hpp"
+#include "numeric/edit_format.hpp"
+#include "array/coupled_solve.hpp"
+#include "array/element.hpp"
+#include "array/excitation.hpp"
+#include "memory_check.hpp"
+#include "numeric/constants.hpp"
+#include "outputs.hpp"
+#include "pattern/array_field.hpp"
+#include "pattern/polarisation.hpp"
+#include "pattern/surveys.hpp"
+#include "study_array.hpp"
+
+namespace study {
+namespace {
+
+const coupling::ElementModelSteps& model_steps(const Element& e) {
+  return e.rect_patch ? coupling::rect_patch::model_steps() : coupling::edge_pair::model_steps();
+}
+
+// What the patterns of one direction read: the element current model, the currents and
+// the positions.
+struct PatternInputs {
+  const files::CurrentModel& model;
+  pattern::ArrayExcitation excitation;
+};
+
+void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in, StudyOutputs& out) {
+  const Cut& cut = study.analyses.cuts[c];
+  const auto npt = static_cast<std::size_t>(pattern::range_count(cut.range));
+  std::vector<float> angle(npt), db(npt), degrees(npt);
+  std::vector<pattern::Direction> directions(npt);
+  for (std::size_t i = 0; i < npt; ++i) {
+    angle[i] = pattern::range_value(cut.range, static_cast<std::int64_t>(i + 1));
+    const float theta = cut.conical ? cut.fixed : angle[i];
+    const float phi = cut.conical ? angle[i] : cut.fixed;
+    directions[i] = pattern::direction_from_angles(theta * numeric::kDegree, phi * numeric::kDegree);
+  }
+  pattern::evaluate_directions(in.model, in.excitation, cut.code, directions, db, degrees, study.threads);
+  out.cut(c, angle, db, degrees);
+}
+
+void survey_of_direction(const Study& study, std::size_t s, const PatternInputs& in, StudyOutputs& out) {
+  const Survey& survey = study.analyses.surveys[s];
+  // The pattern file as the programs write it.
+  std::string text;
+  if (study.outputs.report || study.outputs.svg) {
+    if (survey.labels) text = numeric::edit(driver::layout::survey_header(survey.kind));
+    pattern::survey_grid(in.model, in.excitation, survey.code, survey.kind, survey.inner, survey.outer,
+                         [&](std::string_view lines) { text += lines; }, study.threads);
+  }
+  std::vector<float> inner, outer, db, degrees;
+  if (study.outputs.csv || study.outputs.npy) {
+    const std::int64_t n_inner = pattern::range_count(survey.inner);
+    const std::int64_t n_outer = pattern::range_count(survey.outer);
+    const auto total = static_cast<std::size_t>(n_inner * n_outer);
+    std::vector<pattern::Direction> directions(total);
+    inner.resize(total);
+    outer.resize(total);
+    db.resize(total);
+    degrees.resize(total);
+    for (std::size_t k = 0; k < total; ++k) {
+      inner[k] = pattern::range_value(survey.inner, static_cast<std::int64_t>(k) % n_inner + 1);
+      outer[k] = pattern::range_value(survey.outer, static_cast<std::int64_t>(k) / n_inner + 1);
+      directions[k] = pattern::survey_direction(survey.kind, inner[k], outer[k]);
+    }
+    pattern::evaluate_directions(in.model, in.excitation, survey.code, directions, db, degrees, study.threads);
+  }
+  out.survey(s, text, inner, outer, db, degrees);
+}
+
+}  // namespace
+
+coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
+  const Element& e = study.element;
+  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db};
+  std::filesystem::create_directories(study.outputs.folder);
+  const std::string scratch = (std::filesystem::path(study.outputs.folder) / "element.cur").string();
+  return coupling::prepare_fill(model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit),
+                                scratch);
+}
+
+StageTimes run_study(const Study& study, const RunOptions& options) {
+  StageTimes times;
+  Progress progress(options.quiet);
+
+  progress.begin("array");
+  const files::ArrayFile array = build_array(study.array, study.file);
+  const int n = array.element_count();
+  if (const auto pair = files::find_coincident_elements(array)) {
+    throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
+                     std::to_string(pair->second) + " are at the same position; their coupling is not defined");
+  }
+  if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
+    throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
+                     ": the array has " + std::to_string(n) + " elements");
+  }
+  times.array = progress.end();
+
+  // Nothing of size N^2 is allocated before this check.
+  const MemoryNeed need = memory_need(study, n);
+  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
+  if (available) {
+    if (const auto refusal = memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+  }
+  progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+                (available ? ", " + bytes_text(*available) + " available" : std::string()));
+
+  const coupling::FillPreparation fill = prepare_study_fill(study, array);
+  std::unique_ptr<CoupledSolver> solver =
+      options.make_solver ? options.make_solver(n, study.threads) : std::make_unique<LocalSolver>(n, study.threads);
+
+  progress.begin("fill");
+  solver->fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
+  times.fill = progress.end();
+
+  progress.begin("factorisation");
+  solver->factorise([&] { progress.note("a row of the admittance matrix is all zeros"); });
+  times.factorisation = progress.end();
+
+  const std::optional<array::FactorisedMatrix> matrix = solver->local_matrix();
+  if (study.analyses.efficiency_mode > 0 && !matrix)
+    throw StudyError(study.file + ": [analyses] efficiency needs the whole matrix, which this solver does not hold");
+
+  StudyOutputs out(study, n);
+  const auto un = static_cast<std::size_t>(n);
+  std::vector<float> pos_x(un), pos_y(un), pos_z(un), db(un), degrees(un), power(un);
+  array::element_positions(array, pos_x, pos_y, pos_z);
+
+  progress.begin("scan directions");
+  const std::size_t total = study.scan.directions.size();
+  std::vector<numeric::Complex> b, x;
+  for (std::size_t first = 0; first < total; first += kDirectionsPerBatch) {
+    const std::size_t count = std::min(kDirectionsPerBatch, total - first);
+    b.assign(count * un, {});
+    x.assign(count * un, {});
+    for (std::size_t d = 0; d < count; ++d) {
+      const ScanDirection& dir = study.scan.directions[first + d];
+      array::form_excitation(array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
+                             std::span(b).subspan(d * un, un));
+    }
+    if (study.scan.coupled) solver->solve(b, x, static_cast<int>(count));
+    else x = b;
+
+    for (std::size_t d = 0; d < count; ++d) {
+      const std::span<numeric::Complex> xd = std::span(x).subspan(d * un, un);
+      out.begin_direction(first + d);
+      if (!array::normalise_currents(xd, power)) progress.note("all element currents are zero: not normalised");
+      for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
+      out.currents(xd, db, degrees);
+      // The efficiency scales the currents of the patterns, as in the programs.
+      float eff = 1.0f;
+      if (study.analyses.efficiency_mode > 0) {
+        const std::optional<float> e = array::coupled_efficiency(study.analyses.efficiency_mode, matrix->y, xd);
+        eff = e.value_or(1.0f);
+        out.efficiency(e);
+      }
+      const float root = std::sqrt(eff);
+      for (numeric::Complex& xi : xd) xi = xi * root;
+      const PatternInputs in{fill.model, {study.element.fnorm, n, xd, pos_x, pos_y, pos_z}};
+      for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c) cut_of_direction(study, c, in, out);
+      for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s) survey_of_direction(study, s, in, out);
+      progress.step(static_cast<long>(first + d + 1), static_cast<long>(total), "directions");
+    }
+  }
+  times.directions = progress.end();
+
+  if (const auto& sweep = study.analyses.admittance_sweep) {
+    if (!matrix) throw StudyError(study.file + ": [analyses] admittance_sweep needs the whole matrix");
+    progress.begin("active admittance sweep");
+    const std::vector<array::SweepPoint> points = array::admittance_sweep(
+        array, study.element.fnorm, *matrix, study.scan.coupled, sweep->element, sweep->phi, sweep->theta);
+    out.admittance_sweep(points);
+    times.sweep = progress.end();
+  }
+  out.finish();
+  return times;
+}
+
+}  // namespace study

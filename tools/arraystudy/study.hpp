@@ -1,0 +1,111 @@
+#pragma once
+// A study: everything arraystudy computes, as read from the study file. A plain struct,
+// so that a front end (one machine or several) builds, fills, solves and writes from it
+// without looking at the file again.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../mkarray/lattice.hpp"
+#include "pattern/surveys.hpp"
+
+namespace study {
+
+// The array: an array definition file, or a lattice built as mkarray builds it, with an
+// optional random displacement of every element.
+struct ArraySource {
+  std::optional<std::string> file;
+  tools::LatticeLayout lattice;
+  double jitter = 0.0;       // largest displacement along x and y, a fraction of dx and dy
+  unsigned seed = 1;         // of the displacements
+};
+
+// The element model and its parameters (as the programs ask for them).
+struct Element {
+  bool rect_patch = false;   // false: the edge-pair model (veskan), true: the rectangular patch (vorkan)
+  float length = 0.0f;       // effective patch length, in `metres_per_unit`
+  float width = 0.0f;        // effective width (rectangular patch only)
+  float metres_per_unit = 1.0f;
+  float pol = 0.0f;          // 0 linear, -1 RHC, +1 LHC, 2 H-plane
+  int points_per_edge = 0;
+  float ratio_db = 0.0f;
+  float fnorm = 1.0f;        // normalised frequency
+};
+
+struct ScanDirection {
+  float theta = 0.0f;  // degrees
+  float phi = 0.0f;
+};
+
+struct Scan {
+  std::vector<ScanDirection> directions;  // the list, then the grid (theta inner, phi outer)
+  int phase_bits = 0;
+  bool coupled = true;
+};
+
+// A principal cut: conical (theta fixed, phi stepped) or great circle (phi fixed).
+struct Cut {
+  bool conical = false;
+  float fixed = 0.0f;
+  pattern::SurveyRange range;
+  int code = 1;
+};
+
+// A pattern survey over a grid of directions.
+struct Survey {
+  pattern::SurveyKind kind = pattern::SurveyKind::conic;
+  pattern::SurveyRange inner;
+  pattern::SurveyRange outer;
+  int code = 9;
+  bool labels = true;  // the pattern file opens with the header line naming its columns
+};
+
+// The active admittance of one element against theta in one plane.
+struct AdmittanceSweep {
+  int element = 1;
+  float phi = 0.0f;
+  pattern::SurveyRange theta;
+};
+
+// What is computed for every scan direction. New analyses add a member and a table in
+// [analyses] (study_file.cpp) and a writer (outputs.hpp).
+struct Analyses {
+  bool currents = false;
+  int efficiency_mode = 0;  // EFFMODE: 0 none, 1 uniform, 2 tapered
+  std::vector<Cut> cuts;
+  std::vector<Survey> surveys;
+  std::optional<AdmittanceSweep> admittance_sweep;  // once, independent of the scan directions
+};
+
+struct Outputs {
+  std::string folder = ".";
+  bool csv = true;
+  bool npy = false;
+  bool report = true;  // the report's listings in the programs' layout (study.txt)
+  bool svg = false;
+};
+
+struct Study {
+  std::string file;  // the study file, for messages
+  ArraySource array;
+  Element element;
+  Scan scan;
+  Analyses analyses;
+  Outputs outputs;
+  int threads = 0;  // 0: all cores
+};
+
+// A study file that cannot be read or says something arraystudy cannot take: the
+// message names the file, the key and the value.
+class StudyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a study file (TOML). Relative file names in it are taken from the study file's
+// folder. Throws StudyError.
+Study read_study(const std::string& path);
+
+}  // namespace study

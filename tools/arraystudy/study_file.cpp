@@ -1,0 +1,348 @@
+// The study file: TOML read with toml++ into the plain Study. Every refusal names the
+// file, the key (as [table] key) and the value found.
+
+#include <toml++/toml.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "../common/command_line.hpp"
+#include "numeric/capacities.hpp"
+#include "study.hpp"
+
+namespace study {
+namespace {
+
+class Reader {
+ public:
+  Reader(std::string file, const toml::table& root) : file_(std::move(file)), root_(root) {}
+
+  [[noreturn]] void fail(std::string_view key, const toml::node* value, std::string_view problem) const {
+    std::ostringstream text;
+    text << file_ << ": " << key;
+    if (value) text << " = " << shown(*value);
+    text << ": " << problem;
+    throw StudyError(text.str());
+  }
+
+  const toml::table* table(std::string_view name) const {
+    const toml::node* n = root_.get(name);
+    if (!n) return nullptr;
+    if (!n->is_table()) fail(std::string("[") + std::string(name) + "]", n, "must be a table");
+    return n->as_table();
+  }
+
+  // Refuses keys of `t` not in `known` (a misspelt key would otherwise be ignored).
+  void only(const toml::table& t, std::string_view where, std::set<std::string_view> known) const {
+    for (const auto& [k, v] : t)
+      if (!known.contains(k.str())) fail(key(where, k.str()), &v, "is not a key of " + std::string(where));
+  }
+
+  static std::string key(std::string_view where, std::string_view k) { return std::string(where) + " " + std::string(k); }
+
+  double number(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback) const {
+    const toml::node* n = t.get(k);
+    if (!n) {
+      if (fallback) return *fallback;
+      fail(key(where, k), nullptr, "is missing");
+    }
+    if (auto v = n->value<double>()) return *v;
+    fail(key(where, k), n, "must be a number");
+  }
+
+  int integer(const toml::table& t, std::string_view where, std::string_view k, std::optional<int> fallback, int lo,
+              int hi) const {
+    const toml::node* n = t.get(k);
+    if (!n) {
+      if (fallback) return *fallback;
+      fail(key(where, k), nullptr, "is missing");
+    }
+    const auto v = n->value_exact<std::int64_t>();
+    if (!v) fail(key(where, k), n, "must be a whole number");
+    if (*v < lo || *v > hi) fail(key(where, k), n, "must be " + std::to_string(lo) + " to " + std::to_string(hi));
+    return static_cast<int>(*v);
+  }
+
+  bool boolean(const toml::table& t, std::string_view where, std::string_view k, bool fallback) const {
+    const toml::node* n = t.get(k);
+    if (!n) return fallback;
+    if (auto v = n->value_exact<bool>()) return *v;
+    fail(key(where, k), n, "must be true or false");
+  }
+
+  std::string text(const toml::table& t, std::string_view where, std::string_view k,
+                   std::optional<std::string> fallback) const {
+    const toml::node* n = t.get(k);
+    if (!n) {
+      if (fallback) return *fallback;
+      fail(key(where, k), nullptr, "is missing");
+    }
+    if (auto v = n->value_exact<std::string>()) return *v;
+    fail(key(where, k), n, "must be a text in quotes");
+  }
+
+  // [start, stop, step], with at least one value.
+  pattern::SurveyRange range(const toml::table& t, std::string_view where, std::string_view k) const {
+    const toml::node* n = t.get(k);
+    if (!n) fail(key(where, k), nullptr, "is missing");
+    const toml::array* a = n->as_array();
+    if (!a || a->size() != 3) fail(key(where, k), n, "must be [start, stop, step]");
+    float v[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto x = (*a)[i].value<double>();
+      if (!x) fail(key(where, k), n, "must be [start, stop, step] of numbers");
+      v[i] = static_cast<float>(*x);
+    }
+    const pattern::SurveyRange r{v[0], v[1], v[2]};
+    if (pattern::range_count(r) < 1) fail(key(where, k), n, "gives no values (the step leads away from stop, or is 0)");
+    return r;
+  }
+
+  const std::string& file() const { return file_; }
+
+ private:
+  static std::string shown(const toml::node& n) {
+    std::ostringstream s;
+    n.visit([&s](const auto& v) { s << v; });
+    return s.str();
+  }
+
+  std::string file_;
+  const toml::table& root_;
+};
+
+std::string relative_to(const std::string& study_file, const std::string& name) {
+  const std::filesystem::path p(name);
+  if (p.is_absolute()) return name;
+  return (std::filesystem::path(study_file).parent_path() / p).string();
+}
+
+tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_view k) {
+  const std::string name = r.text(t, "[array]", k, "uniform");
+  try {
+    return tools::taper::parse(name);
+  } catch (const tools::UsageError& e) {
+    r.fail(Reader::key("[array]", k), t.get(k), e.what());
+  }
+}
+
+ArraySource read_array(const Reader& r, const toml::table& t) {
+  r.only(t, "[array]", {"file", "rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
+                        "taper_y", "jitter", "seed"});
+  ArraySource a;
+  if (t.contains("file")) {
+    if (t.contains("rows") || t.contains("columns"))
+      r.fail("[array] file", t.get("file"), "an array is a file or a lattice (rows, columns), not both");
+    a.file = relative_to(r.file(), r.text(t, "[array]", "file", std::nullopt));
+    return a;
+  }
+  tools::LatticeLayout& l = a.lattice;
+  l.max_elements = std::numeric_limits<int>::max();
+  l.rows = r.integer(t, "[array]", "rows", std::nullopt, 1, 1 << 20);
+  l.columns = r.integer(t, "[array]", "columns", std::nullopt, 1, 1 << 20);
+  l.dx = r.number(t, "[array]", "dx", 0.5);
+  l.dy = r.number(t, "[array]", "dy", 0.5);
+  l.z = r.number(t, "[array]", "z", 0.0);
+  const std::string unit = r.text(t, "[array]", "unit", "lambda");
+  const auto u = tools::parse_length_unit(unit);
+  if (!u) r.fail("[array] unit", t.get("unit"), "must be lambda, rad, m, cm, mm or in");
+  l.unit = *u;
+  l.frequency_ghz = r.number(t, "[array]", "frequency_ghz", std::nullopt);
+  if (!(l.frequency_ghz > 0.0)) r.fail("[array] frequency_ghz", t.get("frequency_ghz"), "must be above 0");
+  l.triangular = r.boolean(t, "[array]", "triangular", false);
+  l.taper_x = taper(r, t, "taper_x");
+  l.taper_y = taper(r, t, "taper_y");
+  a.jitter = r.number(t, "[array]", "jitter", 0.0);
+  if (a.jitter < 0.0 || a.jitter >= 0.5) r.fail("[array] jitter", t.get("jitter"), "must be 0 or more and below 0.5");
+  a.seed = static_cast<unsigned>(r.integer(t, "[array]", "seed", 1, 0, std::numeric_limits<int>::max()));
+  return a;
+}
+
+Element read_element(const Reader& r, const toml::table& t) {
+  r.only(t, "[element]", {"model", "length", "width", "unit", "pol", "points_per_edge", "ratio_db",
+                          "normalised_frequency"});
+  Element e;
+  const std::string model = r.text(t, "[element]", "model", std::nullopt);
+  if (model == "edge_pair") e.rect_patch = false;
+  else if (model == "rect_patch") e.rect_patch = true;
+  else r.fail("[element] model", t.get("model"), "must be \"edge_pair\" (veskan) or \"rect_patch\" (vorkan)");
+  e.length = static_cast<float>(r.number(t, "[element]", "length", std::nullopt));
+  if (!(e.length > 0.0f)) r.fail("[element] length", t.get("length"), "must be above 0");
+  if (e.rect_patch) {
+    e.width = static_cast<float>(r.number(t, "[element]", "width", std::nullopt));
+    if (!(e.width > 0.0f)) r.fail("[element] width", t.get("width"), "must be above 0");
+  } else if (t.contains("width")) {
+    r.fail("[element] width", t.get("width"), "the edge-pair model's patch is square: give no width");
+  }
+  // The programs' length units.
+  const std::string unit = r.text(t, "[element]", "unit", "m");
+  if (unit == "in") e.metres_per_unit = 0.0254f;
+  else if (unit == "ft") e.metres_per_unit = 0.3048f;
+  else if (unit == "cm") e.metres_per_unit = 0.01f;
+  else if (unit == "m") e.metres_per_unit = 1.0f;
+  else r.fail("[element] unit", t.get("unit"), "must be in, ft, cm or m");
+  e.pol = static_cast<float>(r.number(t, "[element]", "pol", 0.0));
+  e.points_per_edge = r.integer(t, "[element]", "points_per_edge", std::nullopt, 1, capacity::kMaxPointsPerEdge);
+  e.ratio_db = static_cast<float>(r.number(t, "[element]", "ratio_db", 0.0));
+  e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", 1.0));
+  if (!(e.fnorm > 0.0f)) r.fail("[element] normalised_frequency", t.get("normalised_frequency"), "must be above 0");
+  return e;
+}
+
+Scan read_scan(const Reader& r, const toml::table& t) {
+  r.only(t, "[scan]", {"directions", "theta", "phi", "phase_bits", "coupled"});
+  Scan s;
+  if (const toml::node* n = t.get("directions")) {
+    const toml::array* list = n->as_array();
+    if (!list) r.fail("[scan] directions", n, "must be a list of [theta, phi]");
+    for (const toml::node& d : *list) {
+      const toml::array* pair = d.as_array();
+      const auto th = pair && pair->size() == 2 ? (*pair)[0].value<double>() : std::nullopt;
+      const auto ph = pair && pair->size() == 2 ? (*pair)[1].value<double>() : std::nullopt;
+      if (!th || !ph) r.fail("[scan] directions", &d, "every direction must be [theta, phi] in degrees");
+      s.directions.push_back({static_cast<float>(*th), static_cast<float>(*ph)});
+    }
+  }
+  if (t.contains("theta") || t.contains("phi")) {
+    const pattern::SurveyRange theta = r.range(t, "[scan]", "theta");
+    const pattern::SurveyRange phi = r.range(t, "[scan]", "phi");
+    for (std::int64_t j = 1; j <= pattern::range_count(phi); ++j)
+      for (std::int64_t i = 1; i <= pattern::range_count(theta); ++i)
+        s.directions.push_back({pattern::range_value(theta, i), pattern::range_value(phi, j)});
+  }
+  if (s.directions.empty()) r.fail("[scan]", nullptr, "gives no scan direction (directions, or theta and phi ranges)");
+  s.phase_bits = r.integer(t, "[scan]", "phase_bits", 0, 0, 16);
+  s.coupled = r.boolean(t, "[scan]", "coupled", true);
+  return s;
+}
+
+Cut read_cut(const Reader& r, const toml::table& t) {
+  r.only(t, "[[analyses.cuts]]", {"type", "fixed", "range", "code"});
+  Cut c;
+  const std::string type = r.text(t, "[[analyses.cuts]]", "type", std::nullopt);
+  if (type == "conical") c.conical = true;
+  else if (type != "great_circle") r.fail("[[analyses.cuts]] type", t.get("type"), "must be conical or great_circle");
+  c.fixed = static_cast<float>(r.number(t, "[[analyses.cuts]]", "fixed", std::nullopt));
+  c.range = r.range(t, "[[analyses.cuts]]", "range");
+  if (pattern::range_count(c.range) > capacity::kCutPoints)
+    r.fail("[[analyses.cuts]] range", t.get("range"), "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
+  c.code = r.integer(t, "[[analyses.cuts]]", "code", 1, 1, 9);
+  return c;
+}
+
+Survey read_survey(const Reader& r, const toml::table& t) {
+  r.only(t, "[[analyses.surveys]]", {"kind", "inner", "outer", "code", "labels"});
+  Survey s;
+  const std::string kind = r.text(t, "[[analyses.surveys]]", "kind", std::nullopt);
+  using K = pattern::SurveyKind;
+  if (kind == "conic") s.kind = K::conic;
+  else if (kind == "great_circle") s.kind = K::great_circle;
+  else if (kind == "az_over_el") s.kind = K::az_over_el;
+  else if (kind == "el_over_az") s.kind = K::el_over_az;
+  else if (kind == "az_and_el") s.kind = K::az_and_el;
+  else if (kind == "uv") s.kind = K::uv;
+  else
+    r.fail("[[analyses.surveys]] kind", t.get("kind"),
+           "must be conic, great_circle, az_over_el, el_over_az, az_and_el or uv");
+  s.inner = r.range(t, "[[analyses.surveys]]", "inner");
+  s.outer = r.range(t, "[[analyses.surveys]]", "outer");
+  s.code = r.integer(t, "[[analyses.surveys]]", "code", 9, 1, 9);
+  s.labels = r.boolean(t, "[[analyses.surveys]]", "labels", true);
+  return s;
+}
+
+template <class Item>
+std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_view k,
+                            Item (*one)(const Reader&, const toml::table&)) {
+  std::vector<Item> items;
+  const toml::node* n = t.get(k);
+  if (!n) return items;
+  const toml::array* list = n->as_array();
+  if (!list) r.fail(Reader::key("[analyses]", k), n, "must be a list of tables ([[analyses." + std::string(k) + "]])");
+  for (const toml::node& item : *list) {
+    if (!item.is_table()) r.fail(Reader::key("[analyses]", k), &item, "every entry must be a table");
+    items.push_back(one(r, *item.as_table()));
+  }
+  return items;
+}
+
+Analyses read_analyses(const Reader& r, const toml::table& t) {
+  r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep"});
+  Analyses a;
+  a.currents = r.boolean(t, "[analyses]", "currents", false);
+  const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
+  if (eff == "none") a.efficiency_mode = 0;
+  else if (eff == "uniform") a.efficiency_mode = 1;
+  else if (eff == "tapered") a.efficiency_mode = 2;
+  else r.fail("[analyses] efficiency", t.get("efficiency"), "must be none, uniform or tapered");
+  a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
+  a.surveys = read_list<Survey>(r, t, "surveys", read_survey);
+  if (const toml::node* n = t.get("admittance_sweep")) {
+    if (!n->is_table()) r.fail("[analyses] admittance_sweep", n, "must be a table");
+    const toml::table& s = *n->as_table();
+    r.only(s, "[analyses.admittance_sweep]", {"element", "phi", "theta"});
+    AdmittanceSweep sweep;
+    sweep.element = r.integer(s, "[analyses.admittance_sweep]", "element", std::nullopt, 1,
+                              std::numeric_limits<int>::max());
+    sweep.phi = static_cast<float>(r.number(s, "[analyses.admittance_sweep]", "phi", 0.0));
+    sweep.theta = r.range(s, "[analyses.admittance_sweep]", "theta");
+    if (pattern::range_count(sweep.theta) > capacity::kCutPoints)
+      r.fail("[analyses.admittance_sweep] theta", s.get("theta"),
+             "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
+    a.admittance_sweep = sweep;
+  }
+  return a;
+}
+
+Outputs read_outputs(const Reader& r, const toml::table& t) {
+  r.only(t, "[output]", {"folder", "formats"});
+  Outputs o;
+  o.folder = relative_to(r.file(), r.text(t, "[output]", "folder", "."));
+  if (const toml::node* n = t.get("formats")) {
+    const toml::array* list = n->as_array();
+    if (!list) r.fail("[output] formats", n, "must be a list such as [\"csv\", \"npy\", \"report\", \"svg\"]");
+    o.csv = o.npy = o.report = o.svg = false;
+    for (const toml::node& f : *list) {
+      const auto name = f.value_exact<std::string>();
+      if (name == "csv") o.csv = true;
+      else if (name == "npy") o.npy = true;
+      else if (name == "report") o.report = true;
+      else if (name == "svg") o.svg = true;
+      else r.fail("[output] formats", &f, "is not one of csv, npy, report, svg");
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+Study read_study(const std::string& path) {
+  toml::table root;
+  try {
+    root = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    std::ostringstream text;
+    text << path << ": line " << e.source().begin.line << ": " << e.description();
+    throw StudyError(text.str());
+  }
+  const Reader r(path, root);
+  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "threads"});
+  Study s;
+  s.file = path;
+  const toml::table* array = r.table("array");
+  if (!array) r.fail("[array]", nullptr, "is missing");
+  s.array = read_array(r, *array);
+  const toml::table* element = r.table("element");
+  if (!element) r.fail("[element]", nullptr, "is missing");
+  s.element = read_element(r, *element);
+  const toml::table* scan = r.table("scan");
+  if (!scan) r.fail("[scan]", nullptr, "is missing");
+  s.scan = read_scan(r, *scan);
+  if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
+  if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
+  s.threads = r.integer(root, "", "threads", 0, 0, 1024);
+  return s;
+}
+
+}  // namespace study

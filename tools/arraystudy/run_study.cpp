@@ -104,13 +104,17 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   times.array = progress.end();
 
   // Nothing of size N^2 is allocated before this check.
-  const MemoryNeed need = memory_need(study, n);
-  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
-  if (available) {
-    if (const auto refusal = memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+  if (options.check_memory) {
+    options.check_memory(study, n);
+  } else {
+    const MemoryNeed need = memory_need(study, n);
+    const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
+    if (available) {
+      if (const auto refusal = memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+    }
+    progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+                  (available ? ", " + bytes_text(*available) + " available" : std::string()));
   }
-  progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
-                (available ? ", " + bytes_text(*available) + " available" : std::string()));
 
   const coupling::FillPreparation fill = prepare_study_fill(study, array);
   std::unique_ptr<CoupledSolver> solver =

@@ -56,9 +56,13 @@ std::uint64_t bytes_per_process(const BlockCyclic& layout, int directions) {
   // b, x and a correction on every process and the gathered pieces; the residual sums in
   // double and the right-hand sides of this process's rows.
   const std::uint64_t directions_storage = 4 * n * d * kComplex + rows * d * (16 + 2 * kComplex);
-  // The fill's tile tables and PCGETRF's panels.
-  const auto tile = static_cast<std::uint64_t>(coupling::kFillTile);
-  const std::uint64_t working = tile * tile * 44 + 2 * (rows + n) * static_cast<std::uint64_t>(layout.nb) * kComplex;
+  // The tables of the largest block filled at once (an id, a displacement and a value per
+  // entry, in a hash table at most half full) and PCGETRF's panels.
+  const auto run = [](int n_, int nb, int procs) {
+    return static_cast<std::uint64_t>(procs == 1 ? std::min(n_, coupling::kFillTile) : std::min(n_, nb));
+  };
+  const std::uint64_t block = run(layout.rows, layout.mb, layout.nprow) * run(layout.cols, layout.nb, layout.npcol);
+  const std::uint64_t working = block * 44 + 2 * (rows + n) * static_cast<std::uint64_t>(layout.nb) * kComplex;
   return matrices + pivots + directions_storage + working;
 }
 

@@ -94,11 +94,13 @@ int threads_per_process(int requested) {
 // ---------------------------------------------------------------- the memory check
 // Every process weighs its share; process 0 refuses the study when a node cannot hold the
 // shares of its processes (or, with --memory-limit, a process cannot hold its own).
-std::optional<std::string> memory_verdict(int n, int directions, std::optional<std::uint64_t> limit) {
+// `extra` is what this process needs besides its share (process 0: the study's outputs).
+std::optional<std::string> memory_verdict(int n, int directions, std::uint64_t extra,
+                                          std::optional<std::uint64_t> limit) {
   const BlockCyclic layout = matrix_layout(n, world_size(), world_rank());
   const Node node = this_node();
   const std::optional<std::uint64_t> available = limit ? limit : available_memory();
-  double mine[3] = {static_cast<double>(bytes_per_process(layout, directions)),
+  double mine[3] = {static_cast<double>(bytes_per_process(layout, directions) + extra),
                     available ? static_cast<double>(*available) : -1.0, static_cast<double>(node.leader)};
   std::vector<double> all(3 * static_cast<std::size_t>(world_size()));
   MPI_Gather(mine, 3, MPI_DOUBLE, all.data(), 3, MPI_DOUBLE, 0, MPI_COMM_WORLD);
@@ -235,7 +237,7 @@ void serve(std::optional<std::uint64_t> memory_limit) {
     together([&] {
       switch (r.ask) {
         case Ask::quit: break;
-        case Ask::check_memory: memory_verdict(r.n, r.count, memory_limit); break;
+        case Ask::check_memory: memory_verdict(r.n, r.count, 0, memory_limit); break;
         case Ask::allocate: allocate(held, r); break;
         case Ask::fill:
           share_preparation(fill);
@@ -295,11 +297,13 @@ int run_root(const std::string& file, RunOptions options) {
     options.check_memory = [&](const Study&, int n) {
       broadcast({Ask::check_memory, n, directions, s.threads});
       std::optional<std::string> refusal;
-      together([&] { refusal = memory_verdict(n, directions, limit); });
+      // Process 0 also keeps the study's batches of directions, its array and its pattern tables.
+      const std::uint64_t outputs = memory_need(s, n).working;
+      together([&] { refusal = memory_verdict(n, directions, outputs, limit); });
       if (refusal) throw MemoryRefusal(*refusal);
       if (!options.quiet)
         std::fprintf(stderr, "arraystudy: %d elements over %d processes, %s on process 0\n", n, world_size(),
-                     bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions)).c_str());
+                     bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
     };
     options.make_solver = [](int n, int threads) { return std::make_unique<SpreadSolver>(n, threads); };
     const StageTimes t = run_study(s, options);

@@ -1,5 +1,7 @@
 #include "distributed_admittance.hpp"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -34,7 +36,32 @@ void check(int info, const char* routine) {
   if (info < 0) throw std::logic_error(std::string(routine) + ": argument " + std::to_string(-info) + " is wrong");
 }
 
+int rank() {
+  int r = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &r);
+  return r;
+}
+
 }  // namespace
+
+Node this_node() {
+  MPI_Comm shared;
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank(), MPI_INFO_NULL, &shared);
+  Node node;
+  MPI_Comm_size(shared, &node.processes);
+  node.leader = rank();
+  MPI_Allreduce(MPI_IN_PLACE, &node.leader, 1, MPI_INT, MPI_MIN, shared);
+  MPI_Comm_free(&shared);
+  return node;
+}
+
+int threads_per_process(int requested) {
+  static const Node node = this_node();
+  const int threads = requested > 0 ? requested : std::max(1, numeric::worker_count(0) / node.processes);
+  using SetThreads = void (*)(int);
+  if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) set(threads);
+  return threads;
+}
 
 BlockCyclic matrix_layout(int n, int processes, int rank) {
   BlockCyclic l;

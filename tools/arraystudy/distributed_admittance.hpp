@@ -27,6 +27,18 @@ namespace study::distributed {
 // even over the processes for a few hundred elements and more.
 inline constexpr int kBlock = 64;
 
+// The processes of the job on this process's node.
+struct Node {
+  int processes = 1;
+  int leader = 0;  // world rank of the node's first process
+};
+Node this_node();  // collective
+
+// The study's threads, or the node's cores shared out among its processes; the BLAS
+// under ScaLAPACK (OpenBLAS when it is the one installed) is given the same number.
+// Collective on its first call.
+int threads_per_process(int requested);
+
 // The layout of an n x n matrix on `processes` processes, seen from process `rank`
 // (ranks go along the rows of the grid).
 BlockCyclic matrix_layout(int n, int processes, int rank);

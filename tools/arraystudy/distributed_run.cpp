@@ -1,6 +1,5 @@
 #include "distributed_run.hpp"
 
-#include <dlfcn.h>
 #include <mpi.h>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include "../common/command_line.hpp"
 #include "distributed_admittance.hpp"
 #include "memory_check.hpp"
-#include "numeric/parallel.hpp"
 
 namespace study::distributed {
 namespace {
@@ -62,33 +60,6 @@ void together(const Stage& stage) {
 Request broadcast(Request request) {
   MPI_Bcast(&request, sizeof request, MPI_BYTE, 0, MPI_COMM_WORLD);
   return request;
-}
-
-// The processes on this process's node and its place among them.
-struct Node {
-  int processes = 1;
-  int leader = 0;  // world rank of the node's first process
-};
-
-Node this_node() {
-  MPI_Comm shared;
-  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, world_rank(), MPI_INFO_NULL, &shared);
-  Node node;
-  MPI_Comm_size(shared, &node.processes);
-  node.leader = world_rank();
-  MPI_Allreduce(MPI_IN_PLACE, &node.leader, 1, MPI_INT, MPI_MIN, shared);
-  MPI_Comm_free(&shared);
-  return node;
-}
-
-// The study's threads, or the node's cores shared out among its processes; the BLAS
-// under ScaLAPACK (OpenBLAS when it is the one installed) gets the same number.
-int threads_per_process(int requested) {
-  static const Node node = this_node();
-  const int threads = requested > 0 ? requested : std::max(1, numeric::worker_count(0) / node.processes);
-  using SetThreads = void (*)(int);
-  if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) set(threads);
-  return threads;
 }
 
 // ---------------------------------------------------------------- the memory check

@@ -60,8 +60,8 @@ struct Outcome {
 };
 
 // Runs `command` in `folder` (holding study.toml), for at most a minute.
-Outcome run_in(const std::string& folder, const std::string& command) {
-  test_support::write_text(folder + "/study.toml", kStudy);
+Outcome run_in(const std::string& folder, const std::string& command, const std::string& study = kStudy) {
+  test_support::write_text(folder + "/study.toml", study);
   const std::string line = "cd '" + folder + "' && timeout 60 " + command + " study.toml >console.txt 2>errors.txt";
   const int raw = std::system(line.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_support::read_text(folder + "/errors.txt")};
@@ -161,6 +161,18 @@ TEST(ArraystudyMpi, AStudyThatDoesNotFitTheProcessesIsRefusedBeforeTheFill) {
 
   test_support::ScratchDir fits;
   EXPECT_EQ(run_in(fits.path().string(), mpirun(2) + " --memory-limit 500M").status, 0);
+}
+
+TEST(ArraystudyMpi, AnalysesOfTheWholeMatrixAreRefusedBeforeTheFill) {
+  for (const char* analysis : {"efficiency = \"uniform\"\n", "[analyses.admittance_sweep]\nelement = 3\ntheta = [0, 60, 30]\n"}) {
+    std::string study = kStudy;
+    study.insert(study.find("\n[[analyses.cuts]]") + 1, std::string(analysis) + "\n");
+    test_support::ScratchDir dir;
+    const Outcome run = run_in(dir.path().string(), mpirun(2), study);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("need the whole matrix, which a distributed run does not hold"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv")));
+  }
 }
 
 }  // namespace

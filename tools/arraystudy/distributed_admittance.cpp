@@ -32,6 +32,21 @@ std::vector<Run> runs(int n, int nb, int p, int procs) {
   return out;
 }
 
+// sr[i], si[i] += Re, Im of c[i] * x for i < count, in double precision: one column's
+// step of the residual sums. Also built for AVX2 (not for fused multiply-add targets,
+// where the compiler would fuse the written-out complex product).
+__attribute__((target_clones("avx2", "default"))) void add_column_product(double* __restrict sr,
+                                                                          double* __restrict si,
+                                                                          const numeric::Complex* __restrict c,
+                                                                          numeric::Complex x, std::size_t count) {
+  const double xr = x.re, xi = x.im;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double ar = c[i].re, ai = c[i].im;
+    sr[i] = sr[i] + (ar * xr - ai * xi);
+    si[i] = si[i] + (ar * xi + ai * xr);
+  }
+}
+
 void check(int info, const char* routine) {
   if (info < 0) throw std::logic_error(std::string(routine) + ": argument " + std::to_string(-info) + " is wrong");
 }
@@ -244,14 +259,8 @@ void DistributedAdmittance::improve(std::span<const numeric::Complex> b, std::sp
     double* const sr = sum.data() + 2 * urows * d;
     double* const si = sr + urows;
     for (int lj = 0; lj < layout_.local_cols(); ++lj) {
-      const numeric::Complex xj = x[d * n + static_cast<std::size_t>(layout_.global_col(lj))];
-      const double xr = xj.re, xi = xj.im;
-      const numeric::Complex* column = y_.data() + static_cast<std::size_t>(lj) * lld;
-      for (std::size_t i = 0; i < urows; ++i) {
-        const double ar = column[i].re, ai = column[i].im;
-        sr[i] = sr[i] + (ar * xr - ai * xi);
-        si[i] = si[i] + (ar * xi + ai * xr);
-      }
+      add_column_product(sr, si, y_.data() + static_cast<std::size_t>(lj) * lld,
+                         x[d * n + static_cast<std::size_t>(layout_.global_col(lj))], urows);
     }
   });
   MPI_Allreduce(MPI_IN_PLACE, sum.data(), static_cast<int>(sum.size()), MPI_DOUBLE, MPI_SUM, row_comm_);

@@ -266,6 +266,10 @@ int run_root(const std::string& file, RunOptions options) {
     const int directions = static_cast<int>(std::min(s.scan.directions.size(), kDirectionsPerBatch));
     const std::optional<std::uint64_t> limit = options.memory_limit;
     options.check_memory = [&](const Study&, int n) {
+      // Refused here rather than after the fill: no process holds the whole matrix.
+      if (s.analyses.efficiency_mode > 0 || s.analyses.admittance_sweep)
+        throw StudyError(s.file + ": [analyses] efficiency and admittance_sweep need the whole matrix, which a "
+                                  "distributed run does not hold; run them on one machine");
       broadcast({Ask::check_memory, n, directions, s.threads});
       std::optional<std::string> refusal;
       // Process 0 also keeps the study's batches of directions, its array and its pattern tables.

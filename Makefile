@@ -26,11 +26,13 @@ define install_missing
 	fi
 endef
 
-# What the demonstration needs: the compiler, CMake, and rsvg-convert for the PNG pictures.
+# What the demonstration needs: the compiler, CMake, rsvg-convert for the PNG pictures, and
+# toml++ for the study files of arraystudy (built with the tools).
 DEMO_CHECKS := \
 	command -v cmake        >/dev/null 2>&1 || missing="$$missing cmake"; \
 	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
-	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin";
+	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin"; \
+	[ -f /usr/include/toml++/toml.h ]         || missing="$$missing libtomlplusplus-dev";
 
 # What the tests need besides: the test and benchmark libraries, the HP-GL interpreter the
 # plot tests render with, the headless browser that opens the run page, libpng to read

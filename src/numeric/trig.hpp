@@ -8,7 +8,8 @@
 // pi/2) and the polynomials are evaluated in double, then rounded once to single
 // precision: the result is the correctly rounded sine or cosine for all but a vanishing
 // share of arguments. Accurate for |x| up to about 1e6 radians, far beyond any phase of
-// an array of 1024 elements; larger arguments give finite but meaningless values.
+// an array of tens of thousands of elements (a 128 x 128 lattice at half a wavelength
+// spans about 400 radians); larger arguments give finite but meaningless values.
 
 #include <bit>
 #include <cstdint>

@@ -265,6 +265,7 @@ int run_root(const std::string& file, RunOptions options) {
     const Study s = read_study(file);
     const int directions = static_cast<int>(std::min(s.scan.directions.size(), kDirectionsPerBatch));
     const std::optional<std::uint64_t> limit = options.memory_limit;
+    int noted = 0;  // a lattice is checked before it is built and again after
     options.check_memory = [&](const Study&, int n) {
       // Refused here rather than after the fill: no process holds the whole matrix.
       if (s.analyses.efficiency_mode > 0 || s.analyses.admittance_sweep)
@@ -276,9 +277,10 @@ int run_root(const std::string& file, RunOptions options) {
       const std::uint64_t outputs = memory_need(s, n).working;
       together([&] { refusal = memory_verdict(n, directions, outputs, limit); });
       if (refusal) throw MemoryRefusal(*refusal);
-      if (!options.quiet)
+      if (!options.quiet && n != noted)
         std::fprintf(stderr, "arraystudy: %d elements over %d processes, %s on process 0\n", n, world_size(),
                      bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
+      noted = n;
     };
     options.make_solver = [](int n, int threads) { return std::make_unique<SpreadSolver>(n, threads); };
     const StageTimes t = run_study(s, options);

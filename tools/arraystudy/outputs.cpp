@@ -56,7 +56,7 @@ StudyOutputs::StudyOutputs(const Study& study, int n) : study_(study), n_(n) {
                                std::string(cut.conical ? "conical cut, theta = " : "great-circle cut, phi = ") +
                                    real(cut.fixed) + ", output code " + std::to_string(cut.code),
                                direction_columns() + (cut.conical ? ",phi_deg" : ",theta_deg") + ",db,phase_deg",
-                               NpyFile::Type::float32, {dirs, npt, 3}));
+                               NpyFile::Type::float32, {directions_computed(cut.directions, dirs), npt, 3}));
   }
   for (std::size_t s = 0; s < a.surveys.size(); ++s) {
     const Survey& survey = a.surveys[s];
@@ -66,7 +66,7 @@ StudyOutputs::StudyOutputs(const Study& study, int n) : study_(study), n_(n) {
                                   "pattern survey, output code " + std::to_string(survey.code) +
                                       ", inner coordinate fastest",
                                   direction_columns() + ",inner,outer,db,phase_deg", NpyFile::Type::float32,
-                                  {dirs, points, 4}));
+                                  {directions_computed(survey.directions, dirs), points, 4}));
   }
   if (a.admittance_sweep) {
     const auto npt = static_cast<std::size_t>(pattern::range_count(a.admittance_sweep->theta));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@ class Progress {
   void begin(const std::string& stage) {
     stage_ = stage;
     start_ = std::chrono::steady_clock::now();
+    cpu_start_ = std::clock();
     show("");
   }
   void step(long done, long total, const char* what) {
@@ -26,8 +28,11 @@ class Progress {
   // Ends the stage; returns its seconds.
   double end() {
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    // The processor time of all threads beside the wall time: on a machine shared with
+    // other work the wall time says little.
+    const double cpu = static_cast<double>(std::clock() - cpu_start_) / CLOCKS_PER_SEC;
     char text[64];
-    std::snprintf(text, sizeof text, "done in %.2f s", s);
+    std::snprintf(text, sizeof text, "done in %.2f s (processor time %.2f s)", s, cpu);
     show(text, true);
     return s;
   }
@@ -50,6 +55,7 @@ class Progress {
   bool terminal_;
   std::string stage_;
   std::chrono::steady_clock::time_point start_;
+  std::clock_t cpu_start_ = 0;
 };
 
 }  // namespace study

@@ -1,6 +1,8 @@
 #include "run_study.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "array/admittance.hpp"
@@ -19,6 +21,10 @@
 
 namespace study {
 namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 const coupling::ElementModelSteps& model_steps(const Element& e) {
   return e.rect_patch ? coupling::rect_patch::model_steps() : coupling::edge_pair::model_steps();
@@ -90,6 +96,20 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   StageTimes times;
   Progress progress(options.quiet);
 
+  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
+  const auto check_memory = [&](std::int64_t n) {
+    // Beyond this the count of a matrix's entries alone would not fit any memory.
+    constexpr std::int64_t kMost = std::int64_t{1} << 28;
+    const int counted = static_cast<int>(std::min(n, kMost));
+    if (options.check_memory) return options.check_memory(study, counted);
+    if (!available) return;
+    if (const auto refusal = memory_refusal(memory_need(study, counted), *available, counted))
+      throw MemoryRefusal(*refusal);
+  };
+  // A lattice is checked before it is built, an array file once it is read.
+  if (!study.array.file)
+    check_memory(static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns);
+
   progress.begin("array");
   const files::ArrayFile array = build_array(study.array, study.file);
   const int n = array.element_count();
@@ -104,14 +124,9 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   times.array = progress.end();
 
   // Nothing of size N^2 is allocated before this check.
-  if (options.check_memory) {
-    options.check_memory(study, n);
-  } else {
+  check_memory(n);
+  if (!options.check_memory) {
     const MemoryNeed need = memory_need(study, n);
-    const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
-    if (available) {
-      if (const auto refusal = memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
-    }
     progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
                   (available ? ", " + bytes_text(*available) + " available" : std::string()));
   }
@@ -149,8 +164,10 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
       array::form_excitation(array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
                              std::span(b).subspan(d * un, un));
     }
+    const auto solve_start = std::chrono::steady_clock::now();
     if (study.scan.coupled) solver->solve(b, x, static_cast<int>(count));
     else x = b;
+    times.solves += seconds_since(solve_start);
 
     for (std::size_t d = 0; d < count; ++d) {
       const std::span<numeric::Complex> xd = std::span(x).subspan(d * un, un);
@@ -168,8 +185,13 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
       const float root = std::sqrt(eff);
       for (numeric::Complex& xi : xd) xi = xi * root;
       const PatternInputs in{fill.model, {study.element.fnorm, n, xd, pos_x, pos_y, pos_z}};
-      for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c) cut_of_direction(study, c, in, out);
-      for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s) survey_of_direction(study, s, in, out);
+      const auto pattern_start = std::chrono::steady_clock::now();
+      const std::size_t k = first + d;
+      for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
+        if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, out);
+      for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
+        if (computed_for(study.analyses.surveys[s].directions, k)) survey_of_direction(study, s, in, out);
+      times.patterns += seconds_since(pattern_start);
       progress.step(static_cast<long>(first + d + 1), static_cast<long>(total), "directions");
     }
   }

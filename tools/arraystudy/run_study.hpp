@@ -25,7 +25,11 @@ class MemoryRefusal : public std::runtime_error {
 
 // Seconds of each stage, for the benchmarks and the closing line.
 struct StageTimes {
-  double array = 0, fill = 0, factorisation = 0, directions = 0, sweep = 0;
+  double array = 0, fill = 0, factorisation = 0;
+  double directions = 0;  // all scan directions: excitations, solves, analyses, outputs
+  double solves = 0;      // of which the coupled solves
+  double patterns = 0;    // of which the cuts and surveys
+  double sweep = 0;
 };
 
 struct RunOptions {

@@ -51,6 +51,7 @@ struct Cut {
   float fixed = 0.0f;
   pattern::SurveyRange range;
   int code = 1;
+  std::vector<int> directions;  // the scan directions (from 1) it is computed for; empty: all
 };
 
 // A pattern survey over a grid of directions.
@@ -60,7 +61,23 @@ struct Survey {
   pattern::SurveyRange outer;
   int code = 9;
   bool labels = true;  // the pattern file opens with the header line naming its columns
+  std::vector<int> directions;  // the scan directions (from 1) it is computed for; empty: all
 };
+
+// Whether a cut or survey with `directions` is computed for scan direction k (from 0).
+inline bool computed_for(const std::vector<int>& directions, std::size_t k) {
+  if (directions.empty()) return true;
+  for (int d : directions)
+    if (static_cast<std::size_t>(d) == k + 1) return true;
+  return false;
+}
+
+// How many of `total` scan directions it is computed for.
+inline std::size_t directions_computed(const std::vector<int>& directions, std::size_t total) {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < total; ++k) count += computed_for(directions, k) ? 1 : 0;
+  return count;
+}
 
 // The active admittance of one element against theta in one plane.
 struct AdmittanceSweep {

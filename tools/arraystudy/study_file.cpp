@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -99,6 +100,23 @@ class Reader {
     return r;
   }
 
+  // `directions`: a list of scan direction numbers (from 1), checked against the scan
+  // once it is read.
+  std::vector<int> direction_numbers(const toml::table& t, std::string_view where) const {
+    std::vector<int> numbers;
+    const toml::node* n = t.get("directions");
+    if (!n) return numbers;
+    const toml::array* list = n->as_array();
+    if (!list || list->empty()) fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+    for (const toml::node& d : *list) {
+      const auto v = d.value_exact<std::int64_t>();
+      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
+        fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+      numbers.push_back(static_cast<int>(*v));
+    }
+    return numbers;
+  }
+
   const std::string& file() const { return file_; }
 
  private:
@@ -138,7 +156,7 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
     return a;
   }
   tools::LatticeLayout& l = a.lattice;
-  l.max_elements = std::numeric_limits<int>::max();
+  l.max_elements = std::numeric_limits<int>::max();  // memory decides, before the lattice is built
   l.rows = r.integer(t, "[array]", "rows", std::nullopt, 1, 1 << 20);
   l.columns = r.integer(t, "[array]", "columns", std::nullopt, 1, 1 << 20);
   l.dx = r.number(t, "[array]", "dx", 0.5);
@@ -218,7 +236,7 @@ Scan read_scan(const Reader& r, const toml::table& t) {
 }
 
 Cut read_cut(const Reader& r, const toml::table& t) {
-  r.only(t, "[[analyses.cuts]]", {"type", "fixed", "range", "code"});
+  r.only(t, "[[analyses.cuts]]", {"type", "fixed", "range", "code", "directions"});
   Cut c;
   const std::string type = r.text(t, "[[analyses.cuts]]", "type", std::nullopt);
   if (type == "conical") c.conical = true;
@@ -228,11 +246,12 @@ Cut read_cut(const Reader& r, const toml::table& t) {
   if (pattern::range_count(c.range) > capacity::kCutPoints)
     r.fail("[[analyses.cuts]] range", t.get("range"), "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
   c.code = r.integer(t, "[[analyses.cuts]]", "code", 1, 1, 9);
+  c.directions = r.direction_numbers(t, "[[analyses.cuts]]");
   return c;
 }
 
 Survey read_survey(const Reader& r, const toml::table& t) {
-  r.only(t, "[[analyses.surveys]]", {"kind", "inner", "outer", "code", "labels"});
+  r.only(t, "[[analyses.surveys]]", {"kind", "inner", "outer", "code", "labels", "directions"});
   Survey s;
   const std::string kind = r.text(t, "[[analyses.surveys]]", "kind", std::nullopt);
   using K = pattern::SurveyKind;
@@ -249,6 +268,7 @@ Survey read_survey(const Reader& r, const toml::table& t) {
   s.outer = r.range(t, "[[analyses.surveys]]", "outer");
   s.code = r.integer(t, "[[analyses.surveys]]", "code", 9, 1, 9);
   s.labels = r.boolean(t, "[[analyses.surveys]]", "labels", true);
+  s.directions = r.direction_numbers(t, "[[analyses.surveys]]");
   return s;
 }
 
@@ -342,6 +362,14 @@ Study read_study(const std::string& path) {
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
   s.threads = r.integer(root, "", "threads", 0, 0, 1024);
+  const auto check_numbers = [&](const std::vector<int>& numbers, std::string_view where) {
+    for (int d : numbers)
+      if (static_cast<std::size_t>(d) > s.scan.directions.size())
+        throw StudyError(path + ": " + std::string(where) + " directions: " + std::to_string(d) + ": the scan has " +
+                         std::to_string(s.scan.directions.size()) + " directions");
+  };
+  for (const Cut& c : s.analyses.cuts) check_numbers(c.directions, "[[analyses.cuts]]");
+  for (const Survey& v : s.analyses.surveys) check_numbers(v.directions, "[[analyses.surveys]]");
   return s;
 }
 

@@ -1,0 +1,149 @@
+// The study file: a complete study is read into the plain struct (lattice, element, the
+// grid of scan directions in its order, analyses, outputs), and every refusal names the
+// file, the key and the value found.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "arraystudy/study.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+// A valid study; the cases below replace one line of it.
+const std::string kValid = R"([array]
+rows = 3
+columns = 4
+dx = 0.6
+frequency_ghz = 3.0
+taper_x = "taylor:30:4"
+jitter = 0.1
+seed = 5
+
+[element]
+model = "rect_patch"
+unit = "cm"
+length = 3.0
+width = 4.0
+points_per_edge = 4
+
+[scan]
+theta = [0, 20, 10]
+phi = [0, 90, 90]
+phase_bits = 3
+
+[analyses]
+currents = true
+efficiency = "uniform"
+
+[[analyses.cuts]]
+type = "great_circle"
+fixed = 45
+range = [-90, 90, 1]
+code = 9
+directions = [2, 4]
+
+[analyses.admittance_sweep]
+element = 7
+theta = [0, 60, 2]
+
+[output]
+folder = "out"
+formats = ["npy", "report"]
+)";
+
+std::string replaced(const std::string& line, const std::string& by) {
+  std::string text = kValid;
+  const std::size_t at = text.find(line + "\n");
+  EXPECT_NE(at, std::string::npos) << line;
+  return text.replace(at, line.size(), by);
+}
+
+TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.file("s.toml");
+  test_support::write_text(file, kValid);
+  const study::Study s = study::read_study(file);
+  EXPECT_EQ(s.array.lattice.rows, 3);
+  EXPECT_EQ(s.array.lattice.columns, 4);
+  EXPECT_EQ(s.array.lattice.taper_x.kind, tools::taper::Kind::taylor);
+  EXPECT_DOUBLE_EQ(s.array.jitter, 0.1);
+  EXPECT_TRUE(s.element.rect_patch);
+  EXPECT_FLOAT_EQ(s.element.metres_per_unit, 0.01f);
+  // The grid: theta fastest, then phi.
+  ASSERT_EQ(s.scan.directions.size(), 6u);
+  const float expected[6][2] = {{0, 0}, {10, 0}, {20, 0}, {0, 90}, {10, 90}, {20, 90}};
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(s.scan.directions[k].theta, expected[k][0]) << k;
+    EXPECT_EQ(s.scan.directions[k].phi, expected[k][1]) << k;
+  }
+  EXPECT_EQ(s.analyses.efficiency_mode, 1);
+  ASSERT_EQ(s.analyses.cuts.size(), 1u);
+  EXPECT_FALSE(s.analyses.cuts[0].conical);
+  EXPECT_EQ(s.analyses.cuts[0].directions, (std::vector<int>{2, 4}));
+  EXPECT_FALSE(study::computed_for(s.analyses.cuts[0].directions, 0));
+  EXPECT_TRUE(study::computed_for(s.analyses.cuts[0].directions, 1));
+  ASSERT_TRUE(s.analyses.admittance_sweep);
+  EXPECT_EQ(s.analyses.admittance_sweep->element, 7);
+  // Relative names are taken from the study file's folder.
+  EXPECT_EQ(s.outputs.folder, dir.file("out"));
+  EXPECT_TRUE(s.outputs.npy && s.outputs.report && !s.outputs.csv && !s.outputs.svg);
+}
+
+TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
+  struct Case {
+    std::string line, by;
+    std::vector<std::string> said;  // in the message besides the file name
+  };
+  const Case cases[] = {
+      {"rows = 3", "rows = 0", {"[array] rows = 0", "1 to"}},
+      {"rows = 3", "rows = '3'", {"[array] rows = '3'", "whole number"}},
+      {"dx = 0.6", "dx = 0.6\nspacing = 2", {"[array] spacing = 2", "not a key"}},
+      {"frequency_ghz = 3.0", "frequency_ghz = -1.0", {"[array] frequency_ghz = -1.0", "above 0"}},
+      {"frequency_ghz = 3.0", "", {"[array] frequency_ghz", "missing"}},
+      {"taper_x = \"taylor:30:4\"", "taper_x = 'hamming'", {"[array] taper_x = 'hamming'"}},
+      {"jitter = 0.1", "jitter = 0.5", {"[array] jitter = 0.5", "below 0.5"}},
+      {"model = \"rect_patch\"", "model = 'dipole'", {"[element] model = 'dipole'", "edge_pair"}},
+      {"unit = \"cm\"", "unit = 'mm'", {"[element] unit = 'mm'", "in, ft, cm or m"}},
+      {"points_per_edge = 4", "points_per_edge = 5001", {"[element] points_per_edge = 5001", "1 to 5000"}},
+      {"width = 4.0", "", {"[element] width", "missing"}},
+      {"theta = [0, 20, 10]", "theta = [0, 20, -10]", {"[scan] theta = [ 0, 20, -10 ]", "no values"}},
+      {"theta = [0, 20, 10]", "theta = [0, 20]", {"[scan] theta = [ 0, 20 ]", "[start, stop, step]"}},
+      {"phase_bits = 3", "phase_bits = 17", {"[scan] phase_bits = 17", "0 to 16"}},
+      {"efficiency = \"uniform\"", "efficiency = 'full'", {"[analyses] efficiency = 'full'"}},
+      {"code = 9", "code = 10", {"[[analyses.cuts]] code = 10", "1 to 9"}},
+      {"range = [-90, 90, 1]", "range = [-90, 90, 0.01]", {"[[analyses.cuts]] range", "2401"}},
+      {"directions = [2, 4]", "directions = [2, 7]", {"[[analyses.cuts]] directions: 7", "6 directions"}},
+      {"type = \"great_circle\"", "type = 'diagonal'", {"[[analyses.cuts]] type = 'diagonal'"}},
+      {"formats = [\"npy\", \"report\"]", "formats = [\"npy\", \"hdf5\"]", {"[output] formats = 'hdf5'"}},
+      {"[output]", "[outputs]", {"the study outputs", "not a key"}},
+  };
+  test_support::ScratchDir dir;
+  const std::string file = dir.file("bad.toml");
+  for (const Case& c : cases) {
+    test_support::write_text(file, replaced(c.line, c.by));
+    try {
+      study::read_study(file);
+      ADD_FAILURE() << "accepted: " << c.by;
+    } catch (const study::StudyError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
+      for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message << "\nwants: " << s;
+    }
+  }
+}
+
+TEST(StudyFile, SyntaxErrorGivesTheFileAndTheLine) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.file("broken.toml");
+  test_support::write_text(file, "[array]\nrows = 3\ncolumns = = 4\n");
+  try {
+    study::read_study(file);
+    ADD_FAILURE() << "accepted";
+  } catch (const study::StudyError& e) {
+    EXPECT_NE(std::string(e.what()).find(file + ": line 3"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace

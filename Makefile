@@ -47,8 +47,9 @@ PYTHON_CHECKS := \
 
 # What the tests need besides: the test and benchmark libraries, the HP-GL interpreter the
 # plot tests render with, the headless browser that opens the run page, libpng to read
-# its screenshot, and OpenBLAS, which only the solver benchmark links (its cgetrf is timed
-# beside the factorisation).
+# its screenshot, OpenBLAS, which only the solver benchmark links (its cgetrf is timed
+# beside the factorisation), and Open MPI with ScaLAPACK for arraystudy on a cluster and
+# its tests under mpirun.
 TEST_CHECKS := \
 	command -v hp2xx    >/dev/null 2>&1 || missing="$$missing hp2xx"; \
 	command -v chromium >/dev/null 2>&1 || missing="$$missing chromium"; \
@@ -56,6 +57,9 @@ TEST_CHECKS := \
 	[ -f /usr/include/benchmark/benchmark.h ] || missing="$$missing libbenchmark-dev"; \
 	[ -f /usr/include/png.h ]                 || missing="$$missing libpng-dev"; \
 	ls /usr/lib/*/libopenblas.so >/dev/null 2>&1 || missing="$$missing libopenblas-dev"; \
+	command -v mpirun   >/dev/null 2>&1 || missing="$$missing openmpi-bin"; \
+	ls /usr/lib/*/openmpi/include/mpi.h >/dev/null 2>&1 || missing="$$missing libopenmpi-dev"; \
+	ls /usr/lib/*/libscalapack-openmpi.so >/dev/null 2>&1 || missing="$$missing libscalapack-openmpi-dev"; \
 	$(PYTHON_CHECKS)
 
 deps-demo:
@@ -77,7 +81,8 @@ python: configure
 
 # Every test, the Python package's tests, then the whole suite once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder (without the
-# Python package).
+# Python package, and without the MPI build, whose library's own allocations the
+# sanitizers would report).
 test: test-fast test-python test-sanitized
 
 test-fast: build
@@ -88,7 +93,7 @@ test-python: build
 	  $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 
 test-sanitized: deps
-	@cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_SANITIZE=ON -DPA_BUILD_BENCH=OFF -DPA_BUILD_PYTHON=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_SANITIZE=ON -DPA_BUILD_BENCH=OFF -DPA_BUILD_PYTHON=OFF -DPA_BUILD_MPI=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)

@@ -9,6 +9,9 @@
 #include "files/fatal_error.hpp"
 #include "memory_check.hpp"
 #include "run_study.hpp"
+#ifdef PA_WITH_MPI
+#include "distributed_run.hpp"
+#endif
 
 namespace {
 
@@ -64,6 +67,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arraystudy: no study file (see --help)\n");
     return tools::kExitUsage;
   }
+#ifdef PA_WITH_MPI
+  if (study::distributed::several_processes()) return study::distributed::run_on_all_processes(file, options);
+#endif
   try {
     const study::Study s = study::read_study(file);
     const study::StageTimes t = study::run_study(s, options);

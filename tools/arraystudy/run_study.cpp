@@ -98,10 +98,11 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
 
   const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
   const auto check_memory = [&](std::int64_t n) {
-    if (!available) return;
     // Beyond this the count of a matrix's entries alone would not fit any memory.
     constexpr std::int64_t kMost = std::int64_t{1} << 28;
     const int counted = static_cast<int>(std::min(n, kMost));
+    if (options.check_memory) return options.check_memory(study, counted);
+    if (!available) return;
     if (const auto refusal = memory_refusal(memory_need(study, counted), *available, counted))
       throw MemoryRefusal(*refusal);
   };
@@ -123,10 +124,12 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   times.array = progress.end();
 
   // Nothing of size N^2 is allocated before this check.
-  const MemoryNeed need = memory_need(study, n);
   check_memory(n);
-  progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
-                (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  if (!options.check_memory) {
+    const MemoryNeed need = memory_need(study, n);
+    progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+                  (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  }
 
   const coupling::FillPreparation fill = prepare_study_fill(study, array);
   std::unique_ptr<CoupledSolver> solver =

@@ -37,6 +37,9 @@ struct RunOptions {
   bool quiet = false;                          // no progress line
   // Makes the solver for n elements; by default the one-machine LocalSolver.
   std::function<std::unique_ptr<CoupledSolver>(int n, int threads)> make_solver;
+  // Takes the place of the one-machine memory check when given (a solver spread over
+  // several machines weighs every process's share); throws MemoryRefusal.
+  std::function<void(const Study& study, int n)> check_memory;
 };
 
 // The element model's fill preparation for the study's element on `array`; the current

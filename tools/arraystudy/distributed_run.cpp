@@ -1,0 +1,316 @@
+#include "distributed_run.hpp"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "../common/command_line.hpp"
+#include "distributed_admittance.hpp"
+#include "memory_check.hpp"
+
+namespace study::distributed {
+namespace {
+
+// What process 0 asks of the others, with the numbers the request needs.
+enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release };
+struct Request {
+  Ask ask = Ask::quit;
+  int n = 0;
+  int count = 0;    // directions of a solve, or solved together (memory check)
+  int threads = 0;  // as the study gives them (0: the node's cores shared among its processes)
+};
+
+int world_rank() {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return rank;
+}
+
+int world_size() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  return size;
+}
+
+// Ends the whole job from any process: no process is left waiting for this one.
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "arraystudy: process %d of %d: %s\n", world_rank(), world_size(), what.c_str());
+  std::fflush(stderr);
+  MPI_Abort(MPI_COMM_WORLD, tools::kExitBadInput);
+  std::abort();
+}
+
+// Runs a stage taken by all processes together; any failure in it ends the job.
+template <class Stage>
+void together(const Stage& stage) {
+  try {
+    stage();
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+}
+
+Request broadcast(Request request) {
+  MPI_Bcast(&request, sizeof request, MPI_BYTE, 0, MPI_COMM_WORLD);
+  return request;
+}
+
+// ---------------------------------------------------------------- the memory check
+// Every process weighs its share; process 0 refuses the study when a node cannot hold the
+// shares of its processes (or, with --memory-limit, a process cannot hold its own).
+// `extra` is what this process needs besides its share (process 0: the study's outputs).
+std::optional<std::string> memory_verdict(int n, int directions, std::uint64_t extra,
+                                          std::optional<std::uint64_t> limit) {
+  const BlockCyclic layout = matrix_layout(n, world_size(), world_rank());
+  const Node node = this_node();
+  const std::optional<std::uint64_t> available = limit ? limit : available_memory();
+  double mine[3] = {static_cast<double>(bytes_per_process(layout, directions) + extra),
+                    available ? static_cast<double>(*available) : -1.0, static_cast<double>(node.leader)};
+  std::vector<double> all(3 * static_cast<std::size_t>(world_size()));
+  MPI_Gather(mine, 3, MPI_DOUBLE, all.data(), 3, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+  if (world_rank() != 0) return std::nullopt;
+
+  const int p = world_size();
+  double total = 0;
+  for (int q = 0; q < p; ++q) total += all[3 * q];
+  const std::string head = "An array of " + std::to_string(n) + " elements needs " +
+                           bytes_text(static_cast<std::uint64_t>(total)) + " over " + std::to_string(p) +
+                           " processes";
+  for (int q = 0; q < p; ++q) {
+    const double need = all[3 * q], has = all[3 * q + 1];
+    const int leader = static_cast<int>(all[3 * q + 2]);
+    if (has < 0) continue;
+    if (limit) {
+      if (need > has)
+        return head + "; process " + std::to_string(q) + " needs " + bytes_text(static_cast<std::uint64_t>(need)) +
+               " and is given " + bytes_text(static_cast<std::uint64_t>(has)) + ". Nothing was computed.";
+      continue;
+    }
+    if (q != leader) continue;
+    double node_need = 0;
+    int on_node = 0;
+    for (int r = 0; r < p; ++r) {
+      if (static_cast<int>(all[3 * r + 2]) != leader) continue;
+      node_need += all[3 * r];
+      ++on_node;
+    }
+    if (node_need > has)
+      return head + "; the " + std::to_string(on_node) + " processes on the node of process " + std::to_string(q) +
+             " need " + bytes_text(static_cast<std::uint64_t>(node_need)) + " together and " +
+             bytes_text(static_cast<std::uint64_t>(has)) + " is available. Nothing was computed.";
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the fill preparation
+// The fill preparation travels from process 0 to the others as bytes.
+class Bytes {
+ public:
+  template <class T>
+  void put(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* p = reinterpret_cast<const char*>(&v);
+    data.insert(data.end(), p, p + sizeof v);
+  }
+  template <class T>
+  void put(const std::vector<T>& v) {
+    put(v.size());
+    const auto* p = reinterpret_cast<const char*>(v.data());
+    data.insert(data.end(), p, p + v.size() * sizeof(T));
+  }
+  template <class T>
+  void get(T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(&v, data.data() + at, sizeof v);
+    at += sizeof v;
+  }
+  template <class T>
+  void get(std::vector<T>& v) {
+    std::size_t size = 0;
+    get(size);
+    v.resize(size);
+    std::memcpy(v.data(), data.data() + at, size * sizeof(T));
+    at += size * sizeof(T);
+  }
+  std::vector<char> data;
+  std::size_t at = 0;
+};
+
+template <class Io, class Prep>
+void each_part(Io& io, Prep& f) {
+  io(f.gnorm), io(f.q), io(f.model.count), io(f.model.mode), io(f.model.k), io(f.model.position),
+      io(f.model.electric), io(f.model.magnetic), io(f.edges.point), io(f.edges.current), io(f.edges.weight), io(f.x),
+      io(f.y);
+}
+
+// Process 0 gives `fill`; the others receive it.
+void share_preparation(coupling::FillPreparation& fill) {
+  Bytes bytes;
+  if (world_rank() == 0) {
+    auto put = [&](const auto& v) { bytes.put(v); };
+    each_part(put, fill);
+  }
+  std::uint64_t size = bytes.data.size();
+  MPI_Bcast(&size, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  bytes.data.resize(size);
+  MPI_Bcast(bytes.data.data(), static_cast<int>(size), MPI_BYTE, 0, MPI_COMM_WORLD);
+  if (world_rank() != 0) {
+    auto get = [&](auto& v) { bytes.get(v); };
+    each_part(get, fill);
+  }
+}
+
+// ---------------------------------------------------------------- the stages taken together
+// What every process holds between requests.
+struct Held {
+  std::unique_ptr<DistributedAdmittance> matrix;
+  int threads = 1;
+};
+
+void allocate(Held& held, const Request& r) {
+  held.threads = threads_per_process(r.threads);
+  const BlockCyclic layout = matrix_layout(r.n, world_size(), world_rank());
+  const std::uint64_t share = 2 * layout.local_size() * sizeof(numeric::Complex);
+  try {
+    // The test hook: this process behaves as if its share could not be allocated.
+    if (const char* failing = std::getenv("PA_TEST_FAIL_RANK"); failing && std::atoi(failing) == world_rank())
+      throw std::bad_alloc();
+    held.matrix = std::make_unique<DistributedAdmittance>(MPI_COMM_WORLD, r.n);
+  } catch (const std::bad_alloc&) {
+    fail("cannot allocate its share of the admittance matrix and its factors: " + bytes_text(share) + " (" +
+         std::to_string(layout.local_rows()) + " x " + std::to_string(layout.local_cols()) + " entries, twice)");
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+}
+
+void solve(Held& held, const Request& r, std::span<const numeric::Complex> b_root, std::span<numeric::Complex> x_root) {
+  const std::size_t size = static_cast<std::size_t>(r.n) * static_cast<std::size_t>(r.count);
+  std::vector<numeric::Complex> b(size), x(size);
+  if (world_rank() == 0) std::copy(b_root.begin(), b_root.end(), b.begin());
+  MPI_Bcast(b.data(), static_cast<int>(2 * size), MPI_FLOAT, 0, MPI_COMM_WORLD);
+  held.matrix->solve(b, x, r.count, held.threads);
+  if (world_rank() == 0) std::copy(x.begin(), x.end(), x_root.begin());
+}
+
+// Takes process 0's requests until it is done.
+void serve(std::optional<std::uint64_t> memory_limit) {
+  Held held;
+  coupling::FillPreparation fill;
+  for (;;) {
+    const Request r = broadcast({});
+    together([&] {
+      switch (r.ask) {
+        case Ask::quit: break;
+        case Ask::check_memory: memory_verdict(r.n, r.count, 0, memory_limit); break;
+        case Ask::allocate: allocate(held, r); break;
+        case Ask::fill:
+          share_preparation(fill);
+          held.matrix->fill(fill, held.threads, {});
+          break;
+        case Ask::factorise: held.matrix->factorise(); break;
+        case Ask::solve: solve(held, r, {}, {}); break;
+        case Ask::release: held.matrix.reset(); break;
+      }
+    });
+    if (r.ask == Ask::quit) return;
+  }
+}
+
+// ---------------------------------------------------------------- process 0's side
+// The coupled solver of run_study on process 0: each call asks the other processes to
+// take the stage with it.
+class SpreadSolver final : public CoupledSolver {
+ public:
+  SpreadSolver(int n, int threads) : n_(n), threads_(threads) {
+    const Request r = broadcast({Ask::allocate, n_, 0, threads_});
+    together([&] { allocate(held_, r); });
+  }
+  ~SpreadSolver() override {
+    broadcast({Ask::release, n_, 0, threads_});
+    held_.matrix.reset();
+  }
+  void fill(const coupling::FillPreparation& fill, const FillProgress& progress) override {
+    broadcast({Ask::fill, n_, 0, threads_});
+    together([&] {
+      coupling::FillPreparation shared = fill;
+      share_preparation(shared);
+      held_.matrix->fill(fill, held_.threads, progress);
+    });
+  }
+  void factorise(const std::function<void()>&) override {
+    broadcast({Ask::factorise, n_, 0, threads_});
+    together([&] { held_.matrix->factorise(); });
+  }
+  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override {
+    const Request r = broadcast({Ask::solve, n_, count, threads_});
+    together([&] { distributed::solve(held_, r, b, x); });
+  }
+  std::optional<array::FactorisedMatrix> local_matrix() const override { return std::nullopt; }
+
+ private:
+  int n_;
+  int threads_;
+  Held held_;
+};
+
+int run_root(const std::string& file, RunOptions options) {
+  try {
+    const Study s = read_study(file);
+    const int directions = static_cast<int>(std::min(s.scan.directions.size(), kDirectionsPerBatch));
+    const std::optional<std::uint64_t> limit = options.memory_limit;
+    int noted = 0;  // a lattice is checked before it is built and again after
+    options.check_memory = [&](const Study&, int n) {
+      // Refused here rather than after the fill: no process holds the whole matrix.
+      if (s.analyses.efficiency_mode > 0 || s.analyses.admittance_sweep)
+        throw StudyError(s.file + ": [analyses] efficiency and admittance_sweep need the whole matrix, which a "
+                                  "distributed run does not hold; run them on one machine");
+      broadcast({Ask::check_memory, n, directions, s.threads});
+      std::optional<std::string> refusal;
+      // Process 0 also keeps the study's batches of directions, its array and its pattern tables.
+      const std::uint64_t outputs = memory_need(s, n).working;
+      together([&] { refusal = memory_verdict(n, directions, outputs, limit); });
+      if (refusal) throw MemoryRefusal(*refusal);
+      if (!options.quiet && n != noted)
+        std::fprintf(stderr, "arraystudy: %d elements over %d processes, %s on process 0\n", n, world_size(),
+                     bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
+      noted = n;
+    };
+    options.make_solver = [](int n, int threads) { return std::make_unique<SpreadSolver>(n, threads); };
+    const StageTimes t = run_study(s, options);
+    if (!options.quiet) {
+      std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, scan directions %.2f s on %d processes\n",
+                   t.fill, t.factorisation, t.directions, world_size());
+    }
+    broadcast({Ask::quit});
+    return tools::kExitOk;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "arraystudy: %s\n", e.what());
+    broadcast({Ask::quit});
+    return tools::kExitBadInput;
+  }
+}
+
+}  // namespace
+
+bool several_processes() {
+  const char* size = std::getenv("OMPI_COMM_WORLD_SIZE");
+  return size != nullptr && std::atoi(size) > 1;
+}
+
+int run_on_all_processes(const std::string& file, const RunOptions& options) {
+  MPI_Init(nullptr, nullptr);
+  int status = tools::kExitOk;
+  if (world_rank() == 0) status = run_root(file, options);
+  else serve(options.memory_limit);
+  MPI_Finalize();
+  return status;
+}
+
+}  // namespace study::distributed

@@ -20,13 +20,15 @@ from ._engine import FileError
 from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
-from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, AdmittanceSweep, CouplingStudy, Cut, Element,
-                    ScanResult, ScanSweep, Survey)
+from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflection, AdmittanceSweep, BeamFigures,
+                    CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary, ScanResult,
+                    ScanSweep, Survey, TrialFigures)
 
 __all__ = [
     "FileError", "ArrayDefinition", "lattice", "read_array", "taper_weights", "write_array",
     "touchstone_text", "write_currents_csv", "write_table_csv", "write_touchstone",
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",
-    "Element", "ScanResult", "ScanSweep", "Survey",
+    "Element", "ScanResult", "ScanSweep", "Survey", "ActiveReflection", "ReflectionSummary", "EmbeddedPatterns",
+    "BeamFigures", "MonteCarlo", "TrialFigures",
 ]

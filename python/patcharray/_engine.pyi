@@ -4,7 +4,7 @@ Units: angles in degrees; element positions in radians of free-space phase at th
 file's frequency; patch lengths in the unit given by metres_per_unit; frequencies in GHz;
 admittances dimensionless (normalised to the element's conductance)."""
 
-from typing import Callable, Optional, Tuple
+from typing import Callable, List, Optional, Tuple
 
 import numpy as np
 
@@ -66,6 +66,38 @@ class CouplingStudy:
     def directions(self, currents: np.ndarray, code: int, theta: np.ndarray, phi: np.ndarray,
                    threads: int = 0) -> Tuple[np.ndarray, np.ndarray]: ...
     def field(self, currents: np.ndarray, theta: float, phi: float) -> Tuple[complex, complex]: ...
+    # The array analyses. Each factorises its own copy of YMUT; element is "model" (the
+    # element current model), "isotropic" or "cosine" (power pattern cos theta).
+    def active_reflection(self, theta: np.ndarray, phi: np.ndarray, bits: int = 0,
+                          reference: Optional[complex] = None, threads: int = 0) -> np.ndarray:
+        """(D, N) complex64 Gamma = (Yref - Yact)/(Yref + Yact) of every element with the beam
+        steered to (theta[d], phi[d]) degrees; reference dimensionless like YMUT (None: each
+        element's YMUT(m,m)/2)."""
+    def active_reflection_summary(self, theta: np.ndarray, phi: np.ndarray, bits: int = 0,
+                                  reference: Optional[complex] = None, threads: int = 0) -> dict:
+        """{'worst', 'worst_element' (1-based), 'centre', 'average'}: |Gamma| per direction,
+        and 'centre_element' (1-based)."""
+    def embedded_patterns(self, elements: List[int], phi: float, theta: Range, code: int,
+                          element: str = "model",
+                          threads: int = 0) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
+        """(theta degrees, (K, D) dB of each driven element, average dB, isolated dB) in the
+        great circle at phi degrees, output code 1..9, one absolute dB scale."""
+    def beam_figures(self, currents: np.ndarray, theta: float, phi: float, efficiency: float,
+                     element: str = "model", theta_nodes: int = 0, phi_nodes: int = 0,
+                     sidelobe_map: bool = True, threads: int = 0) -> dict:
+        """{'directivity' (power ratio), 'directivity_db' (dBi), 'efficiency' (power ratio),
+        'gain_db' (dBi), 'beamwidth_deg' (scan plane, across), 'sidelobe' and 'plane_sidelobe'
+        ({'level_db' below the peak, 'theta', 'phi' degrees}), 'grating_lobes' [(theta, phi)
+        degrees], 'grating_onset_deg' (or None), 'nodes'} of the beam towards (theta, phi)."""
+    def monte_carlo(self, theta: float, phi: float, bits: int, trials: int, failed: List[int],
+                    failed_share: float, amplitude_sd_db: float, phase_sd_deg: float, seed: int, effmode: int,
+                    element: str = "model", sidelobe_map: bool = True, threads: int = 0) -> dict:
+        """{'nominal': {'sidelobe_db', 'gain_db' (dBi), 'directivity_db' (dBi), 'efficiency'
+        (power ratio)}, and the same four as (trials,) float64 arrays}; failed 1-based,
+        failed_share 0..1, amplitude errors dB, phase errors degrees (standard deviations)."""
+    def perturbed_coefficients(self, trial: int, failed: List[int], failed_share: float,
+                               amplitude_sd_db: float, phase_sd_deg: float, seed: int) -> np.ndarray:
+        """(N,) complex64: the array file's coefficients as trial `trial` perturbs them."""
     @property
     def size(self) -> int: ...
     @property

@@ -1,7 +1,9 @@
 """The coupling study of one array: the mutual admittance matrix filled by an element
 model, factorised once, and everything the programs compute from it for a scan direction:
-coupled currents and efficiency, active admittance and its sweep, and the far field.
-The numbers are the programs' own, bit for bit."""
+coupled currents and efficiency, active admittance and its sweep, and the far field; and
+the array analyses of arrayscan (active reflection against scan, embedded element
+patterns, beam figures, failures and random errors). The numbers are the programs' own,
+bit for bit."""
 
 from __future__ import annotations
 
@@ -264,6 +266,132 @@ class Survey:
 CurrentsLike = Union[ScanResult, np.ndarray, Sequence[complex]]
 
 
+def _vswr(gamma_magnitude: np.ndarray) -> np.ndarray:
+    """(1 + |Gamma|)/(1 - |Gamma|), infinite for |Gamma| of 1 or more."""
+    g = np.asarray(gamma_magnitude, dtype=np.float32)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        return np.where(g < 1, (1 + g) / (1 - g), np.float32(np.inf)).astype(np.float32)
+
+
+def _scans(theta, phi) -> Tuple[np.ndarray, np.ndarray]:
+    th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
+    return th.ravel().copy(), ph.ravel().copy()
+
+
+@dataclasses.dataclass(eq=False)
+class ActiveReflection:
+    """Active reflection of every element against scan: gamma[s, m-1] is element m's
+    Gamma = (Yref - Yact)/(Yref + Yact) with the beam steered to (theta[s], phi[s])."""
+    theta: np.ndarray   # scan theta, degrees
+    phi: np.ndarray     # scan phi, degrees
+    gamma: np.ndarray   # (directions, elements) complex64
+
+    @property
+    def abs_gamma(self) -> np.ndarray:
+        return np.abs(self.gamma)
+
+    @property
+    def vswr(self) -> np.ndarray:
+        return _vswr(self.abs_gamma)
+
+    def __repr__(self) -> str:
+        return (f"ActiveReflection({self.gamma.shape[0]} directions x {self.gamma.shape[1]} elements, "
+                f"worst |Gamma| {self.abs_gamma.max(initial=0):.3f})")
+
+
+@dataclasses.dataclass(eq=False)
+class ReflectionSummary:
+    """Active reflection per scan direction over the elements: the largest |Gamma| and its
+    element, |Gamma| of the centre element, the mean |Gamma|."""
+    theta: np.ndarray
+    phi: np.ndarray
+    worst: np.ndarray
+    worst_element: np.ndarray  # 1-based
+    centre: np.ndarray
+    average: np.ndarray
+    centre_element: int
+
+    @property
+    def worst_vswr(self) -> np.ndarray:
+        return _vswr(self.worst)
+
+    def __repr__(self) -> str:
+        return (f"ReflectionSummary({self.worst.size} directions, centre element {self.centre_element}, "
+                f"worst |Gamma| {self.worst.max(initial=0):.3f})")
+
+
+@dataclasses.dataclass(eq=False)
+class EmbeddedPatterns:
+    """Embedded element patterns in a great-circle cut, on one absolute dB scale: each
+    driven element alone (the others terminated in their source loads), the power average
+    over all elements, and the element isolated."""
+    phi: float
+    angle: np.ndarray        # theta, degrees (negative: phi + 180)
+    elements: np.ndarray     # the driven elements, 1-based
+    element_db: np.ndarray   # (elements, angles)
+    average_db: np.ndarray
+    isolated_db: np.ndarray
+    output: int
+
+    def __repr__(self) -> str:
+        return f"EmbeddedPatterns(elements {list(self.elements)}, {self.angle.size} angles at phi {self.phi:g})"
+
+
+@dataclasses.dataclass(eq=False)
+class BeamFigures:
+    """Figures of a scanned beam. Levels in dB (sidelobes relative to the beam peak),
+    angles in degrees, directivity and efficiency as power ratios; beamwidths and plane
+    sidelobes are (plane of scan, plane across it); NaN beamwidth: no half-power point."""
+    theta: float
+    phi: float
+    directivity: float
+    directivity_db: float
+    efficiency: float
+    gain_db: float
+    beamwidth_deg: np.ndarray
+    sidelobe_db: float
+    sidelobe_direction: Tuple[float, float]
+    plane_sidelobe_db: np.ndarray
+    grating_lobes: np.ndarray  # (lobes, 2): theta, phi of each in visible space
+    grating_onset_deg: Optional[float]
+    nodes: Tuple[int, int]     # of the hemisphere rule, theta x phi
+
+    def __repr__(self) -> str:
+        return (f"BeamFigures(scan {self.theta:g}/{self.phi:g}: D {self.directivity_db:.2f} dBi, "
+                f"G {self.gain_db:.2f} dBi, SLL {self.sidelobe_db:.2f} dB, "
+                f"{len(self.grating_lobes)} grating lobes)")
+
+
+@dataclasses.dataclass(frozen=True)
+class TrialFigures:
+    sidelobe_db: float
+    gain_db: float
+    directivity_db: float
+    efficiency: float
+
+
+@dataclasses.dataclass(eq=False)
+class MonteCarlo:
+    """Trials of failed elements and random excitation errors: the nominal figures and
+    each trial's (arrays over the trials). Sidelobe relative to the beam peak, dB; gain and
+    directivity dBi; efficiency a power ratio."""
+    theta: float
+    phi: float
+    nominal: TrialFigures
+    sidelobe_db: np.ndarray
+    gain_db: np.ndarray
+    directivity_db: np.ndarray
+    efficiency: np.ndarray
+
+    @property
+    def gain_change_db(self) -> np.ndarray:
+        return self.gain_db - self.nominal.gain_db
+
+    def __repr__(self) -> str:
+        return (f"MonteCarlo({self.gain_db.size} trials at {self.theta:g}/{self.phi:g}: mean SLL "
+                f"{self.sidelobe_db.mean():.2f} dB, mean gain change {self.gain_change_db.mean():+.2f} dB)")
+
+
 class CouplingStudy:
     """One array with its mutual admittance matrix, the element current model and the
     matrix's LU factors; the engine of veskan and vorkan without the dialogue.
@@ -483,6 +611,77 @@ class CouplingStudy:
     def field(self, currents: CurrentsLike, theta: float, phi: float) -> Tuple[complex, complex]:
         """(E theta, E phi) of the array field in one direction (degrees)."""
         return self._engine.field(self._radiating(currents), theta, phi)
+
+    # ------------------------------------------------------------------ array analyses
+    def active_reflection(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
+                          threads: int = 0) -> ActiveReflection:
+        """Gamma of every element with the beam steered to each (theta, phi) (degrees,
+        broadcast together). reference: the admittance Gamma is measured against (default
+        each element's isolated self admittance, so an element alone reads 0)."""
+        th, ph = _scans(theta, phi)
+        g = self._engine.active_reflection(th, ph, bits, reference, threads)
+        return ActiveReflection(th, ph, g)
+
+    def active_reflection_summary(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
+                                  threads: int = 0) -> ReflectionSummary:
+        """Worst, centre-element and average |Gamma| per scan direction, without keeping
+        every element's Gamma (for maps over many directions)."""
+        th, ph = _scans(theta, phi)
+        r = self._engine.active_reflection_summary(th, ph, bits, reference, threads)
+        return ReflectionSummary(th, ph, r["worst"], r["worst_element"], r["centre"], r["average"],
+                                 r["centre_element"])
+
+    def embedded_patterns(self, elements: Sequence[int], phi: float = 0.0,
+                          theta: Sequence[float] = (-90.0, 90.0, 1.0), output: Union[int, str] = 1,
+                          element: str = "model", threads: int = 0) -> EmbeddedPatterns:
+        """Embedded patterns of `elements` (1..N) in the great circle at phi, theta =
+        (start, stop, step) degrees; element: "model" (the element current model),
+        "isotropic" or "cosine". The average costs N solves."""
+        code = _code(output)
+        angle, each, average, isolated = self._engine.embedded_patterns(
+            [int(e) for e in elements], phi, _range(theta), code, element, threads)
+        return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code)
+
+    def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
+                     element: str = "model", nodes: Tuple[int, int] = (0, 0), sidelobe_map: bool = True,
+                     threads: int = 0) -> BeamFigures:
+        """Directivity, gain, beamwidths, peak sidelobe and grating lobes of the beam that
+        `currents` radiate towards (theta, phi) degrees. A ScanResult gives its normalised
+        currents and its efficiency; `efficiency` (power ratio) overrides it (default 1).
+        nodes: the hemisphere rule (0, 0: sized from the array)."""
+        if isinstance(currents, ScanResult):
+            x = currents.currents
+            eff = efficiency if efficiency is not None else (currents.efficiency or 0.0)
+        else:
+            x = np.ascontiguousarray(currents, dtype=np.complex64)
+            eff = 1.0 if efficiency is None else efficiency
+        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map, threads)
+        lobes = np.array(d["grating_lobes"], dtype=np.float32).reshape(-1, 2)
+        side = d["sidelobe"]
+        return BeamFigures(float(theta), float(phi), d["directivity"], d["directivity_db"], d["efficiency"],
+                           d["gain_db"], np.array(d["beamwidth_deg"]), side["level_db"], (side["theta"], side["phi"]),
+                           np.array([p["level_db"] for p in d["plane_sidelobe"]]), lobes, d["grating_onset_deg"],
+                           tuple(d["nodes"]))
+
+    def monte_carlo(self, theta: float, phi: float, trials: int = 100, failed: Sequence[int] = (),
+                    failed_share: float = 0.0, amplitude_sd_db: float = 0.0, phase_sd_deg: float = 0.0,
+                    seed: int = 1, bits: int = 0, efficiency: Union[int, str] = "tapered", element: str = "model",
+                    sidelobe_map: bool = True, threads: int = 0) -> MonteCarlo:
+        """Trials of the array steered to (theta, phi) degrees with failed elements (listed,
+        1-based, plus a random share 0..1 in each trial) and normal amplitude (dB) and phase
+        (degrees) errors of the feeds; the same seed gives the same trials everywhere."""
+        r = self._engine.monte_carlo(theta, phi, bits, trials, [int(e) for e in failed], failed_share,
+                                     amplitude_sd_db, phase_sd_deg, seed, _effmode(efficiency), element,
+                                     sidelobe_map, threads)
+        return MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"], r["gain_db"],
+                          r["directivity_db"], r["efficiency"])
+
+    def perturbed_coefficients(self, trial: int = 0, failed: Sequence[int] = (), failed_share: float = 0.0,
+                               amplitude_sd_db: float = 0.0, phase_sd_deg: float = 0.0, seed: int = 1) -> np.ndarray:
+        """The array's feeding coefficients as trial `trial` of monte_carlo perturbs them
+        (failed elements zero)."""
+        return self._engine.perturbed_coefficients(trial, [int(e) for e in failed], failed_share, amplitude_sd_db,
+                                                   phase_sd_deg, seed)
 
     def __repr__(self) -> str:
         state = "factorised" if self.factorised else "not factorised"

@@ -4,6 +4,7 @@
 
 #include "bindings.hpp"
 
+#include <pybind11/complex.h>
 #include <pybind11/stl.h>
 
 #include <cmath>
@@ -171,6 +172,173 @@ py::tuple field(const CouplingStudy& s, const ComplexArray& currents, float thet
   return py::make_tuple(std::complex<float>(f.eth.re, f.eth.im), std::complex<float>(f.eph.re, f.eph.im));
 }
 
+std::vector<array::ScanAngle> scans_of(const RealArray& theta, const RealArray& phi) {
+  const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
+  if (th.size() != ph.size()) throw std::invalid_argument("theta and phi must have as many angles");
+  std::vector<array::ScanAngle> scans(th.size());
+  for (std::size_t k = 0; k < th.size(); ++k) scans[k] = {th[k], ph[k]};
+  return scans;
+}
+
+std::optional<numeric::Complex> reference_of(const std::optional<std::complex<float>>& r) {
+  if (!r) return std::nullopt;
+  return numeric::Complex{r->real(), r->imag()};
+}
+
+py::array_t<std::complex<float>> reflection(const CouplingStudy& s, const RealArray& theta, const RealArray& phi,
+                                            int bits, const std::optional<std::complex<float>>& reference,
+                                            int threads) {
+  const std::vector<array::ScanAngle> scans = scans_of(theta, phi);
+  array::ReflectionSweep r;
+  {
+    py::gil_scoped_release unlocked;
+    r = s.active_reflection(scans, bits, reference_of(reference), threads);
+  }
+  py::array_t<std::complex<float>> g = to_numpy(std::span<const numeric::Complex>(r.gamma));
+  g.resize({static_cast<py::ssize_t>(scans.size()), static_cast<py::ssize_t>(r.elements)});
+  return g;
+}
+
+py::dict reflection_summary(const CouplingStudy& s, const RealArray& theta, const RealArray& phi, int bits,
+                            const std::optional<std::complex<float>>& reference, int threads) {
+  const std::vector<array::ScanAngle> scans = scans_of(theta, phi);
+  std::vector<array::ReflectionSummary> r;
+  int centre = 0;
+  {
+    py::gil_scoped_release unlocked;
+    r = s.active_reflection_summary(scans, bits, reference_of(reference), threads, centre);
+  }
+  std::vector<float> worst, mid, average;
+  std::vector<int> worst_element;
+  for (const array::ReflectionSummary& e : r) {
+    worst.push_back(e.worst);
+    worst_element.push_back(e.worst_element);
+    mid.push_back(e.centre);
+    average.push_back(e.average);
+  }
+  py::dict d;
+  d["worst"] = to_numpy(std::span<const float>(worst));
+  d["worst_element"] = py::array_t<int>(static_cast<py::ssize_t>(worst_element.size()), worst_element.data());
+  d["centre"] = to_numpy(std::span<const float>(mid));
+  d["average"] = to_numpy(std::span<const float>(average));
+  d["centre_element"] = centre;
+  return d;
+}
+
+py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, float phi,
+                   const std::tuple<float, float, float>& theta, int code, const std::string& element, int threads) {
+  check_code(code);
+  const array::PatternCut c =
+      array::great_circle_cut(phi, std::get<0>(theta), std::get<1>(theta), std::get<2>(theta));
+  if (c.angle_deg.size() > static_cast<std::size_t>(capacity::kCutPoints)) {
+    throw std::invalid_argument("A cut of more than " + std::to_string(capacity::kCutPoints) +
+                                " angles is not computed");
+  }
+  array::EmbeddedPatterns p;
+  {
+    py::gil_scoped_release unlocked;
+    p = s.embedded_patterns(c, elements, code, element, threads);
+  }
+  std::vector<float> each;
+  for (const auto& row : p.element_db) each.insert(each.end(), row.begin(), row.end());
+  py::array_t<float> e = to_numpy(std::span<const float>(each));
+  e.resize({static_cast<py::ssize_t>(p.element_db.size()), static_cast<py::ssize_t>(c.angle_deg.size())});
+  return py::make_tuple(to_numpy(std::span<const float>(c.angle_deg)), e,
+                        to_numpy(std::span<const float>(p.average_db)), to_numpy(std::span<const float>(p.isolated_db)));
+}
+
+py::dict sidelobe_of(const array::SidelobePeak& p) {
+  py::dict d;
+  d["level_db"] = p.level_db;
+  d["theta"] = p.theta_deg;
+  d["phi"] = p.phi_deg;
+  return d;
+}
+
+py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float theta, float phi, float efficiency,
+                 const std::string& element, int theta_nodes, int phi_nodes, bool sidelobe_map, int threads) {
+  const std::vector<numeric::Complex> x = complex_vector(currents);
+  array::FigureOptions options;
+  options.threads = threads;
+  options.theta_nodes = theta_nodes;
+  options.phi_nodes = phi_nodes;
+  options.sidelobe_map = sidelobe_map;
+  array::BeamFigures f;
+  {
+    py::gil_scoped_release unlocked;
+    f = s.beam_figures(x, {theta, phi}, efficiency, element, options);
+  }
+  py::dict d;
+  d["directivity"] = f.directivity;
+  d["directivity_db"] = f.directivity_db;
+  d["efficiency"] = f.efficiency;
+  d["gain_db"] = f.gain_db;
+  d["beamwidth_deg"] = py::make_tuple(f.beamwidth_deg[0], f.beamwidth_deg[1]);
+  d["plane_sidelobe"] = py::make_tuple(sidelobe_of(f.plane_sidelobe[0]), sidelobe_of(f.plane_sidelobe[1]));
+  d["sidelobe"] = sidelobe_of(f.sidelobe);
+  py::list lobes;
+  for (const array::GratingLobe& g : f.grating_lobes) lobes.append(py::make_tuple(g.theta_deg, g.phi_deg));
+  d["grating_lobes"] = lobes;
+  d["grating_onset_deg"] = f.grating_onset_deg ? py::cast(*f.grating_onset_deg) : py::none();
+  d["nodes"] = py::make_tuple(f.theta_nodes, f.phi_nodes);
+  return d;
+}
+
+array::ErrorModel error_model(const std::vector<int>& failed, double failed_share, double amplitude_sd_db,
+                              double phase_sd_deg, std::uint64_t seed) {
+  return {failed, failed_share, amplitude_sd_db, phase_sd_deg, seed};
+}
+
+py::dict trial_of(const array::TrialFigures& t) {
+  py::dict d;
+  d["sidelobe_db"] = t.sidelobe_db;
+  d["gain_db"] = t.gain_db;
+  d["directivity_db"] = t.directivity_db;
+  d["efficiency"] = t.efficiency;
+  return d;
+}
+
+py::dict monte_carlo(const CouplingStudy& s, float theta, float phi, int bits, int trials, const std::vector<int>& failed,
+                     double failed_share, double amplitude_sd_db, double phase_sd_deg, std::uint64_t seed, int effmode,
+                     const std::string& element, bool sidelobe_map, int threads) {
+  if (trials < 1) throw std::invalid_argument("at least one trial is needed");
+  const array::ErrorModel model = error_model(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed);
+  array::MonteCarloOptions options;
+  options.trials = trials;
+  options.efficiency_mode = effmode;
+  options.figures.threads = threads;
+  options.figures.sidelobe_map = sidelobe_map;
+  array::MonteCarloResult r;
+  {
+    py::gil_scoped_release unlocked;
+    r = s.monte_carlo({theta, phi}, bits, model, element, options);
+  }
+  std::vector<double> sll, gain, dir, eff;
+  for (const array::TrialFigures& t : r.trials) {
+    sll.push_back(t.sidelobe_db);
+    gain.push_back(t.gain_db);
+    dir.push_back(t.directivity_db);
+    eff.push_back(t.efficiency);
+  }
+  auto arr = [](const std::vector<double>& v) { return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data()); };
+  py::dict d;
+  d["nominal"] = trial_of(r.nominal);
+  d["sidelobe_db"] = arr(sll);
+  d["gain_db"] = arr(gain);
+  d["directivity_db"] = arr(dir);
+  d["efficiency"] = arr(eff);
+  return d;
+}
+
+py::array_t<std::complex<float>> perturbed(const CouplingStudy& s, std::uint64_t trial, const std::vector<int>& failed,
+                                           double failed_share, double amplitude_sd_db, double phase_sd_deg,
+                                           std::uint64_t seed) {
+  for (int m : failed) check_element_number(m, s.size());
+  const std::vector<numeric::Complex> c =
+      s.perturbed_coefficients(error_model(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed), trial);
+  return to_numpy(std::span<const numeric::Complex>(c));
+}
+
 }  // namespace
 
 void bind_engine(py::module_& m) {
@@ -211,6 +379,21 @@ void bind_engine(py::module_& m) {
       .def("directions", &directions, py::arg("currents"), py::arg("code"), py::arg("theta"), py::arg("phi"),
            py::arg("threads") = 0)
       .def("field", &field, py::arg("currents"), py::arg("theta"), py::arg("phi"))
+      .def("active_reflection", &reflection, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
+           py::arg("reference") = py::none(), py::arg("threads") = 0)
+      .def("active_reflection_summary", &reflection_summary, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
+           py::arg("reference") = py::none(), py::arg("threads") = 0)
+      .def("embedded_patterns", &embedded, py::arg("elements"), py::arg("phi"), py::arg("theta"), py::arg("code"),
+           py::arg("element") = "model", py::arg("threads") = 0)
+      .def("beam_figures", &figures, py::arg("currents"), py::arg("theta"), py::arg("phi"), py::arg("efficiency"),
+           py::arg("element") = "model", py::arg("theta_nodes") = 0, py::arg("phi_nodes") = 0,
+           py::arg("sidelobe_map") = true, py::arg("threads") = 0)
+      .def("monte_carlo", &monte_carlo, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("trials"),
+           py::arg("failed"), py::arg("failed_share"), py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"),
+           py::arg("seed"), py::arg("effmode"), py::arg("element") = "model", py::arg("sidelobe_map") = true,
+           py::arg("threads") = 0)
+      .def("perturbed_coefficients", &perturbed, py::arg("trial"), py::arg("failed"), py::arg("failed_share"),
+           py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"), py::arg("seed"))
       .def_property_readonly("size", &CouplingStudy::size)
       .def_property_readonly("fnorm", &CouplingStudy::fnorm)
       .def_property_readonly("gnorm", &CouplingStudy::gnorm)

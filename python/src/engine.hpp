@@ -100,6 +100,34 @@ class CouplingStudy {
   // E theta and E phi of the array field in one direction (degrees).
   pattern::FarField field(const std::vector<numeric::Complex>& currents, float theta, float phi) const;
 
+  // The array analyses (array/array.hpp) of this array at FNORM. Each works on a factorised
+  // copy of YMUT, so the study need not be factorised first. `element` names the element
+  // pattern radiated: "model" (the element current model), "isotropic" or "cosine".
+  array::ArrayLayout layout(int bits) const;
+  array::CoupledNetwork network() const;
+  array::ElementPattern element_pattern(const std::string& element) const;
+
+  // Gamma of every element in each scan direction; `reference` the admittance Gamma is
+  // measured against (none: each element's isolated self admittance).
+  array::ReflectionSweep active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
+                                           std::optional<numeric::Complex> reference, int threads) const;
+  // The same summarised per direction (worst, centre, average |Gamma|); `centre` is set to
+  // the centre element used.
+  std::vector<array::ReflectionSummary> active_reflection_summary(const std::vector<array::ScanAngle>& scans, int bits,
+                                                                  std::optional<numeric::Complex> reference,
+                                                                  int threads, int& centre) const;
+  // Embedded patterns of `elements` (1..N) in the directions of `cut`, output `code` 1..9.
+  array::EmbeddedPatterns embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements, int code,
+                                            const std::string& element, int threads) const;
+  // Beam figures of `currents` (unit total power) scanned to `scan`, gain with `efficiency`.
+  array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
+                                  float efficiency, const std::string& element, const array::FigureOptions& options) const;
+  // Monte-Carlo trials of failures and errors of the array file's coefficients.
+  array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
+                                      const std::string& element, const array::MonteCarloOptions& options) const;
+  // The array file's coefficients with trial `trial`'s failures and errors.
+  std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
+
   int size() const { return n_; }
   float fnorm() const { return fnorm_; }
   float gnorm() const { return gnorm_; }

@@ -1,0 +1,242 @@
+"""The array analyses from Python: active reflection, embedded patterns, beam figures and
+the Monte-Carlo study, checked against hand calculation with NumPy, array theory and the
+numbers arrayscan writes for the same array."""
+
+import csv
+
+import numpy as np
+import pytest
+
+import patcharray as pa
+from conftest import BUILD, run_tool
+
+PATCH = pa.Element(length=0.9, pol=0, npts=3, ratio_db=1.0, units="cm")
+# The same element as arrayscan options: units 3 is cm.
+PATCH_ARGS = ["--model", "veskan", "--units", "3", "--length", "0.9", "--points", "3", "--ratio-db", "1",
+              "--fnorm", "1"]
+
+
+def hand_gamma(ymut: np.ndarray, b: np.ndarray, reference=None) -> np.ndarray:
+    """Gamma of each element from the matrix: x = Y^-1 b, Yact = (Y x)_n / x_n less the
+    matched source's half of the diagonal, Gamma = (Yref - Yact)/(Yref + Yact)."""
+    y = ymut.astype(np.complex128)
+    x = np.linalg.solve(y, b.astype(np.complex128))
+    half = np.diag(y) / 2
+    y_act = (y @ x) / x - half
+    y_ref = half if reference is None else reference
+    return (y_ref - y_act) / (y_ref + y_act)
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+@pytest.fixture(scope="module")
+def pair():
+    """Two of veskan's patches 0.6 wavelength apart along x: strongly coupled."""
+    return pa.CouplingStudy.fill(pa.lattice(1, 2, frequency_ghz=10.0, dx=0.6), PATCH).factorise()
+
+
+@pytest.fixture(scope="module")
+def study():
+    """A tapered 3 x 4 lattice of veskan's patches."""
+    array = pa.lattice(3, 4, frequency_ghz=10.0, dx=0.55, dy=0.6, taper="cosine:-10")
+    return pa.CouplingStudy.fill(array, PATCH).factorise()
+
+
+# ------------------------------------------------------------------ active reflection
+@pytest.mark.parametrize("reference", [None, 1.0 + 0.0j, 0.8 + 0.3j])
+def test_two_element_gamma_matches_the_matrix_by_hand(pair, reference):
+    theta = np.array([0.0, 15.0, 30.0, 45.0, 60.0, 75.0], dtype=np.float32)
+    refl = pair.active_reflection(theta, 0.0, reference=reference)
+    assert refl.gamma.shape == (theta.size, 2)
+    for s, t in enumerate(theta):
+        b = pair.solve(float(t), 0.0).excitation
+        expected = hand_gamma(pair.ymut, b, reference)
+        np.testing.assert_allclose(refl.gamma[s], expected, atol=2e-5)
+    # The coupling is felt: Gamma changes with scan and is not zero.
+    assert refl.abs_gamma.max() > 0.05
+    g = np.abs(refl.gamma)
+    np.testing.assert_allclose(refl.vswr, (1 + g) / (1 - g), rtol=1e-5)
+
+
+def test_summary_agrees_with_every_element_gamma(study):
+    theta = np.array([0, 10, 20, 30, 40, 50, 60], dtype=np.float32)
+    phi = np.array([0, 45, 90, 135, 180, 30, 60], dtype=np.float32)
+    full = np.abs(study.active_reflection(theta, phi).gamma)
+    summary = study.active_reflection_summary(theta, phi)
+    # The centre element is the one nearest the mean position.
+    x, y = np.asarray(study.array.x), np.asarray(study.array.y)
+    centre = int(np.argmin((x - x.mean()) ** 2 + (y - y.mean()) ** 2)) + 1
+    assert summary.centre_element == centre
+    np.testing.assert_allclose(summary.worst, full.max(axis=1), atol=2e-5)
+    np.testing.assert_array_equal(summary.worst_element, full.argmax(axis=1) + 1)
+    np.testing.assert_allclose(summary.centre, full[:, centre - 1], atol=2e-5)
+    np.testing.assert_allclose(summary.average, full.mean(axis=1), atol=2e-5)
+
+
+def test_an_element_alone_is_matched():
+    alone = pa.CouplingStudy.fill(pa.ArrayDefinition(10.0, [0.0], [0.0], [0.0], [1.0]), PATCH).factorise()
+    refl = alone.active_reflection([0, 30, 60], 0)
+    np.testing.assert_allclose(np.abs(refl.gamma), 0, atol=1e-6)
+    np.testing.assert_allclose(refl.vswr, 1, atol=1e-5)
+
+
+# ------------------------------------------------------------------ embedded patterns
+def test_embedded_patterns_radiate_the_solved_unit_source_currents(study):
+    theta = np.arange(-80, 81, 10, dtype=np.float32)
+    elements = [1, 6, 12]
+    p = study.embedded_patterns(elements, phi=0, theta=(-80, 80, 10), output="power")
+    np.testing.assert_allclose(p.angle, theta)
+    y = study.ymut.astype(np.complex128)
+    n = study.n
+    th, ph = np.abs(theta), np.where(theta < 0, 180.0, 0.0)
+    power = np.empty((n, theta.size))
+    for m in range(n):
+        x = np.linalg.solve(y, np.eye(n)[m]).astype(np.complex64)
+        db, _ = study.pattern(x, th, ph, "power")
+        power[m] = 10 ** (db / 10)
+    for k, m in enumerate(elements):
+        np.testing.assert_allclose(p.element_db[k], 10 * np.log10(power[m - 1]), atol=0.01)
+    np.testing.assert_allclose(p.average_db, 10 * np.log10(power.mean(axis=0)), atol=0.01)
+    alone = np.zeros(n, dtype=np.complex64)
+    alone[0] = 1 / y[0, 0]
+    db, _ = study.pattern(alone, th, ph, "power")
+    np.testing.assert_allclose(p.isolated_db, db, atol=0.01)
+
+
+# ------------------------------------------------------------------ beam figures
+@pytest.fixture(scope="module")
+def uniform_10x10():
+    return pa.CouplingStudy.fill(pa.lattice(10, 10, frequency_ghz=10.0, dx=0.5, dy=0.5),
+                                 pa.Element(length=0.9, npts=1, units="cm"))
+
+
+@pytest.mark.parametrize("theta", [0.0, 30.0])
+def test_directivity_of_a_uniform_aperture_is_4_pi_a_over_lambda_squared(uniform_10x10, theta):
+    # 100 cosine elements on a half-wavelength grid fill A = 25 square wavelengths; the
+    # projected aperture scanned to theta is A cos theta.
+    x = uniform_10x10.solve(theta, 0.0, coupled=False).currents
+    f = uniform_10x10.beam_figures(x, theta, 0.0, element="cosine", sidelobe_map=False)
+    expected = 10 * np.log10(4 * np.pi * 25 * np.cos(np.radians(theta)))
+    assert f.directivity_db == pytest.approx(expected, abs=0.15)
+    assert f.directivity == pytest.approx(10 ** (f.directivity_db / 10), rel=1e-9)
+    assert f.gain_db == pytest.approx(f.directivity_db)  # efficiency 1
+    # Uniform line of 10 at half a wavelength: first sidelobe -13 dB at 1.43 lambda / L in
+    # sine space towards broadside, raised there by the element's power cos theta;
+    # beamwidth about 0.886 lambda / (L cos theta) radians.
+    sidelobe_sine = np.sin(np.radians(theta)) - 1.43 / 5
+    element_gain = 10 * np.log10(np.sqrt(1 - sidelobe_sine ** 2) / np.cos(np.radians(theta)))
+    assert f.plane_sidelobe_db[0] == pytest.approx(-12.97 + element_gain, abs=0.1)
+    assert f.beamwidth_deg[0] == pytest.approx(np.degrees(0.886 / (5 * np.cos(np.radians(theta)))), rel=0.05)
+    assert len(f.grating_lobes) == 0
+
+
+@pytest.mark.parametrize("spacing", [1.25, 0.7])
+def test_grating_lobes_stand_where_array_theory_puts_them(spacing):
+    line = pa.CouplingStudy.fill(pa.lattice(1, 6, frequency_ghz=10.0, dx=spacing, dy=spacing),
+                                 pa.Element(length=0.9, npts=1, units="cm"))
+    f = line.beam_figures(line.solve(0, 0, coupled=False).currents, 0, 0, element="isotropic", sidelobe_map=False)
+    # At broadside the lobes stand at sin theta = lambda / d on both sides along x, when
+    # that is visible; scanning along x, the first enters at sin theta = lambda / d - 1.
+    if spacing > 1:
+        lobes = sorted((round(float(p) % 360), float(t)) for t, p in f.grating_lobes)
+        assert [p for p, _ in lobes] == [0, 180]
+        for _, t in lobes:
+            assert t == pytest.approx(np.degrees(np.arcsin(1 / spacing)), abs=0.05)
+    else:
+        assert len(f.grating_lobes) == 0
+    assert f.grating_onset_deg == pytest.approx(np.degrees(np.arcsin(max(1 / spacing - 1, 0))), abs=0.05)
+
+
+# ------------------------------------------------------------------ errors
+def test_monte_carlo_without_errors_gives_the_error_free_figures(study):
+    mc = study.monte_carlo(20, 0, trials=3, efficiency="tapered", sidelobe_map=False)
+    scan = study.solve(20, 0, efficiency="tapered")
+    f = study.beam_figures(scan, 20, 0, sidelobe_map=False)
+    assert mc.nominal.gain_db == pytest.approx(f.gain_db, abs=1e-9)
+    assert mc.nominal.directivity_db == pytest.approx(f.directivity_db, abs=1e-9)
+    assert mc.nominal.efficiency == pytest.approx(scan.efficiency, rel=1e-6)
+    for values, nominal in [(mc.gain_db, mc.nominal.gain_db), (mc.sidelobe_db, mc.nominal.sidelobe_db),
+                            (mc.directivity_db, mc.nominal.directivity_db), (mc.efficiency, mc.nominal.efficiency)]:
+        np.testing.assert_allclose(values, nominal, rtol=1e-12)
+    np.testing.assert_allclose(mc.gain_change_db, 0, atol=1e-12)
+
+
+def test_perturbed_coefficients_follow_the_error_model(study):
+    c = np.asarray(study.array.coefficients, dtype=np.complex64)
+    np.testing.assert_array_equal(study.perturbed_coefficients(0), c)
+    failed = study.perturbed_coefficients(0, failed=[2, 7])
+    assert failed[1] == 0 and failed[6] == 0
+    np.testing.assert_array_equal(np.delete(failed, [1, 6]), np.delete(c, [1, 6]))
+    share = study.perturbed_coefficients(3, failed_share=0.25)
+    assert np.count_nonzero(share == 0) == 3  # round(0.25 * 12)
+    # Over many trials the errors have the standard deviations asked for.
+    ratios = np.concatenate([study.perturbed_coefficients(k, amplitude_sd_db=0.5, phase_sd_deg=5.0) / c
+                             for k in range(300)])
+    assert np.std(20 * np.log10(np.abs(ratios))) == pytest.approx(0.5, rel=0.1)
+    assert np.std(np.degrees(np.angle(ratios))) == pytest.approx(5.0, rel=0.1)
+    again = study.perturbed_coefficients(5, amplitude_sd_db=0.5, phase_sd_deg=5.0, seed=9)
+    np.testing.assert_array_equal(again, study.perturbed_coefficients(5, amplitude_sd_db=0.5, phase_sd_deg=5.0, seed=9))
+
+
+def test_refusals(study):
+    with pytest.raises(ValueError, match="Element numbers are 1 to 12"):
+        study.embedded_patterns([13])
+    with pytest.raises(ValueError, match="Element numbers are 1 to 12"):
+        study.monte_carlo(0, 0, trials=1, failed=[0])
+    with pytest.raises(ValueError, match="element patterns"):
+        study.beam_figures(np.ones(12), 0, 0, element="dipole")
+    with pytest.raises(ValueError, match="16 bits"):
+        study.active_reflection([0], [0], bits=17)
+
+
+# ------------------------------------------------------------------ the same numbers as arrayscan
+@pytest.fixture(scope="module")
+def array_file(study, tmp_path_factory):
+    path = tmp_path_factory.mktemp("arrayscan") / "array.znt"
+    study.array.write(path)
+    return path
+
+
+def arrayscan(array_file, *args):
+    out = array_file.parent / "out.csv"
+    r = run_tool("arrayscan", args[0], "--array", array_file, *PATCH_ARGS, *args[1:], "--csv", out)
+    assert r.returncode == 0, r.stderr
+    return read_csv(out)
+
+
+def test_reflection_cut_matches_arrayscan(study, array_file):
+    rows = arrayscan(array_file, "reflection", "--cut", "30", "--theta", "0,70,10")
+    refl = study.active_reflection(np.arange(0, 71, 10), 30.0)
+    assert len(rows) == refl.gamma.size
+    for r in rows:
+        s, m = int(float(r["theta_deg"]) / 10), int(r["element"])
+        assert complex(float(r["re_gamma"]), float(r["im_gamma"])) == pytest.approx(refl.gamma[s, m - 1], abs=2e-6)
+        assert float(r["vswr"]) == pytest.approx(refl.vswr[s, m - 1], rel=2e-4)
+
+
+def test_embedded_patterns_match_arrayscan(study, array_file):
+    rows = arrayscan(array_file, "embedded", "--phi", "90", "--theta", "-60,60,20", "--elements", "1,6")
+    p = study.embedded_patterns([1, 6], phi=90, theta=(-60, 60, 20), output="power")
+    np.testing.assert_allclose([float(r["theta_deg"]) for r in rows], p.angle)
+    for key, values in [("isolated_db", p.isolated_db), ("average_db", p.average_db),
+                        ("element_1_db", p.element_db[0]), ("element_6_db", p.element_db[1])]:
+        np.testing.assert_allclose([float(r[key]) for r in rows], values, atol=1.5e-3)
+
+
+def test_figures_and_trials_match_arrayscan(study, array_file):
+    rows = arrayscan(array_file, "figures", "--scan", "25,45")
+    f = study.beam_figures(study.solve(25, 45, efficiency="tapered"), 25, 45)
+    r = rows[0]
+    assert float(r["directivity_dbi"]) == pytest.approx(f.directivity_db, abs=1e-4)
+    assert float(r["gain_dbi"]) == pytest.approx(f.gain_db, abs=1e-4)
+    assert float(r["peak_sidelobe_db"]) == pytest.approx(f.sidelobe_db, abs=1e-3)
+    assert float(r["beamwidth_scan_plane_deg"]) == pytest.approx(f.beamwidth_deg[0], abs=1e-4)
+    rows = arrayscan(array_file, "montecarlo", "--scan", "10,0", "--trials", "4", "--seed", "3",
+                     "--fail", "5", "--amplitude-sd", "0.7", "--phase-sd", "6")
+    mc = study.monte_carlo(10, 0, trials=4, failed=[5], amplitude_sd_db=0.7, phase_sd_deg=6, seed=3)
+    np.testing.assert_allclose([float(r["gain_dbi"]) for r in rows], mc.gain_db, atol=1e-4)
+    np.testing.assert_allclose([float(r["peak_sidelobe_db"]) for r in rows], mc.sidelobe_db, atol=1e-4)
+    np.testing.assert_allclose([float(r["coupled_efficiency"]) for r in rows], mc.efficiency, atol=1e-6)

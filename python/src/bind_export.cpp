@@ -4,7 +4,7 @@
 
 #include <pybind11/stl.h>
 
-#include "arraydump/touchstone.hpp"
+#include "common/touchstone.hpp"
 #include "numpy_bridge.hpp"
 
 namespace patcharray {

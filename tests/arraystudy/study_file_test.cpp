@@ -88,7 +88,7 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   EXPECT_EQ(s.analyses.admittance_sweep->element, 7);
   // Relative names are taken from the study file's folder.
   EXPECT_EQ(s.outputs.folder, dir.file("out"));
-  EXPECT_TRUE(s.outputs.npy && s.outputs.report && !s.outputs.csv && !s.outputs.svg);
+  EXPECT_TRUE(s.outputs.npy && s.outputs.report && !s.outputs.csv && !s.outputs.svg && !s.outputs.touchstone);
 }
 
 TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
@@ -116,7 +116,8 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"range = [-90, 90, 1]", "range = [-90, 90, 0.01]", {"[[analyses.cuts]] range", "2401"}},
       {"directions = [2, 4]", "directions = [2, 7]", {"[[analyses.cuts]] directions: 7", "6 directions"}},
       {"type = \"great_circle\"", "type = 'diagonal'", {"[[analyses.cuts]] type = 'diagonal'"}},
-      {"formats = [\"npy\", \"report\"]", "formats = [\"npy\", \"hdf5\"]", {"[output] formats = 'hdf5'"}},
+      {"formats = [\"npy\", \"report\"]", "formats = [\"npy\", \"hdf5\"]",
+       {"[output] formats = 'hdf5'", "svg, touchstone"}},
       {"[output]", "[outputs]", {"the study outputs", "not a key"}},
   };
   test_support::ScratchDir dir;

@@ -1,7 +1,8 @@
 // arraystudy under mpirun: the study of a few hundred elements run on 1, 2 and 4 processes
 // gives the currents and patterns of the one-machine run; a process that fails ends the
 // job with its message and a non-zero status, never a hang; a study whose matrix does not
-// fit the processes' memory is refused before anything is computed.
+// fit the processes' memory, or that asks for what only the whole matrix gives, is refused
+// before anything is computed.
 
 #include <gtest/gtest.h>
 
@@ -163,15 +164,25 @@ TEST(ArraystudyMpi, AStudyThatDoesNotFitTheProcessesIsRefusedBeforeTheFill) {
   EXPECT_EQ(run_in(fits.path().string(), mpirun(2) + " --memory-limit 500M").status, 0);
 }
 
-TEST(ArraystudyMpi, AnalysesOfTheWholeMatrixAreRefusedBeforeTheFill) {
-  for (const char* analysis : {"efficiency = \"uniform\"\n", "[analyses.admittance_sweep]\nelement = 3\ntheta = [0, 60, 30]\n"}) {
+TEST(ArraystudyMpi, AnalysesAndFormatsOfTheWholeMatrixAreRefusedBeforeTheFill) {
+  struct Change {
+    const char* at;    // a piece of the study
+    const char* with;  // what replaces it
+  };
+  const Change changes[] = {
+      {"\n[[analyses.cuts]]", "\nefficiency = \"uniform\"\n\n[[analyses.cuts]]"},
+      {"\n[[analyses.cuts]]", "\n[analyses.admittance_sweep]\nelement = 3\ntheta = [0, 60, 30]\n\n[[analyses.cuts]]"},
+      {"formats = [\"csv\"]", "formats = [\"csv\", \"touchstone\"]"},
+  };
+  for (const Change& c : changes) {
     std::string study = kStudy;
-    study.insert(study.find("\n[[analyses.cuts]]") + 1, std::string(analysis) + "\n");
+    study.replace(study.find(c.at), std::string(c.at).size(), c.with);
     test_support::ScratchDir dir;
     const Outcome run = run_in(dir.path().string(), mpirun(2), study);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("need the whole matrix, which a distributed run does not hold"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the whole matrix, which a distributed run does not hold"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/admittance.s300p")));
   }
 }
 

@@ -1,7 +1,8 @@
 // arraystudy: a study gives the same listings, byte for byte, as veskan on the same case
 // (from the array file and from the same lattice built in memory); an array beyond the
 // programs' 1024 elements runs, its uncoupled currents are the normalised excitation;
-// a study that does not fit in memory is refused before anything is computed.
+// a study that does not fit in memory is refused before anything is computed; its
+// Touchstone file holds the matrix veskan saves for the same case.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +96,46 @@ TEST(ArrayStudy, ListingsAreVeskansByteForByteFromTheFileAndFromTheSameLattice) 
         << study;
     EXPECT_EQ(read_text(dir.file(study + "/survey1_d1.txt")), read_text(dir.file("survey.pat"))) << study;
   }
+}
+
+// The matrix veskan saves, turned into Touchstone by arraydump with the array's frequency,
+// is the study's admittance.s64p line for line after the first (which names the source),
+// at a normalised frequency other than 1 so that the operating frequency is the product.
+TEST(ArrayStudy, TouchstoneFileIsTheMatrixVeskanSavesAtTheOperatingFrequency) {
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray",
+                     {"-o", "array8x8.znt", "--freq", "10", "--rows", "8", "--cols", "8", "--dx", "0.5", "--dy",
+                      "0.5", "--taper", "cosine:-10"})
+                .status,
+            0);
+  std::string answers = read_text(std::string(PA_SOURCE_DIR) + "/examples/demo.ans");
+  const std::size_t fnorm = answers.find("\n1.0\n");  // the normalised frequency, after the ratio
+  ASSERT_NE(fnorm, std::string::npos);
+  answers.replace(fnorm, 5, "\n1.1\n");
+  write_text(dir.file("demo.ans"), answers);
+  const e2e::RunResult veskan = e2e::run(folder, "veskan", {.input = "1\ndemo.ans\n"});
+  ASSERT_EQ(veskan.status, 0) << veskan.err;
+  const e2e::RunResult dump =
+      run_tool(folder, "arraydump", {"--touchstone", "array8x8.mat", "veskan.s64p", "--array", "array8x8.znt"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+
+  std::string study = demo_study("[array]\nfile = \"array8x8.znt\"\n", "out");
+  study.replace(study.find("points_per_edge = 4\n"), 20, "points_per_edge = 4\nnormalised_frequency = 1.1\n");
+  study.replace(study.find("formats = [\"report\"]"), 20, "formats = [\"touchstone\"]");
+  write_text(dir.file("s.toml"), study);
+  const e2e::RunResult r = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string written = read_text(dir.file("out/admittance.s64p"));
+  const std::string expected = read_text(dir.file("veskan.s64p"));
+  const auto after_first_line = [](const std::string& t) { return t.substr(t.find('\n') + 1); };
+  EXPECT_TRUE(contains(written.substr(0, written.find('\n')), "s.toml")) << written.substr(0, 200);
+  EXPECT_EQ(after_first_line(written), after_first_line(expected));
+  // The frequency column: 10 GHz times 1.1.
+  const std::size_t option = written.find("# GHZ Y RI R 1\n");
+  ASSERT_NE(option, std::string::npos);
+  EXPECT_NEAR(std::stod(written.substr(option + 15)), 11.0, 1e-5);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/study.txt")));
 }
 
 TEST(ArrayStudy, ElevenHundredElementsRunAndTheirUncoupledCurrentsAreTheNormalisedExcitation) {

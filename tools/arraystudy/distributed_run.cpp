@@ -271,6 +271,9 @@ int run_root(const std::string& file, RunOptions options) {
       if (s.analyses.efficiency_mode > 0 || s.analyses.admittance_sweep)
         throw StudyError(s.file + ": [analyses] efficiency and admittance_sweep need the whole matrix, which a "
                                   "distributed run does not hold; run them on one machine");
+      if (s.outputs.touchstone)
+        throw StudyError(s.file + ": [output] formats \"touchstone\" needs the whole matrix, which a distributed run "
+                                  "does not hold; run it on one machine");
       broadcast({Ask::check_memory, n, directions, s.threads});
       std::optional<std::string> refusal;
       // Process 0 also keeps the study's batches of directions, its array and its pattern tables.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "../pattern2svg/pattern_plots.hpp"
+#include "common/touchstone.hpp"
 #include "driver/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
 
@@ -210,6 +211,14 @@ void StudyOutputs::admittance_sweep(std::span<const array::SweepPoint> points) {
   }
   if (admittance_.csv) admittance_.csv->put(text);
   if (admittance_.npy) admittance_.npy->put(rows);
+}
+
+void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
+  if (!study_.outputs.touchstone) return;
+  const tools::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
+  console::TextOut out = console::TextOut::create(path("admittance" + tools::touchstone::extension(n_)));
+  out.put(tools::touchstone::text(ymut, n_, d));
+  out.close();
 }
 
 void StudyOutputs::finish() {

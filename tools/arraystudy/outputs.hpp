@@ -9,6 +9,8 @@
 //   survey<s>.csv    direction, theta, phi, inner, outer, dB, phase       survey<s>.npy float32 (directions, points, 4)
 //   cut<c>_d<k>.svg, survey<s>_d<k>.svg   pictures as pattern2svg draws them (format "svg")
 //   admittance.csv   theta, re, im of the active admittance sweep         admittance.npy float32 (angles, 3)
+//   admittance.s<N>p the mutual admittance matrix at the operating frequency, as arraydump
+//                    --touchstone writes it (format "touchstone")
 // Every CSV file opens with '#' lines saying what it holds; then one header row.
 
 #include <memory>
@@ -41,6 +43,8 @@ class StudyOutputs {
   void survey(std::size_t s, const std::string& pattern_text, std::span<const float> inner,
               std::span<const float> outer, std::span<const float> db, std::span<const float> degrees);
   void admittance_sweep(std::span<const array::SweepPoint> points);
+  // The mutual admittance matrix YMUT (n x n) at the operating frequency, when the format asks.
+  void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz);
   // Closes every file, checking that all was written.
   void finish();
 

@@ -146,8 +146,13 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   const std::optional<array::FactorisedMatrix> matrix = solver->local_matrix();
   if (study.analyses.efficiency_mode > 0 && !matrix)
     throw StudyError(study.file + ": [analyses] efficiency needs the whole matrix, which this solver does not hold");
+  if (study.outputs.touchstone && !matrix)
+    throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
+                                  "not hold");
 
   StudyOutputs out(study, n);
+  // The operating frequency: the array file's frequency times FNORM.
+  if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   const auto un = static_cast<std::size_t>(n);
   std::vector<float> pos_x(un), pos_y(un), pos_z(un), db(un), degrees(un), power(un);
   array::element_positions(array, pos_x, pos_y, pos_z);

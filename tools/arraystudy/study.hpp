@@ -102,6 +102,7 @@ struct Outputs {
   bool npy = false;
   bool report = true;  // the report's listings in the programs' layout (study.txt)
   bool svg = false;
+  bool touchstone = false;  // the admittance matrix at the operating frequency (admittance.s<N>p)
 };
 
 struct Study {

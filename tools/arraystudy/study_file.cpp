@@ -322,14 +322,15 @@ Outputs read_outputs(const Reader& r, const toml::table& t) {
   if (const toml::node* n = t.get("formats")) {
     const toml::array* list = n->as_array();
     if (!list) r.fail("[output] formats", n, "must be a list such as [\"csv\", \"npy\", \"report\", \"svg\"]");
-    o.csv = o.npy = o.report = o.svg = false;
+    o.csv = o.npy = o.report = o.svg = o.touchstone = false;
     for (const toml::node& f : *list) {
       const auto name = f.value_exact<std::string>();
       if (name == "csv") o.csv = true;
       else if (name == "npy") o.npy = true;
       else if (name == "report") o.report = true;
       else if (name == "svg") o.svg = true;
-      else r.fail("[output] formats", &f, "is not one of csv, npy, report, svg");
+      else if (name == "touchstone") o.touchstone = true;
+      else r.fail("[output] formats", &f, "is not one of csv, npy, report, svg, touchstone");
     }
   }
   return o;

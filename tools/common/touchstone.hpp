@@ -1,7 +1,8 @@
 #pragma once
 // The mutual admittance matrix of an array as a Touchstone (version 1) file of N ports:
 // Y-parameters, real and imaginary parts, at one frequency. Written by arraydump
-// --touchstone from a coupling-matrix file and by the Python package from its matrix.
+// --touchstone from a coupling-matrix file, by arraystudy from its matrix and by the Python
+// package from its matrix.
 
 #include <optional>
 #include <string>

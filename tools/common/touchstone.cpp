@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "../common/command_line.hpp"
+#include "command_line.hpp"
 #include "files/array_file.hpp"
 #include "files/matrix_file.hpp"
 

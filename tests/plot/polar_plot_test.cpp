@@ -251,7 +251,9 @@ TEST(PolarTrace, LongFineCutIsThinnedAndTheNoteGivesThePointsDrawn) {
     // The open cuts still end at +90 degrees, straight above the centre.
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(lines.back().c_str() + 5, "%d,%d", &x, &y), 2);
-    if (c.stop == 90.0f) EXPECT_NEAR(x, 5181, 1);
+    if (c.stop == 90.0f) {
+      EXPECT_NEAR(x, 5181, 1);
+    }
   }
 }
 

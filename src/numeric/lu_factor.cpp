@@ -9,6 +9,7 @@
 // in a finished column, gives the bits of the plain loop. The blocked form below is one.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@ namespace {
 // Columns factorised one by one at the bottom of the halving, and rows of a triangle
 // substituted one by one; wider blocks are halved.
 constexpr int kLeafColumns = 16;
+static_assert(kLeafColumns <= lu_kernels::kTriangleRows);
 
 // A round of work smaller than this many complex products stays on one thread.
 constexpr double kParallelProducts = 1 << 20;
@@ -40,22 +42,29 @@ struct Factorisation {
   Complex* col(int j) const { return base + static_cast<std::size_t>(j) * ldim; }
 };
 
-// Row scales: the reciprocal of the largest modulus of each row (a later entry replaces
-// the running largest only when strictly larger), taken column by column so that the
-// matrix is read in memory order; each row still sees its entries in increasing column
-// order.
-std::vector<float> row_scales(const ComplexMatrix& a, int n, const std::function<void()>& on_singular_row) {
+// Row scales: the reciprocal of the largest modulus of each row. The matrix is read
+// column by column in memory order, in bands of rows shared over the team; the largest
+// square modulus is kept and its root taken at the end, which is the largest root
+// because the correctly rounded root never decreases.
+std::vector<float> row_scales(const ComplexMatrix& a, int n, VectorUnits units, WorkerTeam* team,
+                              const std::function<void()>& on_singular_row) {
   std::vector<float> scale(static_cast<std::size_t>(n), 0.0f);
-  for (int j = 1; j <= n; ++j) {
-    const Complex* c = a.column(j).data();
-    for (int i = 0; i < n; ++i) {
-      const float m = modulus(c[i]);
-      if (m > scale[static_cast<std::size_t>(i)]) scale[static_cast<std::size_t>(i)] = m;
-    }
+  const auto band = [&](int r0, int r1) {
+    for (int j = 1; j <= n; ++j) lu_kernels::keep_largest_squares(units, a.column(j).data() + r0, scale.data() + r0, r1 - r0);
+  };
+  constexpr int kBandRows = 256;
+  const int bands = (n + kBandRows - 1) / kBandRows;
+  if (team != nullptr && bands > 1) {
+    team->run(static_cast<std::size_t>(bands), [&](std::size_t b) {
+      const int r0 = static_cast<int>(b) * kBandRows;
+      band(r0, std::min(n, r0 + kBandRows));
+    });
+  } else {
+    band(0, n);
   }
   for (float& s : scale) {
     if (s == 0.0f) on_singular_row();
-    s = 1.0f / s;  // +infinity for a row of zeros
+    s = 1.0f / std::sqrt(s);  // +infinity for a row of zeros
   }
   return scale;
 }
@@ -79,7 +88,14 @@ void crout_columns(const Factorisation& f, int j0, int j1) {
   const int n = f.n;
   for (int j = j0; j < j1; ++j) {
     Complex* cj = f.col(j);
-    for (int k = j0; k < j; ++k) lu_kernels::subtract_multiple(f.units, cj + k + 1, f.col(k) + k + 1, cj[k], n - k - 1);
+    // Rows j0+1 .. j-1 become rows of U one after another, each from the rows above it;
+    // rows j and below then receive the products of all the block's columns to the left.
+    for (int i = j0 + 1; i < j; ++i) {
+      Complex sum = cj[i];
+      for (int k = j0; k < i; ++k) sum = sum - f.col(k)[i] * cj[k];
+      cj[i] = sum;
+    }
+    lu_kernels::subtract_column_products(f.units, cj + j, f.col(j0) + j, f.ldim, cj + j0, j - j0, n - j);
 
     // Pivot: the largest scaled modulus on and below the diagonal; ties go to the later
     // row. A column whose candidates all come from rows of zeros (scale +infinity times
@@ -124,10 +140,7 @@ int left_width(int width) { return std::max(kLeafColumns, (width / 2) / kLeafCol
 // products of the columns k0 .. i-1 of L (it has those of every k < k0 already).
 void substitute_rows(const Factorisation& f, int k0, int k1, int c0, int c1) {
   if (k1 - k0 <= kLeafColumns) {
-    for (int c = c0; c < c1; ++c) {
-      Complex* cc = f.col(c);
-      for (int k = k0; k < k1 - 1; ++k) lu_kernels::subtract_multiple(f.units, cc + k + 1, f.col(k) + k + 1, cc[k], k1 - k - 1);
-    }
+    lu_kernels::substitute_triangle(f.units, f.base, f.ldim, k0, k1, c0, c1);
     return;
   }
   const int km = k0 + left_width(k1 - k0);
@@ -188,20 +201,21 @@ void factorise_columns(const Factorisation& f, int j0, int j1) {
 void LUDCMC(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
             const std::function<void()>& on_singular_row, const SolverOptions& options) {
   pivsgn = 1.0f;
-  std::vector<float> scale = row_scales(a, n, on_singular_row);
   std::unique_ptr<WorkerTeam> team;
   if (worker_count(options.threads) > 1 && n > 4 * kLeafColumns) team = std::make_unique<WorkerTeam>(options.threads);
-  const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale,
-                        lu_kernels::resolve(options.units), team.get()};
+  const VectorUnits units = lu_kernels::resolve(options.units);
+  std::vector<float> scale = row_scales(a, n, units, team.get(), on_singular_row);
+  const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale, units,
+                        team.get()};
   factorise_columns(f, 0, n);
 }
 
 void LUDCMC_plain(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
                   const std::function<void()>& on_singular_row) {
   pivsgn = 1.0f;
-  std::vector<float> scale = row_scales(a, n, on_singular_row);
-  const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale,
-                        lu_kernels::resolve(VectorUnits::best), nullptr};
+  const VectorUnits units = lu_kernels::resolve(VectorUnits::best);
+  std::vector<float> scale = row_scales(a, n, units, nullptr, on_singular_row);
+  const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale, units, nullptr};
   crout_columns(f, 0, n);
 }
 

@@ -122,6 +122,70 @@ template <int W>
   }
 }
 
+// A strip of W entries of a column keeps its running sums in registers while the m
+// columns of L pass.
+template <int W>
+[[gnu::always_inline]] inline void column_strip(Complex* __restrict a, const Complex* __restrict l, std::size_t ldim,
+                                                const Complex* __restrict x, int m) {
+  using F = typename Lanes<W>::F;
+  F ar, ai;
+  load_split<W>(a, ar, ai);
+  for (int k = 0; k < m; ++k) {
+    F lr, li;
+    load_split<W>(l + static_cast<std::size_t>(k) * ldim, lr, li);
+    const float xr = x[k].re;
+    const float xi = x[k].im;
+    ar = ar - (lr * xr - li * xi);
+    ai = ai - (lr * xi + li * xr);
+  }
+  store_joined<W>(a, ar, ai);
+}
+
+template <int W>
+[[gnu::always_inline]] inline void subtract_column_products_body(Complex* a, const Complex* l, std::size_t ldim,
+                                                                 const Complex* x, int m, int count) {
+  int i = 0;
+  for (; i + W <= count; i += W) column_strip<W>(a + i, l + i, ldim, x, m);
+  if (i < count) {
+    // The last entries through the same code, from a copy padded with zeros.
+    constexpr int kMost = 64;
+    const int rest = count - i;
+    Complex ta[W], tl[kMost][W];
+    const auto pad = [rest](Complex* to, const Complex* from) {
+      std::copy(from, from + rest, to);
+      std::fill(to + rest, to + W, Complex{0.0f, 0.0f});
+    };
+    pad(ta, a + i);
+    for (int k0 = 0; k0 < m; k0 += kMost) {
+      const int mk = std::min(kMost, m - k0);
+      for (int k = 0; k < mk; ++k) pad(tl[k], l + static_cast<std::size_t>(k0 + k) * ldim + i);
+      column_strip<W>(ta, &tl[0][0], W, x + k0, mk);
+    }
+    std::copy(ta, ta + rest, a + i);
+  }
+}
+
+template <int W>
+[[gnu::always_inline]] inline void keep_largest_squares_body(const Complex* c, float* big, int count) {
+  using F = typename Lanes<W>::F;
+  int i = 0;
+  for (; i + W <= count; i += W) {
+    F re, im;
+    load_split<W>(c + i, re, im);
+    const F sq = re * re + im * im;
+    const F b = load<F>(big + i);
+    store(big + i, F(sq > b ? sq : b));
+  }
+  if (i < count) {
+    Complex tc[W] = {};
+    float tb[W] = {};
+    std::copy(c + i, c + count, tc);
+    std::copy(big + i, big + count, tb);
+    keep_largest_squares_body<W>(tc, tb, W);
+    std::copy(tb, tb + (count - i), big + i);
+  }
+}
+
 // ---------------------------------------------------------------- products of a block of columns
 // The classic arrangement of a matrix product: a block of kKc columns of the left factor
 // and of kKc rows of the right one are copied into panels (real and imaginary parts
@@ -270,6 +334,44 @@ template <int W>
           }
         }
       }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- a triangle of rows
+// W columns at a time side by side in the lanes, so that a column's short run of rows is
+// not a vector of its own: the rows of the W columns are gathered, each row receives
+// its products from the rows above it, and they go back.
+template <int W>
+[[gnu::always_inline]] inline void substitute_triangle_body(Complex* base, std::size_t ldim, int k0, int k1, int c0,
+                                                            int c1) {
+  using F = typename Lanes<W>::F;
+  const int m = k1 - k0;
+  float lr[kTriangleRows][kTriangleRows], li[kTriangleRows][kTriangleRows];  // L(k0+i, k0+k), k < i
+  for (int k = 0; k < m; ++k) {
+    const Complex* l = base + static_cast<std::size_t>(k0 + k) * ldim + static_cast<std::size_t>(k0);
+    for (int i = k + 1; i < m; ++i) lr[i][k] = l[i].re, li[i][k] = l[i].im;
+  }
+  alignas(64) float xr[kTriangleRows][W], xi[kTriangleRows][W];
+  for (int c = c0; c < c1; c += W) {
+    const int lanes = std::min(W, c1 - c);
+    for (int d = 0; d < W; ++d) {
+      const Complex* col = base + static_cast<std::size_t>(c + std::min(d, lanes - 1)) * ldim + static_cast<std::size_t>(k0);
+      for (int r = 0; r < m; ++r) xr[r][d] = col[r].re, xi[r][d] = col[r].im;
+    }
+    for (int i = 1; i < m; ++i) {
+      F sr = load<F>(xr[i]), si = load<F>(xi[i]);
+      for (int k = 0; k < i; ++k) {
+        const float a = lr[i][k], b = li[i][k];
+        const F br = load<F>(xr[k]), bi = load<F>(xi[k]);
+        sr = sr - (a * br - b * bi);
+        si = si - (a * bi + b * br);
+      }
+      store(xr[i], sr), store(xi[i], si);
+    }
+    for (int d = 0; d < lanes; ++d) {
+      Complex* col = base + static_cast<std::size_t>(c + d) * ldim + static_cast<std::size_t>(k0);
+      for (int r = 1; r < m; ++r) col[r] = Complex{xr[r][d], xi[r][d]};
     }
   }
 }
@@ -442,6 +544,16 @@ template <int W>
                                   int k1) {                                                                    \
     subtract_products_body<W>(base, ldim, r0, r1, c0, c1, k0, k1);                                             \
   }                                                                                                            \
+  void subtract_column_products_##SUFFIX(Complex* a, const Complex* l, std::size_t ldim, const Complex* x, int m, \
+                                         int count) {                                                          \
+    subtract_column_products_body<W>(a, l, ldim, x, m, count);                                                 \
+  }                                                                                                            \
+  void keep_largest_squares_##SUFFIX(const Complex* c, float* big, int count) {                                \
+    keep_largest_squares_body<W>(c, big, count);                                                               \
+  }                                                                                                            \
+  void substitute_triangle_##SUFFIX(Complex* base, std::size_t ldim, int k0, int k1, int c0, int c1) {        \
+    substitute_triangle_body<W>(base, ldim, k0, k1, c0, c1);                                                   \
+  }                                                                                                            \
   void forward_row_##SUFFIX(float* xr, float* xi, std::size_t stride, int lanes, const int* first, int i,     \
                             int c0, const float* lr, const float* li) {                                        \
     forward_row_body<W>(xr, xi, stride, lanes, first, i, c0, lr, li);                                          \
@@ -491,10 +603,25 @@ void subtract_multiple(VectorUnits units, Complex* a, const Complex* l, Complex 
   PA_LU_DISPATCH(subtract_multiple, a, l, x, count)
 }
 
+void subtract_column_products(VectorUnits units, Complex* a, const Complex* l, std::size_t ldim, const Complex* x,
+                              int m, int count) {
+  if (m <= 0 || count <= 0) return;
+  PA_LU_DISPATCH(subtract_column_products, a, l, ldim, x, m, count)
+}
+
+void keep_largest_squares(VectorUnits units, const Complex* c, float* big, int count) {
+  PA_LU_DISPATCH(keep_largest_squares, c, big, count)
+}
+
 void subtract_products(VectorUnits units, Complex* base, std::size_t ldim, int r0, int r1, int c0, int c1, int k0,
                        int k1) {
   if (r0 >= r1 || c0 >= c1 || k0 >= k1) return;
   PA_LU_DISPATCH(subtract_products, base, ldim, r0, r1, c0, c1, k0, k1)
+}
+
+void substitute_triangle(VectorUnits units, Complex* base, std::size_t ldim, int k0, int k1, int c0, int c1) {
+  if (k1 - k0 < 2 || c0 >= c1) return;
+  PA_LU_DISPATCH(substitute_triangle, base, ldim, k0, k1, c0, c1)
 }
 
 void copy_rows(const Complex* base, std::size_t ldim, int i0, int i1, int c0, int c1, std::size_t pitch, float* re,

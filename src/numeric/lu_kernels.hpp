@@ -23,11 +23,27 @@ VectorUnits resolve(VectorUnits units);
 // entries of a column.
 void subtract_multiple(VectorUnits units, Complex* a, const Complex* l, Complex x, int count);
 
+// a[i] <- a[i] - sum of l[k * ldim + i] * x[k] for k = 0 .. m-1 in increasing k, for
+// i = 0 .. count-1: the running sums of `count` entries of a column receive the products
+// of m columns of L at once.
+void subtract_column_products(VectorUnits units, Complex* a, const Complex* l, std::size_t ldim, const Complex* x,
+                              int m, int count);
+
+// big[i] <- the larger of big[i] and |c[i]|^2 (re^2 + im^2) for i = 0 .. count-1.
+void keep_largest_squares(VectorUnits units, const Complex* c, float* big, int count);
+
 // The products of the columns k0 .. k1-1 applied to the entries of rows r0 .. r1-1 and
 // columns c0 .. c1-1 of one matrix: A(i,j) <- A(i,j) - sum over k of A(i,k) * A(k,j),
 // each entry receiving its products in increasing k. The three blocks must not overlap.
 void subtract_products(VectorUnits units, Complex* base, std::size_t ldim, int r0, int r1, int c0, int c1, int k0,
                        int k1);
+
+// Rows k0 .. k1-1 (at most kTriangleRows of them) of columns c0 .. c1-1 become rows of
+// U: entry (i, c) receives the products A(i,k) * A(k,c) for k = k0 .. i-1 in increasing
+// k, the unit lower triangle of L in rows and columns k0 .. k1-1. The triangle must not
+// overlap the columns.
+inline constexpr int kTriangleRows = 32;
+void substitute_triangle(VectorUnits units, Complex* base, std::size_t ldim, int k0, int k1, int c0, int c1);
 
 // ---------------------------------------------------------------- many right-hand sides
 // A run of right-hand sides is held direction by direction across the lanes: entry k of

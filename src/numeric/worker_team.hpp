@@ -65,11 +65,22 @@ class WorkerTeam {
     round_.fetch_add(1);
     round_.notify_all();
     work();
+    for (int spin = 0; busy_.load() != 0 && spin < kSpins; ++spin) pause();
     for (int b = busy_.load(); b != 0; b = busy_.load()) busy_.wait(b);
     if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
+  // Polls of a waiting thread before it sleeps: a round of the factorisation follows the
+  // last within microseconds, much sooner than a sleeping thread is woken.
+  static constexpr int kSpins = 20000;
+
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
   void work() {
     try {
       for (std::size_t i = next_.fetch_add(1); i < parts_; i = next_.fetch_add(1)) call_(context_, i);
@@ -83,6 +94,7 @@ class WorkerTeam {
   void serve() {
     std::uint32_t seen = 0;
     for (;;) {
+      for (int spin = 0; round_.load() == seen && spin < kSpins; ++spin) pause();
       round_.wait(seen);
       seen = round_.load();
       if (stop_) return;

@@ -27,7 +27,7 @@ constexpr int kLeafColumns = 16;
 static_assert(kLeafColumns <= lu_kernels::kTriangleRows);
 
 // A round of work smaller than this many complex products stays on one thread.
-constexpr double kParallelProducts = 1 << 20;
+constexpr double kParallelProducts = 1 << 18;
 
 struct Factorisation {
   Complex* base;
@@ -81,43 +81,56 @@ void multiply_by(Complex* __restrict a, Complex s, int count) {
   }
 }
 
+// Rows j0+1 .. j-1 of column j become rows of U one after another, each from the rows
+// above it (its entries have the products of every k < j0 already).
+void substitute_into_column(const Factorisation& f, int j0, int j) {
+  Complex* cj = f.col(j);
+  for (int i = j0 + 1; i < j; ++i) {
+    Complex sum = cj[i];
+    for (int k = j0; k < i; ++k) sum = sum - f.col(k)[i] * cj[k];
+    cj[i] = sum;
+  }
+}
+
+// Rows r0 .. r1-1 (all at or below the diagonal, r0 >= j) of column j receive the
+// products of the block's columns j0 .. j-1. Returns the last of these rows with the
+// largest figure, -1 if none, and that figure in `figure`.
+int column_rows_and_candidate(const Factorisation& f, int j0, int j, int r0, int r1, float& figure) {
+  Complex* cj = f.col(j);
+  lu_kernels::subtract_column_products(f.units, cj + r0, f.col(j0) + r0, f.ldim, cj + j0, j - j0, r1 - r0);
+  const int found = lu_kernels::last_largest_figure(f.units, cj + r0, f.scale.data() + r0, r1 - r0, figure);
+  return found < 0 ? -1 : r0 + found;
+}
+
+// Step j with its pivot row chosen: the rows are exchanged across the block's columns,
+// and the pivot is returned as it divides the column (a zero pivot becomes tiny).
+Complex take_pivot(const Factorisation& f, int j0, int j1, int j, int pivot) {
+  if (pivot != j) {
+    for (int c = j0; c < j1; ++c) std::swap(f.col(c)[j], f.col(c)[pivot]);
+    f.pivsgn = -f.pivsgn;
+    f.scale[static_cast<std::size_t>(pivot)] = f.scale[static_cast<std::size_t>(j)];
+  }
+  f.pivrec[static_cast<std::size_t>(j)] = pivot + 1;
+  Complex& diagonal = f.col(j)[j];
+  if (diagonal.re == 0.0f && diagonal.im == 0.0f) diagonal = Complex{1.0e-20f, 0.0f};
+  return Complex{1.0f, 0.0f} / diagonal;
+}
+
 // Columns j0 .. j1-1, one after another, as the plain algorithm takes them; their entries
 // have received the products of every k < j0 already. Rows are exchanged across these
 // columns only; the caller carries the exchanges to the others.
+//
+// Pivot: the largest scaled modulus on and below the diagonal; ties go to the later row.
+// A column whose candidates all come from rows of zeros (scale +infinity times 0 gives
+// no figure) keeps row j.
 void crout_columns(const Factorisation& f, int j0, int j1) {
   const int n = f.n;
   for (int j = j0; j < j1; ++j) {
-    Complex* cj = f.col(j);
-    // Rows j0+1 .. j-1 become rows of U one after another, each from the rows above it;
-    // rows j and below then receive the products of all the block's columns to the left.
-    for (int i = j0 + 1; i < j; ++i) {
-      Complex sum = cj[i];
-      for (int k = j0; k < i; ++k) sum = sum - f.col(k)[i] * cj[k];
-      cj[i] = sum;
-    }
-    lu_kernels::subtract_column_products(f.units, cj + j, f.col(j0) + j, f.ldim, cj + j0, j - j0, n - j);
-
-    // Pivot: the largest scaled modulus on and below the diagonal; ties go to the later
-    // row. A column whose candidates all come from rows of zeros (scale +infinity times
-    // 0 gives no figure) keeps row j.
+    substitute_into_column(f, j0, j);
     float largest = 0.0f;
-    int pivot = j;
-    for (int i = j; i < n; ++i) {
-      const float figure = f.scale[static_cast<std::size_t>(i)] * modulus(cj[i]);
-      if (figure >= largest) {
-        largest = figure;
-        pivot = i;
-      }
-    }
-    if (pivot != j) {
-      for (int c = j0; c < j1; ++c) std::swap(f.col(c)[j], f.col(c)[pivot]);
-      f.pivsgn = -f.pivsgn;
-      f.scale[static_cast<std::size_t>(pivot)] = f.scale[static_cast<std::size_t>(j)];
-    }
-    f.pivrec[static_cast<std::size_t>(j)] = pivot + 1;
-
-    if (cj[j].re == 0.0f && cj[j].im == 0.0f) cj[j] = Complex{1.0e-20f, 0.0f};
-    if (j < n - 1) multiply_by(cj + j + 1, Complex{1.0f, 0.0f} / cj[j], n - j - 1);
+    const int found = column_rows_and_candidate(f, j0, j, j, n, largest);
+    const Complex reciprocal = take_pivot(f, j0, j1, j, found < 0 ? j : found);
+    if (j < n - 1) multiply_by(f.col(j) + j + 1, reciprocal, n - j - 1);
   }
 }
 

@@ -165,6 +165,56 @@ template <int W>
   }
 }
 
+// Figures in strips, then the last row that has the largest: two passes, but neither
+// waits on the last comparison as a single scan must.
+template <int W>
+[[gnu::always_inline]] inline int last_largest_figure_body(const Complex* c, const float* scale, int count,
+                                                           float& figure) {
+  using F = typename Lanes<W>::F;
+  constexpr int kStrip = 256;
+  alignas(64) float figures[kStrip + W];
+  float largest = 0.0f;
+  int row = -1;
+  for (int s0 = 0; s0 < count; s0 += kStrip) {
+    const int rows = std::min(kStrip, count - s0);
+    F most = F{} ;
+    for (int i = 0; i < rows; i += W) {
+      Complex tc[W];
+      float ts[W];
+      const Complex* pc = c + s0 + i;
+      const float* ps = scale + s0 + i;
+      if (i + W > rows) {  // the last entries, padded with figures of 0
+        std::fill(tc, tc + W, Complex{0.0f, 0.0f});
+        std::fill(ts, ts + W, 0.0f);
+        std::copy(pc, pc + (rows - i), tc);
+        std::copy(ps, ps + (rows - i), ts);
+        pc = tc, ps = ts;
+      }
+      F re, im;
+      load_split<W>(pc, re, im);
+      alignas(64) float root[W];
+      store(root, F(re * re + im * im));
+      for (int l = 0; l < W; ++l) root[l] = __builtin_sqrtf(root[l]);  // one vector root (no errno)
+      const F f = load<F>(ps) * load<F>(root);
+      store(figures + i, f);
+      most = f > most ? f : most;
+    }
+    float strip_most = 0.0f;
+    for (int l = 0; l < W; ++l) strip_most = most[l] > strip_most ? most[l] : strip_most;
+    if (strip_most >= largest) {
+      for (int i = rows - 1; i >= 0; --i) {
+        if (figures[i] == strip_most) {
+          largest = strip_most;
+          row = s0 + i;
+          break;
+        }
+      }
+    }
+  }
+  figure = largest;
+  return row;
+}
+
 template <int W>
 [[gnu::always_inline]] inline void keep_largest_squares_body(const Complex* c, float* big, int count) {
   using F = typename Lanes<W>::F;
@@ -548,6 +598,9 @@ template <int W>
                                          int count) {                                                          \
     subtract_column_products_body<W>(a, l, ldim, x, m, count);                                                 \
   }                                                                                                            \
+  int last_largest_figure_##SUFFIX(const Complex* c, const float* scale, int count, float& figure) {         \
+    return last_largest_figure_body<W>(c, scale, count, figure);                                               \
+  }                                                                                                            \
   void keep_largest_squares_##SUFFIX(const Complex* c, float* big, int count) {                                \
     keep_largest_squares_body<W>(c, big, count);                                                               \
   }                                                                                                            \
@@ -607,6 +660,12 @@ void subtract_column_products(VectorUnits units, Complex* a, const Complex* l, s
                               int m, int count) {
   if (m <= 0 || count <= 0) return;
   PA_LU_DISPATCH(subtract_column_products, a, l, ldim, x, m, count)
+}
+
+int last_largest_figure(VectorUnits units, const Complex* c, const float* scale, int count, float& figure) {
+  figure = 0.0f;
+  if (count <= 0) return -1;
+  PA_LU_DISPATCH(last_largest_figure, c, scale, count, figure)
 }
 
 void keep_largest_squares(VectorUnits units, const Complex* c, float* big, int count) {

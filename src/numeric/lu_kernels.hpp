@@ -29,6 +29,12 @@ void subtract_multiple(VectorUnits units, Complex* a, const Complex* l, Complex 
 void subtract_column_products(VectorUnits units, Complex* a, const Complex* l, std::size_t ldim, const Complex* x,
                               int m, int count);
 
+// The pivot row of a column: the last i in 0 .. count-1 whose figure scale[i] * |c[i]|
+// is the largest, as a scan from a largest of 0 that takes every figure >= the largest
+// so far finds it; figures that are not numbers are passed over, and -1 says that no
+// figure was taken. `figure` receives the largest.
+int last_largest_figure(VectorUnits units, const Complex* c, const float* scale, int count, float& figure);
+
 // big[i] <- the larger of big[i] and |c[i]|^2 (re^2 + im^2) for i = 0 .. count-1.
 void keep_largest_squares(VectorUnits units, const Complex* c, float* big, int count);
 

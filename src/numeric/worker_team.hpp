@@ -20,6 +20,12 @@
 
 namespace numeric {
 
+inline void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 class WorkerTeam {
  public:
   // `threads` as for run_parts (0 = one per core); when no further thread can be
@@ -65,7 +71,7 @@ class WorkerTeam {
     round_.fetch_add(1);
     round_.notify_all();
     work();
-    for (int spin = 0; busy_.load() != 0 && spin < kSpins; ++spin) pause();
+    for (int spin = 0; busy_.load() != 0 && spin < kSpins; ++spin) pause_briefly();
     for (int b = busy_.load(); b != 0; b = busy_.load()) busy_.wait(b);
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -74,12 +80,6 @@ class WorkerTeam {
   // Polls of a waiting thread before it sleeps: a round of the factorisation follows the
   // last within microseconds, much sooner than a sleeping thread is woken.
   static constexpr int kSpins = 20000;
-
-  static void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
 
   void work() {
     try {
@@ -94,7 +94,7 @@ class WorkerTeam {
   void serve() {
     std::uint32_t seen = 0;
     for (;;) {
-      for (int spin = 0; round_.load() == seen && spin < kSpins; ++spin) pause();
+      for (int spin = 0; round_.load() == seen && spin < kSpins; ++spin) pause_briefly();
       round_.wait(seen);
       seen = round_.load();
       if (stop_) return;

@@ -182,29 +182,93 @@ void share(const Factorisation& f, int first, int last, int unit, int smallest, 
   });
 }
 
+// Threads for a round of `products` complex products: the team, or 1 when the round is
+// too small to share.
+int threads_for(const Factorisation& f, double products) {
+  return f.team != nullptr && products >= kParallelProducts ? f.team->size() : 1;
+}
+
+// `count` items in `threads` parts of whole multiples of `unit`, one part per thread;
+// calls part(first, last) with offsets from 0.
+template <class Part>
+void split_evenly(const Factorisation& f, int count, int threads, int unit, const Part& part) {
+  const int size = ((count + threads - 1) / threads + unit - 1) / unit * unit;
+  f.team->run(static_cast<std::size_t>((count + size - 1) / size), [&](std::size_t p) {
+    const int a = static_cast<int>(p) * size;
+    part(a, std::min(a + size, count));
+  });
+}
+
+// Block products are shared with one part per thread, as every part packs panels of its
+// own, and by columns where each part has this many: a part then packs the left panel
+// again, which costs less than packing the right one again for a part of the rows.
+constexpr int kColumnsPerPart = 32;
+
+// The products of columns k0 .. k1-1 applied to rows r0 .. r1-1 of columns c0 .. c1-1.
+void subtract_products_shared(const Factorisation& f, int r0, int r1, int c0, int c1, int k0, int k1) {
+  const int threads = threads_for(f, static_cast<double>(r1 - r0) * (c1 - c0) * (k1 - k0));
+  if (threads == 1) {
+    lu_kernels::subtract_products(f.units, f.base, f.ldim, r0, r1, c0, c1, k0, k1);
+  } else if (c1 - c0 >= kColumnsPerPart * threads) {
+    split_evenly(f, c1 - c0, threads, 4, [&](int a, int b) {
+      lu_kernels::subtract_products(f.units, f.base, f.ldim, r0, r1, c0 + a, c0 + b, k0, k1);
+    });
+  } else {
+    split_evenly(f, r1 - r0, threads, 32, [&](int a, int b) {
+      lu_kernels::subtract_products(f.units, f.base, f.ldim, r0 + a, r0 + b, c0, c1, k0, k1);
+    });
+  }
+}
+
+// The right half jm .. j1-1 of a block takes the left half's exchanges and products: its
+// rows jm-1 and above become rows of U, the rows below receive the products of columns
+// j0 .. jm-1. A right half wide enough is shared by columns, each part taken through the
+// three steps in one round; its first leaf of columns is then brought up to date first
+// and factorised at once, while the other threads go on with the rest (the leaf touches
+// only its own columns, the row scales and its own pivots). Returns whether it did that.
+bool update_right_half(const Factorisation& f, int j0, int jm, int j1) {
+  const auto update = [&](int c0, int c1, bool products) {
+    exchange_rows(f, j0, jm, c0, c1);
+    substitute_rows(f, j0, jm, c0, c1);
+    if (products) lu_kernels::subtract_products(f.units, f.base, f.ldim, jm, f.n, c0, c1, j0, jm);
+  };
+  const double triangle = 0.5 * (jm - j0) * (jm - j0) * (j1 - jm);
+  const double block = static_cast<double>(f.n - jm) * (j1 - jm) * (jm - j0);
+  const int threads = threads_for(f, triangle + block);
+  if (threads > 1 && j1 - jm >= kColumnsPerPart * threads) {
+    // Part 0 is the leaf; the rest in a few parts per thread, which balance the leaf.
+    const int first = jm + kLeafColumns;
+    const int rest = j1 - first;
+    const int size = std::max(kColumnsPerPart, (rest / (2 * threads) + 3) / 4 * 4);
+    const std::size_t parts = 1 + static_cast<std::size_t>((rest + size - 1) / size);
+    f.team->run(parts, [&](std::size_t p) {
+      if (p == 0) {
+        update(jm, first, true);
+        crout_columns(f, jm, first);
+        return;
+      }
+      const int a = first + static_cast<int>(p - 1) * size;
+      update(a, std::min(a + size, j1), true);
+    });
+    return true;
+  }
+  share(f, jm, j1, 1, 4, triangle, [&](int c0, int c1) { update(c0, c1, false); });
+  subtract_products_shared(f, jm, f.n, jm, j1, j0, jm);
+  return false;
+}
+
 // Columns j0 .. j1-1 are done with rows j0 .. n-1; they are factorised with the
-// exchanges of their own steps made in their own columns only.
-void factorise_columns(const Factorisation& f, int j0, int j1) {
+// exchanges of their own steps made in their own columns only; with `first_leaf_done`
+// their first leaf of columns is factorised already.
+void factorise_columns(const Factorisation& f, int j0, int j1, bool first_leaf_done = false) {
   if (j1 - j0 <= kLeafColumns) {
-    crout_columns(f, j0, j1);
+    if (!first_leaf_done) crout_columns(f, j0, j1);
     return;
   }
   const int jm = j0 + left_width(j1 - j0);
-  factorise_columns(f, j0, jm);
-
-  // The right half takes the left half's exchanges and products: its rows jm-1 and
-  // above become rows of U, the rows below receive the products of columns j0 .. jm-1.
-  const double triangle = 0.5 * (jm - j0) * (jm - j0) * (j1 - jm);
-  share(f, jm, j1, 1, 4, triangle, [&](int c0, int c1) {
-    exchange_rows(f, j0, jm, c0, c1);
-    substitute_rows(f, j0, jm, c0, c1);
-  });
-  const double block = static_cast<double>(f.n - jm) * (j1 - jm) * (jm - j0);
-  share(f, jm, f.n, 32, 128, block, [&](int r0, int r1) {
-    lu_kernels::subtract_products(f.units, f.base, f.ldim, r0, r1, jm, j1, j0, jm);
-  });
-
-  factorise_columns(f, jm, j1);
+  factorise_columns(f, j0, jm, first_leaf_done);
+  const bool right_leaf_done = update_right_half(f, j0, jm, j1);
+  factorise_columns(f, jm, j1, right_leaf_done);
   const double swaps = 8.0 * (j1 - jm) * (jm - j0) * kLeafColumns;  // weighed as products: strided memory
   share(f, j0, jm, 1, 16, swaps, [&](int c0, int c1) { exchange_rows(f, jm, j1, c0, c1); });
 }

@@ -293,7 +293,18 @@ void LUDCMC_plain(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
   const VectorUnits units = lu_kernels::resolve(VectorUnits::best);
   std::vector<float> scale = row_scales(a, n, units, nullptr, on_singular_row);
   const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale, units, nullptr};
-  crout_columns(f, 0, n);
+  for (int j = 0; j < n; ++j) {
+    Complex* cj = f.col(j);
+    for (int k = 0; k < j; ++k) lu_kernels::subtract_multiple(units, cj + k + 1, f.col(k) + k + 1, cj[k], n - k - 1);
+    float largest = 0.0f;
+    int pivot = j;
+    for (int i = j; i < n; ++i) {
+      const float figure = scale[static_cast<std::size_t>(i)] * modulus(cj[i]);
+      if (figure >= largest) largest = figure, pivot = i;
+    }
+    const Complex reciprocal = take_pivot(f, 0, n, j, pivot);
+    if (j < n - 1) multiply_by(cj + j + 1, reciprocal, n - j - 1);
+  }
 }
 
 }  // namespace numeric

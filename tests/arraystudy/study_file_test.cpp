@@ -203,6 +203,16 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
   }
 }
 
+TEST(StudyFile, ExampleStudiesAreAccepted) {
+  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml"}) {
+    const std::string file = std::string(PA_SOURCE_DIR) + "/examples/" + name;
+    EXPECT_NO_THROW(study::read_study(file)) << file;
+  }
+  const study::Study s = study::read_study(std::string(PA_SOURCE_DIR) + "/examples/array_analyses.toml");
+  EXPECT_TRUE(s.analyses.active_reflection && s.analyses.embedded_patterns && s.analyses.beam_figures &&
+              s.analyses.monte_carlo);
+}
+
 TEST(StudyFile, SyntaxErrorGivesTheFileAndTheLine) {
   test_support::ScratchDir dir;
   const std::string file = dir.file("broken.toml");

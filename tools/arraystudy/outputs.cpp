@@ -267,14 +267,16 @@ void StudyOutputs::open_array_tables() {
   }
   if (const auto& m = a.monte_carlo) {
     const std::size_t computed = directions_computed(m->directions, dirs);
+    std::string failed;
+    for (int e : m->failed) failed += (failed.empty() ? "" : " ") + std::to_string(e);
+    if (failed.empty()) failed = "none";
     const std::string model = std::to_string(m->trials) + " trials, seed " + std::to_string(m->seed) +
                               ", amplitude sd " + real(static_cast<float>(m->amplitude_sd_db)) + " dB, phase sd " +
                               real(static_cast<float>(m->phase_sd_deg)) + " deg, failed share " +
-                              real(static_cast<float>(m->failed_share)) + ", " + std::to_string(m->failed.size()) +
-                              " elements failed in every trial";
+                              real(static_cast<float>(m->failed_share)) + ", failed in every trial: " + failed;
     monte_carlo_ = open_table("monte_carlo",
                               "Monte-Carlo of failed elements and excitation errors, " + model +
-                                  ": per figure the nominal value (no failures or errors) and the distribution over "
+                                  "; per figure the nominal value (no failures or errors) and the distribution over "
                                   "the trials; sidelobe relative to the beam peak, gain change from the nominal gain",
                               direction_columns() + ",figure,nominal,mean,sd,min,p10,median,p90,max",
                               NpyFile::Type::float32, {computed, kTrialFigures, kStatistics});

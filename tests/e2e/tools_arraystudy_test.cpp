@@ -356,7 +356,8 @@ TEST(ArrayStudy, ActiveReflectionOfAPairIsTheHandSolutionOfItsAdmittanceMatrix) 
         EXPECT_NEAR(each.number(row, "vswr"), (1 + gamma_abs[m - 1]) / (1 - gamma_abs[m - 1]), 1e-5) << c.name;
       }
       const int worst = gamma_abs[1] > gamma_abs[0] ? 2 : 1;
-      EXPECT_NEAR(summary.number(k, "worst_abs_gamma"), gamma_abs[worst - 1], 2e-6) << c.name << ", direction " << k + 1;
+      EXPECT_NEAR(summary.number(k, "worst_abs_gamma"), gamma_abs[worst - 1], 2e-6)
+          << c.name << ", direction " << k + 1;
       if (std::abs(gamma_abs[0] - gamma_abs[1]) > 1e-5) {
         EXPECT_EQ(summary.rows[k].at("worst_element"), std::to_string(worst)) << c.name << ", direction " << k + 1;
       }
@@ -445,7 +446,8 @@ double pair_directivity(double dx, const std::array<C, 2>& x, double theta_deg) 
   const C j(0.0, 1.0);
   const C af = x[0] * std::exp(-j * kPi * dx * u) + x[1] * std::exp(j * kPi * dx * u);
   const double kd = 2.0 * kPi * dx;
-  return 2.0 * std::norm(af) / (std::norm(x[0]) + std::norm(x[1]) + 2.0 * (x[0] * std::conj(x[1])).real() * std::sin(kd) / kd);
+  const double cross = 2.0 * (x[0] * std::conj(x[1])).real() * std::sin(kd) / kd;
+  return 2.0 * std::norm(af) / (std::norm(x[0]) + std::norm(x[1]) + cross);
 }
 
 TEST(ArrayStudy, BeamFiguresAndMonteCarloOfIsotropicPairAreTheClosedForms) {

@@ -363,9 +363,10 @@ void StudyOutputs::reflection(std::size_t k, std::span<const numeric::Complex> g
     curves_.worst.push_back(summary.worst);
     curves_.centre_gamma.push_back(summary.centre);
     curves_.average.push_back(summary.average);
-    for (std::size_t e = 0; e < curves_.elements.size(); ++e)
-      curves_.each[e].push_back(gamma.empty() ? NAN
-                                              : numeric::modulus(gamma[static_cast<std::size_t>(curves_.elements[e] - 1)]));
+    for (std::size_t e = 0; e < curves_.elements.size(); ++e) {
+      const auto m = static_cast<std::size_t>(curves_.elements[e] - 1);
+      curves_.each[e].push_back(gamma.empty() ? NAN : numeric::modulus(gamma[m]));
+    }
   }
 }
 

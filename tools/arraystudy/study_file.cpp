@@ -127,7 +127,8 @@ class Reader {
     if (!list || list->empty()) fail(key(where, k), n, "must be a list of element numbers from 1");
     for (const toml::node& e : *list) {
       const auto v = e.value_exact<std::int64_t>();
-      if (!v || *v < 1 || *v > std::numeric_limits<int>::max()) fail(key(where, k), n, "must be a list of element numbers from 1");
+      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
+        fail(key(where, k), n, "must be a list of element numbers from 1");
       numbers.push_back(static_cast<int>(*v));
     }
     return numbers;

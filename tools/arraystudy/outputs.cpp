@@ -122,8 +122,7 @@ void StudyOutputs::currents(std::span<const numeric::Complex> x, std::span<const
       report_.write(driver::layout::kCurrentLine, static_cast<int>(i + 1), x[i].re, x[i].im, db[i], degrees[i]);
   }
   if (currents_.csv) {
-    const ScanDirection& d = study_.scan.directions[k_];
-    const std::string lead = std::to_string(k_ + 1) + "," + real(d.theta) + "," + real(d.phi) + ",";
+    const std::string lead = direction_lead(k_);
     std::string text;
     for (std::size_t i = 0; i < x.size(); ++i)
       text += lead + std::to_string(i + 1) + "," + real(x[i].re) + "," + real(x[i].im) + "," + real(db[i]) + "," +
@@ -138,9 +137,7 @@ void StudyOutputs::efficiency(std::optional<float> eff) {
   const float db = 10.0f * std::log10(value);
   if (report_.is_open() && eff) report_.write(driver::layout::kEfficiencyLine, db);
   if (efficiency_.csv) {
-    const ScanDirection& d = study_.scan.directions[k_];
-    efficiency_.csv->put(std::to_string(k_ + 1) + "," + real(d.theta) + "," + real(d.phi) + "," + real(value) + "," +
-                         real(db) + "\n");
+    efficiency_.csv->put(direction_lead(k_) + real(value) + "," + real(db) + "\n");
   }
   if (efficiency_.npy) efficiency_.npy->put(std::span<const float>(&value, 1));
 }
@@ -156,7 +153,7 @@ void StudyOutputs::cut(std::size_t c, std::span<const float> angle, std::span<co
   const ScanDirection& d = study_.scan.directions[k_];
   Table& t = cuts_[c];
   if (t.csv) {
-    const std::string lead = std::to_string(k_ + 1) + "," + real(d.theta) + "," + real(d.phi) + ",";
+    const std::string lead = direction_lead(k_);
     std::string text;
     for (std::size_t i = 0; i < angle.size(); ++i)
       text += lead + real(angle[i]) + "," + real(db[i]) + "," + real(degrees[i]) + "\n";
@@ -186,7 +183,7 @@ void StudyOutputs::survey(std::size_t s, const std::string& pattern_text, std::s
   const ScanDirection& d = study_.scan.directions[k_];
   Table& t = surveys_[s];
   if (t.csv) {
-    const std::string lead = std::to_string(k_ + 1) + "," + real(d.theta) + "," + real(d.phi) + ",";
+    const std::string lead = direction_lead(k_);
     std::string text;
     for (std::size_t i = 0; i < db.size(); ++i)
       text += lead + real(inner[i]) + "," + real(outer[i]) + "," + real(db[i]) + "," + real(degrees[i]) + "\n";

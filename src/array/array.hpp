@@ -17,7 +17,8 @@
 //   admittance.hpp     active_admittance, admittance_sweep
 //
 //   array_layout.hpp        ScanAngle, ArrayLayout (positions, feeds, FNORM, phase bits),
-//                           CoupledNetwork (the matrix and its factors: factorise, load, fill, uncoupled)
+//                           CoupledNetwork (the matrix and its factors: factorise, load, fill, uncoupled,
+//                           share)
 //   reference_admittance.hpp ReferenceAdmittance, reflection_coefficient, vswr
 //   active_reflection.hpp   active_reflection, active_reflection_summary, centre_element,
 //                           visible_uv_grid, sharp_rises_along_cut, sharp_rises_on_grid

@@ -1,5 +1,7 @@
 #include "array/array_layout.hpp"
 
+#include <utility>
+
 #include "array/excitation.hpp"
 #include "files/matrix_file.hpp"
 #include "numeric/lu_solver.hpp"
@@ -83,6 +85,16 @@ CoupledNetwork CoupledNetwork::uncoupled(int nel) {
   numeric::ComplexMatrix y(std::max(nel, 1));
   for (int i = 1; i <= nel; ++i) y(i, i) = {2.0f, 0.0f};
   return factorise(y, nel);
+}
+
+CoupledNetwork CoupledNetwork::share(std::shared_ptr<numeric::ComplexMatrix> ymut,
+                                     std::shared_ptr<numeric::ComplexMatrix> ylu, std::vector<int> pivrec, int nel) {
+  CoupledNetwork net;
+  net.nel_ = nel;
+  net.ymut_ = std::move(ymut);
+  net.ylu_ = std::move(ylu);
+  net.pivrec_ = std::move(pivrec);
+  return net;
 }
 
 }  // namespace array

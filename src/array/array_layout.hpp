@@ -70,6 +70,11 @@ class CoupledNetwork {
                              files::CurrentModel& currents);
   // Elements without coupling: YMUT = 2 I, each element alone with its matched source.
   static CoupledNetwork uncoupled(int nel);
+  // A matrix and its LUDCMC factors with their row interchanges (nel entries) that a front
+  // end filled and factorised itself, shared rather than copied. fnorm() stays 1: the
+  // layout the analyses are given carries the operating frequency.
+  static CoupledNetwork share(std::shared_ptr<numeric::ComplexMatrix> ymut, std::shared_ptr<numeric::ComplexMatrix> ylu,
+                              std::vector<int> pivrec, int nel);
 
   int size() const { return nel_; }
   float fnorm() const { return fnorm_; }
@@ -80,6 +85,7 @@ class CoupledNetwork {
 
  private:
   CoupledNetwork(int ldim);
+  CoupledNetwork() = default;
   void factorise_in_place();
   int nel_ = 0;
   float fnorm_ = 1.0f;

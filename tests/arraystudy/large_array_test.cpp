@@ -46,7 +46,8 @@ TEST(LargeArray, MatrixOfElevenHundredElementsIsTheOneEntryRoutinesAndSolvesToAS
   study::LocalSolver solver(n, 0);
   solver.fill(fill, {});
   solver.factorise([] { FAIL() << "a row of zeros"; });
-  const array::FactorisedMatrix m = *solver.local_matrix();
+  const array::CoupledNetwork network = *solver.local_network();
+  const array::FactorisedMatrix m = network.matrix();
 
   // Reciprocity: Y is symmetric, bit for bit, with 2 on the diagonal.
   for (int j = 1; j <= n; ++j) {

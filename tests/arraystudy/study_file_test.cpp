@@ -1,6 +1,6 @@
 // The study file: a complete study is read into the plain struct (lattice, element, the
-// grid of scan directions in its order, analyses, outputs), and every refusal names the
-// file, the key and the value found.
+// grid of scan directions in its order, analyses and array analyses, outputs), and every
+// refusal names the file, the key and the value found.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,29 @@ directions = [2, 4]
 element = 7
 theta = [0, 60, 2]
 
+[analyses.active_reflection]
+reference = [0.9, -0.1]
+elements = [1, 12]
+directions = [1, 3]
+
+[analyses.embedded_patterns]
+elements = [5]
+phi = 90
+theta = [-60, 60, 2]
+code = 1
+element = "cosine"
+
+[analyses.beam_figures]
+sidelobe_map = false
+
+[analyses.monte_carlo]
+trials = 20
+failed = [2, 7]
+failed_share = 0.1
+amplitude_sd_db = 0.5
+phase_sd_deg = 5
+seed = 9
+
 [output]
 folder = "out"
 formats = ["npy", "report"]
@@ -86,6 +109,34 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   EXPECT_TRUE(study::computed_for(s.analyses.cuts[0].directions, 1));
   ASSERT_TRUE(s.analyses.admittance_sweep);
   EXPECT_EQ(s.analyses.admittance_sweep->element, 7);
+  ASSERT_TRUE(s.analyses.active_reflection);
+  EXPECT_EQ(s.analyses.active_reflection->reference.kind, study::ReflectionReference::Kind::given);
+  EXPECT_EQ(s.analyses.active_reflection->reference.value.re, 0.9f);
+  EXPECT_EQ(s.analyses.active_reflection->reference.value.im, -0.1f);
+  EXPECT_FALSE(s.analyses.active_reflection->summary);
+  EXPECT_EQ(s.analyses.active_reflection->elements, (std::vector<int>{1, 12}));
+  EXPECT_EQ(s.analyses.active_reflection->directions, (std::vector<int>{1, 3}));
+  ASSERT_TRUE(s.analyses.embedded_patterns);
+  EXPECT_EQ(s.analyses.embedded_patterns->elements, (std::vector<int>{5}));
+  EXPECT_EQ(s.analyses.embedded_patterns->phi, 90.0f);
+  EXPECT_EQ(s.analyses.embedded_patterns->theta.start, -60.0f);
+  EXPECT_EQ(s.analyses.embedded_patterns->theta.step, 2.0f);
+  EXPECT_EQ(s.analyses.embedded_patterns->code, 1);
+  EXPECT_EQ(s.analyses.embedded_patterns->element, study::ElementKind::cosine);
+  ASSERT_TRUE(s.analyses.beam_figures);
+  EXPECT_FALSE(s.analyses.beam_figures->sidelobe_map);
+  EXPECT_EQ(s.analyses.beam_figures->element, study::ElementKind::model);
+  ASSERT_TRUE(s.analyses.monte_carlo);
+  EXPECT_EQ(s.analyses.monte_carlo->trials, 20);
+  EXPECT_EQ(s.analyses.monte_carlo->failed, (std::vector<int>{2, 7}));
+  EXPECT_DOUBLE_EQ(s.analyses.monte_carlo->failed_share, 0.1);
+  EXPECT_DOUBLE_EQ(s.analyses.monte_carlo->amplitude_sd_db, 0.5);
+  EXPECT_DOUBLE_EQ(s.analyses.monte_carlo->phase_sd_deg, 5.0);
+  EXPECT_EQ(s.analyses.monte_carlo->seed, 9u);
+  EXPECT_TRUE(s.analyses.monte_carlo->directions.empty());
+  // Of these, all but the beam figures read the whole matrix.
+  EXPECT_EQ(study::whole_matrix_analyses(s.analyses),
+            "efficiency, admittance_sweep, active_reflection, embedded_patterns, monte_carlo");
   // Relative names are taken from the study file's folder.
   EXPECT_EQ(s.outputs.folder, dir.file("out"));
   EXPECT_TRUE(s.outputs.npy && s.outputs.report && !s.outputs.csv && !s.outputs.svg && !s.outputs.touchstone);
@@ -119,6 +170,24 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"formats = [\"npy\", \"report\"]", "formats = [\"npy\", \"hdf5\"]",
        {"[output] formats = 'hdf5'", "svg, touchstone"}},
       {"[output]", "[outputs]", {"the study outputs", "not a key"}},
+      {"reference = [0.9, -0.1]", "reference = 'matched'",
+       {"[analyses.active_reflection] reference = 'matched'", "\"isolated\", \"broadside\""}},
+      {"reference = [0.9, -0.1]", "reference = [0, 0]",
+       {"[analyses.active_reflection] reference = [ 0, 0 ]", "not be 0"}},
+      {"directions = [1, 3]", "directions = [1, 3]\nsummary = true",
+       {"[analyses.active_reflection] elements = [ 1, 12 ]", "summary = false"}},
+      {"directions = [1, 3]", "directions = [1, 9]", {"[analyses.active_reflection] directions: 9", "6 directions"}},
+      {"elements = [5]", "elements = [0]", {"[analyses.embedded_patterns] elements = [ 0 ]", "element numbers from 1"}},
+      {"theta = [-60, 60, 2]", "theta = [-90, 90, 0.05]", {"[analyses.embedded_patterns] theta", "2401"}},
+      {"element = \"cosine\"", "element = 'dipole'",
+       {"[analyses.embedded_patterns] element = 'dipole'", "model (the element current model), isotropic or cosine"}},
+      {"sidelobe_map = false", "sidelobe_map = 'no'", {"[analyses.beam_figures] sidelobe_map = 'no'", "true or false"}},
+      {"sidelobe_map = false", "directions = [7]", {"[analyses.beam_figures] directions: 7", "6 directions"}},
+      {"trials = 20", "trials = 0", {"[analyses.monte_carlo] trials = 0", "1 to 1000000"}},
+      {"failed = [2, 7]", "failed = 2", {"[analyses.monte_carlo] failed = 2", "list of element numbers"}},
+      {"failed_share = 0.1", "failed_share = 1.5", {"[analyses.monte_carlo] failed_share = 1.5", "0 to 1"}},
+      {"phase_sd_deg = 5", "phase_sd_deg = -5", {"[analyses.monte_carlo] phase_sd_deg = -5", "0 or more"}},
+      {"seed = 9", "seed = 9\nsigma = 1", {"[analyses.monte_carlo] sigma = 1", "not a key of [analyses.monte_carlo]"}},
   };
   test_support::ScratchDir dir;
   const std::string file = dir.file("bad.toml");
@@ -133,6 +202,16 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message << "\nwants: " << s;
     }
   }
+}
+
+TEST(StudyFile, ExampleStudiesAreAccepted) {
+  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml"}) {
+    const std::string file = std::string(PA_SOURCE_DIR) + "/examples/" + name;
+    EXPECT_NO_THROW(study::read_study(file)) << file;
+  }
+  const study::Study s = study::read_study(std::string(PA_SOURCE_DIR) + "/examples/array_analyses.toml");
+  EXPECT_TRUE(s.analyses.active_reflection && s.analyses.embedded_patterns && s.analyses.beam_figures &&
+              s.analyses.monte_carlo);
 }
 
 TEST(StudyFile, SyntaxErrorGivesTheFileAndTheLine) {

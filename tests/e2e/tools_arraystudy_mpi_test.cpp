@@ -173,6 +173,8 @@ TEST(ArraystudyMpi, AnalysesAndFormatsOfTheWholeMatrixAreRefusedBeforeTheFill) {
       {"\n[[analyses.cuts]]", "\nefficiency = \"uniform\"\n\n[[analyses.cuts]]"},
       {"\n[[analyses.cuts]]", "\n[analyses.admittance_sweep]\nelement = 3\ntheta = [0, 60, 30]\n\n[[analyses.cuts]]"},
       {"formats = [\"csv\"]", "formats = [\"csv\", \"touchstone\"]"},
+      {"\n[[analyses.cuts]]", "\n[analyses.active_reflection]\nsummary = true\n\n[[analyses.cuts]]"},
+      {"\n[[analyses.cuts]]", "\n[analyses.monte_carlo]\ntrials = 2\n\n[[analyses.cuts]]"},
   };
   for (const Change& c : changes) {
     std::string study = kStudy;

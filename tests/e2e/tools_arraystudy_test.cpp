@@ -2,12 +2,18 @@
 // (from the array file and from the same lattice built in memory); an array beyond the
 // programs' 1024 elements runs, its uncoupled currents are the normalised excitation;
 // a study that does not fit in memory is refused before anything is computed; its
-// Touchstone file holds the matrix veskan saves for the same case.
+// Touchstone file holds the matrix veskan saves for the same case. The array analyses of
+// a pair of patches agree with the pair worked out by hand from its 2 x 2 admittance
+// matrix (active reflection, Monte-Carlo with a failed element) and with array theory
+// (directivity of isotropic elements, grating-lobe onset, embedded patterns).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <algorithm>
+#include <array>
+#include <complex>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "e2e/run_program.hpp"
@@ -220,6 +226,308 @@ TEST(ArrayStudy, CommandLineMistakesAndHelp) {
   const e2e::RunResult missing = run_tool(folder, "arraystudy", {"nothing.toml"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(contains(missing.err, "nothing.toml")) << missing.err;
+}
+
+// ---------------------------------------------------------------- the array analyses
+
+using C = std::complex<double>;
+constexpr double kPi = 3.141592653589793;
+
+// The rows of a study's CSV file by column name, the '#' lines and the header row left out.
+struct CsvTable {
+  std::vector<std::map<std::string, std::string>> rows;
+  double number(std::size_t row, const std::string& column) const { return std::stod(rows.at(row).at(column)); }
+};
+
+CsvTable read_csv(const std::string& name) {
+  CsvTable t;
+  std::istringstream in(read_text(name));
+  std::string line;
+  std::vector<std::string> header;
+  const auto fields = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream f(text);
+    for (std::string field; std::getline(f, field, ',');) out.push_back(field);
+    return out;
+  };
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (header.empty()) {
+      header = fields(line);
+      continue;
+    }
+    const std::vector<std::string> values = fields(line);
+    std::map<std::string, std::string> row;
+    for (std::size_t i = 0; i < header.size() && i < values.size(); ++i) row[header[i]] = values[i];
+    t.rows.push_back(row);
+  }
+  return t;
+}
+
+// The 2 x 2 matrix of a pair from the study's Touchstone file (two ports: 11 21 12 22).
+struct PairMatrix {
+  C y11, y21, y12, y22;
+};
+PairMatrix read_pair_matrix(const std::string& name) {
+  std::istringstream in(read_text(name));
+  std::string line;
+  while (std::getline(in, line) && (line.empty() || line[0] == '!' || line[0] == '#')) {
+  }
+  std::istringstream values(line);
+  double f = 0, v[8] = {};
+  values >> f;
+  for (double& x : v) values >> x;
+  return {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
+}
+
+// A pair of veskan's patches side by side along x, `dx` wavelengths apart at 10 GHz (element
+// 1 at -dx/2), the scan directions and the analyses given.
+std::string pair_study(double dx, const std::string& directions, const std::string& analyses,
+                       const std::string& formats) {
+  std::ostringstream s;
+  s << "[array]\nrows = 1\ncolumns = 2\ndx = " << dx << "\nfrequency_ghz = 10.0\n\n"
+    << "[element]\nmodel = \"edge_pair\"\nunit = \"cm\"\nlength = 0.9\npoints_per_edge = 4\n\n"
+    << "[scan]\ndirections = " << directions << "\n\n[analyses]\n" << analyses << "\n\n"
+    << "[output]\nfolder = \"out\"\nformats = " << formats << "\n";
+  return s.str();
+}
+
+// The excitation of the pair towards (theta, phi): b(i) = e^(-j X(i) u), X = -+ pi dx.
+std::array<C, 2> pair_excitation(double dx, double theta_deg, double phi_deg) {
+  const double u = std::sin(theta_deg * kPi / 180.0) * std::cos(phi_deg * kPi / 180.0);
+  const C j(0.0, 1.0);
+  return {std::exp(j * kPi * dx * u), std::exp(-j * kPi * dx * u)};
+}
+
+// The currents of the pair by Cramer's rule.
+std::array<C, 2> pair_currents(const PairMatrix& y, const std::array<C, 2>& b) {
+  const C det = y.y11 * y.y22 - y.y12 * y.y21;
+  return {(y.y22 * b[0] - y.y12 * b[1]) / det, (y.y11 * b[1] - y.y21 * b[0]) / det};
+}
+
+TEST(ArrayStudy, ActiveReflectionOfAPairIsTheHandSolutionOfItsAdmittanceMatrix) {
+  struct Case {
+    const char* name;
+    std::string keys;  // of [analyses.active_reflection]
+    bool summary_only;
+  };
+  const Case cases[] = {
+      {"isolated self admittance", "", false},
+      {"given admittance", "reference = [0.8, -0.1]", false},
+      {"broadside active admittance of the centre element", "reference = \"broadside\"", false},
+      {"summary only", "summary = true", true},
+  };
+  const double scans[][2] = {{0, 0}, {20, 0}, {45, 0}, {60, 180}, {30, 60}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_text(dir.file("s.toml"),
+               pair_study(0.5, "[[0, 0], [20, 0], [45, 0], [60, 180], [30, 60]]",
+                          "[analyses.active_reflection]\n" + c.keys, "[\"csv\", \"touchstone\", \"svg\"]"));
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    const PairMatrix y = read_pair_matrix(dir.file("out/admittance.s2p"));
+    const auto active = [&](const std::array<C, 2>& x, int m) {
+      return m == 1 ? y.y11 / 2.0 + y.y21 * x[1] / x[0] : y.y22 / 2.0 + y.y12 * x[0] / x[1];
+    };
+    // The reference: the isolated element's self admittance, the value given, or element
+    // 1's active admittance at broadside (the centre of two is the first).
+    C yref = y.y11 / 2.0;
+    if (c.keys.find("0.8") != std::string::npos) yref = C(0.8, -0.1);
+    if (c.keys.find("broadside") != std::string::npos) yref = active(pair_currents(y, pair_excitation(0.5, 0, 0)), 1);
+
+    const CsvTable each = read_csv(dir.file("out/active_reflection.csv"));
+    const CsvTable summary = read_csv(dir.file("out/active_reflection_summary.csv"));
+    ASSERT_EQ(summary.rows.size(), std::size(scans)) << c.name;
+    EXPECT_EQ(std::filesystem::exists(dir.file("out/active_reflection.csv")), !c.summary_only) << c.name;
+    if (!c.summary_only) {
+      ASSERT_EQ(each.rows.size(), 2 * std::size(scans)) << c.name;
+    }
+    for (std::size_t k = 0; k < std::size(scans); ++k) {
+      const std::array<C, 2> x = pair_currents(y, pair_excitation(0.5, scans[k][0], scans[k][1]));
+      double gamma_abs[2];
+      for (int m = 1; m <= 2; ++m) {
+        const C want = (yref - active(x, m)) / (yref + active(x, m));
+        gamma_abs[m - 1] = std::abs(want);
+        if (c.summary_only) continue;
+        const std::size_t row = 2 * k + static_cast<std::size_t>(m - 1);
+        EXPECT_EQ(each.rows[row].at("element"), std::to_string(m));
+        EXPECT_NEAR(each.number(row, "re_gamma"), want.real(), 2e-6) << c.name << ", direction " << k + 1 << ", " << m;
+        EXPECT_NEAR(each.number(row, "im_gamma"), want.imag(), 2e-6) << c.name << ", direction " << k + 1 << ", " << m;
+        EXPECT_NEAR(each.number(row, "vswr"), (1 + gamma_abs[m - 1]) / (1 - gamma_abs[m - 1]), 1e-5) << c.name;
+      }
+      const int worst = gamma_abs[1] > gamma_abs[0] ? 2 : 1;
+      EXPECT_NEAR(summary.number(k, "worst_abs_gamma"), gamma_abs[worst - 1], 2e-6)
+          << c.name << ", direction " << k + 1;
+      if (std::abs(gamma_abs[0] - gamma_abs[1]) > 1e-5) {
+        EXPECT_EQ(summary.rows[k].at("worst_element"), std::to_string(worst)) << c.name << ", direction " << k + 1;
+      }
+      EXPECT_NEAR(summary.number(k, "centre_abs_gamma"), gamma_abs[0], 2e-6) << c.name;
+      EXPECT_NEAR(summary.number(k, "average_abs_gamma"), (gamma_abs[0] + gamma_abs[1]) / 2, 2e-6) << c.name;
+    }
+    EXPECT_TRUE(contains(read_text(dir.file("out/active_reflection.svg")), "centre element 1")) << c.name;
+  }
+}
+
+TEST(ArrayStudy, EmbeddedPatternsAreTheLoneElementsCutAtHalfItsCurrentAndMirrorAcrossThePair) {
+  // One element: driven by a unit source into its matched load it carries 1/YMUT(1,1) =
+  // 1/2, where the study's cut radiates the normalised current 1: 20 log10(2) dB less. Its
+  // embedded pattern, the average and the isolated pattern are the same.
+  {
+    ScratchDir dir;
+    write_text(dir.file("s.toml"), R"([array]
+rows = 1
+columns = 1
+frequency_ghz = 10.0
+
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.9
+points_per_edge = 4
+
+[scan]
+directions = [[0, 0]]
+
+[[analyses.cuts]]
+type = "great_circle"
+fixed = 30
+range = [-90, 90, 15]
+code = 9
+
+[analyses.embedded_patterns]
+phi = 30
+theta = [-90, 90, 15]
+
+[output]
+folder = "out"
+formats = ["csv", "svg"]
+)");
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CsvTable cut = read_csv(dir.file("out/cut1.csv"));
+    const CsvTable embedded = read_csv(dir.file("out/embedded_patterns.csv"));
+    ASSERT_EQ(embedded.rows.size(), 13u);
+    ASSERT_EQ(cut.rows.size(), 13u);
+    for (std::size_t i = 0; i < embedded.rows.size(); ++i) {
+      EXPECT_EQ(embedded.number(i, "theta_deg"), cut.number(i, "theta_deg"));
+      const double db = embedded.number(i, "element_1_db");
+      EXPECT_NEAR(db, cut.number(i, "db") - 20.0 * std::log10(2.0), 1e-3) << embedded.rows[i].at("theta_deg");
+      EXPECT_NEAR(embedded.number(i, "isolated_db"), db, 1e-4);
+      EXPECT_NEAR(embedded.number(i, "average_db"), db, 1e-4);
+    }
+    EXPECT_TRUE(contains(read_text(dir.file("out/embedded_patterns.svg")), "isolated element"));
+  }
+  // Two elements mirror each other across the plane x = 0: element 1 at theta in the plane
+  // phi = 0 sees what element 2 sees at -theta, and the average is even in theta.
+  {
+    ScratchDir dir;
+    write_text(dir.file("s.toml"), pair_study(0.5, "[[0, 0]]",
+                                              "[analyses.embedded_patterns]\nelements = [1, 2]\ntheta = [-80, 80, 10]",
+                                              "[\"csv\"]"));
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CsvTable t = read_csv(dir.file("out/embedded_patterns.csv"));
+    ASSERT_EQ(t.rows.size(), 17u);
+    bool differs = false;
+    for (std::size_t i = 0, j = t.rows.size() - 1; i < t.rows.size(); ++i, --j) {
+      ASSERT_EQ(t.number(i, "theta_deg"), -t.number(j, "theta_deg"));
+      EXPECT_NEAR(t.number(i, "element_1_db"), t.number(j, "element_2_db"), 1e-3) << t.rows[i].at("theta_deg");
+      EXPECT_NEAR(t.number(i, "average_db"), t.number(j, "average_db"), 1e-3) << t.rows[i].at("theta_deg");
+      differs = differs || std::abs(t.number(i, "element_1_db") - t.number(i, "element_2_db")) > 0.1;
+    }
+    EXPECT_TRUE(differs) << "the coupling leaves the two embedded patterns alike";
+  }
+}
+
+// Isotropic elements radiate |x1 e^(j X1 u) + x2 e^(j X2 u)|^2 over the hemisphere, whose
+// integral is 2 pi (|x1|^2 + |x2|^2 + 2 Re(x1 x2*) sinc(k d)): D = 2 |AF|^2 / that sum.
+double pair_directivity(double dx, const std::array<C, 2>& x, double theta_deg) {
+  const double u = std::sin(theta_deg * kPi / 180.0);
+  const C j(0.0, 1.0);
+  const C af = x[0] * std::exp(-j * kPi * dx * u) + x[1] * std::exp(j * kPi * dx * u);
+  const double kd = 2.0 * kPi * dx;
+  const double cross = 2.0 * (x[0] * std::conj(x[1])).real() * std::sin(kd) / kd;
+  return 2.0 * std::norm(af) / (std::norm(x[0]) + std::norm(x[1]) + cross);
+}
+
+TEST(ArrayStudy, BeamFiguresAndMonteCarloOfIsotropicPairAreTheClosedForms) {
+  // 0.7 wavelength apart: the first grating lobe enters at sin theta = 1/0.7 - 1 (25.38
+  // degrees), and is in visible space at 40 degrees.
+  constexpr double dx = 0.7;
+  ScratchDir dir;
+  write_text(dir.file("s.toml"), pair_study(dx, "[[0, 0], [20, 0], [40, 0]]", R"(currents = true
+efficiency = "tapered"
+
+[analyses.beam_figures]
+element = "isotropic"
+
+[analyses.monte_carlo]
+element = "isotropic"
+trials = 3
+failed = [2]
+directions = [1])",
+                                            "[\"csv\", \"touchstone\"]"));
+  const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const PairMatrix y = read_pair_matrix(dir.file("out/admittance.s2p"));
+  const CsvTable currents = read_csv(dir.file("out/currents.csv"));
+  const CsvTable efficiency = read_csv(dir.file("out/efficiency.csv"));
+  const CsvTable figures = read_csv(dir.file("out/beam_figures.csv"));
+  ASSERT_EQ(figures.rows.size(), 3u);
+  const double theta[] = {0, 20, 40};
+  const int visible_lobes[] = {0, 0, 1};
+  for (std::size_t k = 0; k < 3; ++k) {
+    // The study's own coupled currents radiate the beam.
+    const std::array<C, 2> x = {C(currents.number(2 * k, "re"), currents.number(2 * k, "im")),
+                                C(currents.number(2 * k + 1, "re"), currents.number(2 * k + 1, "im"))};
+    const double d = pair_directivity(dx, x, theta[k]);
+    EXPECT_NEAR(figures.number(k, "directivity"), d, 1e-4 * d) << theta[k];
+    EXPECT_NEAR(figures.number(k, "gain_dbi"), 10.0 * std::log10(d * efficiency.number(k, "efficiency")), 1e-4)
+        << theta[k];
+    EXPECT_NEAR(figures.number(k, "grating_onset_deg"), std::asin(1.0 / dx - 1.0) * 180.0 / kPi, 0.05);
+    EXPECT_EQ(figures.number(k, "grating_lobes"), visible_lobes[k]) << theta[k];
+  }
+
+  // Element 2 failed in every trial and no random errors: every trial is the pair with
+  // b = (1, 0) at broadside, x = Y^-1 b, its tapered efficiency
+  // (|x1|^2 + |x2|^2) / (|x1|^2 + |x2|^2 + 2 |x1| |x2| Re Y12).
+  const std::array<C, 2> x = pair_currents(y, {C(1.0, 0.0), C(0.0, 0.0)});
+  const double power = std::norm(x[0]) + std::norm(x[1]);
+  const double eff = power / (power + 2.0 * std::abs(x[0]) * std::abs(x[1]) * y.y12.real());
+  const double gain_db = 10.0 * std::log10(pair_directivity(dx, x, 0.0) * eff);
+  const CsvTable stats = read_csv(dir.file("out/monte_carlo.csv"));
+  ASSERT_EQ(stats.rows.size(), 4u);
+  for (std::size_t i = 0; i < stats.rows.size(); ++i) {
+    const std::string& figure = stats.rows[i].at("figure");
+    if (figure == "gain_dbi") {
+      for (const char* v : {"mean", "min", "max"}) EXPECT_NEAR(stats.number(i, v), gain_db, 1e-4) << v;
+      EXPECT_NEAR(stats.number(i, "nominal"), figures.number(0, "gain_dbi"), 1e-6);
+    } else if (figure == "efficiency") {
+      for (const char* v : {"mean", "min", "max"}) EXPECT_NEAR(stats.number(i, v), eff, 1e-6) << v;
+      EXPECT_NEAR(stats.number(i, "nominal"), efficiency.number(0, "efficiency"), 1e-7);
+    } else if (figure == "gain_change_db") {
+      EXPECT_NEAR(stats.number(i, "mean"), gain_db - figures.number(0, "gain_dbi"), 1e-4);
+    }
+  }
+  const CsvTable trials = read_csv(dir.file("out/monte_carlo_trials.csv"));
+  ASSERT_EQ(trials.rows.size(), 3u);
+  for (std::size_t t = 0; t < 3; ++t) EXPECT_NEAR(trials.number(t, "gain_dbi"), gain_db, 1e-4) << t;
+}
+
+TEST(ArrayStudy, ElementNumbersBeyondTheArrayAreRefusedBeforeTheFill) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[analyses.active_reflection]\nelements = [1, 4]", "[analyses.active_reflection] elements: 4: the array has 2"},
+      {"[analyses.embedded_patterns]\nelements = [3]", "[analyses.embedded_patterns] elements: 3: the array has 2"},
+      {"[analyses.monte_carlo]\nfailed = [2, 9]", "[analyses.monte_carlo] failed: 9: the array has 2"},
+  };
+  for (const auto& [analysis, said] : cases) {
+    ScratchDir dir;
+    write_text(dir.file("s.toml"), pair_study(0.5, "[[0, 0]]", analysis, "[\"csv\"]"));
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    EXPECT_EQ(r.status, 1) << analysis;
+    EXPECT_TRUE(contains(r.err, "s.toml: " + said)) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << analysis;
+  }
 }
 
 }  // namespace

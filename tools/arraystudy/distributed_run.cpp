@@ -252,7 +252,7 @@ class SpreadSolver final : public CoupledSolver {
     const Request r = broadcast({Ask::solve, n_, count, threads_});
     together([&] { distributed::solve(held_, r, b, x); });
   }
-  std::optional<array::FactorisedMatrix> local_matrix() const override { return std::nullopt; }
+  std::optional<array::CoupledNetwork> local_network() const override { return std::nullopt; }
 
  private:
   int n_;
@@ -268,9 +268,9 @@ int run_root(const std::string& file, RunOptions options) {
     int noted = 0;  // a lattice is checked before it is built and again after
     options.check_memory = [&](const Study&, int n) {
       // Refused here rather than after the fill: no process holds the whole matrix.
-      if (s.analyses.efficiency_mode > 0 || s.analyses.admittance_sweep)
-        throw StudyError(s.file + ": [analyses] efficiency and admittance_sweep need the whole matrix, which a "
-                                  "distributed run does not hold; run them on one machine");
+      if (const std::string keys = whole_matrix_analyses(s.analyses); !keys.empty())
+        throw StudyError(s.file + ": [analyses] " + keys + ": need the whole matrix, which a distributed run does "
+                                  "not hold; run them on one machine");
       if (s.outputs.touchstone)
         throw StudyError(s.file + ": [output] formats \"touchstone\" needs the whole matrix, which a distributed run "
                                   "does not hold; run it on one machine");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "array_analyses.hpp"
 #include "coupling/mutual_fill.hpp"
 #include "solver.hpp"
 
@@ -23,6 +24,14 @@ MemoryNeed memory_need(const Study& study, int n) {
   // positions, the pattern tables.
   const std::uint64_t batch = std::min<std::uint64_t>(study.scan.directions.size(), kDirectionsPerBatch);
   need.working += 2 * batch * nn * kComplex + nn * (68 + 5 * 4 + 3 * 8) + (64u << 20);
+  // The array analyses: the active reflection's block of directions (excitations,
+  // currents, Gamma), the embedded patterns' currents of every element driven alone, and
+  // for an uncoupled scan the matrix of elements without coupling with its factors.
+  const Analyses& a = study.analyses;
+  if (a.active_reflection) need.working += 3 * kReflectionBlock * nn * kComplex;
+  if (a.embedded_patterns) need.working += 2 * nn * nn * kComplex;
+  if (!study.scan.coupled && (a.active_reflection || a.embedded_patterns || a.monte_carlo))
+    need.working += 3 * nn * nn * kComplex;
   return need;
 }
 

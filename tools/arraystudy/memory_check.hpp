@@ -1,7 +1,8 @@
 #pragma once
 // Whether a study fits in memory, decided before the fill starts: the admittance matrix
-// and its factors (two N x N complex matrices) and the working storage of the fill tiles
-// and of the scan directions, against the memory the system has available.
+// and its factors (two N x N complex matrices) and the working storage of the fill tiles,
+// of the scan directions and of the array analyses, against the memory the system has
+// available.
 
 #include <cstdint>
 #include <optional>

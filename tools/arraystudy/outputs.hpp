@@ -11,6 +11,21 @@
 //   admittance.csv   theta, re, im of the active admittance sweep         admittance.npy float32 (angles, 3)
 //   admittance.s<N>p the mutual admittance matrix at the operating frequency, as arraydump
 //                    --touchstone writes it (format "touchstone")
+// and of the array analyses:
+//   active_reflection.csv  direction, theta, phi, element, Gamma (re, im, modulus), VSWR
+//                          active_reflection.npy complex64 (directions, elements) of Gamma
+//   active_reflection_summary.csv  direction, theta, phi, worst |Gamma| and its element,
+//                          centre element's and average |Gamma|, worst VSWR
+//                          active_reflection_summary.npy float32 (directions, 4)
+//   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
+//   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
+//   embedded_patterns.svg  the same curves (format "svg")
+//   beam_figures.csv direction, theta, phi, directivity, efficiency, gain, beamwidths,
+//                    sidelobes, grating lobes                          .npy float32 (directions, 13)
+//   monte_carlo.csv  direction, theta, phi, figure, nominal, mean, sd, min, 10 %, median,
+//                    90 %, max                                         .npy float32 (directions, 4, 8)
+//   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, gain, directivity,
+//                    efficiency                                        .npy float32 (directions, trials, 4)
 // Every CSV file opens with '#' lines saying what it holds; then one header row.
 
 #include <memory>
@@ -19,7 +34,11 @@
 #include <string>
 #include <vector>
 
+#include "array/active_reflection.hpp"
 #include "array/admittance.hpp"
+#include "array/array_errors.hpp"
+#include "array/beam_figures.hpp"
+#include "array/embedded_pattern.hpp"
 #include "console/text_out.hpp"
 #include "npy_file.hpp"
 #include "study.hpp"
@@ -45,6 +64,18 @@ class StudyOutputs {
   void admittance_sweep(std::span<const array::SweepPoint> points);
   // The mutual admittance matrix YMUT (n x n) at the operating frequency, when the format asks.
   void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz);
+  // The beam figures of the current scan direction.
+  void beam_figures(const array::BeamFigures& f);
+  // The active reflection starts: the centre element, the elements reported one by one
+  // (all when empty) and what Gamma is measured against, in words.
+  void begin_reflection(int centre, std::span<const int> elements, const std::string& reference);
+  // Scan direction k (from 0): Gamma of every element (empty for a summary alone) and the
+  // summary over the elements.
+  void reflection(std::size_t k, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& summary);
+  // The embedded patterns along the cut.
+  void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p);
+  // The Monte-Carlo of scan direction k (from 0).
+  void monte_carlo(std::size_t k, const array::MonteCarloResult& r);
   // Closes every file, checking that all was written.
   void finish();
 
@@ -57,6 +88,9 @@ class StudyOutputs {
   Table open_table(const std::string& name, const std::string& what, const std::string& columns, NpyFile::Type type,
                    std::vector<std::size_t> shape);
   std::string direction_columns() const;
+  std::string direction_lead(std::size_t k) const;
+  void open_array_tables();
+  void reflection_picture();
 
   const Study& study_;
   int n_;
@@ -64,6 +98,15 @@ class StudyOutputs {
   console::TextOut report_;
   Table currents_, efficiency_, admittance_;
   std::vector<Table> cuts_, surveys_;
+  Table beam_figures_, reflection_, reflection_summary_, monte_carlo_, trials_;
+  // What the reflection picture draws, gathered over the directions.
+  struct ReflectionCurves {
+    int centre = 0;
+    std::vector<int> elements;          // drawn one by one
+    std::vector<std::size_t> directions;
+    std::vector<double> worst, centre_gamma, average;
+    std::vector<std::vector<double>> each;
+  } curves_;
 };
 
 }  // namespace study

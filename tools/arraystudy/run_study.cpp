@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "array/admittance.hpp"
+#include "array/beam_figures.hpp"
+#include "array_analyses.hpp"
 #include "driver/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
 #include "array/coupled_solve.hpp"
@@ -121,6 +123,12 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
                      ": the array has " + std::to_string(n) + " elements");
   }
+  for (const NamedElements& named : named_elements(study.analyses)) {
+    for (int e : named.elements)
+      if (e > n)
+        throw StudyError(study.file + ": " + named.key + ": " + std::to_string(e) + ": the array has " +
+                         std::to_string(n) + " elements");
+  }
   times.array = progress.end();
 
   // Nothing of size N^2 is allocated before this check.
@@ -143,9 +151,11 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   solver->factorise([&] { progress.note("a row of the admittance matrix is all zeros"); });
   times.factorisation = progress.end();
 
-  const std::optional<array::FactorisedMatrix> matrix = solver->local_matrix();
-  if (study.analyses.efficiency_mode > 0 && !matrix)
-    throw StudyError(study.file + ": [analyses] efficiency needs the whole matrix, which this solver does not hold");
+  const std::optional<array::CoupledNetwork> network = solver->local_network();
+  const std::optional<array::FactorisedMatrix> matrix =
+      network ? std::optional<array::FactorisedMatrix>(network->matrix()) : std::nullopt;
+  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !network)
+    throw StudyError(study.file + ": [analyses] " + keys + ": need the whole matrix, which this solver does not hold");
   if (study.outputs.touchstone && !matrix)
     throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
                                   "not hold");
@@ -156,6 +166,8 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   const auto un = static_cast<std::size_t>(n);
   std::vector<float> pos_x(un), pos_y(un), pos_z(un), db(un), degrees(un), power(un);
   array::element_positions(array, pos_x, pos_y, pos_z);
+  // The array as the array analyses read it.
+  const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
 
   progress.begin("scan directions");
   const std::size_t total = study.scan.directions.size();
@@ -187,11 +199,19 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
         eff = e.value_or(1.0f);
         out.efficiency(e);
       }
+      const auto pattern_start = std::chrono::steady_clock::now();
+      const std::size_t k = first + d;
+      if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
+        array::FigureOptions figure_options;
+        figure_options.threads = study.threads;
+        figure_options.sidelobe_map = figures->sidelobe_map;
+        const ScanDirection& dir = study.scan.directions[k];
+        out.beam_figures(array::beam_figures({&layout, element_pattern(figures->element, fill.model), xd},
+                                             {dir.theta, dir.phi}, eff, figure_options));
+      }
       const float root = std::sqrt(eff);
       for (numeric::Complex& xi : xd) xi = xi * root;
       const PatternInputs in{fill.model, {study.element.fnorm, n, xd, pos_x, pos_y, pos_z}};
-      const auto pattern_start = std::chrono::steady_clock::now();
-      const std::size_t k = first + d;
       for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
         if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, out);
       for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
@@ -203,12 +223,23 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   times.directions = progress.end();
 
   if (const auto& sweep = study.analyses.admittance_sweep) {
-    if (!matrix) throw StudyError(study.file + ": [analyses] admittance_sweep needs the whole matrix");
     progress.begin("active admittance sweep");
     const std::vector<array::SweepPoint> points = array::admittance_sweep(
         array, study.element.fnorm, *matrix, study.scan.coupled, sweep->element, sweep->phi, sweep->theta);
     out.admittance_sweep(points);
     times.sweep = progress.end();
+  }
+
+  const Analyses& a = study.analyses;
+  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
+    progress.begin("array analyses");
+    // An uncoupled study's elements see only their own matched sources.
+    const array::CoupledNetwork coupling = study.scan.coupled ? *network : array::CoupledNetwork::uncoupled(n);
+    const AnalysisInputs in{study, layout, coupling, fill.model};
+    if (a.active_reflection) active_reflection_of_study(in, out);
+    if (a.embedded_patterns) embedded_patterns_of_study(in, out);
+    if (a.monte_carlo) monte_carlo_of_study(in, out);
+    times.analyses = progress.end();
   }
   out.finish();
   return times;

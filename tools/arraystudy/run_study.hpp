@@ -28,8 +28,9 @@ struct StageTimes {
   double array = 0, fill = 0, factorisation = 0;
   double directions = 0;  // all scan directions: excitations, solves, analyses, outputs
   double solves = 0;      // of which the coupled solves
-  double patterns = 0;    // of which the cuts and surveys
+  double patterns = 0;    // of which the cuts, surveys and beam figures
   double sweep = 0;
+  double analyses = 0;    // active reflection, embedded patterns, Monte-Carlo
 };
 
 struct RunOptions {

@@ -7,27 +7,31 @@
 namespace study {
 
 LocalSolver::LocalSolver(int n, int threads)
-    : n_(n), threads_(threads), y_(n), lu_(n), pivots_(static_cast<std::size_t>(n), 0) {}
+    : n_(n),
+      threads_(threads),
+      y_(std::make_shared<numeric::ComplexMatrix>(n)),
+      lu_(std::make_shared<numeric::ComplexMatrix>(n)),
+      pivots_(static_cast<std::size_t>(n), 0) {}
 
 void LocalSolver::fill(const coupling::FillPreparation& fill, const FillProgress& progress) {
-  coupling::fill_prepared_matrix(fill, y_, {.threads = threads_}, progress);
+  coupling::fill_prepared_matrix(fill, *y_, {.threads = threads_}, progress);
 }
 
 void LocalSolver::factorise(const std::function<void()>& on_singular_row) {
-  std::copy(y_.data().begin(), y_.data().end(), lu_.data().begin());
-  numeric::LUDCMC(lu_, n_, pivots_, pivsgn_, on_singular_row, {.threads = threads_});
+  std::copy(y_->data().begin(), y_->data().end(), lu_->data().begin());
+  numeric::LUDCMC(*lu_, n_, pivots_, pivsgn_, on_singular_row, {.threads = threads_});
 }
 
 void LocalSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) {
   std::copy(b.begin(), b.end(), x.begin());
   const numeric::SolverOptions options{.threads = threads_};
-  numeric::LUBKSC(lu_, n_, pivots_, x, count, options);
-  numeric::MPROVC(y_, lu_, n_, pivots_, b, x, count, options);
-  numeric::MPROVC(y_, lu_, n_, pivots_, b, x, count, options);
+  numeric::LUBKSC(*lu_, n_, pivots_, x, count, options);
+  numeric::MPROVC(*y_, *lu_, n_, pivots_, b, x, count, options);
+  numeric::MPROVC(*y_, *lu_, n_, pivots_, b, x, count, options);
 }
 
-std::optional<array::FactorisedMatrix> LocalSolver::local_matrix() const {
-  return array::FactorisedMatrix{y_, lu_, pivots_, n_};
+std::optional<array::CoupledNetwork> LocalSolver::local_network() const {
+  return array::CoupledNetwork::share(y_, lu_, pivots_, n_);
 }
 
 }  // namespace study

@@ -3,8 +3,9 @@
 // several machines can take the place of the one-machine solver: it fills the mutual
 // admittance matrix (from the fill preparation, block by block as it likes), factorises
 // it and solves many scan directions at once. The analyses that read the whole matrix
-// (coupled efficiency, active admittance) ask for local_matrix(); a solver that holds no
-// whole matrix returns nothing and those analyses are refused.
+// (coupled efficiency, active admittance and reflection, embedded patterns, Monte-Carlo)
+// ask for local_network(); a solver that holds no whole matrix returns nothing and those
+// analyses are refused.
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "array/array_layout.hpp"
 #include "array/coupled_solve.hpp"
 #include "coupling/element_model.hpp"
 #include "numeric/complex.hpp"
@@ -35,8 +37,8 @@ class CoupledSolver {
   // The coupled currents of `count` excitations b (N entries each, one after another) into
   // x: LUBKSC then two steps of MPROVC, each direction bit for bit array::solve_coupled.
   virtual void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) = 0;
-  // The whole matrix and its factors, when this solver holds them.
-  virtual std::optional<array::FactorisedMatrix> local_matrix() const = 0;
+  // The whole matrix and its factors, shared, when this solver holds them.
+  virtual std::optional<array::CoupledNetwork> local_network() const = 0;
 };
 
 // Y and its LU factors in this process: two N x N matrices, nothing else of size N^2.
@@ -46,13 +48,13 @@ class LocalSolver final : public CoupledSolver {
   void fill(const coupling::FillPreparation& fill, const FillProgress& progress) override;
   void factorise(const std::function<void()>& on_singular_row) override;
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override;
-  std::optional<array::FactorisedMatrix> local_matrix() const override;
+  std::optional<array::CoupledNetwork> local_network() const override;
 
  private:
   int n_;
   int threads_;
-  numeric::ComplexMatrix y_;
-  numeric::ComplexMatrix lu_;
+  std::shared_ptr<numeric::ComplexMatrix> y_;
+  std::shared_ptr<numeric::ComplexMatrix> lu_;
   std::vector<int> pivots_;
   float pivsgn_ = 1.0f;
 };

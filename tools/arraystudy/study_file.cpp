@@ -3,6 +3,7 @@
 
 #include <toml++/toml.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -115,6 +116,30 @@ class Reader {
       numbers.push_back(static_cast<int>(*v));
     }
     return numbers;
+  }
+
+  // `k`: a list of element numbers (from 1), checked against the array once it is built.
+  std::vector<int> element_numbers(const toml::table& t, std::string_view where, std::string_view k) const {
+    std::vector<int> numbers;
+    const toml::node* n = t.get(k);
+    if (!n) return numbers;
+    const toml::array* list = n->as_array();
+    if (!list || list->empty()) fail(key(where, k), n, "must be a list of element numbers from 1");
+    for (const toml::node& e : *list) {
+      const auto v = e.value_exact<std::int64_t>();
+      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
+        fail(key(where, k), n, "must be a list of element numbers from 1");
+      numbers.push_back(static_cast<int>(*v));
+    }
+    return numbers;
+  }
+
+  // A table of [analyses] given as [analyses.k]; nullptr when absent.
+  const toml::table* subtable(const toml::table& t, std::string_view k) const {
+    const toml::node* n = t.get(k);
+    if (!n) return nullptr;
+    if (!n->is_table()) fail(key("[analyses]", k), n, "must be a table ([analyses." + std::string(k) + "])");
+    return n->as_table();
   }
 
   const std::string& file() const { return file_; }
@@ -287,8 +312,109 @@ std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_v
   return items;
 }
 
+ElementKind element_kind(const Reader& r, const toml::table& t, std::string_view where) {
+  const std::string kind = r.text(t, where, "element", "model");
+  if (kind == "model") return ElementKind::model;
+  if (kind == "isotropic") return ElementKind::isotropic;
+  if (kind == "cosine") return ElementKind::cosine;
+  r.fail(Reader::key(where, "element"), t.get("element"),
+         "must be model (the element current model), isotropic or cosine");
+}
+
+// A number of 0 or more.
+double not_negative(const Reader& r, const toml::table& t, std::string_view where, std::string_view k) {
+  const double v = r.number(t, where, k, 0.0);
+  if (!(v >= 0.0) || !std::isfinite(v)) r.fail(Reader::key(where, k), t.get(k), "must be 0 or more");
+  return v;
+}
+
+ReflectionReference reflection_reference(const Reader& r, const toml::table& t, std::string_view where) {
+  ReflectionReference ref;
+  const toml::node* n = t.get("reference");
+  if (!n) return ref;
+  const auto refuse = [&] {
+    r.fail(Reader::key(where, "reference"), n,
+           "must be \"isolated\", \"broadside\", a conductance G or [G, B], normalised like YMUT");
+  };
+  if (const auto name = n->value_exact<std::string>()) {
+    if (*name == "isolated") ref.kind = ReflectionReference::Kind::isolated;
+    else if (*name == "broadside") ref.kind = ReflectionReference::Kind::broadside;
+    else refuse();
+    return ref;
+  }
+  std::optional<double> g, b = 0.0;
+  if (const toml::array* pair = n->as_array()) {
+    if (pair->size() == 2) g = (*pair)[0].value<double>(), b = (*pair)[1].value<double>();
+  } else {
+    g = n->value<double>();
+  }
+  if (!g || !b || !std::isfinite(*g) || !std::isfinite(*b)) refuse();
+  if (*g == 0.0 && *b == 0.0) r.fail(Reader::key(where, "reference"), n, "must not be 0");
+  ref.kind = ReflectionReference::Kind::given;
+  ref.value = {static_cast<float>(*g), static_cast<float>(*b)};
+  return ref;
+}
+
+ActiveReflection read_active_reflection(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.active_reflection]";
+  r.only(t, where, {"reference", "summary", "elements", "directions"});
+  ActiveReflection a;
+  a.reference = reflection_reference(r, t, where);
+  a.summary = r.boolean(t, where, "summary", false);
+  a.elements = r.element_numbers(t, where, "elements");
+  if (a.summary && !a.elements.empty())
+    r.fail(Reader::key(where, "elements"), t.get("elements"),
+           "the summary covers every element: give elements only with summary = false");
+  a.directions = r.direction_numbers(t, where);
+  return a;
+}
+
+EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.embedded_patterns]";
+  r.only(t, where, {"elements", "phi", "theta", "code", "element"});
+  EmbeddedPatterns e;
+  e.elements = r.element_numbers(t, where, "elements");
+  e.phi = static_cast<float>(r.number(t, where, "phi", 0.0));
+  if (t.contains("theta")) e.theta = r.range(t, where, "theta");
+  if (pattern::range_count(e.theta) > capacity::kCutPoints)
+    r.fail(Reader::key(where, "theta"), t.get("theta"),
+           "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
+  e.code = r.integer(t, where, "code", 9, 1, 9);
+  e.element = element_kind(r, t, where);
+  return e;
+}
+
+BeamFigures read_beam_figures(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.beam_figures]";
+  r.only(t, where, {"element", "sidelobe_map", "directions"});
+  BeamFigures b;
+  b.element = element_kind(r, t, where);
+  b.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
+  b.directions = r.direction_numbers(t, where);
+  return b;
+}
+
+MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.monte_carlo]";
+  r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "phase_sd_deg", "seed", "element",
+                    "sidelobe_map", "directions"});
+  MonteCarlo m;
+  m.trials = r.integer(t, where, "trials", 100, 1, 1000000);
+  m.failed = r.element_numbers(t, where, "failed");
+  m.failed_share = not_negative(r, t, where, "failed_share");
+  if (m.failed_share > 1.0) r.fail(Reader::key(where, "failed_share"), t.get("failed_share"), "must be 0 to 1");
+  m.amplitude_sd_db = not_negative(r, t, where, "amplitude_sd_db");
+  m.phase_sd_deg = not_negative(r, t, where, "phase_sd_deg");
+  m.seed = static_cast<std::uint64_t>(r.integer(t, where, "seed", 1, 0, std::numeric_limits<int>::max()));
+  m.element = element_kind(r, t, where);
+  m.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
+  m.directions = r.direction_numbers(t, where);
+  return m;
+}
+
 Analyses read_analyses(const Reader& r, const toml::table& t) {
-  r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep"});
+  r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
+                           "embedded_patterns", "beam_figures", "monte_carlo"});
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", false);
   const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
@@ -298,9 +424,8 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   else r.fail("[analyses] efficiency", t.get("efficiency"), "must be none, uniform or tapered");
   a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
   a.surveys = read_list<Survey>(r, t, "surveys", read_survey);
-  if (const toml::node* n = t.get("admittance_sweep")) {
-    if (!n->is_table()) r.fail("[analyses] admittance_sweep", n, "must be a table");
-    const toml::table& s = *n->as_table();
+  if (const toml::table* x = r.subtable(t, "admittance_sweep")) {
+    const toml::table& s = *x;
     r.only(s, "[analyses.admittance_sweep]", {"element", "phi", "theta"});
     AdmittanceSweep sweep;
     sweep.element = r.integer(s, "[analyses.admittance_sweep]", "element", std::nullopt, 1,
@@ -312,6 +437,10 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
              "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
     a.admittance_sweep = sweep;
   }
+  if (const toml::table* x = r.subtable(t, "active_reflection")) a.active_reflection = read_active_reflection(r, *x);
+  if (const toml::table* x = r.subtable(t, "embedded_patterns")) a.embedded_patterns = read_embedded_patterns(r, *x);
+  if (const toml::table* x = r.subtable(t, "beam_figures")) a.beam_figures = read_beam_figures(r, *x);
+  if (const toml::table* x = r.subtable(t, "monte_carlo")) a.monte_carlo = read_monte_carlo(r, *x);
   return a;
 }
 
@@ -371,6 +500,9 @@ Study read_study(const std::string& path) {
   };
   for (const Cut& c : s.analyses.cuts) check_numbers(c.directions, "[[analyses.cuts]]");
   for (const Survey& v : s.analyses.surveys) check_numbers(v.directions, "[[analyses.surveys]]");
+  if (const auto& a = s.analyses.active_reflection) check_numbers(a->directions, "[analyses.active_reflection]");
+  if (const auto& b = s.analyses.beam_figures) check_numbers(b->directions, "[analyses.beam_figures]");
+  if (const auto& m = s.analyses.monte_carlo) check_numbers(m->directions, "[analyses.monte_carlo]");
   return s;
 }
 

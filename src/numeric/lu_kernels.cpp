@@ -216,22 +216,25 @@ template <int W>
 }
 
 template <int W>
-[[gnu::always_inline]] inline void keep_largest_squares_body(const Complex* c, float* big, int count) {
+[[gnu::always_inline]] inline void keep_largest_squares_strip(const Complex* c, float* big) {
   using F = typename Lanes<W>::F;
+  F re, im;
+  load_split<W>(c, re, im);
+  const F sq = re * re + im * im;
+  const F b = load<F>(big);
+  store(big, F(sq > b ? sq : b));
+}
+
+template <int W>
+[[gnu::always_inline]] inline void keep_largest_squares_body(const Complex* c, float* big, int count) {
   int i = 0;
-  for (; i + W <= count; i += W) {
-    F re, im;
-    load_split<W>(c + i, re, im);
-    const F sq = re * re + im * im;
-    const F b = load<F>(big + i);
-    store(big + i, F(sq > b ? sq : b));
-  }
+  for (; i + W <= count; i += W) keep_largest_squares_strip<W>(c + i, big + i);
   if (i < count) {
     Complex tc[W] = {};
     float tb[W] = {};
     std::copy(c + i, c + count, tc);
     std::copy(big + i, big + count, tb);
-    keep_largest_squares_body<W>(tc, tb, W);
+    keep_largest_squares_strip<W>(tc, tb);
     std::copy(tb, tb + (count - i), big + i);
   }
 }

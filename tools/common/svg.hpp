@@ -32,27 +32,11 @@ inline std::string with_extension(const std::string& name, const std::string& ex
 // either), and every byte sequence that is not well-formed UTF-8 (Latin-1 text, a label
 // cut inside a character) and the noncharacters XML refuses written as U+FFFD.
 inline std::string escape(std::string_view text) {
-  std::string out;
-  while (!text.empty()) {
-    char32_t code = 0;
-    const std::size_t n = utf8::sequence_length(text, code);
-    if (n == 0) {
-      out += utf8::kReplacement;
-      text.remove_prefix(1);
-      continue;
-    }
-    switch (code) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (code == 0xFFFE || code == 0xFFFF) out += utf8::kReplacement;
-        else if (code >= 0x20) out += text.substr(0, n);
-    }
-    text.remove_prefix(n);
-  }
-  return out;
+  return utf8::escape_markup(text, [](char32_t code, std::string_view bytes, std::string& out) {
+    if (utf8::write_entity(code, out)) return;
+    if (code == 0xFFFE || code == 0xFFFF) out += utf8::kReplacement;
+    else if (code >= 0x20) out += bytes;
+  });
 }
 
 // A coordinate with at most `decimals` decimals and no trailing zeros ("12.5", "-3").

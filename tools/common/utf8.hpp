@@ -3,6 +3,7 @@
 // run files as they are) as UTF-8, for the tools that write UTF-8 pages and pictures.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tools::utf8 {
@@ -33,6 +34,38 @@ inline std::size_t sequence_length(std::string_view s, char32_t& code) {
   }
   if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return n;
+}
+
+// Markup text from any bytes: every well-formed character is passed to
+// `write(code, bytes, out)`, which appends what the markup needs in its place; a byte
+// that starts no well-formed sequence becomes U+FFFD.
+template <class Write>
+std::string escape_markup(std::string_view text, const Write& write) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  while (!text.empty()) {
+    char32_t code = 0;
+    const std::size_t n = sequence_length(text, code);
+    if (n == 0) {
+      out += kReplacement;
+      text.remove_prefix(1);
+      continue;
+    }
+    write(code, text.substr(0, n), out);
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
+// The markup characters & < > " as entities; true if `code` was one of them.
+inline bool write_entity(char32_t code, std::string& out) {
+  switch (code) {
+    case '&': out += "&amp;"; return true;
+    case '<': out += "&lt;"; return true;
+    case '>': out += "&gt;"; return true;
+    case '"': out += "&quot;"; return true;
+    default: return false;
+  }
 }
 
 }  // namespace tools::utf8

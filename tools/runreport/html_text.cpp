@@ -20,30 +20,13 @@ bool forbidden_in_html(char32_t c) {
 }  // namespace
 
 std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  while (!text.empty()) {
-    char32_t code = 0;
-    const std::size_t n = utf8::sequence_length(text, code);
-    if (n == 0) {
-      out += kReplacement;
-      text.remove_prefix(1);
-      continue;
-    }
-    switch (code) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\r': break;
-      default:
-        if (forbidden_in_html(code)) out += kReplacement;
-        else out += text.substr(0, n);
-    }
-    text.remove_prefix(n);
-  }
-  return out;
+  return utf8::escape_markup(text, [](char32_t code, std::string_view bytes, std::string& out) {
+    if (utf8::write_entity(code, out)) return;
+    if (code == '\'') out += "&#39;";
+    else if (code == '\r') return;
+    else if (forbidden_in_html(code)) out += kReplacement;
+    else out += bytes;
+  });
 }
 
 std::string link_to(std::string_view file_name) {

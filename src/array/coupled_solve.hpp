@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
@@ -43,5 +44,10 @@ bool normalise_currents(std::span<numeric::Complex> x, std::span<float> power);
 //   any other:    1.
 // Nothing when the denominator is zero (for mode 2: every current zero, nothing radiates).
 std::optional<float> coupled_efficiency(int mode, const numeric::ComplexMatrix& y, std::span<const numeric::Complex> x);
+
+// The same for `count` directions at once, direction d's currents at [d * N, (d+1) * N)
+// of x: each gets the bits of coupled_efficiency, and Y is read once for all of them.
+std::vector<std::optional<float>> coupled_efficiencies(int mode, const numeric::ComplexMatrix& y,
+                                                      std::span<const numeric::Complex> x, int count);
 
 }  // namespace array

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "array_fixtures.hpp"
@@ -61,6 +62,26 @@ TEST(CoupledSolve, TwoElementsAgreeWithCramersRule) {
     const double cross = 2.0 * std::abs(want[0]) * std::abs(want[1]) / total * c.m.real();
     EXPECT_NEAR(*array::coupled_efficiency(2, m.y, x), 1.0 / (1.0 + cross), 1e-6);
     EXPECT_NEAR(*array::coupled_efficiency(1, m.y, x), 2.0 / (2.0 + 2.0 * c.m.real()), 1e-6);
+  }
+}
+
+// Several directions at once, one of them with no current: each direction's efficiency
+// is its own hand value 1 / (1 + 2 |x1| |x2| Re m), and the one without current has none.
+TEST(CoupledEfficiency, ManyDirectionsAtOnceKeepEachDirectionsValue) {
+  const CD coupling{0.3, -0.4};
+  const Matrix m = two_elements(coupling);
+  const std::vector<Complex> x = {{0.6f, 0.0f}, {0.0f, 0.8f},   // |x1| 0.6, |x2| 0.8
+                                  {0.0f, 0.0f}, {0.0f, 0.0f},   // no current
+                                  {0.28f, -0.96f}, {1.0f, 0.0f}};  // |x1| 1, |x2| 1, not normalised
+  const auto tapered = array::coupled_efficiencies(2, m.y, x, 3);
+  ASSERT_EQ(tapered.size(), 3u);
+  EXPECT_NEAR(*tapered[0], 1.0 / (1.0 + 2.0 * 0.6 * 0.8 * coupling.real()), 1e-6);
+  EXPECT_FALSE(tapered[1].has_value());
+  EXPECT_NEAR(*tapered[2], 2.0 / (2.0 + 2.0 * coupling.real()), 1e-6);
+  for (std::size_t d = 0; d < 3; ++d) {
+    const std::span<const Complex> xd = std::span(x).subspan(2 * d, 2);
+    EXPECT_EQ(array::coupled_efficiency(2, m.y, xd), tapered[d]) << d;
+    EXPECT_EQ(array::coupled_efficiencies(1, m.y, x, 3)[d], array::coupled_efficiency(1, m.y, xd)) << d;
   }
 }
 

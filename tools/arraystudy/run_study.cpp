@@ -186,18 +186,24 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     else x = b;
     times.solves += seconds_since(solve_start);
 
+    std::vector<bool> normalised(count);
+    for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
+    // The whole batch's efficiencies in one pass over the matrix.
+    const std::vector<std::optional<float>> efficiency =
+        study.analyses.efficiency_mode > 0
+            ? array::coupled_efficiencies(study.analyses.efficiency_mode, matrix->y, x, static_cast<int>(count))
+            : std::vector<std::optional<float>>();
     for (std::size_t d = 0; d < count; ++d) {
       const std::span<numeric::Complex> xd = std::span(x).subspan(d * un, un);
       out.begin_direction(first + d);
-      if (!array::normalise_currents(xd, power)) progress.note("all element currents are zero: not normalised");
+      if (!normalised[d]) progress.note("all element currents are zero: not normalised");
       for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
       out.currents(xd, db, degrees);
       // The efficiency scales the currents of the patterns, as in the programs.
       float eff = 1.0f;
       if (study.analyses.efficiency_mode > 0) {
-        const std::optional<float> e = array::coupled_efficiency(study.analyses.efficiency_mode, matrix->y, xd);
-        eff = e.value_or(1.0f);
-        out.efficiency(e);
+        eff = efficiency[d].value_or(1.0f);
+        out.efficiency(efficiency[d]);
       }
       const auto pattern_start = std::chrono::steady_clock::now();
       const std::size_t k = first + d;

@@ -92,16 +92,6 @@ void substitute_into_column(const Factorisation& f, int j0, int j) {
   }
 }
 
-// Rows r0 .. r1-1 (all at or below the diagonal, r0 >= j) of column j receive the
-// products of the block's columns j0 .. j-1. Returns the last of these rows with the
-// largest figure, -1 if none, and that figure in `figure`.
-int column_rows_and_candidate(const Factorisation& f, int j0, int j, int r0, int r1, float& figure) {
-  Complex* cj = f.col(j);
-  lu_kernels::subtract_column_products(f.units, cj + r0, f.col(j0) + r0, f.ldim, cj + j0, j - j0, r1 - r0);
-  const int found = lu_kernels::last_largest_figure(f.units, cj + r0, f.scale.data() + r0, r1 - r0, figure);
-  return found < 0 ? -1 : r0 + found;
-}
-
 // Step j with its pivot row chosen: the rows are exchanged across the block's columns,
 // and the pivot is returned as it divides the column (a zero pivot becomes tiny).
 Complex take_pivot(const Factorisation& f, int j0, int j1, int j, int pivot) {
@@ -127,10 +117,13 @@ void crout_columns(const Factorisation& f, int j0, int j1) {
   const int n = f.n;
   for (int j = j0; j < j1; ++j) {
     substitute_into_column(f, j0, j);
+    // Rows j and below receive the products of all the block's columns to the left.
+    Complex* cj = f.col(j);
+    lu_kernels::subtract_column_products(f.units, cj + j, f.col(j0) + j, f.ldim, cj + j0, j - j0, n - j);
     float largest = 0.0f;
-    const int found = column_rows_and_candidate(f, j0, j, j, n, largest);
-    const Complex reciprocal = take_pivot(f, j0, j1, j, found < 0 ? j : found);
-    if (j < n - 1) multiply_by(f.col(j) + j + 1, reciprocal, n - j - 1);
+    const int found = lu_kernels::last_largest_figure(f.units, cj + j, f.scale.data() + j, n - j, largest);
+    const Complex reciprocal = take_pivot(f, j0, j1, j, found < 0 ? j : j + found);
+    if (j < n - 1) multiply_by(cj + j + 1, reciprocal, n - j - 1);
   }
 }
 

@@ -88,6 +88,16 @@ template <int W>
 #endif
 }
 
+// The first `rest` entries of `from` followed by zeros up to W: the last entries of a run
+// go through the vector code from such a copy. A scalar loop there would be vectorised
+// by the compiler, which then fuses the complex product on targets that have fused
+// multiply-add, despite -ffp-contract=off.
+template <int W, class T>
+[[gnu::always_inline]] inline void pad_to_lanes(T* to, const T* from, int rest) {
+  std::copy(from, from + rest, to);
+  std::fill(to + rest, to + W, T{});
+}
+
 // ---------------------------------------------------------------- one column step
 
 template <int W>
@@ -105,13 +115,10 @@ template <int W>
     const F pi = lr * xi + li * xr;
     store_joined<W>(a + i, ar - pr, ai - pi);
   }
-  // The last few entries through the same vector code: a scalar loop here would be
-  // vectorised by the compiler, which then fuses the complex product on targets that
-  // have fused multiply-add, despite -ffp-contract=off.
   if (i < count) {
-    Complex ta[W] = {}, tl[W] = {};
-    std::copy(a + i, a + count, ta);
-    std::copy(l + i, l + count, tl);
+    Complex ta[W], tl[W];
+    pad_to_lanes<W>(ta, a + i, count - i);
+    pad_to_lanes<W>(tl, l + i, count - i);
     F ar, ai, lr, li;
     load_split<W>(ta, ar, ai);
     load_split<W>(tl, lr, li);
@@ -147,18 +154,13 @@ template <int W>
   int i = 0;
   for (; i + W <= count; i += W) column_strip<W>(a + i, l + i, ldim, x, m);
   if (i < count) {
-    // The last entries through the same code, from a copy padded with zeros.
     constexpr int kMost = 64;
     const int rest = count - i;
     Complex ta[W], tl[kMost][W];
-    const auto pad = [rest](Complex* to, const Complex* from) {
-      std::copy(from, from + rest, to);
-      std::fill(to + rest, to + W, Complex{0.0f, 0.0f});
-    };
-    pad(ta, a + i);
+    pad_to_lanes<W>(ta, a + i, rest);
     for (int k0 = 0; k0 < m; k0 += kMost) {
       const int mk = std::min(kMost, m - k0);
-      for (int k = 0; k < mk; ++k) pad(tl[k], l + static_cast<std::size_t>(k0 + k) * ldim + i);
+      for (int k = 0; k < mk; ++k) pad_to_lanes<W>(tl[k], l + static_cast<std::size_t>(k0 + k) * ldim + i, rest);
       column_strip<W>(ta, &tl[0][0], W, x + k0, mk);
     }
     std::copy(ta, ta + rest, a + i);
@@ -177,17 +179,15 @@ template <int W>
   int row = -1;
   for (int s0 = 0; s0 < count; s0 += kStrip) {
     const int rows = std::min(kStrip, count - s0);
-    F most = F{} ;
+    F most = F{};
     for (int i = 0; i < rows; i += W) {
       Complex tc[W];
       float ts[W];
       const Complex* pc = c + s0 + i;
       const float* ps = scale + s0 + i;
       if (i + W > rows) {  // the last entries, padded with figures of 0
-        std::fill(tc, tc + W, Complex{0.0f, 0.0f});
-        std::fill(ts, ts + W, 0.0f);
-        std::copy(pc, pc + (rows - i), tc);
-        std::copy(ps, ps + (rows - i), ts);
+        pad_to_lanes<W>(tc, pc, rows - i);
+        pad_to_lanes<W>(ts, ps, rows - i);
         pc = tc, ps = ts;
       }
       F re, im;
@@ -230,10 +230,10 @@ template <int W>
   int i = 0;
   for (; i + W <= count; i += W) keep_largest_squares_strip<W>(c + i, big + i);
   if (i < count) {
-    Complex tc[W] = {};
-    float tb[W] = {};
-    std::copy(c + i, c + count, tc);
-    std::copy(big + i, big + count, tb);
+    Complex tc[W];
+    float tb[W];
+    pad_to_lanes<W>(tc, c + i, count - i);
+    pad_to_lanes<W>(tb, big + i, count - i);
     keep_largest_squares_strip<W>(tc, tb);
     std::copy(tb, tb + (count - i), big + i);
   }

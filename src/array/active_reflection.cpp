@@ -88,28 +88,37 @@ std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layo
                        std::span<const numeric::Complex> x) {
                      numeric::run_parts(count, options.threads, [&](std::size_t c) {
                        const std::span<const numeric::Complex> bc = b.subspan(c * n, n), xc = x.subspan(c * n, n);
-                       ReflectionSummary r;
-                       double sum = 0.0;
+                       std::vector<float> magnitude(n);
                        for (std::size_t m = 0; m < n; ++m) {
                          const int e = static_cast<int>(m) + 1;
                          std::optional<numeric::Complex> yact;
                          if (!symmetric) yact = active_admittance(y, xc, e);
                          else if (!(xc[m] == numeric::Complex{0.0f, 0.0f})) yact = bc[m] / xc[m] - y(e, e) / 2.0f;
-                         const float a =
+                         magnitude[m] =
                              yact ? numeric::modulus(reflection_coefficient(options.reference.of_element(y, e), *yact))
                                   : kNaN;
-                         sum += a;
-                         if (a > r.worst || r.worst_element == 0) {
-                           r.worst = a;
-                           r.worst_element = e;
-                         }
-                         if (e == centre) r.centre = a;
                        }
-                       r.average = n == 0 ? 0.0f : static_cast<float>(sum / static_cast<double>(n));
-                       out[first + c] = r;
+                       out[first + c] = summarise_reflection(magnitude, centre);
                      });
                    });
   return out;
+}
+
+ReflectionSummary summarise_reflection(std::span<const float> abs_gamma, int centre_element) {
+  ReflectionSummary r;
+  double sum = 0.0;
+  for (std::size_t m = 0; m < abs_gamma.size(); ++m) {
+    const int e = static_cast<int>(m) + 1;
+    const float a = abs_gamma[m];
+    sum += a;
+    if (a > r.worst || r.worst_element == 0) {
+      r.worst = a;
+      r.worst_element = e;
+    }
+    if (e == centre_element) r.centre = a;
+  }
+  r.average = abs_gamma.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(abs_gamma.size()));
+  return r;
 }
 
 int centre_element(const ArrayLayout& layout) {

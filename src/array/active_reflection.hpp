@@ -35,6 +35,10 @@ struct ReflectionSummary {
   float average = 0.0f; // mean |Gamma| over the elements
 };
 
+// The summary of |Gamma| of elements 1, 2, ... in order (NaN where an element has no
+// active admittance): the first largest is the worst, the mean is taken in double.
+ReflectionSummary summarise_reflection(std::span<const float> abs_gamma, int centre_element);
+
 struct ReflectionOptions {
   ReferenceAdmittance reference;
   int threads = 0;             // 0: all cores

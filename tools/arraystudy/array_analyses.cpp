@@ -13,25 +13,6 @@ namespace {
 
 array::ScanAngle scan_angle(const ScanDirection& d) { return {d.theta, d.phi}; }
 
-// Worst, centre and average |Gamma| of one direction's Gamma, as active_reflection_summary
-// takes them over the elements.
-array::ReflectionSummary summary_of(std::span<const numeric::Complex> gamma, int centre) {
-  array::ReflectionSummary r;
-  double sum = 0.0;
-  for (std::size_t m = 0; m < gamma.size(); ++m) {
-    const int e = static_cast<int>(m) + 1;
-    const float a = numeric::modulus(gamma[m]);
-    sum += a;
-    if (a > r.worst || r.worst_element == 0) {
-      r.worst = a;
-      r.worst_element = e;
-    }
-    if (e == centre) r.centre = a;
-  }
-  r.average = gamma.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(gamma.size()));
-  return r;
-}
-
 std::string admittance_text(numeric::Complex y) {
   return "G + jB = " + numeric::format_real_free(y.re) + " + j" + numeric::format_real_free(y.im);
 }
@@ -106,7 +87,9 @@ void active_reflection_of_study(const AnalysisInputs& in, StudyOutputs& out) {
       const array::ReflectionSweep sweep = array::active_reflection(in.layout, in.network, scans, options);
       for (std::size_t s = 0; s < count; ++s) {
         const std::span<const numeric::Complex> gamma = std::span(sweep.gamma).subspan(s * n, n);
-        out.reflection(chosen[first + s], gamma, summary_of(gamma, centre));
+        std::vector<float> magnitude(n);
+        for (std::size_t m = 0; m < n; ++m) magnitude[m] = numeric::modulus(gamma[m]);
+        out.reflection(chosen[first + s], gamma, array::summarise_reflection(magnitude, centre));
       }
     }
   }

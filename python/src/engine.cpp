@@ -177,12 +177,11 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
       numeric::MPROVC(ymut_, ylu_, n_, pivrec_, rhs, x, g, options);
       numeric::MPROVC(ymut_, ylu_, n_, pivrec_, rhs, x, g, options);
     }
-    for (std::size_t d = 0; d < group; ++d) {
-      const std::span<numeric::Complex> xd = x.subspan(d * n, n);
-      array::normalise_currents(xd, power);
-      const std::optional<float> eff = array::coupled_efficiency(effmode, ymut_, xd);
-      efficiency[first + d] = eff.value_or(std::numeric_limits<float>::quiet_NaN());
-    }
+    for (std::size_t d = 0; d < group; ++d) array::normalise_currents(x.subspan(d * n, n), power);
+    const std::vector<std::optional<float>> eff =
+        array::coupled_efficiencies(effmode, ymut_, x, static_cast<int>(group));
+    for (std::size_t d = 0; d < group; ++d)
+      efficiency[first + d] = eff[d].value_or(std::numeric_limits<float>::quiet_NaN());
     if (progress) progress(static_cast<long long>(first + group), static_cast<long long>(count));
   }
 }

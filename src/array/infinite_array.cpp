@@ -74,6 +74,34 @@ double onset_distance(const PlanarLattice& lattice, double wavelength_m, double 
   return best;
 }
 
+PlanarLattice planar_lattice(const Lattice& l, double wavelength_m) {
+  if (l.dimension != 2) throw std::invalid_argument("Infinite array: the elements do not lie on a planar lattice");
+  constexpr double kFlat = 1e-6;  // wavelengths
+  double dx = 0.0, dy = 0.0, offset = 0.0;
+  for (int p = -8; p <= 8; ++p) {
+    for (int q = -8; q <= 8; ++q) {
+      const double x = p * l.a1[0] + q * l.a2[0], y = p * l.a1[1] + q * l.a2[1];
+      if (std::fabs(y) < kFlat && x > kFlat && (dx == 0.0 || x < dx)) dx = x;
+      if (y > kFlat && (dy == 0.0 || y < dy - kFlat)) dy = y, offset = x;
+    }
+  }
+  if (dx == 0.0 || dy == 0.0) throw std::invalid_argument("Infinite array: the lattice has no row of elements along x");
+  offset -= std::floor(offset / dx + 0.5) * dx;  // the shift within -dx/2 .. dx/2
+  return {dx * wavelength_m, dy * wavelength_m, offset * wavelength_m};
+}
+
+std::vector<std::array<double, 2>> onset_circle_centres(const PlanarLattice& lattice, double wavelength_m) {
+  const Lattice l = in_wavelengths(lattice, wavelength_m);
+  std::vector<std::array<double, 2>> out;
+  for (int p = -6; p <= 6; ++p) {
+    for (int q = -6; q <= 6; ++q) {
+      const double gx = p * l.b1[0] + q * l.b2[0], gy = p * l.b1[1] + q * l.b2[1];
+      if ((p != 0 || q != 0) && std::hypot(gx, gy) < 2.0) out.push_back({-gx, -gy});
+    }
+  }
+  return out;
+}
+
 InfiniteArray InfiniteArray::prepare(const InfiniteArrayInput& in) {
   if (!(in.f_file_ghz > 0.0f) || !(in.fnorm > 0.0f)) {
     throw std::invalid_argument("Infinite array: frequency " + std::to_string(in.f_file_ghz) + " GHz and FNORM " +

@@ -21,12 +21,14 @@
 // No substrate, no ground plane of finite thickness: the elements couple through free
 // space alone, so the surface-wave scan blindness of a real patch array is not there.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "array/array_layout.hpp"
 #include "array/element.hpp"
+#include "array/grating_lobes.hpp"
 #include "array/lattice_sum.hpp"
 #include "array/reference_admittance.hpp"
 #include "coupling/element_model.hpp"
@@ -106,6 +108,17 @@ class InfiniteArray {
   double edge_wavelengths_ = 0.0;
   int threads_ = 0;
 };
+
+// The lattice of an array's elements (find_lattice: wavelengths at the operating
+// frequency) as a PlanarLattice in metres: dx the shortest lattice step along x, dy the
+// row spacing, offset the x shift from one row to the next. Throws std::invalid_argument
+// for elements not on a planar lattice or a lattice with no row along x.
+PlanarLattice planar_lattice(const Lattice& lattice, double wavelength_m);
+
+// The centres (u, v) of the unit circles on which a grating lobe (p, q) != (0, 0) of
+// `lattice` enters visible space as the beam is scanned (the scan where |s + p b1 + q b2| = 1):
+// the circles that cross the visible disk.
+std::vector<std::array<double, 2>> onset_circle_centres(const PlanarLattice& lattice, double wavelength_m);
 
 // The propagating Floquet modes of `lattice` (metres) at `wavelength_m` for the scan (u, v)
 // (the main beam first), and the distance from the nearest mode to the unit circle.

@@ -21,6 +21,7 @@
 #include "coupling/element_model.hpp"
 #include "files/array_file.hpp"
 #include "numeric/constants.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -79,8 +80,9 @@ std::complex<double> finite_centre(int n, double d, array::ScanAngle scan) {
     for (int c = 0; c < n; ++c)
       el.push_back({static_cast<float>(2 * kPi * d * (c - (n - 1) / 2)), static_cast<float>(2 * kPi * d * (r - (n - 1) / 2)), 0.0f, {1.0f, 0.0f}});
   const files::ArrayFile file = files::ArrayFile::in_memory("finite", kFile, el);
-  const coupling::FillPreparation fill =
-      coupling::prepare_fill(coupling::edge_pair::model_steps(), file, 1.0f, patch(0.3), "infinite_array_test.cur");
+  const test_support::ScratchDir dir;
+  const coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), file, 1.0f, patch(0.3),
+                                                                (dir.path() / "element.cur").string());
   const int nel = n * n, centre = (nel + 1) / 2;
   std::vector<numeric::Complex> row(static_cast<std::size_t>(nel));
   coupling::fill_prepared_block(fill, {centre, centre, 1, nel}, {row, 1}, {});
@@ -136,11 +138,13 @@ TEST(InfiniteArrayElement, LatticeEntriesAreTheFillsEntries) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) el.push_back({static_cast<float>(2 * kPi * d * c), static_cast<float>(2 * kPi * d * r), 0.0f, {1.0f, 0.0f}});
   const files::ArrayFile file = files::ArrayFile::in_memory("lattice", kFile, el);
+  const test_support::ScratchDir dir;
+  const std::string scratch = (dir.path() / "element.cur").string();
   numeric::ComplexMatrix y;
   files::CurrentModel model;
-  coupling::edge_pair::SPMIMC(y, file, 1.0f, patch(0.3), "infinite_array_test.cur", model);
+  coupling::edge_pair::SPMIMC(y, file, 1.0f, patch(0.3), scratch, model);
   const coupling::ElementCoupling c = coupling::element_coupling(coupling::edge_pair::model_steps(), patch(0.3), kFile, 1.0f);
-  const coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), file, 1.0f, patch(0.3), "infinite_array_test.cur");
+  const coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), file, 1.0f, patch(0.3), scratch);
   for (int j = 2; j <= 9; ++j) {
     const std::vector<float> dx{fill.x[j - 1] - fill.x[0]}, dy{fill.y[j - 1] - fill.y[0]};
     const numeric::Complex v = coupling::mutual_at_displacements(c, dx, dy, {})[0];

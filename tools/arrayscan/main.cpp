@@ -360,7 +360,7 @@ void load(const Options& o, Inputs& in) {
   }
   if (o.command == "infinite" && !in.has_model) {
     in.model = (o.model == "veskan" ? coupling::edge_pair::model_steps() : coupling::rect_patch::model_steps())
-                   .current_model(array::patch_in_metres(o.patch, driver::length_unit(o.units).metres), in.file_ghz * fnorm);
+                   .current_model(array::patch_in_metres(o.patch, console::length_unit(o.units).metres), in.file_ghz * fnorm);
   }
   in.layout = array::ArrayLayout::from_file(file, fnorm, o.bits);
   if (in.network->singular_rows() > 0) {
@@ -669,7 +669,7 @@ std::string infinite_picture(const Options& o, const Inputs& in, const array::In
 array::InfiniteArray prepare_infinite(const Options& o, const Inputs& in) {
   array::InfiniteArrayInput ii;
   ii.model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
-  ii.element = array::patch_in_metres(o.patch, driver::length_unit(o.units).metres);
+  ii.element = array::patch_in_metres(o.patch, console::length_unit(o.units).metres);
   ii.f_file_ghz = in.file_ghz;
   ii.fnorm = in.layout.fnorm;
   const double wavelength = numeric::kLightSpeed / (static_cast<double>(in.file_ghz) * in.layout.fnorm);

@@ -279,13 +279,7 @@ Survey read_survey(const Reader& r, const toml::table& t) {
   r.only(t, "[[analyses.surveys]]", {"kind", "inner", "outer", "code", "labels", "directions"});
   Survey s;
   const std::string kind = r.text(t, "[[analyses.surveys]]", "kind", std::nullopt);
-  using K = pattern::SurveyKind;
-  if (kind == "conic") s.kind = K::conic;
-  else if (kind == "great_circle") s.kind = K::great_circle;
-  else if (kind == "az_over_el") s.kind = K::az_over_el;
-  else if (kind == "el_over_az") s.kind = K::el_over_az;
-  else if (kind == "az_and_el") s.kind = K::az_and_el;
-  else if (kind == "uv") s.kind = K::uv;
+  if (const auto named = find_name(kSurveyKinds, kind)) s.kind = *named;
   else
     r.fail("[[analyses.surveys]] kind", t.get("kind"),
            "must be conic, great_circle, az_over_el, el_over_az, az_and_el or uv");
@@ -314,9 +308,7 @@ std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_v
 
 ElementKind element_kind(const Reader& r, const toml::table& t, std::string_view where) {
   const std::string kind = r.text(t, where, "element", "model");
-  if (kind == "model") return ElementKind::model;
-  if (kind == "isotropic") return ElementKind::isotropic;
-  if (kind == "cosine") return ElementKind::cosine;
+  if (const auto named = find_name(kElementPatterns, kind)) return *named;
   r.fail(Reader::key(where, "element"), t.get("element"),
          "must be model (the element current model), isotropic or cosine");
 }
@@ -418,9 +410,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", false);
   const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
-  if (eff == "none") a.efficiency_mode = 0;
-  else if (eff == "uniform") a.efficiency_mode = 1;
-  else if (eff == "tapered") a.efficiency_mode = 2;
+  if (const auto named = find_name(kEfficiencyModes, eff)) a.efficiency_mode = *named;
   else r.fail("[analyses] efficiency", t.get("efficiency"), "must be none, uniform or tapered");
   a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
   a.surveys = read_list<Survey>(r, t, "surveys", read_survey);

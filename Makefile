@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 
 # The programs the demonstration runs; `make demo` builds these alone.
-DEMO_TARGETS := veskan mkarray hpgl2svg pattern2svg runreport
+DEMO_TARGETS := veskan mkarray arrayscan hpgl2svg pattern2svg runreport
 # Every program and tool that lands in the build folder; `make tools` builds these.
 PROGRAMS := veskan vorkan arraydump arrayscan arraystudy hpgl2svg mkarray pattern2svg runreport
 

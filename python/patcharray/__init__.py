@@ -16,7 +16,7 @@ with the programs' message. Angles in degrees, positions in radians at the file
 frequency, patch dimensions in the Element's units, frequencies in GHz.
 """
 
-from ._engine import FileError
+from ._engine import FileError, __version__
 from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
@@ -25,7 +25,7 @@ from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflectio
                     ScanSweep, Survey, TrialFigures)
 
 __all__ = [
-    "FileError", "ArrayDefinition", "lattice", "read_array", "taper_weights", "write_array",
+    "__version__", "FileError", "ArrayDefinition", "lattice", "read_array", "taper_weights", "write_array",
     "touchstone_text", "write_currents_csv", "write_table_csv", "write_touchstone",
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",

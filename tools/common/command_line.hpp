@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/fatal_error.hpp"
+#include "patcharray_version.hpp"
 
 namespace tools {
 
@@ -97,7 +98,8 @@ inline std::vector<std::string> split_commas(std::string_view text, char separat
   return out;
 }
 
-// The main of a tool: -h or --help prints `usage`; otherwise `run` works on the
+// The main of a tool: -h or --help prints `usage`, --version the tool's name and the
+// version of the programs; otherwise `run` works on the
 // arguments. A wrong command line, a refused input and a file failure become a message
 // on standard error, named by the tool, and the tool's exit status.
 template <class Run>
@@ -106,6 +108,10 @@ int tool_main(std::string_view name, std::string_view usage, int argc, char** ar
     const std::string_view a = argv[i];
     if (a == "-h" || a == "--help") {
       std::cout << usage;
+      return kExitOk;
+    }
+    if (a == "--version") {
+      std::cout << name << ' ' << pa::kVersion << '\n';
       return kExitOk;
     }
   }

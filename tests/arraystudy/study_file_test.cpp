@@ -213,7 +213,8 @@ TEST(StudyFile, ExampleStudiesAreAccepted) {
   EXPECT_TRUE(s.analyses.active_reflection && s.analyses.embedded_patterns && s.analyses.beam_figures &&
               s.analyses.monte_carlo);
   // [1, [30, 0]]: theta runs 0, 5, ... in the plane phi = 0, so theta 30 is direction 7.
-  if (s.analyses.monte_carlo) EXPECT_EQ(s.analyses.monte_carlo->directions, (std::vector<int>{1, 7}));
+  ASSERT_TRUE(s.analyses.monte_carlo);
+  EXPECT_EQ(s.analyses.monte_carlo->directions, (std::vector<int>{1, 7}));
 }
 
 TEST(StudyFile, SyntaxErrorGivesTheFileAndTheLine) {

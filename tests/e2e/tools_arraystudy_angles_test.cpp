@@ -109,8 +109,8 @@ TEST(ArrayStudyAngles, ReflectionOfTwoPlanesIsDrawnAgainstThetaWithATracePerPlan
   const std::string svg = read_text(dir.file("out/active_reflection.svg"));
   EXPECT_TRUE(contains(svg, "scan theta (deg)"));
   EXPECT_FALSE(contains(svg, "scan direction (number in the study)"));
-  for (const char* trace : {"worst element, phi = 0 deg", "worst element, phi = 90 deg", "average, phi = 0 deg",
-                            "average, phi = 90 deg", "element 1, phi = 0 deg", "element 1, phi = 90 deg"})
+  for (const char* trace : {"worst element, phi = 0.0 deg", "worst element, phi = 90.0 deg", "average, phi = 0.0 deg",
+                            "average, phi = 90.0 deg", "element 1, phi = 0.0 deg", "element 1, phi = 90.0 deg"})
     EXPECT_TRUE(contains(svg, trace)) << trace;
 }
 

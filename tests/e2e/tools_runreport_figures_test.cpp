@@ -136,9 +136,10 @@ TEST(RunreportFigures, WithoutATableTheReportGivesScanAndEfficiencyAndThePageSay
 }
 
 // The README's own array, examples/my_array.toml, run as a reader runs it: arraystudy, then
-// runreport on its output folder. Its figures obey array theory: the beamwidth in the plane
-// of scan grows about as 1/cos(theta) while the one across it stays (5 %: the element
-// pattern and the finite, coupled array bend the ideal law), the gain is the directivity
+// runreport on its output folder. Its figures obey array theory: up to 40 degrees the
+// beamwidth in the plane of scan grows as 1/cos(theta) and the one across it stays (3 %:
+// the element pattern and the finite, coupled array bend the ideal law, more beyond 40
+// degrees, where only the widening is checked), the gain is the directivity
 // plus the efficiency in dB (to the 0.01 dB of the page's rounding), and the broadside
 // sidelobes sit near the 30 dB the Taylor taper is designed for (within 2 dB).
 TEST(RunreportFigures, TheReadersArrayExampleEndsInItsFiguresAndItsCouplingPicture) {
@@ -165,13 +166,18 @@ TEST(RunreportFigures, TheReadersArrayExampleEndsInItsFiguresAndItsCouplingPictu
     }
     rows.push_back(row);
   }
-  ASSERT_EQ(rows.size(), 4u) << "scan theta 0, 15, 30, 45";
-  for (const std::vector<double>& row : rows) {
+  ASSERT_EQ(rows.size(), 7u) << "scan theta 0 to 60 by 10";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<double>& row = rows[i];
     EXPECT_NEAR(row[3], row[2] + row[4], 0.015) << "gain = directivity + efficiency, theta " << row[0];
     EXPECT_LT(row[4], 0.0) << "a passive array's coupled efficiency is below 0 dB";
+    if (i > 0) {
+      EXPECT_GT(row[5], rows[i - 1][5]) << "the beam widens with scan, theta " << row[0];
+    }
+    if (row[0] > 40.0) continue;
     const double ideal = rows[0][5] / std::cos(row[0] * 3.14159265358979 / 180.0);
-    EXPECT_NEAR(row[5] / ideal, 1.0, 0.05) << "scan-plane beamwidth at theta " << row[0];
-    EXPECT_NEAR(row[6] / rows[0][6], 1.0, 0.05) << "cross-plane beamwidth at theta " << row[0];
+    EXPECT_NEAR(row[5] / ideal, 1.0, 0.03) << "scan-plane beamwidth at theta " << row[0];
+    EXPECT_NEAR(row[6] / rows[0][6], 1.0, 0.03) << "cross-plane beamwidth at theta " << row[0];
   }
   EXPECT_NEAR(rows[0][7], -30.0, 2.0) << "broadside peak sidelobe of a 30 dB Taylor taper";
 }

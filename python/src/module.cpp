@@ -26,4 +26,5 @@ PYBIND11_MODULE(_engine, m) {
   patcharray::bind_builder(m);
   patcharray::bind_engine(m);
   patcharray::bind_export(m);
+  patcharray::bind_infinite(m);
 }

@@ -1,4 +1,4 @@
-#include "run_study.hpp"
+#include "study/run_study.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,20 +7,20 @@
 
 #include "array/admittance.hpp"
 #include "array/beam_figures.hpp"
-#include "array_analyses.hpp"
+#include "study/array_analyses.hpp"
 #include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
 #include "array/coupled_solve.hpp"
 #include "array/element.hpp"
 #include "array/excitation.hpp"
-#include "memory_check.hpp"
+#include "study/memory_check.hpp"
 #include "numeric/constants.hpp"
-#include "outputs.hpp"
+#include "study/outputs.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/polarisation.hpp"
 #include "pattern/survey_header.hpp"
 #include "pattern/surveys.hpp"
-#include "study_array.hpp"
+#include "study/study_array.hpp"
 
 namespace study {
 namespace {

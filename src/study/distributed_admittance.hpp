@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "coupling/element_model.hpp"
-#include "distributed_layout.hpp"
+#include "study/distributed_layout.hpp"
 #include "numeric/complex.hpp"
 
 namespace study::distributed {

@@ -79,6 +79,17 @@ std::vector<char> positions_bytes(const FactorsOrigin& o) {
   return out;
 }
 
+std::string triple(const float (&v)[3]) {
+  std::string t = "(";
+  t += number(v[0]);
+  t += ", ";
+  t += number(v[1]);
+  t += ", ";
+  t += number(v[2]);
+  t += ")";
+  return t;
+}
+
 void append(std::vector<char>& to, const std::vector<char>& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 
 // The description block's text from the file's first block.
@@ -189,22 +200,23 @@ void rename_into_place(const std::string& temporary, const std::string& path) {
   }
 }
 
-void write_factors(const std::string& path, const Factors& f) {
-  const int n = f.header.origin.size();
-  const FactorsLayout l = factors_layout(f.header);
+void write_factors(const std::string& path, const FactorsHeader& header, const numeric::ComplexMatrix& ymut,
+                   const numeric::ComplexMatrix& ylu, std::span<const int> pivrec, std::span<const float> row_scales) {
+  const int n = header.origin.size();
+  const FactorsLayout l = factors_layout(header);
   const std::string temporary = temporary_beside(path);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) throw FatalError("factors file", path, path + ": cannot be created");
     const auto column_bytes = static_cast<std::streamsize>(8 * static_cast<std::size_t>(n));
     out.write(l.fixed[0].bytes.data(), static_cast<std::streamsize>(l.fixed[0].bytes.size()));
-    for (int j = 1; j <= n; ++j) out.write(reinterpret_cast<const char*>(f.ymut.column(j).data()), column_bytes);
+    for (int j = 1; j <= n; ++j) out.write(reinterpret_cast<const char*>(ymut.column(j).data()), column_bytes);
     out.write(l.fixed[1].bytes.data(), static_cast<std::streamsize>(l.fixed[1].bytes.size()));
-    for (int j = 1; j <= n; ++j) out.write(reinterpret_cast<const char*>(f.ylu.column(j).data()), column_bytes);
+    for (int j = 1; j <= n; ++j) out.write(reinterpret_cast<const char*>(ylu.column(j).data()), column_bytes);
     out.write(l.fixed[2].bytes.data(), static_cast<std::streamsize>(l.fixed[2].bytes.size()));
-    out.write(reinterpret_cast<const char*>(f.pivrec.data()), 4 * static_cast<std::streamsize>(n));
+    out.write(reinterpret_cast<const char*>(pivrec.data()), 4 * static_cast<std::streamsize>(n));
     out.write(l.fixed[3].bytes.data(), static_cast<std::streamsize>(l.fixed[3].bytes.size()));
-    out.write(reinterpret_cast<const char*>(f.row_scales.data()), 4 * static_cast<std::streamsize>(n));
+    out.write(reinterpret_cast<const char*>(row_scales.data()), 4 * static_cast<std::streamsize>(n));
     out.close();
     if (!out) {
       std::error_code ignored;
@@ -288,9 +300,7 @@ std::optional<std::string> factors_difference(const FactorsOrigin& saved, const 
   for (std::size_t i = 0; i < saved.x.size(); ++i) {
     const float a[3] = {saved.x[i], saved.y[i], saved.z[i]}, b[3] = {wanted.x[i], wanted.y[i], wanted.z[i]};
     if (std::memcmp(a, b, sizeof a) != 0)
-      return text("the position of element " + std::to_string(i + 1) + " (radians)",
-                  "(" + number(a[0]) + ", " + number(a[1]) + ", " + number(a[2]) + ")",
-                  "(" + number(b[0]) + ", " + number(b[1]) + ", " + number(b[2]) + ")");
+      return text("the position of element " + std::to_string(i + 1) + " (radians)", triple(a), triple(b));
   }
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,11 @@ struct Factors {
   std::vector<float> row_scales;
 };
 
-// Writes `f` under a temporary name in the same folder and renames it over `path`: the
-// file is whole or absent. Throws FatalError naming the file.
-void write_factors(const std::string& path, const Factors& f);
+// Writes the factors (N = header.origin.size(); matrices of any row capacity >= N) under
+// a temporary name in the same folder and renames it over `path`: the file is whole or
+// absent. Throws FatalError naming the file.
+void write_factors(const std::string& path, const FactorsHeader& header, const numeric::ComplexMatrix& ymut,
+                   const numeric::ComplexMatrix& ylu, std::span<const int> pivrec, std::span<const float> row_scales);
 
 // Reads the description and positions, checks that every block is where it must be and
 // that the file has exactly their bytes. Throws FatalError naming the file and what is

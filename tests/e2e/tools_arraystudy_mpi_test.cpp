@@ -133,6 +133,90 @@ TEST(ArraystudyMpi, OneTwoAndFourProcessesGiveTheOneMachineResults) {
   }
 }
 
+// The text of a file after its first line (which names the study file).
+std::string after_first_line(const std::string& file) {
+  const std::string text = test_support::read_text(file);
+  return text.substr(std::min(text.size(), text.find('\n') + 1));
+}
+
+// The bytes of a factors file before its fourth NumPy array (YLU): the description, the
+// positions and YMUT, which the fill gives bit for bit on any number of processes.
+std::string before_factors(const std::string& file) {
+  const std::string text = test_support::read_text(file);
+  std::size_t at = 0;
+  for (int k = 0; k < 4 && at != std::string::npos; ++k) at = text.find("\x93NUMPY", k == 0 ? 0 : at + 1);
+  return text.substr(0, at);
+}
+
+TEST(ArraystudyMpi, FactorsSavedOnTwoProcessesServeOneAndFourAndOneMachineReusesItsOwnBitForBit) {
+  const std::string save = std::string(kStudy) + "\n[matrix]\nsave = \"saved.yfac\"\n";
+  test_support::ScratchDir one, two;
+  ASSERT_EQ(run_in(one.path().string(), arraystudy(), save).status, 0);
+  const Outcome saved = run_in(two.path().string(), mpirun(2), save);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  // Every process wrote its own blocks of YMUT where the one-machine file has them.
+  const std::string whole = before_factors(one.file("saved.yfac"));
+  EXPECT_GT(whole.size(), 8u * 300u * 300u);
+  EXPECT_EQ(before_factors(two.file("saved.yfac")), whole);
+  EXPECT_EQ(std::filesystem::file_size(two.file("saved.yfac")), std::filesystem::file_size(one.file("saved.yfac")));
+
+  const auto reference = rows(one.file("out/currents.csv"));
+  double largest = 0;
+  for (const auto& r : reference) largest = std::max(largest, std::hypot(std::stod(r[4]), std::stod(r[5])));
+  const struct {
+    const char* from;  // the folder of the saved file
+    std::string run;
+  } loads[] = {{"one", arraystudy()}, {"two", arraystudy()}, {"two", mpirun(4)}};
+  for (const auto& l : loads) {
+    const std::string file = (std::string(l.from) == "one" ? one : two).file("saved.yfac");
+    test_support::ScratchDir dir;
+    const Outcome run = run_in(dir.path().string(), l.run, std::string(kStudy) + "\n[matrix]\nload = \"" + file + "\"\n");
+    ASSERT_EQ(run.status, 0) << l.run << ": " << run.err;
+    if (std::string(l.from) == "one" && l.run == arraystudy()) {
+      // The one-machine factors reused on one machine: the same bytes as the run that made them.
+      EXPECT_EQ(after_first_line(dir.file("out/currents.csv")), after_first_line(one.file("out/currents.csv")));
+      continue;
+    }
+    // The distributed factors (another order of sums, the same pivots): the currents
+    // within the agreement of a distributed run (first test), 1e-6 of the largest.
+    const auto got = rows(dir.file("out/currents.csv"));
+    ASSERT_EQ(got.size(), reference.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      const double d = std::hypot(std::stod(got[k][4]) - std::stod(reference[k][4]),
+                                  std::stod(got[k][5]) - std::stod(reference[k][5]));
+      ASSERT_LE(d, 1e-6 * largest) << l.run << ", direction " << got[k][0] << ", element " << got[k][3];
+    }
+  }
+}
+
+TEST(ArraystudyMpi, FactorsOfAnotherElementOrArrayAreRefusedNamingTheDifference) {
+  test_support::ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_in(folder, arraystudy(), std::string(kStudy) + "\n[matrix]\nsave = \"saved.yfac\"\n").status, 0);
+  const struct {
+    const char* at;
+    const char* with;
+    const char* says;
+  } changes[] = {
+      {"length = 0.9", "length = 1.0", "the element length: saved 0.899999976, the study has 1"},
+      {"columns = 20", "columns = 21", "the number of elements: saved 300, the study has 315"},
+      {"seed = 7", "seed = 8", "the position of element 1 (radians)"},
+  };
+  for (const auto& c : changes) {
+    std::string study = std::string(kStudy) + "\n[matrix]\nload = \"saved.yfac\"\n";
+    study.replace(study.find(c.at), std::string(c.at).size(), c.with);
+    for (const std::string& run : {arraystudy(), mpirun(2)}) {
+      std::filesystem::remove_all(dir.file("out"));
+      const Outcome refused = run_in(folder, run, study);
+      EXPECT_EQ(refused.status, 1) << run << ": " << refused.err;
+      EXPECT_NE(refused.err.find("saved.yfac: saved for another array or element: " + std::string(c.says)),
+                std::string::npos)
+          << run << ": " << refused.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv"))) << run;
+    }
+  }
+}
+
 TEST(ArraystudyMpi, AProcessThatCannotAllocateItsShareEndsTheJobWithItsMessage) {
   const struct {
     int processes, failing;

@@ -49,7 +49,7 @@ TEST(FactorsFile, SavedAndLoadedBitForBit) {
   for (int n : {1, 3, 17}) {
     ScratchDir dir;
     const files::Factors f = sample(n);
-    files::write_factors(dir.file("a.yfac"), f);
+    files::write_factors(dir.file("a.yfac"), f.header, f.ymut, f.ylu, f.pivrec, f.row_scales);
     const files::Factors g = files::read_factors(dir.file("a.yfac"));
     EXPECT_FALSE(files::factors_difference(g.header.origin, f.header.origin)) << n;
     EXPECT_EQ(g.header.gnorm, f.header.gnorm);
@@ -68,7 +68,7 @@ TEST(FactorsFile, NumPyReadsEveryArray) {
   if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "NumPy is not installed";
   ScratchDir dir;
   const files::Factors f = sample(5);
-  files::write_factors(dir.file("a.yfac"), f);
+  files::write_factors(dir.file("a.yfac"), f.header, f.ymut, f.ylu, f.pivrec, f.row_scales);
   const std::string script =
       "import numpy as np\n"
       "f = open('" + dir.file("a.yfac") + "', 'rb')\n"
@@ -86,7 +86,8 @@ TEST(FactorsFile, NumPyReadsEveryArray) {
 
 TEST(FactorsFile, AShortOrForeignFileIsRefusedNamingIt) {
   ScratchDir dir;
-  files::write_factors(dir.file("a.yfac"), sample(4));
+  const files::Factors f = sample(4);
+  files::write_factors(dir.file("a.yfac"), f.header, f.ymut, f.ylu, f.pivrec, f.row_scales);
   std::filesystem::resize_file(dir.file("a.yfac"), std::filesystem::file_size(dir.file("a.yfac")) - 4);
   test_support::write_text(dir.file("b.yfac"), "not numpy at all");
   const struct {

@@ -13,13 +13,14 @@
 
 #include "../common/command_line.hpp"
 #include "distributed_admittance.hpp"
+#include "files/fatal_error.hpp"
 #include "memory_check.hpp"
 
 namespace study::distributed {
 namespace {
 
 // What process 0 asks of the others, with the numbers the request needs.
-enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release };
+enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release, save, load };
 struct Request {
   Ask ask = Ask::quit;
   int n = 0;
@@ -199,6 +200,33 @@ void solve(Held& held, const Request& r, std::span<const numeric::Complex> b_roo
   if (world_rank() == 0) std::copy(x.begin(), x.end(), x_root.begin());
 }
 
+// ---------------------------------------------------------------- the factors file
+// Process 0 gives the file's name and the places of its blocks (the fixed pieces stay on
+// process 0, which alone writes them); the others receive them.
+void share_file(std::string& path, files::FactorsLayout& l) {
+  std::uint64_t numbers[6] = {l.ymut_at, l.ylu_at, l.pivots_at, l.scales_at, l.end, path.size()};
+  MPI_Bcast(numbers, 6, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  l.ymut_at = numbers[0], l.ylu_at = numbers[1], l.pivots_at = numbers[2], l.scales_at = numbers[3], l.end = numbers[4];
+  path.resize(numbers[5]);
+  MPI_Bcast(path.data(), static_cast<int>(path.size()), MPI_CHAR, 0, MPI_COMM_WORLD);
+}
+
+// Every process writes its blocks under a temporary name; process 0 renames the whole
+// file into place, or removes what was written when any process failed.
+void save_file(Held& held, std::string temporary, files::FactorsLayout l) {
+  share_file(temporary, l);
+  const bool ok = held.matrix->write_file(temporary, l);
+  if (!ok) {
+    if (world_rank() == 0) std::remove(temporary.c_str());
+    throw std::runtime_error(temporary + ": the factors could not be written");
+  }
+}
+
+void load_file(Held& held, std::string path, files::FactorsLayout l) {
+  share_file(path, l);
+  if (!held.matrix->read_file(path, l)) throw std::runtime_error(path + ": the factors could not be read");
+}
+
 // Takes process 0's requests until it is done.
 void serve(std::optional<std::uint64_t> memory_limit) {
   Held held;
@@ -215,6 +243,8 @@ void serve(std::optional<std::uint64_t> memory_limit) {
           held.matrix->fill(fill, held.threads, {});
           break;
         case Ask::factorise: held.matrix->factorise(); break;
+        case Ask::save: save_file(held, {}, {}); break;
+        case Ask::load: load_file(held, {}, {}); break;
         case Ask::solve: solve(held, r, {}, {}); break;
         case Ask::release: held.matrix.reset(); break;
       }
@@ -244,9 +274,26 @@ class SpreadSolver final : public CoupledSolver {
       held_.matrix->fill(fill, held_.threads, progress);
     });
   }
-  void factorise(const std::function<void()>&) override {
+  void factorise(const std::function<void(int element)>& on_singular_row) override {
     broadcast({Ask::factorise, n_, 0, threads_});
-    together([&] { held_.matrix->factorise(); });
+    together([&] { report_ = held_.matrix->factorise(); });
+    for (int element : report_.zero_rows) on_singular_row(element);
+  }
+  numeric::PivotRatio pivot_ratio() const override { return report_.pivots; }
+  void save(const std::string& file, const files::FactorsHeader& header) const override {
+    broadcast({Ask::save, n_, 0, threads_});
+    together([&] { save_file(held_, files::temporary_beside(file), files::factors_layout(header)); });
+    files::rename_into_place(files::temporary_beside(file), file);
+  }
+  void load(const std::string& file, const files::FactorsOrigin& wanted) override {
+    // Process 0 reads the description and refuses another array's matrix before the
+    // others are asked.
+    files::FactorsLayout l;
+    const files::FactorsHeader saved = files::read_factors_header(file, l);
+    if (const auto difference = files::factors_difference(saved.origin, wanted))
+      throw files::FatalError("factors file", file, file + ": saved for another array or element: " + *difference);
+    broadcast({Ask::load, n_, 0, threads_});
+    together([&] { load_file(held_, file, l); });
   }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override {
     const Request r = broadcast({Ask::solve, n_, count, threads_});
@@ -257,7 +304,8 @@ class SpreadSolver final : public CoupledSolver {
  private:
   int n_;
   int threads_;
-  Held held_;
+  mutable Held held_;
+  FactorisationReport report_;
 };
 
 int run_root(const std::string& file, RunOptions options) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "array/admittance.hpp"
@@ -83,6 +84,33 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
   out.survey(s, text, inner, outer, db, degrees);
 }
 
+// What a factors file of this study must have been saved for.
+files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& array, float gnorm) {
+  const Element& e = study.element;
+  files::FactorsHeader h;
+  files::FactorsOrigin& o = h.origin;
+  o.model = e.rect_patch ? "rect_patch" : "edge_pair";
+  o.length = e.length, o.width = e.width, o.metres_per_unit = e.metres_per_unit, o.pol = e.pol;
+  o.points_per_edge = e.points_per_edge, o.ratio_db = e.ratio_db, o.fnorm = e.fnorm;
+  o.frequency_ghz = array.frequency_ghz();
+  const auto n = static_cast<std::size_t>(array.element_count());
+  o.x.resize(n), o.y.resize(n), o.z.resize(n);
+  array::element_positions(array, o.x, o.y, o.z);
+  h.gnorm = gnorm;
+  return h;
+}
+
+// A pivot tiny beside the matrix entries leaves the solves little but rounding: the study
+// goes on, with the warning the programs give.
+void warn_of_tiny_pivot(numeric::PivotRatio p, Progress& progress) {
+  constexpr float kTinyPivotRatio = 64.0f * 1.1920929e-7f;  // the set-up stage's bound
+  if (!(p.ratio < kTinyPivotRatio) || p.ratio == 0.0f) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2E", static_cast<double>(p.ratio));
+  progress.note(std::string("the factorisation met a pivot of ") + text + " times the largest matrix entry (element " +
+                std::to_string(p.column) + "): the matrix is nearly singular and the currents may be meaningless");
+}
+
 }  // namespace
 
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
@@ -143,13 +171,24 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   std::unique_ptr<CoupledSolver> solver =
       options.make_solver ? options.make_solver(n, study.threads) : std::make_unique<LocalSolver>(n, study.threads);
 
-  progress.begin("fill");
-  solver->fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
-  times.fill = progress.end();
+  const files::FactorsHeader saved_for = factors_header(study, array, fill.gnorm);
+  if (study.matrix.load) {
+    progress.begin("matrix and factors from " + *study.matrix.load);
+    solver->load(*study.matrix.load, saved_for.origin);
+    times.fill = progress.end();
+  } else {
+    progress.begin("fill");
+    solver->fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
+    times.fill = progress.end();
 
-  progress.begin("factorisation");
-  solver->factorise([&] { progress.note("a row of the admittance matrix is all zeros"); });
-  times.factorisation = progress.end();
+    progress.begin("factorisation");
+    solver->factorise([&](int element) {
+      progress.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")");
+    });
+    times.factorisation = progress.end();
+    warn_of_tiny_pivot(solver->pivot_ratio(), progress);
+    if (study.matrix.save) solver->save(*study.matrix.save, saved_for);
+  }
 
   const std::optional<array::CoupledNetwork> network = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,6 +88,17 @@ class DistributedAdmittance {
   // iterative improvement.
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int threads);
 
+  // YMUT(m, m) of every element, on every process (kept by factorise and read_file for
+  // the analyses' questions).
+  std::vector<numeric::Complex> diagonal() const;
+  const std::vector<numeric::Complex>& kept_diagonal() const { return diagonal_; }
+  // The array analyses' questions (array/network_solver.hpp) with x (count directions of
+  // N currents) on every process; the answers on process 0, summed in double precision
+  // from every process's blocks.
+  void active_admittances(std::span<const numeric::Complex> x, int count,
+                          std::span<std::optional<numeric::Complex>> out, int threads) const;
+  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x, int count) const;
+
   const BlockCyclic& layout() const { return layout_; }
   // This process's entries of Y, column-major with leading dimension layout().leading().
   std::span<const numeric::Complex> local_y() const { return y_; }
@@ -113,6 +125,7 @@ class DistributedAdmittance {
   std::vector<int> pivrec_;
   std::vector<float> scales_;
   float pivsgn_ = 1.0f;
+  std::vector<numeric::Complex> diagonal_;
 };
 
 }  // namespace study::distributed

@@ -104,6 +104,7 @@ FactorisationReport DistributedAdmittance::factorise() {
   MPI_Allreduce(&mine, &all, 1, MPI_FLOAT_INT, MPI_MINLOC, world_);
   const float entry = std::sqrt(*std::max_element(largest.begin(), largest.end()));
   if (entry > 0.0f) report.pivots = {all.ratio / entry, all.column};
+  diagonal_ = diagonal();
   return report;
 }
 
@@ -155,6 +156,7 @@ bool DistributedAdmittance::read_file(const std::string& path, const files::Fact
   for (int li = 0; li < layout_.local_rows(); ++li)
     pivots_[static_cast<std::size_t>(li)] = pivrec_[static_cast<std::size_t>(layout_.global_row(li))];
   MPI_Allreduce(MPI_IN_PLACE, &ok, 1, MPI_INT, MPI_MIN, world_);
+  diagonal_ = diagonal();
   return ok != 0;
 }
 

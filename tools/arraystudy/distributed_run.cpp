@@ -20,12 +20,13 @@ namespace study::distributed {
 namespace {
 
 // What process 0 asks of the others, with the numbers the request needs.
-enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release, save, load };
+enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release, save, load, admittances, efficiencies };
 struct Request {
   Ask ask = Ask::quit;
   int n = 0;
   int count = 0;    // directions of a solve, or solved together (memory check)
   int threads = 0;  // as the study gives them (0: the node's cores shared among its processes)
+  int mode = 0;     // of the coupled efficiency
 };
 
 int world_rank() {
@@ -227,6 +228,26 @@ void load_file(Held& held, std::string path, files::FactorsLayout l) {
   if (!held.matrix->read_file(path, l)) throw std::runtime_error(path + ": the factors could not be read");
 }
 
+// ---------------------------------------------------------------- the analyses' questions
+// Process 0's currents to every process.
+std::vector<numeric::Complex> shared_currents(const Request& r, std::span<const numeric::Complex> x_root) {
+  std::vector<numeric::Complex> x(static_cast<std::size_t>(r.n) * static_cast<std::size_t>(r.count));
+  if (world_rank() == 0) std::copy(x_root.begin(), x_root.end(), x.begin());
+  MPI_Bcast(x.data(), static_cast<int>(2 * x.size()), MPI_FLOAT, 0, MPI_COMM_WORLD);
+  return x;
+}
+
+void admittances(Held& held, const Request& r, std::span<const numeric::Complex> x_root,
+                 std::span<std::optional<numeric::Complex>> out_root) {
+  const std::vector<numeric::Complex> x = shared_currents(r, x_root);
+  std::vector<std::optional<numeric::Complex>> out(world_rank() == 0 ? 0 : x.size());
+  held.matrix->active_admittances(x, r.count, world_rank() == 0 ? out_root : std::span(out), held.threads);
+}
+
+std::vector<std::optional<float>> efficiencies(Held& held, const Request& r, std::span<const numeric::Complex> x_root) {
+  return held.matrix->efficiencies(r.mode, shared_currents(r, x_root), r.count);
+}
+
 // Takes process 0's requests until it is done.
 void serve(std::optional<std::uint64_t> memory_limit) {
   Held held;
@@ -244,6 +265,8 @@ void serve(std::optional<std::uint64_t> memory_limit) {
           break;
         case Ask::factorise: held.matrix->factorise(); break;
         case Ask::save: save_file(held, {}, {}); break;
+        case Ask::admittances: admittances(held, r, {}, {}); break;
+        case Ask::efficiencies: efficiencies(held, r, {}); break;
         case Ask::load: load_file(held, {}, {}); break;
         case Ask::solve: solve(held, r, {}, {}); break;
         case Ask::release: held.matrix.reset(); break;
@@ -296,10 +319,29 @@ class SpreadSolver final : public CoupledSolver {
     together([&] { load_file(held_, file, l); });
   }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override {
+    solve_all(b, x, count);
+  }
+  std::optional<array::CoupledNetwork> local_network() const override { return std::nullopt; }
+  std::unique_ptr<array::NetworkSolver> network() const override;
+
+  // The analyses' questions, asked of every process.
+  void solve_all(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) const {
     const Request r = broadcast({Ask::solve, n_, count, threads_});
     together([&] { distributed::solve(held_, r, b, x); });
   }
-  std::optional<array::CoupledNetwork> local_network() const override { return std::nullopt; }
+  void admittances_all(std::span<const numeric::Complex> x, int count,
+                       std::span<std::optional<numeric::Complex>> out) const {
+    const Request r = broadcast({Ask::admittances, n_, count, threads_});
+    together([&] { admittances(held_, r, x, out); });
+  }
+  std::vector<std::optional<float>> efficiencies_all(int mode, std::span<const numeric::Complex> x, int count) const {
+    const Request r = broadcast({Ask::efficiencies, n_, count, threads_, mode});
+    std::vector<std::optional<float>> out;
+    together([&] { out = efficiencies(held_, r, x); });
+    return out;
+  }
+  const std::vector<numeric::Complex>& diagonal() const { return held_.matrix->kept_diagonal(); }
+  int size() const { return n_; }
 
  private:
   int n_;
@@ -307,6 +349,34 @@ class SpreadSolver final : public CoupledSolver {
   mutable Held held_;
   FactorisationReport report_;
 };
+
+// The array analyses' questions answered by the processes together (the solver's
+// threads serve them).
+class SpreadNetwork final : public array::NetworkSolver {
+ public:
+  explicit SpreadNetwork(const SpreadSolver& solver) : solver_(solver) {}
+  int size() const override { return solver_.size(); }
+  numeric::Complex diagonal(int m) const override { return solver_.diagonal()[static_cast<std::size_t>(m - 1)]; }
+  // Knowing it would move every block to the process of its transpose; the analyses then
+  // take the general form, which holds either way.
+  bool symmetric() const override { return false; }
+  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
+    solver_.solve_all(b, x, count);
+  }
+  void active_admittances(std::span<const numeric::Complex> x, int count,
+                          std::span<std::optional<numeric::Complex>> out, int) const override {
+    solver_.admittances_all(x, count, out);
+  }
+  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
+                                                 int count) const override {
+    return solver_.efficiencies_all(mode, x, count);
+  }
+
+ private:
+  const SpreadSolver& solver_;
+};
+
+std::unique_ptr<array::NetworkSolver> SpreadSolver::network() const { return std::make_unique<SpreadNetwork>(*this); }
 
 int run_root(const std::string& file, RunOptions options) {
   try {
@@ -316,9 +386,6 @@ int run_root(const std::string& file, RunOptions options) {
     int noted = 0;  // a lattice is checked before it is built and again after
     options.check_memory = [&](const Study&, int n) {
       // Refused here rather than after the fill: no process holds the whole matrix.
-      if (const std::string keys = whole_matrix_analyses(s.analyses); !keys.empty())
-        throw StudyError(s.file + ": [analyses] " + keys + ": need the whole matrix, which a distributed run does "
-                                  "not hold; run them on one machine");
       if (s.outputs.touchstone)
         throw StudyError(s.file + ": [output] formats \"touchstone\" needs the whole matrix, which a distributed run "
                                   "does not hold; run it on one machine");

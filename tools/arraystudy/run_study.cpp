@@ -190,11 +190,10 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     if (study.matrix.save) solver->save(*study.matrix.save, saved_for);
   }
 
-  const std::optional<array::CoupledNetwork> network = solver->local_network();
+  const std::optional<array::CoupledNetwork> whole = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =
-      network ? std::optional<array::FactorisedMatrix>(network->matrix()) : std::nullopt;
-  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !network)
-    throw StudyError(study.file + ": [analyses] " + keys + ": need the whole matrix, which this solver does not hold");
+      whole ? std::optional<array::FactorisedMatrix>(whole->matrix()) : std::nullopt;
+  const std::unique_ptr<array::NetworkSolver> network = solver->network();
   if (study.outputs.touchstone && !matrix)
     throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
                                   "not hold");
@@ -230,7 +229,7 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     // The whole batch's efficiencies in one pass over the matrix.
     const std::vector<std::optional<float>> efficiency =
         study.analyses.efficiency_mode > 0
-            ? array::coupled_efficiencies(study.analyses.efficiency_mode, matrix->y, x, static_cast<int>(count))
+            ? network->efficiencies(study.analyses.efficiency_mode, x, static_cast<int>(count))
             : std::vector<std::optional<float>>();
     for (std::size_t d = 0; d < count; ++d) {
       const std::span<numeric::Complex> xd = std::span(x).subspan(d * un, un);
@@ -269,8 +268,9 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
 
   if (const auto& sweep = study.analyses.admittance_sweep) {
     progress.begin("active admittance sweep");
-    const std::vector<array::SweepPoint> points = array::admittance_sweep(
-        array, study.element.fnorm, *matrix, study.scan.coupled, sweep->element, sweep->phi, sweep->theta);
+    const std::vector<array::SweepPoint> points =
+        array::admittance_sweep(array, study.element.fnorm, *network, study.scan.coupled, sweep->element, sweep->phi,
+                                sweep->theta, study.threads);
     out.admittance_sweep(points);
     times.sweep = progress.end();
   }
@@ -279,8 +279,10 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
     progress.begin("array analyses");
     // An uncoupled study's elements see only their own matched sources.
-    const array::CoupledNetwork coupling = study.scan.coupled ? *network : array::CoupledNetwork::uncoupled(n);
-    const AnalysisInputs in{study, layout, coupling, fill.model};
+    const std::optional<array::CoupledNetwork> uncoupled =
+        study.scan.coupled ? std::nullopt : std::optional(array::CoupledNetwork::uncoupled(n));
+    const array::NetworkSolver& solved = uncoupled ? static_cast<const array::NetworkSolver&>(*uncoupled) : *network;
+    const AnalysisInputs in{study, layout, solved, fill.model};
     if (a.active_reflection) active_reflection_of_study(in, out);
     if (a.embedded_patterns) embedded_patterns_of_study(in, out);
     if (a.monte_carlo) monte_carlo_of_study(in, out);

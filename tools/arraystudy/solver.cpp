@@ -58,4 +58,8 @@ std::optional<array::CoupledNetwork> LocalSolver::local_network() const {
   return array::CoupledNetwork::share(y_, lu_, pivots_, n_);
 }
 
+std::unique_ptr<array::NetworkSolver> LocalSolver::network() const {
+  return std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::share(y_, lu_, pivots_, n_));
+}
+
 }  // namespace study

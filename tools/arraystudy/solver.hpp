@@ -2,10 +2,9 @@
 // The coupled solver of a study behind a small interface, so that a solver spread over
 // several machines can take the place of the one-machine solver: it fills the mutual
 // admittance matrix (from the fill preparation, block by block as it likes), factorises
-// it and solves many scan directions at once. The analyses that read the whole matrix
-// (coupled efficiency, active admittance and reflection, embedded patterns, Monte-Carlo)
-// ask for local_network(); a solver that holds no whole matrix returns nothing and those
-// analyses are refused.
+// it and solves many scan directions at once. The array analyses ask their questions of
+// the matrix through network(); only the Touchstone output needs the whole matrix in one
+// memory (local_network()).
 
 #include <functional>
 #include <memory>
@@ -52,6 +51,10 @@ class CoupledSolver {
   virtual void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) = 0;
   // The whole matrix and its factors, shared, when this solver holds them.
   virtual std::optional<array::CoupledNetwork> local_network() const = 0;
+  // What the array analyses ask of the matrix (coupled efficiency, active admittance and
+  // reflection, embedded patterns, Monte-Carlo), answered by this solver; valid while the
+  // solver lives and its matrix stays.
+  virtual std::unique_ptr<array::NetworkSolver> network() const = 0;
 };
 
 // Y and its LU factors in this process: two N x N matrices, nothing else of size N^2.
@@ -65,6 +68,7 @@ class LocalSolver final : public CoupledSolver {
   void load(const std::string& file, const files::FactorsOrigin& wanted) override;
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override;
   std::optional<array::CoupledNetwork> local_network() const override;
+  std::unique_ptr<array::NetworkSolver> network() const override;
 
  private:
   int n_;

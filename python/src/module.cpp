@@ -3,7 +3,7 @@
 
 #include "bindings.hpp"
 
-#include "../../tools/common/command_line.hpp"
+#include "files/text_input.hpp"
 #include "files/fatal_error.hpp"
 
 namespace py = pybind11;

@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 #include "../common/command_line.hpp"
-#include "../common/svg.hpp"
+#include "svg/svg.hpp"
 #include "array/array.hpp"
-#include "charts.hpp"
-#include "driver/units.hpp"
+#include "svg/charts.hpp"
+#include "console/units.hpp"
 #include "files/array_file.hpp"
 #include "files/current_file.hpp"
 
@@ -311,7 +311,7 @@ void load(const Options& o, Inputs& in) {
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("arrayscan-" + std::to_string(::getpid()) + ".cur");
     const array::ElementModel& model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
-    in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, driver::length_unit(o.units).metres,
+    in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, console::length_unit(o.units).metres,
                                              scratch.string(), in.model);
     std::filesystem::remove(scratch);
     in.has_model = true;

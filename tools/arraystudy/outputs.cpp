@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <limits>
 
-#include "../arrayscan/charts.hpp"
-#include "../pattern2svg/pattern_plots.hpp"
-#include "common/touchstone.hpp"
-#include "driver/report_layouts.hpp"
+#include "svg/charts.hpp"
+#include "svg/pattern_plots.hpp"
+#include "files/touchstone.hpp"
+#include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace study {
@@ -111,15 +111,15 @@ StudyOutputs::Table StudyOutputs::open_table(const std::string& name, const std:
 void StudyOutputs::begin_direction(std::size_t k) {
   k_ = k;
   const ScanDirection& d = study_.scan.directions[k];
-  if (report_.is_open()) report_.write(driver::layout::kScanLine, d.theta, d.phi, study_.scan.phase_bits);
+  if (report_.is_open()) report_.write(console::layout::kScanLine, d.theta, d.phi, study_.scan.phase_bits);
 }
 
 void StudyOutputs::currents(std::span<const numeric::Complex> x, std::span<const float> db,
                             std::span<const float> degrees) {
   if (report_.is_open() && study_.analyses.currents) {
-    report_.write(driver::layout::kCurrentsHeading);
+    report_.write(console::layout::kCurrentsHeading);
     for (std::size_t i = 0; i < x.size(); ++i)
-      report_.write(driver::layout::kCurrentLine, static_cast<int>(i + 1), x[i].re, x[i].im, db[i], degrees[i]);
+      report_.write(console::layout::kCurrentLine, static_cast<int>(i + 1), x[i].re, x[i].im, db[i], degrees[i]);
   }
   if (currents_.csv) {
     const std::string lead = direction_lead(k_);
@@ -135,7 +135,7 @@ void StudyOutputs::currents(std::span<const numeric::Complex> x, std::span<const
 void StudyOutputs::efficiency(std::optional<float> eff) {
   const float value = eff.value_or(std::numeric_limits<float>::quiet_NaN());
   const float db = 10.0f * std::log10(value);
-  if (report_.is_open() && eff) report_.write(driver::layout::kEfficiencyLine, db);
+  if (report_.is_open() && eff) report_.write(console::layout::kEfficiencyLine, db);
   if (efficiency_.csv) {
     efficiency_.csv->put(direction_lead(k_) + real(value) + "," + real(db) + "\n");
   }
@@ -145,10 +145,10 @@ void StudyOutputs::efficiency(std::optional<float> eff) {
 void StudyOutputs::cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
                        std::span<const float> degrees) {
   const Cut& cut = study_.analyses.cuts[c];
-  std::string listing = numeric::edit(cut.conical ? driver::layout::kConicalCutHeading
-                                                  : driver::layout::kGreatCircleCutHeading,
+  std::string listing = numeric::edit(cut.conical ? console::layout::kConicalCutHeading
+                                                  : console::layout::kGreatCircleCutHeading,
                                       cut.fixed);
-  for (std::size_t i = 0; i < angle.size(); ++i) listing += numeric::edit(driver::layout::kCutLine, angle[i], db[i], degrees[i]);
+  for (std::size_t i = 0; i < angle.size(); ++i) listing += numeric::edit(console::layout::kCutLine, angle[i], db[i], degrees[i]);
   if (report_.is_open()) report_.put(listing);
   const ScanDirection& d = study_.scan.directions[k_];
   Table& t = cuts_[c];

@@ -9,7 +9,7 @@
 #include "array/admittance.hpp"
 #include "array/beam_figures.hpp"
 #include "array_analyses.hpp"
-#include "driver/report_layouts.hpp"
+#include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
 #include "array/coupled_solve.hpp"
 #include "array/element.hpp"
@@ -19,6 +19,7 @@
 #include "outputs.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/polarisation.hpp"
+#include "pattern/survey_header.hpp"
 #include "pattern/surveys.hpp"
 #include "study_array.hpp"
 
@@ -60,7 +61,7 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
   // The pattern file as the programs write it.
   std::string text;
   if (study.outputs.report || study.outputs.svg) {
-    if (survey.labels) text = numeric::edit(driver::layout::survey_header(survey.kind));
+    if (survey.labels) text = numeric::edit(pattern::survey_header(survey.kind));
     pattern::survey_grid(in.model, in.excitation, survey.code, survey.kind, survey.inner, survey.outer,
                          [&](std::string_view lines) { text += lines; }, study.threads);
   }

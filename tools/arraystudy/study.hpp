@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../mkarray/lattice.hpp"
+#include "layout/lattice.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "../common/svg.hpp"
+#include "svg.hpp"
 
 namespace arrayscan {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
+#include "files/text_input.hpp"
 #include "utf8.hpp"
 
 extern char** environ;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../common/command_line.hpp"
-#include "../common/svg.hpp"
+#include "files/text_input.hpp"
+#include "svg.hpp"
 #include "colour_scale.hpp"
 #include "pattern_plots.hpp"
 #include "plot_frame.hpp"

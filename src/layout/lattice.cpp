@@ -4,7 +4,7 @@
 #include <complex>
 #include <numbers>
 
-#include "../common/command_line.hpp"
+#include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
 
 namespace tools {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "command_line.hpp"
+#include "files/text_input.hpp"
 #include "files/array_file.hpp"
 #include "files/matrix_file.hpp"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace driver {
+namespace console {
 
 struct LengthUnit {
   std::string_view label;  // ULABEL, 4 characters
@@ -22,4 +22,4 @@ inline constexpr std::array<LengthUnit, 4> kLengthUnits = {{
 // UNITS is 1..4 (the opening question refuses anything else).
 inline const LengthUnit& length_unit(int units) { return kLengthUnits.at(static_cast<std::size_t>(units - 1)); }
 
-}  // namespace driver
+}  // namespace console

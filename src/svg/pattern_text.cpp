@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "../common/command_line.hpp"
+#include "files/text_input.hpp"
 
 namespace tools::pattern {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../common/svg.hpp"
+#include "svg.hpp"
 
 namespace tools::pattern {
 

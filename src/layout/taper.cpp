@@ -5,7 +5,7 @@
 #include <complex>
 #include <numbers>
 
-#include "../common/command_line.hpp"
+#include "files/text_input.hpp"
 
 namespace tools::taper {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "../common/command_line.hpp"
+#include "files/text_input.hpp"
 #include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
 

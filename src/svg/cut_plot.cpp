@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../common/svg.hpp"
+#include "svg.hpp"
 #include "pattern_plots.hpp"
 #include "plot_frame.hpp"
 

@@ -102,6 +102,8 @@ class DistributedAdmittance {
   const BlockCyclic& layout() const { return layout_; }
   // This process's entries of Y, column-major with leading dimension layout().leading().
   std::span<const numeric::Complex> local_y() const { return y_; }
+  // The same to be set (a matrix from elsewhere than the fill: the tests' matrices).
+  std::span<numeric::Complex> local_y() { return y_; }
 
  private:
   // Entries of an n x count matrix in the layout of the right-hand sides: local part from

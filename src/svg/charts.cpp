@@ -136,6 +136,15 @@ std::string uv_maps_svg(const std::string& title, const std::vector<UvMap>& maps
           << "\" fill=\"black\"/>\n";
       }
     }
+    if (!map.onset_circles.empty()) {
+      o << "<clipPath id=\"disk" << m << "\"><circle cx=\"" << num(ox + size / 2) << "\" cy=\"" << num(top + size / 2)
+        << "\" r=\"" << num(size / 2) << "\"/></clipPath>\n<g clip-path=\"url(#disk" << m << ")\">\n";
+      for (const auto& c : map.onset_circles) {
+        o << "<circle cx=\"" << num(X(c[0])) << "\" cy=\"" << num(Y(c[1])) << "\" r=\"" << num(size / 2)
+          << "\" fill=\"none\" stroke=\"black\" stroke-width=\"1.2\" stroke-dasharray=\"6,3\"/>\n";
+      }
+      o << "</g>\n";
+    }
     o << "<circle cx=\"" << num(ox + size / 2) << "\" cy=\"" << num(top + size / 2) << "\" r=\"" << num(size / 2)
       << "\" fill=\"none\" stroke=\"black\"/>\n";
     for (int deg : {30, 60}) {

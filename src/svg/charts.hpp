@@ -2,6 +2,7 @@
 // The pictures of arrayscan: curves against an angle (reflection cuts, embedded
 // patterns) and colour maps over the u-v disk (reflection maps), as SVG text.
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct UvMap {
   int n = 0;
   std::vector<float> u, v, value;
   std::vector<bool> marked;
+  // Centres (u, v) of unit circles drawn dashed within the disk: where a grating lobe
+  // enters visible space as the beam is scanned.
+  std::vector<std::array<double, 2>> onset_circles;
 };
 
 // Maps side by side with one colour bar, titled.

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "arraystudy/distributed_admittance.hpp"
+#include "study/distributed_admittance.hpp"
 #include "numeric/lu_solver.hpp"
 
 namespace {

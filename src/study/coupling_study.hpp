@@ -1,12 +1,14 @@
 #pragma once
 // The state of one array's coupling study, as the programs keep it for a run: the array
 // definition, the element current model, the mutual admittance matrix YMUT with its LU
-// factors, and the normalised frequency; and what the programs compute from it, step by
-// step as their set-up, scan, sweep and pattern stages do, without asking anything. Plain
-// C++ over the public layer headers; the Python bindings (bind_engine.cpp) wrap it.
+// factors (PIVREC, PIVSGN), GNORM and FNORM; and what the programs compute from it, step by
+// step as their set-up, scan, sweep and pattern stages do, without asking anything. The
+// matrix is factorised once: the array analyses share the factors (network()). The Python
+// package binds this type directly.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@
 #include "numeric/numeric.hpp"
 #include "pattern/pattern.hpp"
 
-namespace patcharray {
+namespace study {
 
 // Steps done and steps in all, reported between pieces of a long computation.
 using ProgressReport = std::function<void(long long done, long long total)>;
@@ -100,8 +102,8 @@ class CouplingStudy {
   // E theta and E phi of the array field in one direction (degrees).
   pattern::FarField field(const std::vector<numeric::Complex>& currents, float theta, float phi) const;
 
-  // The array analyses (array/array.hpp) of this array at FNORM. Each works on a factorised
-  // copy of YMUT, so the study need not be factorised first. `element` names the element
+  // The array analyses (array/array.hpp) of this array at FNORM. Each uses the study's
+  // factors once factorise() has run, and a factorised copy of YMUT before then. `element` names the element
   // pattern radiated: "model" (the element current model), "isotropic" or "cosine".
   array::ArrayLayout layout(int bits) const;
   array::CoupledNetwork network() const;
@@ -133,8 +135,8 @@ class CouplingStudy {
   float gnorm() const { return gnorm_; }
   float pivsgn() const { return pivsgn_; }
   const files::ArrayFile& array() const { return *array_; }
-  const numeric::ComplexMatrix& ymut() const { return ymut_; }
-  const numeric::ComplexMatrix& ylu() const { return ylu_; }
+  const numeric::ComplexMatrix& ymut() const { return *ymut_; }
+  const numeric::ComplexMatrix& ylu() const { return *ylu_; }
   const std::vector<int>& pivrec() const { return pivrec_; }
   const files::CurrentModel& current_model() const { return model_; }
 
@@ -150,8 +152,9 @@ class CouplingStudy {
   float fnorm_ = 1.0f;
   float gnorm_ = 0.0f;
   float pivsgn_ = 1.0f;
-  numeric::ComplexMatrix ymut_{1};
-  numeric::ComplexMatrix ylu_{1};
+  // Shared with the analyses' CoupledNetwork views (network()), never copied.
+  std::shared_ptr<numeric::ComplexMatrix> ymut_;
+  std::shared_ptr<numeric::ComplexMatrix> ylu_;
   std::vector<int> pivrec_;
   bool factorised_ = false;
   files::CurrentModel model_;
@@ -163,4 +166,4 @@ void check_phase_bits(int bits);
 void check_element_number(int m, int n);
 void check_cut_points(const pattern::SurveyRange& range, const std::string& what);  // "cut", "sweep"
 
-}  // namespace patcharray
+}  // namespace study

@@ -1,11 +1,11 @@
-#include "engine.hpp"
+#include "study/coupling_study.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-namespace patcharray {
+namespace study {
 
 namespace {
 
@@ -42,8 +42,8 @@ CouplingStudy::CouplingStudy(files::ArrayFile array) : array_(std::move(array)) 
   y_.resize(n);
   z_.resize(n);
   array::element_positions(*array_, x_, y_, z_);
-  ymut_ = numeric::ComplexMatrix(n_);
-  ylu_ = numeric::ComplexMatrix(n_);
+  ymut_ = std::make_shared<numeric::ComplexMatrix>(n_);
+  ylu_ = std::make_shared<numeric::ComplexMatrix>(n_);
   pivrec_.assign(n, 0);
 }
 
@@ -65,7 +65,7 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
   const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
   coupling::FillOptions options;
   options.threads = threads;
-  s.gnorm_ = model.fill(s.ymut_, *s.array_, fnorm, patch, scratch_file, s.model_, options);
+  s.gnorm_ = model.fill(*s.ymut_, *s.array_, fnorm, patch, scratch_file, s.model_, options);
   return s;
 }
 
@@ -85,8 +85,8 @@ CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::str
   s.gnorm_ = h.gnorm;
   for (int j = 1; j <= h.nel; ++j)
     for (int i = 1; i <= h.nel; ++i) {
-      s.ymut_(i, j) = ymut(i, j);
-      s.ylu_(i, j) = ylu(i, j);
+      (*s.ymut_)(i, j) = ymut(i, j);
+      (*s.ylu_)(i, j) = ylu(i, j);
     }
   std::copy_n(pivrec.begin(), h.nel, s.pivrec_.begin());
   // The file keeps PIVSGN only as a truncated integer: the sign of the row exchanges.
@@ -101,16 +101,16 @@ CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::str
 void CouplingStudy::factorise(int threads, const std::function<void()>& on_singular_row) {
   if (factorised_) return;
   for (int j = 1; j <= n_; ++j)
-    for (int i = 1; i <= n_; ++i) ylu_(i, j) = ymut_(i, j);
+    for (int i = 1; i <= n_; ++i) (*ylu_)(i, j) = (*ymut_)(i, j);
   numeric::SolverOptions options;
   options.threads = threads;
-  numeric::LUDCMC(ylu_, n_, pivrec_, pivsgn_, on_singular_row, options);
+  numeric::LUDCMC(*ylu_, n_, pivrec_, pivsgn_, on_singular_row, options);
   factorised_ = true;
 }
 
 void CouplingStudy::save(const std::string& matrix_path, const std::string& current_path) {
   require_factors();
-  files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, ymut_, ylu_, pivrec_);
+  files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, *ymut_, *ylu_, pivrec_);
   files::write_current_file(current_path, model_);
 }
 
@@ -131,7 +131,7 @@ void CouplingStudy::check_currents(const std::vector<numeric::Complex>& currents
   }
 }
 
-array::FactorisedMatrix CouplingStudy::factorised_matrix() const { return {ymut_, ylu_, pivrec_, n_}; }
+array::FactorisedMatrix CouplingStudy::factorised_matrix() const { return {*ymut_, *ylu_, pivrec_, n_}; }
 
 ScanSolution CouplingStudy::scan(float theta, float phi, int bits, bool coupled, int effmode) const {
   check_phase_bits(bits);
@@ -145,7 +145,7 @@ ScanSolution CouplingStudy::scan(float theta, float phi, int bits, bool coupled,
   if (coupled) array::solve_coupled(factorised_matrix(), s.excitation, s.currents);
   else s.currents = s.excitation;
   s.normalised = array::normalise_currents(s.currents, s.power);
-  s.efficiency = array::coupled_efficiency(effmode, ymut_, s.currents);
+  s.efficiency = array::coupled_efficiency(effmode, *ymut_, s.currents);
   return s;
 }
 
@@ -169,17 +169,13 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
     for (std::size_t d = 0; d < group; ++d)
       array::form_excitation(*array_, fnorm_, theta[first + d], phi[first + d], bits, x.subspan(d * n, n));
     if (coupled) {
-      // As solve_coupled: substitution, then two steps of improvement against YMUT.
       std::copy(x.begin(), x.end(), b.begin());
-      const std::span<const numeric::Complex> rhs(b.data(), group * n);
-      const int g = static_cast<int>(group);
-      numeric::LUBKSC(ylu_, n_, pivrec_, x, g, options);
-      numeric::MPROVC(ymut_, ylu_, n_, pivrec_, rhs, x, g, options);
-      numeric::MPROVC(ymut_, ylu_, n_, pivrec_, rhs, x, g, options);
+      array::solve_coupled(factorised_matrix(), std::span<const numeric::Complex>(b.data(), group * n), x,
+                           static_cast<int>(group), options);
     }
     for (std::size_t d = 0; d < group; ++d) array::normalise_currents(x.subspan(d * n, n), power);
     const std::vector<std::optional<float>> eff =
-        array::coupled_efficiencies(effmode, ymut_, x, static_cast<int>(group));
+        array::coupled_efficiencies(effmode, *ymut_, x, static_cast<int>(group));
     for (std::size_t d = 0; d < group; ++d)
       efficiency[first + d] = eff[d].value_or(std::numeric_limits<float>::quiet_NaN());
     if (progress) progress(static_cast<long long>(first + group), static_cast<long long>(count));
@@ -190,7 +186,7 @@ std::optional<numeric::Complex> CouplingStudy::active_admittance(const std::vect
                                                                  int m) const {
   check_currents(currents);
   check_element_number(m, n_);
-  return array::active_admittance(ymut_, currents, m);
+  return array::active_admittance(*ymut_, currents, m);
 }
 
 std::vector<array::SweepPoint> CouplingStudy::admittance_sweep(int m, float phi, const pattern::SurveyRange& theta,
@@ -276,7 +272,11 @@ array::ArrayLayout CouplingStudy::layout(int bits) const {
   return array::ArrayLayout::from_file(*array_, fnorm_, bits);
 }
 
-array::CoupledNetwork CouplingStudy::network() const { return array::CoupledNetwork::factorise(ymut_, n_); }
+// Once factorised, the analyses share YMUT and its factors; nothing is factorised twice.
+array::CoupledNetwork CouplingStudy::network() const {
+  if (factorised_) return array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_);
+  return array::CoupledNetwork::factorise(*ymut_, n_);
+}
 
 array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
   if (element == "model") return array::ElementPattern::of_model(model_);
@@ -332,4 +332,4 @@ std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const array:
   return array::perturbed_coefficients(layout(0).coefficient, model, trial);
 }
 
-}  // namespace patcharray
+}  // namespace study

@@ -1,4 +1,4 @@
-#include "array_analyses.hpp"
+#include "study/array_analyses.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "npy_file.hpp"
+#include "study/npy_file.hpp"
 
 #include <bit>
 #include <stdexcept>

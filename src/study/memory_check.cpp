@@ -1,13 +1,13 @@
-#include "memory_check.hpp"
+#include "study/memory_check.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "array_analyses.hpp"
+#include "study/array_analyses.hpp"
 #include "coupling/mutual_fill.hpp"
-#include "solver.hpp"
+#include "study/solver.hpp"
 
 namespace study {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "study.hpp"
+#include "study/study.hpp"
 
 namespace study {
 

@@ -40,8 +40,8 @@
 #include "array/beam_figures.hpp"
 #include "array/embedded_pattern.hpp"
 #include "console/text_out.hpp"
-#include "npy_file.hpp"
-#include "study.hpp"
+#include "study/npy_file.hpp"
+#include "study/study.hpp"
 
 namespace study {
 

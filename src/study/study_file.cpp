@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "../common/command_line.hpp"
+#include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
-#include "study.hpp"
+#include "study/study.hpp"
 
 namespace study {
 namespace {

@@ -1,4 +1,4 @@
-#include "distributed_admittance.hpp"
+#include "study/distributed_admittance.hpp"
 
 #include <dlfcn.h>
 
@@ -8,7 +8,7 @@
 
 #include "coupling/mutual_fill.hpp"
 #include "numeric/parallel.hpp"
-#include "scalapack.hpp"
+#include "study/scalapack.hpp"
 
 namespace study::distributed {
 namespace {

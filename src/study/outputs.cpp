@@ -1,4 +1,4 @@
-#include "outputs.hpp"
+#include "study/outputs.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -10,8 +10,8 @@
 #include "array/array_layout.hpp"
 #include "array/element_pattern.hpp"
 #include "files/current_model.hpp"
-#include "outputs.hpp"
-#include "study.hpp"
+#include "study/outputs.hpp"
+#include "study/study.hpp"
 
 namespace study {
 

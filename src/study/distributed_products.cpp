@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "distributed_admittance.hpp"
+#include "study/distributed_admittance.hpp"
 #include "numeric/parallel.hpp"
 
 namespace study::distributed {

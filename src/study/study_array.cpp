@@ -1,9 +1,9 @@
-#include "study_array.hpp"
+#include "study/study_array.hpp"
 
 #include <cstdint>
 #include <random>
 
-#include "../common/command_line.hpp"
+#include "files/text_input.hpp"
 
 namespace study {
 namespace {

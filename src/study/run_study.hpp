@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "files/array_file.hpp"
-#include "progress.hpp"
-#include "solver.hpp"
-#include "study.hpp"
+#include "study/progress.hpp"
+#include "study/solver.hpp"
+#include "study/study.hpp"
 
 namespace study {
 

@@ -4,7 +4,7 @@
 // random. No element limit but memory; nothing is written to an array file.
 
 #include "files/array_file.hpp"
-#include "study.hpp"
+#include "study/study.hpp"
 
 namespace study {
 

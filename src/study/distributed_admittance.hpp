@@ -21,7 +21,7 @@
 
 #include "coupling/element_model.hpp"
 #include "files/factors_file.hpp"
-#include "distributed_layout.hpp"
+#include "study/distributed_layout.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/lu_solver.hpp"
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "distributed_admittance.hpp"
-#include "scalapack.hpp"
+#include "study/distributed_admittance.hpp"
+#include "study/scalapack.hpp"
 
 namespace study::distributed {
 namespace {

@@ -1,4 +1,4 @@
-#include "solver.hpp"
+#include "study/solver.hpp"
 
 #include <algorithm>
 
@@ -47,11 +47,7 @@ void LocalSolver::load(const std::string& file, const files::FactorsOrigin& want
 }
 
 void LocalSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) {
-  std::copy(b.begin(), b.end(), x.begin());
-  const numeric::SolverOptions options{.threads = threads_};
-  numeric::LUBKSC(*lu_, n_, pivots_, x, count, options);
-  numeric::MPROVC(*y_, *lu_, n_, pivots_, b, x, count, options);
-  numeric::MPROVC(*y_, *lu_, n_, pivots_, b, x, count, options);
+  array::solve_coupled({*y_, *lu_, pivots_, n_}, b, x, count, {.threads = threads_});
 }
 
 std::optional<array::CoupledNetwork> LocalSolver::local_network() const {

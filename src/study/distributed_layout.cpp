@@ -1,4 +1,4 @@
-#include "distributed_layout.hpp"
+#include "study/distributed_layout.hpp"
 
 namespace study::distributed {
 

@@ -1,0 +1,365 @@
+#include "study/run_study.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "array/admittance.hpp"
+#include "array/beam_figures.hpp"
+#include "study/array_analyses.hpp"
+#include "console/report_layouts.hpp"
+#include "numeric/edit_format.hpp"
+#include "array/coupled_solve.hpp"
+#include "array/element.hpp"
+#include "array/excitation.hpp"
+#include "study/memory_check.hpp"
+#include "numeric/constants.hpp"
+#include "study/outputs.hpp"
+#include "pattern/array_field.hpp"
+#include "pattern/polarisation.hpp"
+#include "pattern/survey_header.hpp"
+#include "pattern/surveys.hpp"
+#include "study/study_array.hpp"
+
+namespace study {
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const coupling::ElementModelSteps& model_steps(const Element& e) {
+  return e.rect_patch ? coupling::rect_patch::model_steps() : coupling::edge_pair::model_steps();
+}
+
+// What the patterns of one direction read: the element current model, the currents and
+// the positions.
+struct PatternInputs {
+  const files::CurrentModel& model;
+  pattern::ArrayExcitation excitation;
+};
+
+void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in, StudyOutputs& out) {
+  const Cut& cut = study.analyses.cuts[c];
+  const auto npt = static_cast<std::size_t>(pattern::range_count(cut.range));
+  std::vector<float> angle(npt), db(npt), degrees(npt);
+  std::vector<pattern::Direction> directions(npt);
+  for (std::size_t i = 0; i < npt; ++i) {
+    angle[i] = pattern::range_value(cut.range, static_cast<std::int64_t>(i + 1));
+    const float theta = cut.conical ? cut.fixed : angle[i];
+    const float phi = cut.conical ? angle[i] : cut.fixed;
+    directions[i] = pattern::direction_from_angles(theta * numeric::kDegree, phi * numeric::kDegree);
+  }
+  pattern::evaluate_directions(in.model, in.excitation, cut.code, directions, db, degrees, study.threads);
+  out.cut(c, angle, db, degrees);
+}
+
+void survey_of_direction(const Study& study, std::size_t s, const PatternInputs& in, StudyOutputs& out) {
+  const Survey& survey = study.analyses.surveys[s];
+  // The pattern file as the programs write it.
+  std::string text;
+  if (study.outputs.report || study.outputs.svg) {
+    if (survey.labels) text = numeric::edit(pattern::survey_header(survey.kind));
+    pattern::survey_grid(in.model, in.excitation, survey.code, survey.kind, survey.inner, survey.outer,
+                         [&](std::string_view lines) { text += lines; }, study.threads);
+  }
+  std::vector<float> inner, outer, db, degrees;
+  if (study.outputs.csv || study.outputs.npy) {
+    const std::int64_t n_inner = pattern::range_count(survey.inner);
+    const std::int64_t n_outer = pattern::range_count(survey.outer);
+    const auto total = static_cast<std::size_t>(n_inner * n_outer);
+    std::vector<pattern::Direction> directions(total);
+    inner.resize(total);
+    outer.resize(total);
+    db.resize(total);
+    degrees.resize(total);
+    for (std::size_t k = 0; k < total; ++k) {
+      inner[k] = pattern::range_value(survey.inner, static_cast<std::int64_t>(k) % n_inner + 1);
+      outer[k] = pattern::range_value(survey.outer, static_cast<std::int64_t>(k) / n_inner + 1);
+      directions[k] = pattern::survey_direction(survey.kind, inner[k], outer[k]);
+    }
+    pattern::evaluate_directions(in.model, in.excitation, survey.code, directions, db, degrees, study.threads);
+  }
+  out.survey(s, text, inner, outer, db, degrees);
+}
+
+// The checks of the elements a study names against the array's size, and of coincident
+// elements, once the array is built.
+void check_study_array(const Study& study, const files::ArrayFile& array) {
+  const int n = array.element_count();
+  if (const auto pair = files::find_coincident_elements(array)) {
+    throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
+                     std::to_string(pair->second) + " are at the same position; their coupling is not defined");
+  }
+  if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
+    throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
+                     ": the array has " + std::to_string(n) + " elements");
+  }
+  for (const NamedElements& named : named_elements(study.analyses)) {
+    for (int e : named.elements)
+      if (e > n)
+        throw StudyError(study.file + ": " + named.key + ": " + std::to_string(e) + ": the array has " +
+                         std::to_string(n) + " elements");
+  }
+}
+
+// The memory check of a study of n elements: the front end's own when given, otherwise
+// the need against the available memory. Throws MemoryRefusal.
+void check_memory_of(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available,
+                     std::int64_t n) {
+  // Beyond this the count of a matrix's entries alone would not fit any memory.
+  constexpr std::int64_t kMost = std::int64_t{1} << 28;
+  const int counted = static_cast<int>(std::min(n, kMost));
+  if (options.check_memory) return options.check_memory(study, counted);
+  if (!available) return;
+  if (const auto refusal = memory_refusal(memory_need(study, counted), *available, counted))
+    throw MemoryRefusal(*refusal);
+}
+
+// What a factors file of this study must have been saved for.
+files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& array, float gnorm) {
+  const Element& e = study.element;
+  files::FactorsHeader h;
+  files::FactorsOrigin& o = h.origin;
+  o.model = e.rect_patch ? "rect_patch" : "edge_pair";
+  o.length = e.length, o.width = e.width, o.metres_per_unit = e.metres_per_unit, o.pol = e.pol;
+  o.points_per_edge = e.points_per_edge, o.ratio_db = e.ratio_db, o.fnorm = e.fnorm;
+  o.frequency_ghz = array.frequency_ghz();
+  const auto n = static_cast<std::size_t>(array.element_count());
+  o.x.resize(n), o.y.resize(n), o.z.resize(n);
+  array::element_positions(array, o.x, o.y, o.z);
+  h.gnorm = gnorm;
+  return h;
+}
+
+// A pivot tiny beside the matrix entries leaves the solves little but rounding: the study
+// goes on, with the warning the programs give.
+void warn_of_tiny_pivot(numeric::PivotRatio p, Progress& progress) {
+  constexpr float kTinyPivotRatio = 64.0f * 1.1920929e-7f;  // the set-up stage's bound
+  if (!(p.ratio < kTinyPivotRatio) || p.ratio == 0.0f) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2E", static_cast<double>(p.ratio));
+  progress.note(std::string("the factorisation met a pivot of ") + text + " times the largest matrix entry (element " +
+                std::to_string(p.column) + "): the matrix is nearly singular and the currents may be meaningless");
+}
+
+// The matrix and its factors: loaded from a factors file, or filled and factorised (and
+// saved when the study asks).
+void matrix_of_study(const Study& study, const files::ArrayFile& array, const coupling::FillPreparation& fill,
+                     CoupledSolver& solver, Progress& progress, StageTimes& times) {
+  const files::FactorsHeader saved_for = factors_header(study, array, fill.gnorm);
+  if (study.matrix.load) {
+    progress.begin("matrix and factors from " + *study.matrix.load);
+    solver.load(*study.matrix.load, saved_for.origin);
+    times.fill = progress.end();
+    return;
+  }
+  progress.begin("fill");
+  solver.fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
+  times.fill = progress.end();
+
+  progress.begin("factorisation");
+  solver.factorise([&](int element) {
+    progress.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")");
+  });
+  times.factorisation = progress.end();
+  warn_of_tiny_pivot(solver.pivot_ratio(), progress);
+  if (study.matrix.save) solver.save(*study.matrix.save, saved_for);
+}
+
+// The Touchstone export is refused when the solver does not hold the whole matrix (the
+// array analyses ask their questions of any solver).
+void require_whole_matrix(const Study& study, bool held) {
+  if (study.outputs.touchstone && !held)
+    throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
+                                  "not hold");
+}
+
+// What stays the same over the scan directions of a run.
+struct DirectionRun {
+  const Study& study;
+  const files::ArrayFile& array;
+  const coupling::FillPreparation& fill;
+  const array::ArrayLayout& layout;
+  CoupledSolver& solver;
+  const array::NetworkSolver& network;
+  StudyOutputs& out;
+  Progress& progress;
+  StageTimes& times;
+  std::vector<float> pos_x, pos_y, pos_z;
+};
+
+// The excitations of directions [first, first + count) solved into x (coupled or free),
+// each normalised to unit total power; whether each could be normalised.
+std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t count, std::vector<numeric::Complex>& x) {
+  const Study& study = run.study;
+  const auto un = static_cast<std::size_t>(run.array.element_count());
+  std::vector<numeric::Complex> b(count * un);
+  x.assign(count * un, {});
+  for (std::size_t d = 0; d < count; ++d) {
+    const ScanDirection& dir = study.scan.directions[first + d];
+    array::form_excitation(run.array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
+                           std::span(b).subspan(d * un, un));
+  }
+  const auto solve_start = std::chrono::steady_clock::now();
+  if (study.scan.coupled) run.solver.solve(b, x, static_cast<int>(count));
+  else x = b;
+  run.times.solves += seconds_since(solve_start);
+  std::vector<float> power(un);
+  std::vector<bool> normalised(count);
+  for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
+  return normalised;
+}
+
+// The outputs of direction k from its normalised currents xd and its efficiency: the
+// currents, the efficiency, the beam figures, then the cuts and surveys of the currents
+// scaled by the square root of the efficiency, as in the programs.
+void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::Complex> xd, bool normalised,
+                          const std::optional<float>& efficiency) {
+  const Study& study = run.study;
+  const std::size_t un = xd.size();
+  std::vector<float> db(un), degrees(un);
+  run.out.begin_direction(k);
+  if (!normalised) run.progress.note("all element currents are zero: not normalised");
+  for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
+  run.out.currents(xd, db, degrees);
+  float eff = 1.0f;
+  if (study.analyses.efficiency_mode > 0) {
+    eff = efficiency.value_or(1.0f);
+    run.out.efficiency(efficiency);
+  }
+  const auto pattern_start = std::chrono::steady_clock::now();
+  if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
+    array::FigureOptions figure_options;
+    figure_options.threads = study.threads;
+    figure_options.sidelobe_map = figures->sidelobe_map;
+    const ScanDirection& dir = study.scan.directions[k];
+    run.out.beam_figures(array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
+                                             {dir.theta, dir.phi}, eff, figure_options));
+  }
+  const float root = std::sqrt(eff);
+  for (numeric::Complex& xi : xd) xi = xi * root;
+  const PatternInputs in{run.fill.model,
+                         {study.element.fnorm, static_cast<int>(un), xd, run.pos_x, run.pos_y, run.pos_z}};
+  for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
+    if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, run.out);
+  for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
+    if (computed_for(study.analyses.surveys[s].directions, k)) survey_of_direction(study, s, in, run.out);
+  run.times.patterns += seconds_since(pattern_start);
+}
+
+// Every scan direction, solved a batch at a time.
+void scan_directions(DirectionRun& run) {
+  const Study& study = run.study;
+  const auto un = static_cast<std::size_t>(run.array.element_count());
+  const std::size_t total = study.scan.directions.size();
+  std::vector<numeric::Complex> x;
+  for (std::size_t first = 0; first < total; first += kDirectionsPerBatch) {
+    const std::size_t count = std::min(kDirectionsPerBatch, total - first);
+    const std::vector<bool> normalised = solve_batch(run, first, count, x);
+    // The whole batch's efficiencies in one pass over the matrix.
+    const std::vector<std::optional<float>> efficiency =
+        study.analyses.efficiency_mode > 0
+            ? run.network.efficiencies(study.analyses.efficiency_mode, x, static_cast<int>(count))
+            : std::vector<std::optional<float>>(count);
+    for (std::size_t d = 0; d < count; ++d) {
+      outputs_of_direction(run, first + d, std::span(x).subspan(d * un, un), normalised[d], efficiency[d]);
+      run.progress.step(static_cast<long>(first + d + 1), static_cast<long>(total), "directions");
+    }
+  }
+}
+
+// The admittance sweep and the array analyses that follow the scan directions.
+void sweep_and_analyses(DirectionRun& run) {
+  const Study& study = run.study;
+  if (const auto& sweep = study.analyses.admittance_sweep) {
+    run.progress.begin("active admittance sweep");
+    const std::vector<array::SweepPoint> points =
+        array::admittance_sweep(run.array, study.element.fnorm, run.network, study.scan.coupled, sweep->element,
+                                sweep->phi, sweep->theta, study.threads);
+    run.out.admittance_sweep(points);
+    run.times.sweep = run.progress.end();
+  }
+  const Analyses& a = study.analyses;
+  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
+    run.progress.begin("array analyses");
+    // An uncoupled study's elements see only their own matched sources.
+    const std::optional<array::CoupledNetwork> uncoupled =
+        study.scan.coupled ? std::nullopt : std::optional(array::CoupledNetwork::uncoupled(run.array.element_count()));
+    const array::NetworkSolver& solved = uncoupled ? static_cast<const array::NetworkSolver&>(*uncoupled) : run.network;
+    const AnalysisInputs in{study, run.layout, solved, run.fill.model};
+    if (a.active_reflection) active_reflection_of_study(in, run.out);
+    if (a.embedded_patterns) embedded_patterns_of_study(in, run.out);
+    if (a.monte_carlo) monte_carlo_of_study(in, run.out);
+    run.times.analyses = run.progress.end();
+  }
+}
+
+}  // namespace
+
+coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
+  const Element& e = study.element;
+  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db};
+  std::filesystem::create_directories(study.outputs.folder);
+  const std::string scratch = (std::filesystem::path(study.outputs.folder) / "element.cur").string();
+  return coupling::prepare_fill(model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit),
+                                scratch);
+}
+
+StageTimes run_study(const Study& study, const RunOptions& options) {
+  StageTimes times;
+  Progress progress(options.quiet);
+  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
+  // A lattice is checked before it is built, an array file once it is read.
+  if (!study.array.file)
+    check_memory_of(study, options, available,
+                    static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns);
+
+  progress.begin("array");
+  const files::ArrayFile array = build_array(study.array, study.file);
+  const int n = array.element_count();
+  check_study_array(study, array);
+  times.array = progress.end();
+
+  // Nothing of size N^2 is allocated before this check.
+  check_memory_of(study, options, available, n);
+  if (!options.check_memory) {
+    const MemoryNeed need = memory_need(study, n);
+    progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+                  (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  }
+
+  const coupling::FillPreparation fill = prepare_study_fill(study, array);
+  std::unique_ptr<CoupledSolver> solver =
+      options.make_solver ? options.make_solver(n, study.threads) : std::make_unique<LocalSolver>(n, study.threads);
+
+  matrix_of_study(study, array, fill, *solver, progress, times);
+
+  const std::optional<array::CoupledNetwork> whole = solver->local_network();
+  const std::optional<array::FactorisedMatrix> matrix =
+      whole ? std::optional<array::FactorisedMatrix>(whole->matrix()) : std::nullopt;
+  require_whole_matrix(study, whole.has_value());
+  const std::unique_ptr<array::NetworkSolver> network = solver->network();
+
+  StudyOutputs out(study, n);
+  // The operating frequency: the array file's frequency times FNORM.
+  if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
+  // The array as the array analyses read it.
+  const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  const auto un = static_cast<std::size_t>(n);
+  DirectionRun run{study, array, fill, layout, *solver, *network, out, progress, times,
+                   std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
+  array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
+
+  progress.begin("scan directions");
+  scan_directions(run);
+  times.directions = progress.end();
+
+  sweep_and_analyses(run);
+  out.finish();
+  return times;
+}
+
+}  // namespace study

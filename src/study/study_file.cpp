@@ -486,6 +486,15 @@ Outputs read_outputs(const Reader& r, const toml::table& t) {
   return o;
 }
 
+MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
+  r.only(t, "[matrix]", {"save", "load"});
+  MatrixReuse m;
+  if (t.get("save")) m.save = relative_to(r.file(), r.text(t, "[matrix]", "save", std::nullopt));
+  if (t.get("load")) m.load = relative_to(r.file(), r.text(t, "[matrix]", "load", std::nullopt));
+  if (m.save && m.load) r.fail("[matrix] save", t.get("save"), "and load name two files: a loaded matrix is saved already");
+  return m;
+}
+
 }  // namespace
 
 Study read_study(const std::string& path) {
@@ -498,7 +507,7 @@ Study read_study(const std::string& path) {
     throw StudyError(text.str());
   }
   Reader r(path, root);
-  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "threads"});
+  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "matrix", "threads"});
   Study s;
   s.file = path;
   const toml::table* array = r.table("array");
@@ -513,7 +522,17 @@ Study read_study(const std::string& path) {
   r.set_scan(s.scan.directions);
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
+  if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);
   s.threads = r.integer(root, "", "threads", 0, 0, 1024);
+  // The saved matrix never replaces one of the study's inputs.
+  if (s.matrix.save) {
+    const auto same = [&](const std::string& other) {
+      std::error_code error;
+      return std::filesystem::weakly_canonical(*s.matrix.save, error) == std::filesystem::weakly_canonical(other, error);
+    };
+    if (same(path) || (s.array.file && same(*s.array.file)))
+      throw StudyError(path + ": [matrix] save = \"" + *s.matrix.save + "\": is an input of the study");
+  }
   const auto check_numbers = [&](const std::vector<int>& numbers, std::string_view where) {
     for (int d : numbers)
       if (static_cast<std::size_t>(d) > s.scan.directions.size())

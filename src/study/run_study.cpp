@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "array/admittance.hpp"
@@ -117,10 +118,60 @@ void check_memory_of(const Study& study, const RunOptions& options, std::optiona
     throw MemoryRefusal(*refusal);
 }
 
-// The analyses that read the whole matrix are refused when the solver does not hold it.
+// What a factors file of this study must have been saved for.
+files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& array, float gnorm) {
+  const Element& e = study.element;
+  files::FactorsHeader h;
+  files::FactorsOrigin& o = h.origin;
+  o.model = e.rect_patch ? "rect_patch" : "edge_pair";
+  o.length = e.length, o.width = e.width, o.metres_per_unit = e.metres_per_unit, o.pol = e.pol;
+  o.points_per_edge = e.points_per_edge, o.ratio_db = e.ratio_db, o.fnorm = e.fnorm;
+  o.frequency_ghz = array.frequency_ghz();
+  const auto n = static_cast<std::size_t>(array.element_count());
+  o.x.resize(n), o.y.resize(n), o.z.resize(n);
+  array::element_positions(array, o.x, o.y, o.z);
+  h.gnorm = gnorm;
+  return h;
+}
+
+// A pivot tiny beside the matrix entries leaves the solves little but rounding: the study
+// goes on, with the warning the programs give.
+void warn_of_tiny_pivot(numeric::PivotRatio p, Progress& progress) {
+  constexpr float kTinyPivotRatio = 64.0f * 1.1920929e-7f;  // the set-up stage's bound
+  if (!(p.ratio < kTinyPivotRatio) || p.ratio == 0.0f) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2E", static_cast<double>(p.ratio));
+  progress.note(std::string("the factorisation met a pivot of ") + text + " times the largest matrix entry (element " +
+                std::to_string(p.column) + "): the matrix is nearly singular and the currents may be meaningless");
+}
+
+// The matrix and its factors: loaded from a factors file, or filled and factorised (and
+// saved when the study asks).
+void matrix_of_study(const Study& study, const files::ArrayFile& array, const coupling::FillPreparation& fill,
+                     CoupledSolver& solver, Progress& progress, StageTimes& times) {
+  const files::FactorsHeader saved_for = factors_header(study, array, fill.gnorm);
+  if (study.matrix.load) {
+    progress.begin("matrix and factors from " + *study.matrix.load);
+    solver.load(*study.matrix.load, saved_for.origin);
+    times.fill = progress.end();
+    return;
+  }
+  progress.begin("fill");
+  solver.fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
+  times.fill = progress.end();
+
+  progress.begin("factorisation");
+  solver.factorise([&](int element) {
+    progress.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")");
+  });
+  times.factorisation = progress.end();
+  warn_of_tiny_pivot(solver.pivot_ratio(), progress);
+  if (study.matrix.save) solver.save(*study.matrix.save, saved_for);
+}
+
+// The Touchstone export is refused when the solver does not hold the whole matrix (the
+// array analyses ask their questions of any solver).
 void require_whole_matrix(const Study& study, bool held) {
-  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !held)
-    throw StudyError(study.file + ": [analyses] " + keys + ": need the whole matrix, which this solver does not hold");
   if (study.outputs.touchstone && !held)
     throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
                                   "not hold");
@@ -133,7 +184,7 @@ struct DirectionRun {
   const coupling::FillPreparation& fill;
   const array::ArrayLayout& layout;
   CoupledSolver& solver;
-  const std::optional<array::FactorisedMatrix>& matrix;
+  const array::NetworkSolver& network;
   StudyOutputs& out;
   Progress& progress;
   StageTimes& times;
@@ -211,7 +262,7 @@ void scan_directions(DirectionRun& run) {
     // The whole batch's efficiencies in one pass over the matrix.
     const std::vector<std::optional<float>> efficiency =
         study.analyses.efficiency_mode > 0
-            ? array::coupled_efficiencies(study.analyses.efficiency_mode, run.matrix->y, x, static_cast<int>(count))
+            ? run.network.efficiencies(study.analyses.efficiency_mode, x, static_cast<int>(count))
             : std::vector<std::optional<float>>(count);
     for (std::size_t d = 0; d < count; ++d) {
       outputs_of_direction(run, first + d, std::span(x).subspan(d * un, un), normalised[d], efficiency[d]);
@@ -221,12 +272,13 @@ void scan_directions(DirectionRun& run) {
 }
 
 // The admittance sweep and the array analyses that follow the scan directions.
-void sweep_and_analyses(DirectionRun& run, const std::optional<array::CoupledNetwork>& network) {
+void sweep_and_analyses(DirectionRun& run) {
   const Study& study = run.study;
   if (const auto& sweep = study.analyses.admittance_sweep) {
     run.progress.begin("active admittance sweep");
-    const std::vector<array::SweepPoint> points = array::admittance_sweep(
-        run.array, study.element.fnorm, *run.matrix, study.scan.coupled, sweep->element, sweep->phi, sweep->theta);
+    const std::vector<array::SweepPoint> points =
+        array::admittance_sweep(run.array, study.element.fnorm, run.network, study.scan.coupled, sweep->element,
+                                sweep->phi, sweep->theta, study.threads);
     run.out.admittance_sweep(points);
     run.times.sweep = run.progress.end();
   }
@@ -234,9 +286,10 @@ void sweep_and_analyses(DirectionRun& run, const std::optional<array::CoupledNet
   if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
     run.progress.begin("array analyses");
     // An uncoupled study's elements see only their own matched sources.
-    const array::CoupledNetwork coupling =
-        study.scan.coupled ? *network : array::CoupledNetwork::uncoupled(run.array.element_count());
-    const AnalysisInputs in{study, run.layout, coupling, run.fill.model};
+    const std::optional<array::CoupledNetwork> uncoupled =
+        study.scan.coupled ? std::nullopt : std::optional(array::CoupledNetwork::uncoupled(run.array.element_count()));
+    const array::NetworkSolver& solved = uncoupled ? static_cast<const array::NetworkSolver&>(*uncoupled) : run.network;
+    const AnalysisInputs in{study, run.layout, solved, run.fill.model};
     if (a.active_reflection) active_reflection_of_study(in, run.out);
     if (a.embedded_patterns) embedded_patterns_of_study(in, run.out);
     if (a.monte_carlo) monte_carlo_of_study(in, run.out);
@@ -282,18 +335,13 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   std::unique_ptr<CoupledSolver> solver =
       options.make_solver ? options.make_solver(n, study.threads) : std::make_unique<LocalSolver>(n, study.threads);
 
-  progress.begin("fill");
-  solver->fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
-  times.fill = progress.end();
+  matrix_of_study(study, array, fill, *solver, progress, times);
 
-  progress.begin("factorisation");
-  solver->factorise([&] { progress.note("a row of the admittance matrix is all zeros"); });
-  times.factorisation = progress.end();
-
-  const std::optional<array::CoupledNetwork> network = solver->local_network();
+  const std::optional<array::CoupledNetwork> whole = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =
-      network ? std::optional<array::FactorisedMatrix>(network->matrix()) : std::nullopt;
-  require_whole_matrix(study, network.has_value());
+      whole ? std::optional<array::FactorisedMatrix>(whole->matrix()) : std::nullopt;
+  require_whole_matrix(study, whole.has_value());
+  const std::unique_ptr<array::NetworkSolver> network = solver->network();
 
   StudyOutputs out(study, n);
   // The operating frequency: the array file's frequency times FNORM.
@@ -301,7 +349,7 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
   const auto un = static_cast<std::size_t>(n);
-  DirectionRun run{study, array, fill, layout, *solver, matrix, out, progress, times,
+  DirectionRun run{study, array, fill, layout, *solver, *network, out, progress, times,
                    std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
 
@@ -309,7 +357,7 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   scan_directions(run);
   times.directions = progress.end();
 
-  sweep_and_analyses(run, network);
+  sweep_and_analyses(run);
   out.finish();
   return times;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/fatal_error.hpp"
+#include "files/output_file.hpp"
 
 namespace tools {
 
@@ -109,6 +110,8 @@ int tool_main(std::string_view name, std::string_view usage, int argc, char** ar
       return kExitOk;
     }
   }
+  // An interrupted tool leaves no partial output and no temporary file.
+  files::remove_temporaries_on_signals();
   try {
     Arguments args(argc, argv);
     return run(args);

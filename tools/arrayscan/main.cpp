@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "../common/command_line.hpp"
+#include "files/file_identity.hpp"
+#include "files/private_files.hpp"
 #include "../common/svg.hpp"
 #include "array/array.hpp"
 #include "charts.hpp"
@@ -307,13 +309,12 @@ void load(const Options& o, Inputs& in) {
       throw tools::InputError("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +
                               " of '" + o.array + "' stand at the same place: their coupling is not defined");
     }
-    // The fill writes the element current model to a scratch file and reads it back.
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("arrayscan-" + std::to_string(::getpid()) + ".cur");
+    // The fill writes the element current model to a scratch file and reads it back: the
+    // file is made in a folder of this run alone, removed on every path.
+    files::PrivateScratch scratch("arrayscan");
     const array::ElementModel& model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
     in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, driver::length_unit(o.units).metres,
-                                             scratch.string(), in.model);
-    std::filesystem::remove(scratch);
+                                             scratch.file("element.cur"), in.model);
     in.has_model = true;
   } else if (!o.matrix.empty()) {
     in.network = array::CoupledNetwork::load(o.matrix);
@@ -604,6 +605,13 @@ int montecarlo(const Options& o, const Inputs& in) {
 int main(int argc, char** argv) {
   return tools::tool_main("arrayscan", kUsage, argc, argv, [](tools::Arguments& args) {
     const Options o = parse(args);
+    // No output may take the place of an input or of the other output.
+    files::RunFileSet run_files;
+    run_files.note_input("the array file", o.array);
+    if (!o.matrix.empty()) run_files.note_input("the coupling-matrix file", o.matrix);
+    if (!o.currents.empty()) run_files.note_input("the element-current file", o.currents);
+    if (!o.csv.empty() && o.csv != "-") run_files.take_output("the CSV file", o.csv);
+    if (!o.svg.empty() && o.svg != "-") run_files.take_output("the SVG file", o.svg);
     Inputs in;
     load(o, in);
     try {

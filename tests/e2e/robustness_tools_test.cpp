@@ -11,6 +11,7 @@
 
 #include "e2e/run_program.hpp"
 #include "files/matrix_file.hpp"
+#include "files/private_files.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -152,6 +153,80 @@ TEST(RunPage, StaysInsideItsFolder) {
   EXPECT_EQ(fifo.status, 1);
   EXPECT_TRUE(contains(fifo.err, "it is not a regular file")) << fifo.err;
   EXPECT_TRUE(fs::is_fifo(dir.file("index.html")));
+}
+
+// A small study of the 2 x 2 array that fills its matrix, writing `formats` into `folder`.
+std::string small_study(const std::string& folder, const std::string& formats) {
+  return R"([array]
+file = "quad.znt"
+
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.9
+points_per_edge = 4
+
+[scan]
+directions = [[30, 0], [0, 0]]
+
+[analyses]
+currents = true
+efficiency = "tapered"
+
+[[analyses.cuts]]
+type = "conical"
+fixed = 30
+range = [-90, 90, 1]
+code = 1
+
+[output]
+folder = ")" + folder + R"("
+formats = [)" + formats + "]\n";
+}
+
+// A study writes its outputs whole into a folder of its own: never over its own study file,
+// never beside a second study writing the same folder, never leaving a partial file or its
+// scratch current file there.
+TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
+  ScratchDir dir;
+  prepare(dir);
+  const std::string folder = dir.path().string();
+
+  // The report of a study in its own folder would be named study.txt, like the study.
+  write_text(dir.file("study.txt"), small_study(".", "\"report\""));
+  const e2e::RunResult own = run_tool(folder, "arraystudy", {"--quiet", "study.txt"});
+  EXPECT_EQ(own.status, 1);
+  EXPECT_TRUE(contains(own.err, "it is the study file this run reads")) << own.err;
+  EXPECT_EQ(read_text(dir.file("study.txt")), small_study(".", "\"report\""));
+
+  // A second study while the folder is held is refused before it computes anything.
+  write_text(dir.file("s.toml"), small_study("out", "\"csv\", \"npy\""));
+  fs::create_directory(dir.file("out"));
+  {
+    const files::FolderLock held(dir.file("out"));
+    const e2e::RunResult second = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(contains(second.err, "is being written by another run")) << second.err;
+    EXPECT_TRUE(fs::is_empty(dir.file("out")));
+  }
+
+  // A run whose writes fail (a disk that takes 100 bytes) leaves the earlier results as
+  // they were, no partial file, no temporary file.
+  write_text(dir.file("out/currents.csv"), "earlier\n");
+  write_text(dir.file("out/currents.npy"), "earlier\n");
+  const e2e::RunResult failed = e2e::run(
+      folder, "arraystudy", {.args = {"--quiet", "s.toml"}, .output = "tool_output.txt", .file_size_bytes = 100});
+  EXPECT_NE(failed.status, 0);
+  EXPECT_EQ(read_text(dir.file("out/currents.csv")), "earlier\n");
+  EXPECT_EQ(read_text(dir.file("out/currents.npy")), "earlier\n");
+  for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
+
+  // The run that can write replaces them whole, with nothing of its own scratch left.
+  const e2e::RunResult ok = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(read_text(dir.file("out/currents.csv")).rfind("# arraystudy", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir.file("out/element.cur")));
+  for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "../common/command_line.hpp"
 #include "files/fatal_error.hpp"
+#include "files/output_file.hpp"
 #include "memory_check.hpp"
 #include "run_study.hpp"
 #ifdef PA_WITH_MPI
@@ -43,6 +44,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted study (SIGINT, SIGTERM, mpirun ending a job) leaves no partial output.
+  files::remove_temporaries_on_signals();
   study::RunOptions options;
   std::string file;
   for (int i = 1; i < argc; ++i) {

@@ -13,7 +13,8 @@ inline constexpr int kMaxPointsPerEdge = kCurrentPoints / 4;  // 4 edges per ele
 inline constexpr int kCutPoints = 2401;       // points of one cut or admittance sweep
 inline constexpr int kPolarPoints = 1441;     // points of one polar trace
 inline constexpr int kLabelChars = 76;        // characters of a plot label or title
-inline constexpr int kFileNameChars = 40;     // characters of a file-name answer
+inline constexpr int kFileNameChars = 40;
+inline constexpr int kMostElementNumber = 1 << 24;  // an element number the front ends take (16.7 million)     // characters of a file-name answer
 
 // Frequencies (file and operating, GHz) and element positions (radians of phase) that
 // single precision can carry through the element models, the solves and the patterns

@@ -229,4 +229,46 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
   for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
+// What the programs refuse, the tools refuse too, naming the option and the value as the
+// user wrote it (not a wrapped-round integer, not a value in a scratch file), before any
+// work: each of these ran to the end with NaN currents or wrong figures, or ended in an
+// uncaught exception.
+TEST(ToolBounds, ValuesTheProgramsRefuseAreRefusedNamingTheOptionAndTheValue) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<std::string> filled = {"--array", "quad.znt", "--model", "veskan", "--units", "3", "--length", "0.9"};
+  const auto with = [&](const char* command, std::vector<std::string> more, bool fill = true) {
+    std::vector<std::string> a = {command};
+    if (fill) a.insert(a.end(), filled.begin(), filled.end());
+    else a.insert(a.end(), {"--array", "quad.znt"});
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"arrayscan", with("figures", {"--fnorm", "1e30"}),
+       "--fnorm 1e+30 gives 1e+31 GHz with the array file's 10 GHz; operating frequencies are 1e-06 to 1e+06 GHz"},
+      {"arrayscan", with("figures", {"--scan", "200,0"}), "--scan 200,0: theta 200 is beyond the hemisphere (-90 to 90 degrees)"},
+      {"arrayscan", with("montecarlo", {"--phase-sd", "-5"}, false), "option --phase-sd: -5 is outside 0 to 1e+06"},
+      {"mkarray", {"--perturb", "quad.znt", "-o", "p.znt", "--amplitude-sd", "-1"}, "option --amplitude-sd: -1 is outside 0 to 1e+06"},
+      {"arrayscan", with("figures", {"--elements", "99999999999"}, false),
+       "--elements: element 99999999999 is beyond any array (element numbers go up to 16777216)"},
+      {"arrayscan", with("montecarlo", {"--trials", "99999999999"}, false), "option --trials: 99999999999 is too large"},
+      {"arrayscan", with("embedded", {"--theta", "0,1e300,1e-300"}, false),
+       "--theta 0,1e300,1e-300 gives more than 2401 angles; a cut takes 1 to 2401"},
+      {"arraystudy", {"--memory-limit"}, "--memory-limit needs a value"},
+  };
+  ScratchDir dir;
+  prepare(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args.back());
+    const e2e::RunResult r = run_tool(dir.path().string(), c.tool, c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("p.znt")));
+  }
+}
+
 }  // namespace

@@ -17,6 +17,8 @@
 #include "../common/command_line.hpp"
 #include "files/file_identity.hpp"
 #include "files/private_files.hpp"
+#include "files/fatal_error.hpp"
+#include "numeric/capacities.hpp"
 #include "../common/svg.hpp"
 #include "array/array.hpp"
 #include "charts.hpp"
@@ -25,6 +27,10 @@
 #include "files/current_file.hpp"
 
 namespace {
+
+// Standard deviations of the error model beyond which a draw means nothing (a phase
+// spread of many turns, an amplitude spread of a million dB).
+constexpr double kLargestStandardDeviation = 1e6;
 
 const char* const kUsage = R"(NAME
     arrayscan - active reflection, embedded patterns, beam figures and error studies of a
@@ -194,6 +200,10 @@ std::vector<int> integers(const std::string& option, const std::string& text) {
   for (const std::string& p : tools::split_commas(text)) {
     long n = 0;
     if (!tools::read_integer(p, n) || n < 1) throw tools::UsageError(option + ": '" + text + "' is not a list of element numbers");
+    if (n > capacity::kMostElementNumber) {
+      throw tools::UsageError(option + ": element " + p + " is beyond any array (element numbers go up to " +
+                              std::to_string(capacity::kMostElementNumber) + ")");
+    }
     out.push_back(static_cast<int>(n));
   }
   return out;
@@ -221,7 +231,7 @@ Options parse(tools::Arguments& args) {
       o.model = args.value_of(a);
       if (o.model != "veskan" && o.model != "vorkan") throw tools::UsageError("--model must be veskan or vorkan");
     } else if (a == "--units") {
-      o.units = static_cast<int>(args.integer_of(a));
+      o.units = args.int_of(a);
       if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
     } else if (a == "--length") o.patch.length = static_cast<float>(args.real_of(a));
     else if (a == "--width") o.patch.width = static_cast<float>(args.real_of(a));
@@ -232,13 +242,23 @@ Options parse(tools::Arguments& args) {
       o.patch.npts = static_cast<int>(n);
     } else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(args.real_of(a));
     else if (a == "--bits") {
-      o.bits = static_cast<int>(args.integer_of(a));
+      o.bits = args.int_of(a);
       if (o.bits < 1 || o.bits > array::kMaxPhaseBits) throw tools::UsageError("--bits must be 1 to 16");
-    } else if (a == "--threads") o.threads = static_cast<int>(args.integer_of(a));
+    } else if (a == "--threads") o.threads = args.int_of(a);
     else if (a == "--cut") o.cut_phi = args.real_of(a);
     else if (a == "--theta") {
-      o.theta = reals(a, args.value_of(a), 3);
+      const std::string text = args.value_of(a);
+      o.theta = reals(a, text, 3);
       if ((*o.theta)[2] == 0.0) throw tools::UsageError("--theta: the step must not be 0");
+      // Counted before anything is made, in a double: a range of 1e300 steps is refused as
+      // the user wrote it, not after an integer wrapped round or the memory ran out.
+      const double count = std::floor(((*o.theta)[1] - (*o.theta)[0]) / (*o.theta)[2]) + 1.0;
+      if (!(count >= 1.0 && count <= capacity::kCutPoints)) {
+        throw tools::UsageError("--theta " + text + " gives " +
+                                (count >= 1.0 ? "more than " + std::to_string(capacity::kCutPoints) + " angles"
+                                              : std::string("no angle")) +
+                                "; a cut takes 1 to " + std::to_string(capacity::kCutPoints));
+      }
     } else if (a == "--map") {
       const long n = args.integer_of(a);
       if (n < 3 || n > 401) throw tools::UsageError("--map takes a grid size of 3 to 401");
@@ -251,10 +271,16 @@ Options parse(tools::Arguments& args) {
     else if (a == "--sharp") o.sharp = args.real_of(a);
     else if (a == "--phi") o.phi = args.real_of(a);
     else if (a == "--code") {
-      o.code = static_cast<int>(args.integer_of(a));
+      o.code = args.int_of(a);
       if (o.code < 1 || o.code > 9) throw tools::UsageError("--code must be 1 to 9");
     } else if (a == "--scan") {
-      const auto v = reals(a, args.value_of(a), 2);
+      const std::string text = args.value_of(a);
+      const auto v = reals(a, text, 2);
+      // Scan directions lie in the hemisphere in front of the array.
+      if (!(std::fabs(v[0]) <= 90.0)) {
+        throw tools::UsageError("--scan " + text + ": theta " + files::value_text(v[0]) +
+                                " is beyond the hemisphere (-90 to 90 degrees)");
+      }
       o.scans.push_back({static_cast<float>(v[0]), static_cast<float>(v[1])});
     } else if (a == "--efficiency") {
       const std::string m = args.value_of(a);
@@ -263,15 +289,15 @@ Options parse(tools::Arguments& args) {
       else if (m == "none") o.efficiency_mode = 0;
       else throw tools::UsageError("--efficiency must be tapered, uniform or none");
     } else if (a == "--trials") {
-      o.trials = static_cast<int>(args.integer_of(a));
+      o.trials = args.int_of(a);
       if (o.trials < 1) throw tools::UsageError("--trials must be at least 1");
     } else if (a == "--seed") o.errors.seed = static_cast<std::uint64_t>(args.integer_of(a));
     else if (a == "--fail") o.errors.failed = integers(a, args.value_of(a));
     else if (a == "--fail-share") {
       o.errors.failed_share = args.real_of(a);
       if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
-    } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_of(a);
-    else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_of(a);
+    } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_within(a, 0.0, kLargestStandardDeviation);
+    else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_within(a, 0.0, kLargestStandardDeviation);
     else if (a == "--csv") o.csv = args.value_of(a);
     else if (a == "--svg") o.svg = args.value_of(a);
     else throw tools::UsageError("unknown option '" + a + "'");
@@ -304,6 +330,15 @@ struct Inputs {
 void load(const Options& o, Inputs& in) {
   const files::ArrayFile file = files::ArrayFile::open(o.array);
   float fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
+  // The operating frequency must lie where the programs take one, as the programs ask.
+  const double operating_ghz = static_cast<double>(file.frequency_ghz()) * fnorm;
+  if (!(operating_ghz >= capacity::kLowestFrequencyGHz && operating_ghz <= capacity::kHighestFrequencyGHz)) {
+    throw tools::UsageError("--fnorm " + files::value_text(o.fnorm.value_or(1.0)) + " gives " +
+                            files::value_text(operating_ghz) + " GHz with the array file's " +
+                            files::value_text(file.frequency_ghz()) + " GHz; operating frequencies are " +
+                            files::value_text(capacity::kLowestFrequencyGHz) + " to " +
+                            files::value_text(capacity::kHighestFrequencyGHz) + " GHz");
+  }
   if (!o.model.empty()) {
     if (const auto pair = files::find_coincident_elements(file)) {
       throw tools::InputError("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +

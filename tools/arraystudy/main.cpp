@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arraystudy: --memory-limit: '%s' is not a size in bytes\n", argv[i]);
         return tools::kExitUsage;
       }
+    } else if (arg == "--memory-limit") {
+      std::fprintf(stderr, "arraystudy: --memory-limit needs a value, a size in bytes (see --help)\n");
+      return tools::kExitUsage;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "arraystudy: unknown option %s (see --help)\n", arg.c_str());
       return tools::kExitUsage;

@@ -101,8 +101,8 @@ Options parse(tools::Arguments& args) {
       } else if (a == "--fail-share") {
         o.errors.failed_share = args.real_of(a);
         if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
-      } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_of(a);
-      else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_of(a);
+      } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_within(a, 0.0, 1e6);
+      else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_within(a, 0.0, 1e6);
       else {
         const long seed = args.integer_of(a);
         if (seed < 0) throw tools::UsageError("--seed must be 0 or more");

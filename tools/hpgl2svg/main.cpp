@@ -10,7 +10,7 @@
 #include "files/binary_file.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
-#include "../common/svg.hpp"
+#include "svg/svg.hpp"
 #include "hpgl_reader.hpp"
 #include "plotter.hpp"
 #include "svg_render.hpp"

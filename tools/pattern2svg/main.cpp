@@ -10,9 +10,9 @@
 #include "files/binary_file.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
-#include "../common/svg.hpp"
-#include "pattern_plots.hpp"
-#include "pattern_text.hpp"
+#include "svg/svg.hpp"
+#include "svg/pattern_plots.hpp"
+#include "svg/pattern_text.hpp"
 
 namespace {
 

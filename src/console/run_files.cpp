@@ -1,7 +1,5 @@
 #include "console/run_files.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -9,10 +7,9 @@
 
 namespace console {
 
-std::optional<FileIdentity> regular_file_identity(const std::string& name) {
-  struct stat st {};
-  if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+std::optional<std::string> not_regular_refusal(const std::string& name) {
+  if (!files::exists_but_not_regular(name)) return std::nullopt;
+  return numeric::edit("(' ''',A,''' is not a regular file: name another file')", escaped(name));
 }
 
 void RunFiles::note(const std::string& part, const std::string& name) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_identity.hpp"
+
 namespace console {
 
 class RunFiles {
@@ -35,14 +37,14 @@ class RunFiles {
   std::vector<Entry> entries_;
 };
 
-// The identity of a regular file (links followed): nothing for a name that does not exist
-// or is not a regular file.
-struct FileIdentity {
-  unsigned long long device;
-  unsigned long long inode;
-  bool operator==(const FileIdentity&) const = default;
-};
-std::optional<FileIdentity> regular_file_identity(const std::string& name);
+// The identity of a regular file (links followed), as the files layer tells it.
+using files::FileIdentity;
+using files::regular_file_identity;
+
+// The refusal of an output name that exists and is not a regular file (a folder, a FIFO,
+// a device), which the run could not replace or would hang on: " 'fifo' is not a regular
+// file: name another file"; nothing for a regular file or a new name.
+std::optional<std::string> not_regular_refusal(const std::string& name);
 
 // Text of a name or answer as the console shows it: control characters (a NUL among them)
 // escaped as \xNN (a NUL as \x00), so that nothing in a message is cut short or invisible.

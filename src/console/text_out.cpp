@@ -1,5 +1,7 @@
 #include "console/text_out.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -24,9 +26,23 @@ TextOut TextOut::create(const std::string& name) {
   return TextOut(f, name, true);
 }
 
+TextOut TextOut::create_whole(const std::string& name) {
+  auto whole = std::make_unique<files::OutputFile>(name);
+  const int fd = ::dup(whole->descriptor());
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "w");
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    throw files::FatalError("open", name, "Cannot create file '" + name + "': " + std::strerror(errno));
+  }
+  TextOut out(f, name, true);
+  out.whole_ = std::move(whole);
+  return out;
+}
+
 TextOut& TextOut::operator=(TextOut&& other) noexcept {
   if (this != &other) {
     file_ = std::move(other.file_);
+    whole_ = std::move(other.whole_);
     name_ = std::move(other.name_);
     line_open_ = other.line_open_;
   }
@@ -56,7 +72,16 @@ void TextOut::close() {
   const bool failed = std::fflush(f) != 0 || std::ferror(f);
   file_.release();
   const bool close_failed = owned && std::fclose(f) != 0;
-  if (failed || close_failed) write_failed();
+  if (failed || close_failed) {
+    const int error = errno;
+    whole_.reset();  // the temporary file goes; the earlier file stays
+    errno = error;
+    write_failed();
+  }
+  if (whole_) {
+    const std::unique_ptr<files::OutputFile> whole = std::move(whole_);
+    whole->commit();
+  }
 }
 
 }  // namespace console

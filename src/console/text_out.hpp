@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/output_file.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace console {
@@ -18,6 +19,10 @@ class TextOut {
   static TextOut console();
   // A file created or replaced under `name` (trailing blanks already removed).
   static TextOut create(const std::string& name);
+  // A front end's output file, written whole: under a temporary name (files/output_file.hpp)
+  // renamed into place by close(); an object that goes without close() leaves no file and
+  // the earlier file of that name as it was. A name that is not a regular file is refused.
+  static TextOut create_whole(const std::string& name);
 
   TextOut() : file_(nullptr, Closer{}) {}  // no file: writes go nowhere
   TextOut(TextOut&&) noexcept = default;
@@ -52,6 +57,7 @@ class TextOut {
   TextOut(std::FILE* f, std::string name, bool owned);
   [[noreturn]] void write_failed() const;
 
+  std::unique_ptr<files::OutputFile> whole_;  // before file_: the stream is closed first
   std::unique_ptr<std::FILE, Closer> file_;
   std::string name_;
   bool line_open_ = false;

@@ -65,7 +65,8 @@ void write_adjusted_array_file(Run& run) {
   solve_coupled(s);
   if (!normalise_currents(s)) report_zero_currents(run);
 
-  const console::FileNameAnswer name = run.dialogue.ask_output_name("(' Enter new file name for array coefficients ',$)");
+  const console::FileNameAnswer name = run.dialogue.ask_output_name("(' Enter new file name for array coefficients ',$)", {},
+                                                                  console::not_regular_refusal);
   files::write_adjusted_copy(*s.array, currents(s), name.path());
   run.dialogue.run_files().note(kAdjustedArrayPart, name.path());
   run.dialogue.say("(' Use new array coefficients? ',$)");

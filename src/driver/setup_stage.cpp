@@ -176,16 +176,14 @@ void compute_matrix(Run& run) {
 void save_matrix(Run& run) {
   RunState& s = run.state;
   console::Dialogue& d = run.dialogue;
-  // The matrix file replaces a file of that name as a whole: a folder, a FIFO or a device
-  // would be replaced by a regular file, so such a name is asked again.
+  // The matrix file replaces a file of that name as a whole, the current copy and the
+  // adjusted array file are written into it: a folder, a FIFO or a device would be
+  // replaced, or would hang the run, so such a name is asked again.
   const console::FileNameAnswer matrix_name =
-      d.ask_output_name("(' Enter matrix file ',$)", {}, [](const std::string& name) -> std::optional<std::string> {
-        if (!files::exists_but_not_regular(name)) return std::nullopt;
-        return console::refusal("(' ''',A,''' is not a regular file: name another file')", console::escaped(name));
-      });
+      d.ask_output_name("(' Enter matrix file ',$)", {}, console::not_regular_refusal);
   files::write_matrix_file(matrix_name.path(), s.nel, s.gnorm, s.fnorm, s.pivsgn, s.ymut, s.ylu, s.pivrec);
   d.run_files().note(kMatrixPart, matrix_name.path());
-  const console::FileNameAnswer current_name = d.ask_output_name("(' Enter element current file ',$)");
+  const console::FileNameAnswer current_name = d.ask_output_name("(' Enter element current file ',$)", {}, console::not_regular_refusal);
   // The currents belong to the matrix: they are copied from the file they were loaded from.
   files::CUREQU(s.currents_file, current_name.path());
   d.run_files().note(kCurrentPart, current_name.path());

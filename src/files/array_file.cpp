@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "files/binary_file.hpp"
+#include "files/file_kind.hpp"
+#include "files/output_file.hpp"
 #include "files/byte_order.hpp"
 #include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
@@ -34,7 +36,7 @@ void check_element(const std::string& name, int i, const ArrayElement& e) {
 }  // namespace
 
 ArrayFile ArrayFile::open(const std::string& name, int max_elements) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
+  const std::vector<std::uint8_t> bytes = read_whole_file(name, most_bytes(FileKind::array, max_elements));
   ArrayFile file;
   file.name_ = name;
   if (bytes.size() < kArrayRecordBytes) {
@@ -113,8 +115,7 @@ std::optional<std::pair<int, int>> find_coincident_elements(const ArrayFile& arr
   return std::nullopt;
 }
 
-void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients,
-                         const std::string& name) {
+std::vector<std::uint8_t> adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients) {
   const int nel = source.element_count();
   std::vector<std::uint8_t> bytes((static_cast<std::size_t>(nel) + 1) * kArrayRecordBytes);
   for (int n = 1; n <= nel + 1; ++n) {
@@ -126,7 +127,12 @@ void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Compl
     }
     std::copy(r.begin(), r.end(), bytes.begin() + static_cast<std::ptrdiff_t>((n - 1) * kArrayRecordBytes));
   }
-  overwrite_file_start(name, bytes);
+  return bytes;
+}
+
+void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients,
+                         const std::string& name) {
+  overwrite_file_start(name, adjusted_copy(source, coefficients));
 }
 
 void write_array_file(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements) {

@@ -63,9 +63,12 @@ class ArrayFile {
 // any: the coupling between two coincident elements is not defined.
 std::optional<std::pair<int, int>> find_coincident_elements(const ArrayFile& array);
 
-// Writes the adjusted copy: the header and the first NEL element records of `source`,
-// with bytes 12-19 of element record i replaced by coefficients[i-1] (REAL32, exactly as
-// given) and every other byte copied. An existing file is overwritten from its start.
+// The adjusted copy: the header and the first NEL element records of `source`, with
+// bytes 12-19 of element record i replaced by coefficients[i-1] (REAL32, exactly as
+// given) and every other byte copied. The front ends write it whole
+// (replace_file_atomically); the programs with write_adjusted_copy, which overwrites an
+// existing file from its start, as their records are written one by one.
+std::vector<std::uint8_t> adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients);
 void write_adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients,
                          const std::string& name);
 

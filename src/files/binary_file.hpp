@@ -10,27 +10,23 @@
 
 namespace files {
 
-// The bytes of an existing file; throws FatalError ("not found" or a read error) naming it.
-std::vector<std::uint8_t> read_whole_file(const std::string& name);
+// The bytes of an existing file, at most `limit` of them: a reader asks for no more than
+// a file of its kind can hold (file_kind.hpp), so a name such as /dev/zero cannot take
+// all memory; bytes beyond the limit are left unread. Throws FatalError ("not found" or a
+// read error) naming the file.
+std::vector<std::uint8_t> read_whole_file(const std::string& name, std::size_t limit);
+
+// The text of a file that must hold no more than `limit` bytes (what a file of its kind
+// can hold): a longer file, or a device that never ends, is refused with a FatalError
+// naming the file, `kind` ("plot file") and the limit instead of being read into memory.
+std::string read_text_file(const std::string& name, const std::string& kind, std::size_t limit);
 
 // Writes `bytes` from the start of the file `name`, creating it if missing. An existing
 // longer file keeps its bytes beyond the new end (records of an earlier, longer file stay,
 // as with records overwritten one by one).
 void overwrite_file_start(const std::string& name, std::span<const std::uint8_t> bytes);
 
-// Writes `bytes` as the whole content of `name` through a temporary file in the same
-// folder, unique to this process, that is renamed into place, so that a failed write never
-// leaves a partial file under the user's name. A symbolic link is followed: the file it
-// leads to is replaced and keeps its permissions. A name that exists and is not a regular
-// file (a folder, a FIFO, a device) is refused with a FatalError, as renaming would
-// replace it.
-void replace_file_atomically(const std::string& name, std::span<const std::uint8_t> bytes);
-
-// The name a chain of symbolic links starting at `name` leads to (`name` itself when it
-// is no link); it may not exist yet.
-std::string final_target(const std::string& name);
-
-// True when `name` (links followed) exists and is not a regular file.
-bool exists_but_not_regular(const std::string& name);
+// Whole-file replacement (OutputFile, replace_file_atomically) is in output_file.hpp;
+// file identities and the refusal of names that are not plain files in file_identity.hpp.
 
 }  // namespace files

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "files/binary_file.hpp"
+#include "files/file_kind.hpp"
+#include "files/output_file.hpp"
 #include "files/byte_order.hpp"
 #include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
@@ -24,6 +26,15 @@ int header_count(const std::vector<std::uint8_t>& bytes, const std::string& name
   if (bytes.size() < kCurrentRecordBytes) {
     throw FatalError("read", name,
                      "Element current file '" + name + "' is too short: it holds no complete header record of 76 bytes");
+  }
+  // A coupling-matrix file holds its PIVSGN (+1 or -1) where this header holds zeros: read
+  // as currents, its admittances would give a pattern of garbage, so it is refused.
+  std::string why;
+  if (header_fits(FileKind::matrix, bytes, why)) {
+    throw FatalError("format", name,
+                     "Element current file '" + name + "' is " + a_kind(FileKind::matrix) + " (its header gives " +
+                         std::to_string(load_i16(bytes, layout::matrix::kNel)) +
+                         " elements and a row-interchange sign): name the element-current file saved with the matrix");
   }
   return load_i32(bytes, layout::current::kCount);
 }
@@ -87,7 +98,7 @@ void write_current_file(const std::string& name, const CurrentModel& model) {
 }
 
 CurrentModel CURCOM(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
+  const std::vector<std::uint8_t> bytes = read_whole_file(name, most_bytes(FileKind::current, capacity::kElements));
   const int count = header_count(bytes, name);
   if (count < 0 || count > capacity::kCurrentPoints) {
     throw FatalError("format", name,
@@ -117,7 +128,7 @@ CurrentModel CURCOM(const std::string& name) {
 }
 
 void CUREQU(const std::string& source, const std::string& destination) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(source);
+  const std::vector<std::uint8_t> bytes = read_whole_file(source, most_bytes(FileKind::current, capacity::kElements));
   const long long records = static_cast<long long>(header_count(bytes, source)) + 1;
   // A count below zero copies nothing, as a record loop from 1 to count+1 would.
   const long long copied = records > 0 ? records : 0;

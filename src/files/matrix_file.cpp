@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "files/binary_file.hpp"
+#include "files/file_kind.hpp"
+#include "files/output_file.hpp"
 #include "files/byte_order.hpp"
 #include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
@@ -67,7 +69,7 @@ void write_matrix_file(const std::string& name, int nel, float gnorm, float fnor
 
 MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatrix& ymut,
                                   numeric::ComplexMatrix& ylu, std::span<int> pivrec) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
+  const std::vector<std::uint8_t> bytes = read_whole_file(name, most_bytes(FileKind::matrix, capacity::kElements));
   const std::span<const std::uint8_t> all(bytes);
   if (bytes.size() < kMatrixRecordBytes) {
     throw FatalError("read", name,

@@ -1,11 +1,13 @@
 #include "touchstone.hpp"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "files/text_input.hpp"
 #include "files/array_file.hpp"
+#include "files/file_identity.hpp"
+#include "files/output_file.hpp"
 #include "files/matrix_file.hpp"
 
 namespace tools::touchstone {
@@ -30,7 +32,8 @@ void append_pair(std::string& t, const numeric::Complex& y) {
 
 std::string extension(int n) { return ".s" + std::to_string(n) + "p"; }
 
-std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d) {
+void write(std::ostream& out, const numeric::ComplexMatrix& ymut, int n, const Description& d) {
+  // Built a line at a time: the text of a large matrix is never held whole.
   std::string t;
   t += "! Mutual admittance matrix YMUT of an array of ";
   t += std::to_string(n);
@@ -58,18 +61,33 @@ std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d
   if (n <= 2) {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) append_pair(t, ymut(j, i));  // 11 21 12 22
-    return t + "\n";
+    out << t << "\n";
+    return;
   }
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
       append_pair(t, ymut(i, j));
-      if (j % 4 == 0 || j == n) t += "\n";
+      if (j % 4 == 0 || j == n) {
+        t += "\n";
+        out << t;
+        t.clear();
+      }
     }
   }
-  return t;
+  out << t;
+}
+
+std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d) {
+  std::ostringstream out;
+  write(out, ymut, n, d);
+  return std::move(out).str();
 }
 
 void convert(const std::string& matrix_file, const std::string& out, const std::optional<std::string>& array_file) {
+  files::RunFileSet run_files;
+  run_files.note_input("the coupling-matrix file", matrix_file);
+  if (array_file) run_files.note_input("the array file", *array_file);
+  run_files.take_output("the Touchstone file", out);
   numeric::ComplexMatrix ymut, ylu;
   std::vector<int> pivrec(capacity::kLdim);
   const files::MatrixFileHeader h = files::read_matrix_file(matrix_file, ymut, ylu, pivrec);
@@ -82,10 +100,9 @@ void convert(const std::string& matrix_file, const std::string& out, const std::
     }
     d.frequency_ghz = array.frequency_ghz() * h.fnorm;
   }
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file << text(ymut, h.nel, d);
-  file.close();
-  if (!file) throw InputError("cannot write '" + out + "'");
+  files::OutputFile file(out);
+  write(file.stream(), ymut, h.nel, d);
+  file.commit();
 }
 
 }  // namespace tools::touchstone

@@ -5,6 +5,7 @@
 // package from its matrix.
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "numeric/complex_matrix.hpp"
@@ -26,6 +27,9 @@ struct Description {
 // siemens equal them. Values in 17 significant digits (every entry read back as the same
 // number). Without a frequency the frequency column holds FNORM, and the comment says so.
 // Data: row by row, four entries to a line (for two ports the Touchstone order 11 21 12 22).
+// `write` sends it to a stream as it goes (at 16384 ports the text is about 12 GB, more
+// than the matrix itself); `text` gives it whole, for small matrices.
+void write(std::ostream& out, const numeric::ComplexMatrix& ymut, int n, const Description& d);
 std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d);
 
 // The file extension for n ports: ".s<n>p".
@@ -37,8 +41,9 @@ namespace tools::touchstone {
 
 // arraydump --touchstone: reads the coupling-matrix file `matrix_file` and writes its YMUT
 // to `out`; with `array_file` (whose element count must match) the frequency is the
-// operating frequency, the array's frequency times FNORM. A file refused throws
-// files::FatalError; a write that fails throws tools::InputError.
+// operating frequency, the array's frequency times FNORM. An output that is one of the
+// inputs, or not a regular file, is refused; the file is written whole under a temporary
+// name or not at all. A file refused or a write that fails throws files::FatalError.
 void convert(const std::string& matrix_file, const std::string& out, const std::optional<std::string>& array_file);
 
 }  // namespace tools::touchstone

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstddef>
 // Capacities of the data model. Every place where data enters the programs checks
 // against these and refuses what does not fit, with a message.
 
@@ -11,7 +13,8 @@ inline constexpr int kMaxPointsPerEdge = kCurrentPoints / 4;  // 4 edges per ele
 inline constexpr int kCutPoints = 2401;       // points of one cut or admittance sweep
 inline constexpr int kPolarPoints = 1441;     // points of one polar trace
 inline constexpr int kLabelChars = 76;        // characters of a plot label or title
-inline constexpr int kFileNameChars = 40;     // characters of a file-name answer
+inline constexpr int kFileNameChars = 40;
+inline constexpr int kMostElementNumber = 1 << 24;  // an element number the front ends take (16.7 million)     // characters of a file-name answer
 
 // Frequencies (file and operating, GHz) and element positions (radians of phase) that
 // single precision can carry through the element models, the solves and the patterns
@@ -20,5 +23,11 @@ inline constexpr int kFileNameChars = 40;     // characters of a file-name answe
 inline constexpr float kLowestFrequencyGHz = 1e-6f;
 inline constexpr float kHighestFrequencyGHz = 1e6f;
 inline constexpr float kLargestPositionRadians = 1e9f;
+
+// The largest text files the drawing tools read: a pattern file of a survey of 2401 x 2401
+// points (about 150 bytes a line) and a plot file of a long run of plots. A longer file, or
+// a device that never ends, is refused instead of read into memory.
+inline constexpr std::size_t kMostPatternFileBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMostPlotFileBytes = std::size_t{256} << 20;
 
 }  // namespace capacity

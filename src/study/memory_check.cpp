@@ -1,5 +1,7 @@
 #include "study/memory_check.hpp"
 
+#include <limits>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -71,7 +73,10 @@ std::optional<std::uint64_t> parse_bytes(const std::string& text) {
   else if (suffix == "G") scale = 1e9;
   else if (!suffix.empty()) return std::nullopt;
   if (!(v >= 0)) return std::nullopt;
-  return static_cast<std::uint64_t>(v * scale);
+  // A limit beyond what 64 bits count is no limit (a cast of it would wrap round to 0).
+  const double bytes = v * scale;
+  if (!(bytes < 18446744073709551616.0)) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(bytes);
 }
 
 std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {

@@ -6,9 +6,8 @@
 namespace study {
 
 NpyFile::NpyFile(const std::string& name, Type type, std::vector<std::size_t> shape)
-    : name_(name), out_(name, std::ios::binary) {
+    : name_(name), out_(std::make_unique<files::OutputFile>(name)) {
   static_assert(std::endian::native == std::endian::little, "the .npy data are written as held in memory");
-  if (!out_) throw std::runtime_error("cannot create " + name);
   std::string dims;
   std::size_t count = 1;
   for (std::size_t d : shape) {
@@ -30,12 +29,12 @@ NpyFile::NpyFile(const std::string& name, Type type, std::vector<std::size_t> sh
   const auto length = static_cast<std::uint16_t>(header.size());
   const char magic[] = {'\x93', 'N', 'U', 'M', 'P', 'Y', 1, 0, static_cast<char>(length & 0xFF),
                         static_cast<char>(length >> 8)};
-  out_.write(magic, sizeof magic);
-  out_.write(header.data(), static_cast<std::streamsize>(header.size()));
+  out_->stream().write(magic, sizeof magic);
+  out_->write(std::string_view(header));
 }
 
 void NpyFile::raw(const void* data, std::size_t bytes) {
-  out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+  out_->stream().write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
   written_bytes_ += bytes;
 }
 
@@ -46,11 +45,13 @@ void NpyFile::put(std::span<const numeric::Complex> values) {
 }
 
 void NpyFile::close() {
-  out_.close();
-  if (!out_) throw std::runtime_error("writing " + name_ + " failed");
+  if (!out_) return;
+  // A file whose data do not fill the shape its header promises is never put in place.
   if (written_bytes_ != expected_bytes_)
     throw std::logic_error(name_ + ": " + std::to_string(written_bytes_) + " bytes written for " +
                            std::to_string(expected_bytes_));
+  const std::unique_ptr<files::OutputFile> out = std::move(out_);
+  out->commit();
 }
 
 }  // namespace study

@@ -1,13 +1,16 @@
 #pragma once
 // A .npy file (NumPy's array format, version 1.0) written as the data comes: the header
-// with the dtype and shape, then the raw little-endian values in C order.
+// with the dtype and shape, then the raw little-endian values in C order. It is written
+// under a temporary name and renamed by close() once it holds every value its header
+// announces; a file not closed leaves nothing (and the earlier file) behind.
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "files/output_file.hpp"
 #include "numeric/complex.hpp"
 
 namespace study {
@@ -28,7 +31,7 @@ class NpyFile {
   void raw(const void* data, std::size_t bytes);
 
   std::string name_;
-  std::ofstream out_;
+  std::unique_ptr<files::OutputFile> out_;
   std::size_t expected_bytes_ = 0;
   std::size_t written_bytes_ = 0;
 };

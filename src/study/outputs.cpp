@@ -7,6 +7,7 @@
 
 #include "svg/charts.hpp"
 #include "svg/pattern_plots.hpp"
+#include "files/output_file.hpp"
 #include "files/touchstone.hpp"
 #include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
@@ -31,7 +32,7 @@ tools::pattern::Coordinates coordinates(pattern::SurveyKind kind) {
 }
 
 void write_svg(const std::string& name, const std::string& svg) {
-  console::TextOut out = console::TextOut::create(name);
+  console::TextOut out = console::TextOut::create_whole(name);
   out.put(svg);
   out.close();
 }
@@ -40,9 +41,13 @@ void write_svg(const std::string& name, const std::string& svg) {
 
 StudyOutputs::StudyOutputs(const Study& study, int n) : study_(study), n_(n) {
   std::filesystem::create_directories(study.outputs.folder);
+  // One study writes a folder at a time, and none of its outputs replaces its inputs.
+  lock_.emplace(study.outputs.folder);
+  run_files_.note_input("the study file", study.file);
+  if (study.array.file) run_files_.note_input("the array file", *study.array.file);
   const Analyses& a = study.analyses;
   const std::size_t dirs = study.scan.directions.size();
-  if (study.outputs.report) report_ = console::TextOut::create(path("study.txt"));
+  if (study.outputs.report) report_ = console::TextOut::create_whole(path("study.txt"));
   if (a.currents) {
     currents_ = open_table("currents", "normalised element currents per scan direction",
                            direction_columns() + ",element,re,im,db,phase_deg", NpyFile::Type::complex64,
@@ -82,8 +87,10 @@ StudyOutputs::StudyOutputs(const Study& study, int n) : study_(study), n_(n) {
   open_array_tables();
 }
 
-std::string StudyOutputs::path(const std::string& name) const {
-  return (std::filesystem::path(study_.outputs.folder) / name).string();
+std::string StudyOutputs::path(const std::string& name) {
+  const std::string output = (std::filesystem::path(study_.outputs.folder) / name).string();
+  run_files_.take_output("the output file", output);
+  return output;
 }
 
 std::string StudyOutputs::direction_columns() const { return "direction,scan_theta_deg,scan_phi_deg"; }
@@ -98,7 +105,7 @@ StudyOutputs::Table StudyOutputs::open_table(const std::string& name, const std:
                                              std::vector<std::size_t> shape) {
   Table t;
   if (study_.outputs.csv) {
-    t.csv = std::make_unique<console::TextOut>(console::TextOut::create(path(name + ".csv")));
+    t.csv = std::make_unique<console::TextOut>(console::TextOut::create_whole(path(name + ".csv")));
     t.csv->put("# arraystudy " + study_.file + ": " + what + "\n");
     t.csv->put("# " + std::to_string(n_) + " elements, " + std::to_string(study_.scan.directions.size()) +
                " scan directions, " + (study_.scan.coupled ? "coupled" : "uncoupled") + "\n");
@@ -176,7 +183,7 @@ void StudyOutputs::survey(std::size_t s, const std::string& pattern_text, std::s
                           std::span<const float> outer, std::span<const float> db, std::span<const float> degrees) {
   const std::string stem = "survey" + std::to_string(s + 1) + "_d" + std::to_string(k_ + 1);
   if (study_.outputs.report) {
-    console::TextOut file = console::TextOut::create(path(stem + ".txt"));
+    console::TextOut file = console::TextOut::create_whole(path(stem + ".txt"));
     file.put(pattern_text);
     file.close();
   }
@@ -512,9 +519,10 @@ void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) 
 void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
   if (!study_.outputs.touchstone) return;
   const tools::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
-  console::TextOut out = console::TextOut::create(path("admittance" + tools::touchstone::extension(n_)));
-  out.put(tools::touchstone::text(ymut, n_, d));
-  out.close();
+  // Written as it is made: the text of a large matrix is many times the matrix.
+  files::OutputFile out(path("admittance" + tools::touchstone::extension(n_)));
+  tools::touchstone::write(out.stream(), ymut, n_, d);
+  out.commit();
 }
 
 void StudyOutputs::finish() {

@@ -40,6 +40,8 @@
 #include "array/beam_figures.hpp"
 #include "array/embedded_pattern.hpp"
 #include "console/text_out.hpp"
+#include "files/file_identity.hpp"
+#include "files/private_files.hpp"
 #include "study/npy_file.hpp"
 #include "study/study.hpp"
 
@@ -84,7 +86,9 @@ class StudyOutputs {
     std::unique_ptr<console::TextOut> csv;
     std::unique_ptr<NpyFile> npy;
   };
-  std::string path(const std::string& name) const;
+  // The path of the output `name` in the folder, refused when it is an input of the
+  // study or an output already written.
+  std::string path(const std::string& name);
   Table open_table(const std::string& name, const std::string& what, const std::string& columns, NpyFile::Type type,
                    std::vector<std::size_t> shape);
   std::string direction_columns() const;
@@ -94,6 +98,8 @@ class StudyOutputs {
 
   const Study& study_;
   int n_;
+  std::optional<files::FolderLock> lock_;
+  files::RunFileSet run_files_;
   std::size_t k_ = 0;
   console::TextOut report_;
   Table currents_, efficiency_, admittance_;

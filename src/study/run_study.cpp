@@ -8,6 +8,7 @@
 
 #include "array/admittance.hpp"
 #include "array/beam_figures.hpp"
+#include "files/private_files.hpp"
 #include "study/array_analyses.hpp"
 #include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
@@ -302,10 +303,11 @@ void sweep_and_analyses(DirectionRun& run) {
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
   const Element& e = study.element;
   const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db};
-  std::filesystem::create_directories(study.outputs.folder);
-  const std::string scratch = (std::filesystem::path(study.outputs.folder) / "element.cur").string();
+  // The element current model goes through a scratch file of the run's own, never into
+  // the user's output folder; it is removed once read back.
+  files::PrivateScratch scratch("arraystudy");
   return coupling::prepare_fill(model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit),
-                                scratch);
+                                scratch.file("element.cur"));
 }
 
 StageTimes run_study(const Study& study, const RunOptions& options) {

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include "files/output_file.hpp"
 #include "files/text_input.hpp"
 #include "utf8.hpp"
 
@@ -66,30 +69,39 @@ inline std::string trace_colour(std::size_t i) {
   return kColours[i % (sizeof kColours / sizeof kColours[0])];
 }
 
-// Writes `text` to the file `name`; throws InputError naming the file on failure.
+// Writes `text` as the whole file `name` (written under a temporary name and renamed when
+// complete; a name that is not a regular file is refused), or to standard output for
+// "-". Throws files::FatalError naming the file on failure.
 inline void write_file(const std::string& name, const std::string& text) {
-  std::FILE* f = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
-  if (!f) throw InputError("cannot create '" + name + "'");
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0;
-  if (!ok || !closed) throw InputError("write error on '" + name + "'");
+  if (name == "-") {
+    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (!ok || std::fflush(stdout) != 0) throw InputError("write error on standard output");
+    return;
+  }
+  files::replace_file_atomically(name, std::string_view(text));
 }
 
 // Converts the SVG file `svg_name` to the PNG file `png_name` with rsvg-convert (Debian
-// package librsvg2-bin), `width_px` wide (0: the picture's own width). Throws InputError
-// when the converter is missing or fails.
+// package librsvg2-bin), `width_px` wide (0: the picture's own width). The converter
+// writes into the temporary file of `png_name`, which replaces it only when the
+// conversion succeeded. Throws InputError when the converter is missing or fails.
 inline void convert_to_png(const std::string& svg_name, const std::string& png_name, int width_px) {
+  files::OutputFile png(png_name);
   std::vector<std::string> args = {"rsvg-convert", "--background-color=white"};
   if (width_px > 0) {
     args.push_back("-w");
     args.push_back(std::to_string(width_px));
   }
-  args.insert(args.end(), {"-o", png_name, svg_name});
+  args.push_back(svg_name);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, png.descriptor(), STDOUT_FILENO);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, "rsvg-convert", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     throw InputError("cannot run rsvg-convert to make '" + png_name +
                      "': install it (Debian package librsvg2-bin), or open the SVG file in a browser");
@@ -101,6 +113,7 @@ inline void convert_to_png(const std::string& svg_name, const std::string& png_n
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw InputError("rsvg-convert could not turn '" + svg_name + "' into '" + png_name + "'");
   }
+  png.commit();
 }
 
 }  // namespace tools::svg

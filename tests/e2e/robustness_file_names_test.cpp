@@ -75,6 +75,40 @@ TEST(OutputNames, AMatrixNameThatIsNoPlainFileIsWrittenThroughOrRefused) {
   EXPECT_EQ(reuse.status, 0) << reuse.out;
 }
 
+// The element-current copy and the adjusted array file are written into the file named:
+// a FIFO would hang the run (or take the bytes and report success), a folder or device
+// cannot hold them. Each is refused and asked again, and left as it was.
+TEST(OutputNames, TheCurrentCopyAndTheAdjustedArrayFileRefuseAFifoOrAFolder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    std::string refusal;
+  };
+  for (const Case& c : {
+           Case{"the element currents into a FIFO",
+                join({parameters(), {"no", "q.mat", "fifo", "q.cur"}, scan_answers(), end_answers()}),
+                " 'fifo' is not a regular file: name another file\n Enter element current file q.cur"},
+           Case{"the adjusted array file into a FIFO",
+                join({parameters(), {"yes", "20 45 4", "fifo", "adj.znt", "no", "q.mat", "q.cur"}, scan_answers(),
+                      end_answers()}),
+                " 'fifo' is not a regular file: name another file\n Enter new file name for array coefficients adj.znt"},
+           Case{"the adjusted array file into a folder",
+                join({parameters(), {"yes", "20 45 4", "keep", "adj.znt", "no", "q.mat", "q.cur"}, scan_answers(),
+                      end_answers()}),
+                " 'keep' is not a regular file: name another file\n Enter new file name for array coefficients adj.znt"},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    robustness::prepare_folder(dir, false);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.file("keep"));
+    const e2e::RunResult r = e2e::run_with_answers(dir, "veskan", c.answers);
+    robustness::expect_clean_outcome(dir, r, false, c.refusal, " Array: quad.znt");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("keep")));
+  }
+}
+
 // Each output named like a file of the run: refused with a message naming the file and
 // its part, asked again, and the file kept as it was.
 TEST(OutputNames, AnOutputNamedLikeAFileOfTheRunIsRefusedAndAskedAgain) {

@@ -4,6 +4,7 @@
 
 #include "e2e/scenario.hpp"
 #include "files/binary_file.hpp"
+#include "files/file_kind.hpp"
 #include "plot/plot_fixtures.hpp"
 
 namespace {
@@ -107,9 +108,12 @@ TEST(TypicalRun, VeskanReusesTheSavedMatrixAndWalksTheOtherPaths) {
   EXPECT_EQ(r.status, 0);
   expect_golden(r.out, "veskan_reuse.console");
   expect_golden(read_text(dir.file("veskan.out")), "veskan_reuse.report");
-  EXPECT_EQ(files::read_whole_file(dir.file("adj_b.znt")), files::read_whole_file(dir.file("adj_a.znt")));
-  EXPECT_EQ(files::read_whole_file(dir.file("quad2.mat")), files::read_whole_file(dir.file("quad.mat")));
-  EXPECT_EQ(files::read_whole_file(dir.file("quad2.cur")), files::read_whole_file(dir.file("quad.cur")));
+  const auto bytes_of = [&](const char* name, files::FileKind kind) {
+    return files::read_whole_file(dir.file(name), files::most_bytes(kind, 1024));
+  };
+  EXPECT_EQ(bytes_of("adj_b.znt", files::FileKind::array), bytes_of("adj_a.znt", files::FileKind::array));
+  EXPECT_EQ(bytes_of("quad2.mat", files::FileKind::matrix), bytes_of("quad.mat", files::FileKind::matrix));
+  EXPECT_EQ(bytes_of("quad2.cur", files::FileKind::current), bytes_of("quad.cur", files::FileKind::current));
   EXPECT_EQ(plot_test::hp2xx_problems(dir.file("polar_b.plt")), "");
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "files/binary_file.hpp"
+#include "files/file_kind.hpp"
+#include "files/output_file.hpp"
 #include "files/byte_order.hpp"
 #include "files/fatal_error.hpp"
 #include "test_support.hpp"
@@ -37,7 +39,7 @@ TEST(ArrayFile, ReadsHeaderAndElementsLittleEndian) {
   const std::vector<ArrayElement> elements = {{0.0f, 0.0f, 0.0f, {1.0f, 0.0f}},
                                               {3.1415927f, -1.5f, 0.25f, {0.5f, -0.75f}}};
   files::write_array_file(dir.file("a.znt"), 9.5f, elements);
-  const auto bytes = files::read_whole_file(dir.file("a.znt"));
+  const auto bytes = files::read_whole_file(dir.file("a.znt"), files::most_bytes(files::FileKind::array, 1024));
   ASSERT_EQ(bytes.size(), 3u * 68u);
   EXPECT_EQ(bytes[0], 2);
   EXPECT_EQ(bytes[1], 0);
@@ -66,7 +68,7 @@ TEST(ArrayFile, HeaderCountGovernsAndExtraRecordsAreIgnored) {
   // byte, the spare bytes of the header included; the fourth element record is not copied.
   const std::vector<numeric::Complex> currents = {{0.1f, 0.2f}, {-0.3f, 0.4f}, {0.0f, -0.0f}};
   files::write_adjusted_copy(file, currents, dir.file("adjusted.znt"));
-  const auto copy = files::read_whole_file(dir.file("adjusted.znt"));
+  const auto copy = files::read_whole_file(dir.file("adjusted.znt"), files::most_bytes(files::FileKind::array, 1024));
   ASSERT_EQ(copy.size(), 4u * 68u);
   for (std::size_t k = 0; k < copy.size(); ++k) {
     const std::size_t record = k / 68, offset = k % 68;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "files/binary_file.hpp"
+#include "files/file_kind.hpp"
+#include "files/output_file.hpp"
 #include "files/byte_order.hpp"
 #include "files/fatal_error.hpp"
 #include "test_support.hpp"
@@ -37,7 +39,7 @@ TEST(MatrixFile, TwoElementFileHoldsHeaderThenRowsWithinColumns) {
   const std::vector<int> pivrec = {2, 2};
   files::write_matrix_file(dir.file("m.mat"), 2, 1.5f, 0.98f, -1.0f, ymut, ylu, pivrec);
 
-  const auto bytes = files::read_whole_file(dir.file("m.mat"));
+  const auto bytes = files::read_whole_file(dir.file("m.mat"), files::most_bytes(files::FileKind::matrix, 1024));
   ASSERT_EQ(bytes.size(), 5 * kRecord);
   EXPECT_EQ(bytes[0], 2);
   EXPECT_EQ(bytes[1], 0);
@@ -60,7 +62,7 @@ TEST(MatrixFile, TwoElementFileHoldsHeaderThenRowsWithinColumns) {
 
   // A positive sign is stored as the INT16 +1.
   files::write_matrix_file(dir.file("p.mat"), 2, 1.5f, 0.98f, 1.0f, ymut, ylu, pivrec);
-  const auto plus = files::read_whole_file(dir.file("p.mat"));
+  const auto plus = files::read_whole_file(dir.file("p.mat"), files::most_bytes(files::FileKind::matrix, 1024));
   EXPECT_EQ(plus[16], 1);
   EXPECT_EQ(plus[17], 0);
 }

@@ -7,17 +7,6 @@
 
 namespace tools::dump {
 
-const char* kind_name(Kind kind) {
-  switch (kind) {
-    case Kind::array: return "array definition file";
-    case Kind::matrix: return "coupling-matrix file";
-    case Kind::current: return "element-current file";
-  }
-  return "";
-}
-
-std::string a_kind(Kind kind) { return std::string(kind == Kind::matrix ? "a " : "an ") + kind_name(kind); }
-
 void Output::findings(const Findings& f) {
   blank();
   if (f.notes.empty()) {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "files/file_kind.hpp"
+
 namespace tools::dump {
 
-enum class Kind { array, matrix, current };
-
-const char* kind_name(Kind kind);  // "array definition file", ...
-std::string a_kind(Kind kind);     // "an array definition file", ...
+// The kinds of file, told from their headers by the files layer.
+using Kind = files::FileKind;
+using files::a_kind;
+using files::kind_name;
 
 struct Options {
   bool csv = false;           // comma-separated rows; the summary and notes as '#' lines

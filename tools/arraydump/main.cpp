@@ -1,14 +1,16 @@
 // arraydump: prints the binary files of veskan and vorkan (array definition, coupling
 // matrix, element currents) as readable text or CSV, and says what is wrong with them.
+#include <algorithm>
 #include <iostream>
 #include <string>
 
 #include "../common/command_line.hpp"
-#include "detect.hpp"
 #include "dump.hpp"
 #include "files/touchstone.hpp"
 #include "files/binary_file.hpp"
 #include "files/fatal_error.hpp"
+#include "files/file_kind.hpp"
+#include "numeric/capacities.hpp"
 
 namespace {
 
@@ -83,18 +85,28 @@ int run(tools::Arguments& args) {
     return tools::kExitOk;
   }
 
-  const std::vector<std::uint8_t> bytes = files::read_whole_file(name);
+  // No file of the three kinds holds more than a full coupling-matrix file: what lies
+  // beyond is left unread (a device such as /dev/zero is read no further).
+  std::size_t limit = 0;
+  for (files::FileKind k : {files::FileKind::array, files::FileKind::matrix, files::FileKind::current}) {
+    limit = std::max(limit, files::most_bytes(k, capacity::kElements));
+  }
+  const std::vector<std::uint8_t> bytes = files::read_whole_file(name, limit);
+  if (bytes.size() == limit) {
+    std::cerr << "arraydump: '" << name << "' holds at least " << limit
+              << " bytes, more than any file of the three kinds; only those are read\n";
+  }
   bool wrong_kind = false;
   if (kind) {
     std::string why;
-    if (!tools::dump::header_fits(*kind, bytes, why)) {
+    if (!files::header_fits(*kind, bytes, why)) {
       // Said plainly, then dumped as asked: the records may still tell what the file is.
       std::cerr << "arraydump: '" << name << "' is not " << tools::dump::a_kind(*kind) << ": " << why
                 << "; dumped as one all the same\n";
       wrong_kind = true;
     }
   } else {
-    const tools::dump::Detection d = tools::dump::detect(bytes);
+    const files::KindDetection d = files::detect_kind(bytes);
     if (!d.kind) {
       std::cerr << "arraydump: '" << name << "' is not recognised: " << d.explanation
                 << ". Give --kind array, matrix or current to dump it as one all the same.\n";

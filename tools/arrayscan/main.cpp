@@ -15,6 +15,10 @@
 #include <unistd.h>
 
 #include "../common/command_line.hpp"
+#include "files/file_identity.hpp"
+#include "files/private_files.hpp"
+#include "files/fatal_error.hpp"
+#include "numeric/capacities.hpp"
 #include "svg/svg.hpp"
 #include "array/array.hpp"
 #include "svg/charts.hpp"
@@ -24,6 +28,10 @@
 #include "numeric/constants.hpp"
 
 namespace {
+
+// Standard deviations of the error model beyond which a draw means nothing (a phase
+// spread of many turns, an amplitude spread of a million dB).
+constexpr double kLargestStandardDeviation = 1e6;
 
 const char* const kUsage = R"(NAME
     arrayscan - active reflection, embedded patterns, beam figures and error studies of a
@@ -213,6 +221,10 @@ std::vector<int> integers(const std::string& option, const std::string& text) {
   for (const std::string& p : tools::split_commas(text)) {
     long n = 0;
     if (!tools::read_integer(p, n) || n < 1) throw tools::UsageError(option + ": '" + text + "' is not a list of element numbers");
+    if (n > capacity::kMostElementNumber) {
+      throw tools::UsageError(option + ": element " + p + " is beyond any array (element numbers go up to " +
+                              std::to_string(capacity::kMostElementNumber) + ")");
+    }
     out.push_back(static_cast<int>(n));
   }
   return out;
@@ -241,7 +253,7 @@ Options parse(tools::Arguments& args) {
       o.model = args.value_of(a);
       if (o.model != "veskan" && o.model != "vorkan") throw tools::UsageError("--model must be veskan or vorkan");
     } else if (a == "--units") {
-      o.units = static_cast<int>(args.integer_of(a));
+      o.units = args.int_of(a);
       if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
     } else if (a == "--length") o.patch.length = static_cast<float>(args.real_of(a));
     else if (a == "--width") o.patch.width = static_cast<float>(args.real_of(a));
@@ -252,13 +264,23 @@ Options parse(tools::Arguments& args) {
       o.patch.npts = static_cast<int>(n);
     } else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(args.real_of(a));
     else if (a == "--bits") {
-      o.bits = static_cast<int>(args.integer_of(a));
+      o.bits = args.int_of(a);
       if (o.bits < 1 || o.bits > array::kMaxPhaseBits) throw tools::UsageError("--bits must be 1 to 16");
-    } else if (a == "--threads") o.threads = static_cast<int>(args.integer_of(a));
+    } else if (a == "--threads") o.threads = args.int_of(a);
     else if (a == "--cut") o.cut_phi = args.real_of(a);
     else if (a == "--theta") {
-      o.theta = reals(a, args.value_of(a), 3);
+      const std::string text = args.value_of(a);
+      o.theta = reals(a, text, 3);
       if ((*o.theta)[2] == 0.0) throw tools::UsageError("--theta: the step must not be 0");
+      // Counted before anything is made, in a double: a range of 1e300 steps is refused as
+      // the user wrote it, not after an integer wrapped round or the memory ran out.
+      const double count = std::floor(((*o.theta)[1] - (*o.theta)[0]) / (*o.theta)[2]) + 1.0;
+      if (!(count >= 1.0 && count <= capacity::kCutPoints)) {
+        throw tools::UsageError("--theta " + text + " gives " +
+                                (count >= 1.0 ? "more than " + std::to_string(capacity::kCutPoints) + " angles"
+                                              : std::string("no angle")) +
+                                "; a cut takes 1 to " + std::to_string(capacity::kCutPoints));
+      }
     } else if (a == "--map") {
       const long n = args.integer_of(a);
       if (n < 3 || n > 401) throw tools::UsageError("--map takes a grid size of 3 to 401");
@@ -271,10 +293,16 @@ Options parse(tools::Arguments& args) {
     else if (a == "--sharp") o.sharp = args.real_of(a);
     else if (a == "--phi") o.phi = args.real_of(a);
     else if (a == "--code") {
-      o.code = static_cast<int>(args.integer_of(a));
+      o.code = args.int_of(a);
       if (o.code < 1 || o.code > 9) throw tools::UsageError("--code must be 1 to 9");
     } else if (a == "--scan") {
-      const auto v = reals(a, args.value_of(a), 2);
+      const std::string text = args.value_of(a);
+      const auto v = reals(a, text, 2);
+      // Scan directions lie in the hemisphere in front of the array.
+      if (!(std::fabs(v[0]) <= 90.0)) {
+        throw tools::UsageError("--scan " + text + ": theta " + files::value_text(v[0]) +
+                                " is beyond the hemisphere (-90 to 90 degrees)");
+      }
       o.scans.push_back({static_cast<float>(v[0]), static_cast<float>(v[1])});
     } else if (a == "--efficiency") {
       const std::string m = args.value_of(a);
@@ -283,15 +311,15 @@ Options parse(tools::Arguments& args) {
       else if (m == "none") o.efficiency_mode = 0;
       else throw tools::UsageError("--efficiency must be tapered, uniform or none");
     } else if (a == "--trials") {
-      o.trials = static_cast<int>(args.integer_of(a));
+      o.trials = args.int_of(a);
       if (o.trials < 1) throw tools::UsageError("--trials must be at least 1");
     } else if (a == "--seed") o.errors.seed = static_cast<std::uint64_t>(args.integer_of(a));
     else if (a == "--fail") o.errors.failed = integers(a, args.value_of(a));
     else if (a == "--fail-share") {
       o.errors.failed_share = args.real_of(a);
       if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
-    } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_of(a);
-    else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_of(a);
+    } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_within(a, 0.0, kLargestStandardDeviation);
+    else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_within(a, 0.0, kLargestStandardDeviation);
     else if (a == "--self") {
       o.self = args.value_of(a);
       if (o.self != "radiated" && o.self != "programs") throw tools::UsageError("--self must be radiated or programs");
@@ -333,6 +361,15 @@ struct Inputs {
 void load(const Options& o, Inputs& in) {
   const files::ArrayFile file = files::ArrayFile::open(o.array);
   float fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
+  // The operating frequency must lie where the programs take one, as the programs ask.
+  const double operating_ghz = static_cast<double>(file.frequency_ghz()) * fnorm;
+  if (!(operating_ghz >= capacity::kLowestFrequencyGHz && operating_ghz <= capacity::kHighestFrequencyGHz)) {
+    throw tools::UsageError("--fnorm " + files::value_text(o.fnorm.value_or(1.0)) + " gives " +
+                            files::value_text(operating_ghz) + " GHz with the array file's " +
+                            files::value_text(file.frequency_ghz()) + " GHz; operating frequencies are " +
+                            files::value_text(capacity::kLowestFrequencyGHz) + " to " +
+                            files::value_text(capacity::kHighestFrequencyGHz) + " GHz");
+  }
   in.file_ghz = file.frequency_ghz();
   // The infinite array fills no matrix of its own; the finite array's only for --finite.
   if (!o.model.empty() && (o.command != "infinite" || o.finite)) {
@@ -340,13 +377,12 @@ void load(const Options& o, Inputs& in) {
       throw tools::InputError("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +
                               " of '" + o.array + "' stand at the same place: their coupling is not defined");
     }
-    // The fill writes the element current model to a scratch file and reads it back.
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("arrayscan-" + std::to_string(::getpid()) + ".cur");
+    // The fill writes the element current model to a scratch file and reads it back: the
+    // file is made in a folder of this run alone, removed on every path.
+    files::PrivateScratch scratch("arrayscan");
     const array::ElementModel& model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
     in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, console::length_unit(o.units).metres,
-                                             scratch.string(), in.model);
-    std::filesystem::remove(scratch);
+                                             scratch.file("element.cur"), in.model);
     in.has_model = true;
   } else if (!o.matrix.empty()) {
     in.network = array::CoupledNetwork::load(o.matrix);
@@ -755,6 +791,13 @@ int infinite(const Options& o, const Inputs& in) {
 int main(int argc, char** argv) {
   return tools::tool_main("arrayscan", kUsage, argc, argv, [](tools::Arguments& args) {
     const Options o = parse(args);
+    // No output may take the place of an input or of the other output.
+    files::RunFileSet run_files;
+    run_files.note_input("the array file", o.array);
+    if (!o.matrix.empty()) run_files.note_input("the coupling-matrix file", o.matrix);
+    if (!o.currents.empty()) run_files.note_input("the element-current file", o.currents);
+    if (!o.csv.empty() && o.csv != "-") run_files.take_output("the CSV file", o.csv);
+    if (!o.svg.empty() && o.svg != "-") run_files.take_output("the SVG file", o.svg);
     Inputs in;
     load(o, in);
     try {

@@ -7,6 +7,7 @@
 
 #include "../common/command_line.hpp"
 #include "files/fatal_error.hpp"
+#include "files/output_file.hpp"
 #include "study/memory_check.hpp"
 #include "study/run_study.hpp"
 #ifdef PA_WITH_MPI
@@ -44,6 +45,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted study (SIGINT, SIGTERM, mpirun ending a job) leaves no partial output.
+  files::remove_temporaries_on_signals();
   study::RunOptions options;
   std::string file;
   for (int i = 1; i < argc; ++i) {
@@ -64,6 +67,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arraystudy: --memory-limit: '%s' is not a size in bytes\n", argv[i]);
         return tools::kExitUsage;
       }
+    } else if (arg == "--memory-limit") {
+      std::fprintf(stderr, "arraystudy: --memory-limit needs a value, a size in bytes (see --help)\n");
+      return tools::kExitUsage;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "arraystudy: unknown option %s (see --help)\n", arg.c_str());
       return tools::kExitUsage;

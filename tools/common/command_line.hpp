@@ -6,12 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/fatal_error.hpp"
+#include "files/output_file.hpp"
 #include "files/text_input.hpp"
 #include "patcharray_version.hpp"
 
@@ -40,6 +42,26 @@ class Arguments {
     double x = 0;
     if (!read_real(v, x)) throw UsageError("option " + std::string(option) + ": '" + v + "' is not a number");
     return x;
+  }
+  // A real number from `low` to `high`; refused naming the option, the value as written
+  // and the range.
+  double real_within(std::string_view option, double low, double high) {
+    const std::string v = args_[next_ < args_.size() ? next_ : 0];
+    const double x = real_of(option);
+    if (!(x >= low && x <= high)) {
+      throw UsageError("option " + std::string(option) + ": " + v + " is outside " + files::value_text(low) + " to " +
+                       files::value_text(high));
+    }
+    return x;
+  }
+  // A whole number that an int holds; a larger one is refused as the user wrote it.
+  int int_of(std::string_view option) {
+    const std::string v = args_[next_ < args_.size() ? next_ : 0];
+    const long n = integer_of(option);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+      throw UsageError("option " + std::string(option) + ": " + v + " is too large");
+    }
+    return static_cast<int>(n);
   }
   long integer_of(std::string_view option) {
     const std::string v = value_of(option);
@@ -70,6 +92,8 @@ int tool_main(std::string_view name, std::string_view usage, int argc, char** ar
       return kExitOk;
     }
   }
+  // An interrupted tool leaves no partial output and no temporary file.
+  files::remove_temporaries_on_signals();
   try {
     Arguments args(argc, argv);
     return run(args);

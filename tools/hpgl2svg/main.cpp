@@ -7,6 +7,9 @@
 #include <string>
 
 #include "../common/command_line.hpp"
+#include "files/binary_file.hpp"
+#include "files/file_identity.hpp"
+#include "numeric/capacities.hpp"
 #include "svg/svg.hpp"
 #include "hpgl_reader.hpp"
 #include "plotter.hpp"
@@ -71,11 +74,10 @@ int run(tools::Arguments& args) {
 
   std::ifstream in(input, std::ios::binary);
   if (!in) throw tools::InputError("cannot open the plot file '" + input + "'");
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw tools::InputError("read error on '" + input + "'");
+  in.close();
+  const std::string text = files::read_text_file(input, "plot file", capacity::kMostPlotFileBytes);
 
-  tools::hpgl::Drawing drawing = tools::hpgl::plot(tools::hpgl::read_program(text.str()));
+  tools::hpgl::Drawing drawing = tools::hpgl::plot(tools::hpgl::read_program(text));
   if (quarter_turns % 4 != 0) tools::hpgl::turn(drawing, static_cast<int>(quarter_turns % 4));
   if (drawing.instructions == 0) {
     throw tools::InputError("'" + input + "' holds no HP-GL instruction that can be drawn");
@@ -84,6 +86,10 @@ int run(tools::Arguments& args) {
     for (const std::string& w : drawing.warnings) std::cerr << "hpgl2svg: " << input << ": " << w << "\n";
   }
   options.title = input;
+  files::RunFileSet run_files;
+  run_files.note_input("the plot file", input);
+  if (output != "-") run_files.take_output("the SVG file", output);
+  if (want_png) run_files.take_output("the PNG file", png);
   tools::svg::write_file(output, tools::hpgl::render_svg(drawing, options));
   if (want_png) tools::svg::convert_to_png(output, png, static_cast<int>(options.width_px));
   return tools::kExitOk;

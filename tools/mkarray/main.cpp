@@ -9,6 +9,8 @@
 #include "../common/command_line.hpp"
 #include "array_table.hpp"
 #include "files/array_file.hpp"
+#include "files/file_identity.hpp"
+#include "files/output_file.hpp"
 #include "files/fatal_error.hpp"
 #include "array/array_errors.hpp"
 #include "layout/lattice.hpp"
@@ -101,8 +103,8 @@ Options parse(tools::Arguments& args) {
       } else if (a == "--fail-share") {
         o.errors.failed_share = args.real_of(a);
         if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
-      } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_of(a);
-      else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_of(a);
+      } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_within(a, 0.0, 1e6);
+      else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_within(a, 0.0, 1e6);
       else {
         const long seed = args.integer_of(a);
         if (seed < 0) throw tools::UsageError("--seed must be 0 or more");
@@ -178,7 +180,11 @@ int run(const Options& o) {
     } catch (const std::invalid_argument& e) {
       throw tools::UsageError(e.what());
     }
-    files::write_adjusted_copy(source, perturbed, o.output);
+    files::RunFileSet run_files;
+    run_files.note_input("the source array file", o.perturb);
+    run_files.take_output("the array file", o.output);
+    // Written whole: a longer earlier file keeps no records of its own beyond the new end.
+    files::replace_file_atomically(o.output, files::adjusted_copy(source, perturbed));
     int failed = 0;
     for (const numeric::Complex& x : perturbed) failed += x.re == 0.0f && x.im == 0.0f ? 1 : 0;
     std::printf("mkarray: wrote %zu elements to %s: %s perturbed, %d with zero coefficient\n", perturbed.size(),
@@ -210,6 +216,9 @@ int run(const Options& o) {
 
   std::vector<files::ArrayElement> records;
   for (const tools::PlacedElement& p : elements) records.push_back(p.element);
+  files::RunFileSet run_files;
+  if (!o.table.empty() && o.table != "-") run_files.note_input("the table", o.table);
+  run_files.take_output("the array file", o.output);
   files::write_array_file(o.output, static_cast<float>(*o.frequency), records);
   std::printf("mkarray: wrote %zu elements at %g GHz to %s: %s\n", records.size(), *o.frequency, o.output.c_str(),
               what.c_str());

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "../common/command_line.hpp"
+#include "files/binary_file.hpp"
+#include "files/file_identity.hpp"
+#include "numeric/capacities.hpp"
 #include "svg/svg.hpp"
 #include "svg/pattern_plots.hpp"
 #include "svg/pattern_text.hpp"
@@ -85,10 +88,12 @@ int run(tools::Arguments& args) {
 
   std::ifstream in(input, std::ios::binary);
   if (!in) throw tools::InputError("cannot open '" + input + "'");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw tools::InputError("read error on '" + input + "'");
-  const std::string text = buffer.str();
+  in.close();
+  const std::string text = files::read_text_file(input, "pattern file or cut listing", capacity::kMostPatternFileBytes);
+  files::RunFileSet run_files;
+  run_files.note_input("the file drawn", input);
+  if (output != "-") run_files.take_output("the SVG file", output);
+  if (want_png) run_files.take_output("the PNG file", png);
 
   if (!kind) kind = tools::pattern::guess_kind(text);
   if (!kind) {

@@ -25,7 +25,9 @@ hpgl2svg from .plt files, survey maps drawn by pattern2svg from .pat files, othe
 pictures), the report veskan.out or vorkan.out and any console transcript (a .txt file
 that starts with the first prompt of a run) as text, and a table of every file. Links are
 relative: the page keeps working when the folder is moved or copied. Plot and pattern
-files that have no picture yet are named; draw them first with hpgl2svg and pattern2svg.
+files that have no picture yet are named; draw them first with hpgl2svg and pattern2svg. Symbolic links that lead
+out of the folder are named, not shown; FIFOs and devices are left alone. The page is
+written whole under a temporary name, or not at all.
 
 Options:
   --title TEXT   heading of the page (default: "Run in " and the folder's name)
@@ -50,8 +52,14 @@ int run(tools::Arguments& args) {
   const tools::report::RunFolder run = tools::report::read_run_folder(folder, kPageName);
   if (title.empty()) title = "Run in " + std::filesystem::path(run.folder).filename().string();
   const tools::report::KeyFigures figures = tools::report::key_figures(run);
-  tools::svg::write_file((std::filesystem::path(folder) / kPageName).string(),
-                         tools::report::run_page(run, figures, title));
+  // The page is the folder's own file: a link of its name is not written through (it
+  // could lead anywhere); the page is written whole or not at all.
+  const std::string page = (std::filesystem::path(folder) / kPageName).string();
+  std::error_code ec;
+  if (std::filesystem::is_symlink(page, ec)) {
+    throw tools::InputError("'" + page + "' is a symbolic link: the page is not written through it; remove the link");
+  }
+  tools::svg::write_file(page, tools::report::run_page(run, figures, title));
   return tools::kExitOk;
 }
 

@@ -68,6 +68,20 @@ std::string describe(const std::string& name, bool transcript) {
   return it == kByExtension.end() ? std::string() : it->second;
 }
 
+// Whether the link `link` leads to a file inside the folder `inside` (canonical), links
+// along the way followed.
+bool leads_inside(const fs::path& link, const fs::path& inside) {
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(link, ec);
+  if (ec) return false;
+  auto t = target.begin();
+  for (auto f = inside.begin(); f != inside.end(); ++f, ++t) {
+    if (f->empty()) continue;  // the trailing empty part of a path ending in '/'
+    if (t == target.end() || *t != *f) return false;
+  }
+  return t != target.end();
+}
+
 int kind_order(PictureKind k) {
   switch (k) {
     case PictureKind::plot: return 0;
@@ -91,6 +105,8 @@ RunFolder read_run_folder(const std::string& folder, const std::string& page_nam
 
   // Every regular file by name (hidden files left out), with its size.
   std::map<std::string, std::uintmax_t> sizes;
+  std::vector<std::string> outside_links;
+  const fs::path inside = fs::weakly_canonical(fs::absolute(folder, ec), ec);
   fs::directory_iterator it(folder, ec);
   if (ec) throw InputError("cannot read the folder '" + folder + "': " + ec.message());
   for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -98,6 +114,10 @@ RunFolder read_run_folder(const std::string& folder, const std::string& page_nam
     const std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.' || name == page_name) continue;
     std::error_code file_ec;
+    if (it->is_symlink(file_ec) && !leads_inside(it->path(), inside)) {
+      outside_links.push_back(name);
+      continue;
+    }
     if (!it->is_regular_file(file_ec)) continue;
     const std::uintmax_t size = it->file_size(file_ec);
     sizes[name] = file_ec ? 0 : size;
@@ -106,6 +126,8 @@ RunFolder read_run_folder(const std::string& folder, const std::string& page_nam
   const auto shown_name = [&](const std::string& name) { return (fs::path(folder) / name).string(); };
 
   RunFolder run;
+  std::sort(outside_links.begin(), outside_links.end());
+  run.outside_links = outside_links;
   fs::path shown = fs::absolute(folder, ec).lexically_normal();
   if (!shown.has_filename()) shown = shown.parent_path();
   run.folder = shown.string();

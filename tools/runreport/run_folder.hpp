@@ -45,13 +45,17 @@ struct RunFolder {
   std::vector<ShownText> transcripts;      // text files holding a console dialogue
   std::vector<std::string> not_drawn;      // plot and pattern files without a picture
   std::vector<ListedFile> files;           // every regular file but the page itself, by name
+  std::vector<std::string> outside_links;  // links that lead out of the folder: skipped, named on the page
 };
 
 // Text files longer than this are shown up to the last line end before it, with a link
 // to the whole file.
 inline constexpr std::uintmax_t kMaxShownBytes = 1u << 20;
 
-// Reads the folder `folder`, leaving out `page_name` (the page about to be written).
+// Reads the folder `folder`, leaving out `page_name` (the page about to be written). A
+// symbolic link that leads out of the folder is neither read nor linked (the page would
+// publish a file that is not the run's); it is only named. Files that are not regular
+// (FIFOs, devices, folders) are never opened.
 // Throws InputError naming the folder when it cannot be read, is not a folder, or holds
 // nothing of a run (no report, transcript, picture, plot or pattern file).
 RunFolder read_run_folder(const std::string& folder, const std::string& page_name);

@@ -219,7 +219,13 @@ std::string run_page(const RunFolder& run, const KeyFigures& figures, const std:
     page += "<tr><td>" + link(f.name) + "</td><td class=\"size\">" + std::to_string(f.size) + "</td><td>" +
             escape_html(f.what) + "</td></tr>\n";
   }
-  page += "</table>\n</section>\n</body>\n</html>\n";
+  page += "</table>\n";
+  if (!run.outside_links.empty()) {
+    page += "<p class=\"note\">Links that lead out of the folder, not shown:";
+    for (const std::string& n : run.outside_links) page += " " + escape_html(n);
+    page += ".</p>\n";
+  }
+  page += "</section>\n</body>\n</html>\n";
   return page;
 }
 

@@ -1,0 +1,274 @@
+// The companion tools as careful and hostile users try them: no input is ever replaced by
+// an output, outputs are whole or absent, names that are not plain files are refused
+// without hanging, reads stop at what a file can hold, and the run page stays inside its
+// folder. Each case checks the files left behind, not only the message.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_program.hpp"
+#include "files/matrix_file.hpp"
+#include "files/private_files.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::contains;
+using e2e::run_tool;
+using test_support::read_text;
+using test_support::ScratchDir;
+using test_support::write_text;
+
+// A 2 x 2 array, a matrix of 4 elements, a plot file and a pattern file.
+void prepare(const ScratchDir& dir) {
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "quad.znt", "--freq", "10", "--rows", "2", "--cols", "2"}).status, 0);
+  numeric::ComplexMatrix ymut, ylu;
+  std::vector<int> pivrec = {1, 2, 3, 4};
+  for (int j = 1; j <= 4; ++j) ymut(j, j) = ylu(j, j) = {2.0f, 0.0f};
+  files::write_matrix_file(dir.file("m.mat"), 4, 1.0f, 1.0f, 1.0f, ymut, ylu, pivrec);
+  write_text(dir.file("p.plt"), "IN;SP1;PU0,0;PD1000,1000;PU;\n");
+  write_text(dir.file("uv.pat"), "a pattern file\n");
+}
+
+void expect_no_temporary_left(const ScratchDir& dir) {
+  for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+TEST(ToolOutputs, NoInputOrEarlierOutputIsEverReplaced) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string kept;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"arraydump", {"--touchstone", "m.mat", "m.mat"}, "m.mat", "it is the coupling-matrix file this run reads"},
+      {"arraydump", {"--touchstone", "m.mat", "./link.mat"}, "m.mat", "it is the coupling-matrix file this run reads"},
+      {"arraydump", {"--touchstone", "m.mat", "quad.znt", "--array", "quad.znt"}, "quad.znt", "it is the array file this run reads"},
+      {"mkarray", {"--perturb", "quad.znt", "-o", "quad.znt"}, "quad.znt", "it is the source array file this run reads"},
+      {"hpgl2svg", {"p.plt", "-o", "p.plt"}, "p.plt", "it is the plot file this run reads"},
+      {"hpgl2svg", {"p.plt", "-o", "p.svg", "--png=p.svg"}, "p.plt", "it is also the SVG file of this run"},
+      {"pattern2svg", {"uv.pat", "-o", "uv.pat"}, "uv.pat", "it is the file drawn this run reads"},
+      {"arrayscan", {"figures", "--array", "quad.znt", "--matrix", "m.mat", "--csv", "m.mat"}, "m.mat",
+       "it is the coupling-matrix file this run reads"},
+      {"arrayscan", {"figures", "--array", "quad.znt", "--matrix", "m.mat", "--svg", "./quad.znt"}, "quad.znt",
+       "it is the array file this run reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args.back());
+    ScratchDir dir;
+    prepare(dir);
+    fs::create_symlink("m.mat", dir.file("link.mat"));
+    const std::string before = read_text(dir.file(c.kept));
+    const e2e::RunResult r = run_tool(dir.path().string(), c.tool, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(read_text(dir.file(c.kept)), before);
+    expect_no_temporary_left(dir);
+  }
+}
+
+TEST(ToolOutputs, AnOutputIsWholeOrTheEarlierFileStays) {
+  ScratchDir dir;
+  prepare(dir);
+  const std::string folder = dir.path().string();
+  // An earlier array of 9 elements: the perturbed copy of 4 keeps none of its records.
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "adj.znt", "--freq", "10", "--rows", "3", "--cols", "3"}).status, 0);
+  ASSERT_EQ(run_tool(folder, "mkarray", {"--perturb", "quad.znt", "-o", "adj.znt", "--phase-sd", "5"}).status, 0);
+  EXPECT_EQ(fs::file_size(dir.file("adj.znt")), 5u * 68u);
+
+  // A Touchstone file that does not fit on the disk: the earlier one stays, no part of it is left.
+  write_text(dir.file("y.s4p"), "an earlier result\n");
+  const e2e::RunResult full = e2e::run(
+      folder, "arraydump", {.args = {"--touchstone", "m.mat", "y.s4p"}, .output = "tool_output.txt", .file_size_bytes = 400});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(contains(full.err, "Write error on file 'y.s4p' (written through a temporary file in its folder): File too large; "
+                                 "the file is left as it was")) << full.err;
+  EXPECT_EQ(read_text(dir.file("y.s4p")), "an earlier result\n");
+  expect_no_temporary_left(dir);
+}
+
+// Each case would hang (a FIFO waits for a reader) or fill memory (/dev/zero never ends)
+// if the tool opened or read the name as it is.
+TEST(ToolOutputs, NamesThatAreNotPlainFilesAreRefusedWithoutHanging) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"mkarray", {"-o", "fifo", "--freq", "10", "--rows", "2", "--cols", "2"}, "Cannot write the array file 'fifo': it is not a regular file"},
+      {"arraydump", {"--touchstone", "m.mat", "fifo"}, "Cannot write the Touchstone file 'fifo': it is not a regular file"},
+      {"hpgl2svg", {"p.plt", "-o", "fifo"}, "Cannot write the SVG file 'fifo': it is not a regular file"},
+      {"pattern2svg", {"uv.pat", "-o", "folder"}, "Cannot write the SVG file 'folder': it is not a regular file"},
+      {"arraydump", {"/dev/zero"}, "'/dev/zero' is not recognised"},
+      {"mkarray", {"--print", "/dev/zero"}, "Array file '/dev/zero' announces 0 elements"},
+      {"hpgl2svg", {"/dev/zero", "-o", "z.svg"}, "'/dev/zero' holds more than 268435456 bytes, more than a plot file can hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args.front());
+    ScratchDir dir;
+    prepare(dir);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder"));
+    const e2e::RunResult r = run_tool(dir.path().string(), c.tool, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
+    EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+    expect_no_temporary_left(dir);
+  }
+}
+
+TEST(RunPage, StaysInsideItsFolder) {
+  ScratchDir dir, elsewhere;
+  write_text(elsewhere.file("secret.txt"), "SECRET TEXT\n");
+  write_text(dir.file("cut.plt"), "IN;\n");
+  fs::create_symlink(elsewhere.file("secret.txt"), dir.file("veskan.out"));  // a report that is not the run's
+  fs::create_symlink("cut.plt", dir.file("latest.plt"));                     // a link inside stays listed
+  const std::string folder = dir.path().string();
+  const e2e::RunResult r = run_tool(folder, "runreport", {"."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = read_text(dir.file("index.html"));
+  EXPECT_FALSE(contains(page, "SECRET TEXT"));
+  EXPECT_TRUE(contains(page, "Links that lead out of the folder, not shown: veskan.out.")) << page;
+  EXPECT_TRUE(contains(page, "href=\"latest.plt\""));
+  expect_no_temporary_left(dir);
+
+  // The page is not written through a link of its name, nor into a FIFO of its name.
+  fs::remove(dir.file("index.html"));
+  write_text(elsewhere.file("target.html"), "kept\n");
+  fs::create_symlink(elsewhere.file("target.html"), dir.file("index.html"));
+  const e2e::RunResult linked = run_tool(folder, "runreport", {"."});
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_TRUE(contains(linked.err, "is a symbolic link: the page is not written through it")) << linked.err;
+  EXPECT_EQ(read_text(elsewhere.file("target.html")), "kept\n");
+  fs::remove(dir.file("index.html"));
+  ASSERT_EQ(::mkfifo(dir.file("index.html").c_str(), 0600), 0);
+  const e2e::RunResult fifo = run_tool(folder, "runreport", {"."});
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_TRUE(contains(fifo.err, "it is not a regular file")) << fifo.err;
+  EXPECT_TRUE(fs::is_fifo(dir.file("index.html")));
+}
+
+// A small study of the 2 x 2 array that fills its matrix, writing `formats` into `folder`.
+std::string small_study(const std::string& folder, const std::string& formats) {
+  return R"([array]
+file = "quad.znt"
+
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.9
+points_per_edge = 4
+
+[scan]
+directions = [[30, 0], [0, 0]]
+
+[analyses]
+currents = true
+efficiency = "tapered"
+
+[[analyses.cuts]]
+type = "conical"
+fixed = 30
+range = [-90, 90, 1]
+code = 1
+
+[output]
+folder = ")" + folder + R"("
+formats = [)" + formats + "]\n";
+}
+
+// A study writes its outputs whole into a folder of its own: never over its own study file,
+// never beside a second study writing the same folder, never leaving a partial file or its
+// scratch current file there.
+TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
+  ScratchDir dir;
+  prepare(dir);
+  const std::string folder = dir.path().string();
+
+  // The report of a study in its own folder would be named study.txt, like the study.
+  write_text(dir.file("study.txt"), small_study(".", "\"report\""));
+  const e2e::RunResult own = run_tool(folder, "arraystudy", {"--quiet", "study.txt"});
+  EXPECT_EQ(own.status, 1);
+  EXPECT_TRUE(contains(own.err, "it is the study file this run reads")) << own.err;
+  EXPECT_EQ(read_text(dir.file("study.txt")), small_study(".", "\"report\""));
+
+  // A second study while the folder is held is refused before it computes anything.
+  write_text(dir.file("s.toml"), small_study("out", "\"csv\", \"npy\""));
+  fs::create_directory(dir.file("out"));
+  {
+    const files::FolderLock held(dir.file("out"));
+    const e2e::RunResult second = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(contains(second.err, "is being written by another run")) << second.err;
+    EXPECT_TRUE(fs::is_empty(dir.file("out")));
+  }
+
+  // A run whose writes fail (a disk that takes 100 bytes) leaves the earlier results as
+  // they were, no partial file, no temporary file.
+  write_text(dir.file("out/currents.csv"), "earlier\n");
+  write_text(dir.file("out/currents.npy"), "earlier\n");
+  const e2e::RunResult failed = e2e::run(
+      folder, "arraystudy", {.args = {"--quiet", "s.toml"}, .output = "tool_output.txt", .file_size_bytes = 100});
+  EXPECT_NE(failed.status, 0);
+  EXPECT_EQ(read_text(dir.file("out/currents.csv")), "earlier\n");
+  EXPECT_EQ(read_text(dir.file("out/currents.npy")), "earlier\n");
+  for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
+
+  // The run that can write replaces them whole, with nothing of its own scratch left.
+  const e2e::RunResult ok = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(read_text(dir.file("out/currents.csv")).rfind("# arraystudy", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir.file("out/element.cur")));
+  for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+// What the programs refuse, the tools refuse too, naming the option and the value as the
+// user wrote it (not a wrapped-round integer, not a value in a scratch file), before any
+// work: each of these ran to the end with NaN currents or wrong figures, or ended in an
+// uncaught exception.
+TEST(ToolBounds, ValuesTheProgramsRefuseAreRefusedNamingTheOptionAndTheValue) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<std::string> filled = {"--array", "quad.znt", "--model", "veskan", "--units", "3", "--length", "0.9"};
+  const auto with = [&](const char* command, std::vector<std::string> more, bool fill = true) {
+    std::vector<std::string> a = {command};
+    if (fill) a.insert(a.end(), filled.begin(), filled.end());
+    else a.insert(a.end(), {"--array", "quad.znt"});
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"arrayscan", with("figures", {"--fnorm", "1e30"}),
+       "--fnorm 1e+30 gives 1e+31 GHz with the array file's 10 GHz; operating frequencies are 1e-06 to 1e+06 GHz"},
+      {"arrayscan", with("figures", {"--scan", "200,0"}), "--scan 200,0: theta 200 is beyond the hemisphere (-90 to 90 degrees)"},
+      {"arrayscan", with("montecarlo", {"--phase-sd", "-5"}, false), "option --phase-sd: -5 is outside 0 to 1e+06"},
+      {"mkarray", {"--perturb", "quad.znt", "-o", "p.znt", "--amplitude-sd", "-1"}, "option --amplitude-sd: -1 is outside 0 to 1e+06"},
+      {"arrayscan", with("figures", {"--elements", "99999999999"}, false),
+       "--elements: element 99999999999 is beyond any array (element numbers go up to 16777216)"},
+      {"arrayscan", with("montecarlo", {"--trials", "99999999999"}, false), "option --trials: 99999999999 is too large"},
+      {"arrayscan", with("embedded", {"--theta", "0,1e300,1e-300"}, false),
+       "--theta 0,1e300,1e-300 gives more than 2401 angles; a cut takes 1 to 2401"},
+      {"arraystudy", {"--memory-limit"}, "--memory-limit needs a value"},
+  };
+  ScratchDir dir;
+  prepare(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args.back());
+    const e2e::RunResult r = run_tool(dir.path().string(), c.tool, c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("p.znt")));
+  }
+}
+
+}  // namespace

@@ -7,9 +7,11 @@
 //    plane of scan (theta varies at phi = phi scan, through the beam) and the plane
 //    across it (towards phi hat of the scan direction);
 //  - the peak sidelobe level relative to the beam peak and its direction, over the
-//    visible hemisphere and in each principal plane: the highest lobe outside the main
-//    beam and outside every grating lobe, each lobe being the region that falls away
-//    from its peak;
+//    visible hemisphere and in each principal plane: the highest lobe other than the main
+//    beam, grating lobes and lobes at the horizon included, each lobe being the region
+//    that falls away from its peak; and beside it, named as such, the highest lobe
+//    besides the grating lobes (those visible and those just beyond the horizon whose
+//    skirts reach into visible space are set aside);
 //  - the grating lobes in visible space and the scan angle, in the plane of scan, at
 //    which the first one enters (grating_lobes.hpp).
 
@@ -54,8 +56,10 @@ struct BeamFigures {
   float efficiency = 1.0f;     // coupled efficiency, power ratio
   double gain_db = 0.0;
   std::array<double, 2> beamwidth_deg{NAN, NAN};  // plane of scan, plane across; NaN: no half-power point
-  std::array<SidelobePeak, 2> plane_sidelobe;      // the same two planes
-  SidelobePeak sidelobe;                           // over the visible hemisphere
+  std::array<SidelobePeak, 2> plane_sidelobe;      // the same two planes, every lobe but the main beam
+  SidelobePeak sidelobe;                           // over the visible hemisphere, every lobe but the main beam
+  std::array<SidelobePeak, 2> plane_sidelobe_besides_grating;  // the same with the grating lobes set aside
+  SidelobePeak sidelobe_besides_grating;
   std::vector<GratingLobe> grating_lobes;
   std::optional<float> grating_onset_deg;          // in the plane of scan
   int theta_nodes = 0, phi_nodes = 0;

@@ -34,7 +34,8 @@ def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: st
 def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
-def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str) -> str: ...
+def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
+                    form: str = "s") -> str: ...
 
 class CouplingStudy:
     @staticmethod

@@ -506,12 +506,13 @@ class CouplingStudy:
         from .files import MatrixFile
         return MatrixFile(self.gnorm, self.fnorm, self.ymut, self.ylu, self.pivrec)
 
-    def write_touchstone(self, path: str | os.PathLike) -> None:
-        """Writes YMUT as a Touchstone file of N ports (name it .sNp) at the operating
-        frequency: "# GHZ Y RI R 1", the entries as the matrix file keeps them, so a
-        reader's Y-parameters equal YMUT."""
+    def write_touchstone(self, path: str | os.PathLike, form: str = "s") -> None:
+        """Writes the array as a Touchstone file of N ports (name it .sNp) at the operating
+        frequency: form "s" the S-parameters of the array's own ports against the
+        element's matched admittance ("# GHZ S RI R 1", a lone element reads S11 = 0),
+        form "y" YMUT as the matrix file keeps it ("# GHZ Y RI R 1")."""
         from .export import write_touchstone
-        write_touchstone(path, self)
+        write_touchstone(path, self, form)
 
     # ------------------------------------------------------------------ scan directions
     def solve(self, theta: float, phi: float, bits: int = 0, coupled: bool = True,

@@ -470,7 +470,7 @@ void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) 
 void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
   if (!study_.outputs.touchstone) return;
   const tools::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
-  console::TextOut out = console::TextOut::create(path("admittance" + tools::touchstone::extension(n_)));
+  console::TextOut out = console::TextOut::create(path("network" + tools::touchstone::extension(n_)));
   out.put(tools::touchstone::text(ymut, n_, d));
   out.close();
 }

@@ -9,7 +9,7 @@
 //   survey<s>.csv    direction, theta, phi, inner, outer, dB, phase       survey<s>.npy float32 (directions, points, 4)
 //   cut<c>_d<k>.svg, survey<s>_d<k>.svg   pictures as pattern2svg draws them (format "svg")
 //   admittance.csv   theta, re, im of the active admittance sweep         admittance.npy float32 (angles, 3)
-//   admittance.s<N>p the mutual admittance matrix at the operating frequency, as arraydump
+//   network.s<N>p    the array's own N-port as S-parameters at the operating frequency, as arraydump
 //                    --touchstone writes it (format "touchstone")
 // and of the array analyses:
 //   active_reflection.csv  direction, theta, phi, element, Gamma (re, im, modulus), VSWR

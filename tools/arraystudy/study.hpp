@@ -192,7 +192,7 @@ struct Outputs {
   bool npy = false;
   bool report = true;  // the report's listings in the programs' layout (study.txt)
   bool svg = false;
-  bool touchstone = false;  // the admittance matrix at the operating frequency (admittance.s<N>p)
+  bool touchstone = false;  // the array's own N-port as S-parameters at the operating frequency (network.s<N>p)
 };
 
 struct Study {

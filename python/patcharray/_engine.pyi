@@ -41,7 +41,7 @@ class CouplingStudy:
     @staticmethod
     def fill(array_path: str, rect_patch: bool, length: float, width: float, pol: float, npts: int,
              ratio_db: float, fnorm: float, metres_per_unit: float, scratch_file: str, threads: int = 0,
-             progress: Progress = None) -> "CouplingStudy":
+             progress: Progress = None, self_conductance: str = "closed_form") -> "CouplingStudy":
         """The element model's fill: lengths in units of metres_per_unit metres, ratio in dB,
         pol 0 linear / -1 RHC / +1 LHC / 2 H-plane, npts points per edge 1..5000."""
     @staticmethod

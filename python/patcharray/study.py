@@ -79,6 +79,9 @@ class Element:
     npts       points per edge in the edge integrals, 1..5000
     ratio_db   ratio of the currents on opposite edges, dB
     units      "in", "ft", "cm" or "m" (or the programs' answers 1..4)
+    self_conductance  "closed_form" (the model's own, as the programs) or "radiated": each
+               element's self conductance from the power its sampled edge currents
+               radiate, a power-consistent element whose network is passive
     """
 
     length: float
@@ -87,6 +90,7 @@ class Element:
     npts: int = 4
     ratio_db: float = 0.0
     units: Union[str, int] = "cm"
+    self_conductance: str = "closed_form"
 
     @property
     def metres_per_unit(self) -> float:
@@ -431,7 +435,7 @@ class CouplingStudy:
             engine = _engine.CouplingStudy.fill(
                 array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
-                threads, progress)
+                threads, progress, element.self_conductance)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
         study.element = element
         return study

@@ -52,10 +52,14 @@ py::tuple values_of(const PatternValues& v) {
 
 CouplingStudy fill(const std::string& array_path, bool rect_patch, float length, float width, float pol, int npts,
                    float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file, int threads,
-                   const py::object& callback) {
+                   const py::object& callback, const std::string& self_conductance) {
+  if (self_conductance != "closed_form" && self_conductance != "radiated")
+    throw py::value_error("self_conductance must be 'closed_form' or 'radiated', not '" + self_conductance + "'");
   const Progress progress(callback);
   progress(0, 1);
-  const array::ElementParameters element{length, width, pol, npts, ratio_db};
+  const array::ElementParameters element{length, width, pol, npts, ratio_db,
+                                         self_conductance == "radiated" ? coupling::SelfConductance::radiated
+                                                                        : coupling::SelfConductance::closed_form};
   std::optional<CouplingStudy> study;
   {
     py::gil_scoped_release unlocked;
@@ -354,7 +358,8 @@ void bind_engine(py::module_& m) {
   py::class_<CouplingStudy>(m, "CouplingStudy")
       .def_static("fill", &fill, py::arg("array_path"), py::arg("rect_patch"), py::arg("length"), py::arg("width"),
                   py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
-                  py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none())
+                  py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
+                  py::arg("self_conductance") = "closed_form")
       .def_static("load", &CouplingStudy::load, py::arg("matrix_path"), py::arg("current_path"),
                   py::arg("array_path"))
       .def("factorise", &factorise, py::arg("threads") = 0, py::arg("progress") = py::none())

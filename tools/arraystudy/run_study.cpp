@@ -87,7 +87,7 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
 
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
   const Element& e = study.element;
-  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db};
+  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db, e.conductance};
   std::filesystem::create_directories(study.outputs.folder);
   const std::string scratch = (std::filesystem::path(study.outputs.folder) / "element.cur").string();
   return coupling::prepare_fill(model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit),

@@ -34,6 +34,8 @@ struct Element {
   int points_per_edge = 0;
   float ratio_db = 0.0f;
   float fnorm = 1.0f;        // normalised frequency
+  // "closed_form" (the programs' conductance) or "radiated" (the power-consistent element).
+  coupling::SelfConductance conductance = coupling::SelfConductance::closed_form;
 };
 
 struct ScanDirection {

@@ -83,6 +83,7 @@ class CouplingStudy:
                           threads: int = 0) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
         """(theta degrees, (K, D) dB of each driven element, average dB, isolated dB) in the
         great circle at phi degrees, output code 1..9, one absolute dB scale."""
+    def network_power(self, element: str = "model", threads: int = 0) -> dict: ...
     def beam_figures(self, currents: np.ndarray, theta: float, phi: float, efficiency: float,
                      element: str = "model", theta_nodes: int = 0, phi_nodes: int = 0,
                      sidelobe_map: bool = True, threads: int = 0) -> dict:

@@ -32,6 +32,7 @@
 //                           network_accepted_power
 //   passivity.hpp           NetworkPassivity, network_passivity, passivity_warning, PowerAgreement,
 //                           power_agreement
+//   scattering.hpp          scattering_matrix (the array's own N-port, S11 = 0 alone)
 //   array_errors.hpp        ErrorModel, perturbed_coefficients, distribution_of, excitation_figures,
 //                           monte_carlo
 //
@@ -50,4 +51,7 @@
 #include "array/excitation.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/hemisphere_quadrature.hpp"
+#include "array/passivity.hpp"
+#include "array/port_power.hpp"
 #include "array/reference_admittance.hpp"
+#include "array/scattering.hpp"

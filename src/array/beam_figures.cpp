@@ -285,6 +285,11 @@ SidelobePeak map_sidelobe(const RadiatingArray& array, const UvMap& m, ScanAngle
 
 }  // namespace
 
+void add_port_balance(BeamFigures& f, const PortPowerBalance& balance) {
+  f.accepted_share = balance.accepted_share();
+  f.realized_gain_db = realized_gain_db(f.directivity, balance);
+}
+
 double RadiatingArray::power(const pattern::Direction& d) const {
   const numeric::Complex s = pattern::array_sum(layout->radiating(currents), d.u, d.v, d.w);
   return power_of(ElementPattern::array_field(element.field(d), s));

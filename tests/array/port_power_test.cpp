@@ -13,6 +13,7 @@
 
 #include "analysis_fixtures.hpp"
 #include "array/active_reflection.hpp"
+#include "array/beam_figures.hpp"
 #include "array/excitation.hpp"
 #include "patch_array_fixtures.hpp"
 
@@ -104,6 +105,12 @@ TEST(PortPower, RealizedGainOfAUniformPeriodicArrayIsDirectivityTimesOneMinusGam
     EXPECT_NEAR(*p.accepted_share(), 1.0 - std::norm(gamma), 2e-5) << "sin theta " << s;
     const double directivity = 150.0;
     EXPECT_NEAR(array::realized_gain_db(directivity, p), 10.0 * std::log10(directivity * (1.0 - std::norm(gamma))), 1e-4);
+    // The beam figures carry it beside D.
+    array::BeamFigures f;
+    f.directivity = directivity;
+    array::add_port_balance(f, array::port_power_balance(net.ymut(), x, {}));
+    EXPECT_NEAR(*f.accepted_share, 1.0 - std::norm(gamma), 2e-5);
+    EXPECT_NEAR(f.realized_gain_db, 10.0 * std::log10(directivity * (1.0 - std::norm(gamma))), 1e-4);
     // And the same Gamma from the active reflection of element 1.
     const array::ReflectionSweep sweep = array::active_reflection(layout, net, std::vector{scan}, {});
     EXPECT_NEAR(std::abs(to_std(sweep.at(0, 1))), std::abs(gamma), 2e-5) << "sin theta " << s;

@@ -20,8 +20,9 @@
 //   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
 //   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
 //   embedded_patterns.svg  the same curves (format "svg")
-//   beam_figures.csv direction, theta, phi, directivity, efficiency, gain, beamwidths,
-//                    sidelobes, grating lobes                          .npy float32 (directions, 13)
+//   beam_figures.csv direction, theta, phi, directivity, efficiency, D x efficiency, beamwidths,
+//                    sidelobes, grating lobes, realized gain, accepted share, sidelobe besides grating lobes
+//                                                                      .npy float32 (directions, 16)
 //   monte_carlo.csv  direction, theta, phi, figure, nominal, mean, sd, min, 10 %, median,
 //                    90 %, max                                         .npy float32 (directions, 4, 8)
 //   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, gain, directivity,

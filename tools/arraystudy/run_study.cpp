@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "array/admittance.hpp"
 #include "array/beam_figures.hpp"
+#include "array/passivity.hpp"
 #include "array_analyses.hpp"
 #include "driver/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
@@ -81,6 +83,29 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
     pattern::evaluate_directions(in.model, in.excitation, survey.code, directions, db, degrees, study.threads);
   }
   out.survey(s, text, inner, outer, db, degrees);
+}
+
+// The passivity of the array's network and the power the far field carries against the
+// power the network accepts, broadside: figures in the progress notes, and a network that
+// is not passive warned of even in a quiet run.
+void check_network_power(const numeric::ComplexMatrix& y, int n, const array::ArrayLayout& layout,
+                         const files::CurrentModel& model, CoupledSolver& solver, int threads, Progress& progress) {
+  const array::NetworkPassivity p = array::network_passivity(y, n, threads);
+  const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
+  std::vector<numeric::Complex> x(b.size());
+  solver.solve(b, x, 1);
+  array::FigureOptions options;
+  options.threads = threads;
+  const array::PowerAgreement a =
+      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, y, options);
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "network: smallest over largest eigenvalue of the Hermitian part of its admittance %.4g%s; far field "
+                "over network power at broadside %.4f dB",
+                p.figure(), p.exact ? "" : " (Lanczos estimate)", a.ratio_db());
+  progress.note(text);
+  if (const std::optional<std::string> warning = array::passivity_warning(p))
+    std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
 }
 
 }  // namespace
@@ -168,6 +193,7 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   array::element_positions(array, pos_x, pos_y, pos_z);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  if (matrix) check_network_power(matrix->y, n, layout, fill.model, *solver, study.threads, progress);
 
   progress.begin("scan directions");
   const std::size_t total = study.scan.directions.size();
@@ -212,8 +238,10 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
         figure_options.threads = study.threads;
         figure_options.sidelobe_map = figures->sidelobe_map;
         const ScanDirection& dir = study.scan.directions[k];
-        out.beam_figures(array::beam_figures({&layout, element_pattern(figures->element, fill.model), xd},
-                                             {dir.theta, dir.phi}, eff, figure_options));
+        array::BeamFigures f = array::beam_figures({&layout, element_pattern(figures->element, fill.model), xd},
+                                                   {dir.theta, dir.phi}, eff, figure_options);
+        if (matrix) array::add_port_balance(f, array::port_power_balance(matrix->y, xd, {}));
+        out.beam_figures(f);
       }
       const float root = std::sqrt(eff);
       for (numeric::Complex& xi : xd) xi = xi * root;

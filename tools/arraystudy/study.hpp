@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/element_model.hpp"
 #include "../mkarray/lattice.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"

@@ -32,7 +32,9 @@
 //                           network_accepted_power
 //   passivity.hpp           NetworkPassivity, network_passivity, passivity_warning, PowerAgreement,
 //                           power_agreement
-//   scattering.hpp          scattering_matrix (the array's own N-port, S11 = 0 alone)
+//   infinite_array.hpp      InfiniteArray (an element of an endless lattice against scan: active
+//                           admittance, Gamma, VSWR, Floquet modes), planar_lattice,
+//                           onset_circle_centres; lattice_sum.hpp, radiated_self_admittance.hpp
 //   array_errors.hpp        ErrorModel, perturbed_coefficients, distribution_of, excitation_figures,
 //                           monte_carlo
 //
@@ -51,7 +53,8 @@
 #include "array/excitation.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/hemisphere_quadrature.hpp"
+#include "array/infinite_array.hpp"
+#include "array/radiated_self_admittance.hpp"
 #include "array/passivity.hpp"
 #include "array/port_power.hpp"
 #include "array/reference_admittance.hpp"
-#include "array/scattering.hpp"

@@ -2,7 +2,7 @@
 // admittance: a lone element reads S11 = 0, the pair [[2, m], [m, 2]] by hand, the active
 // reflection of a filled 4 x 4 array from S against the project's own, and the largest
 // singular value of S at most 1 exactly when the network is passive.
-#include "array/scattering.hpp"
+#include "numeric/scattering.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using C = std::complex<double>;
 TEST(Scattering, LoneElementIsMatched) {
   numeric::ComplexMatrix y(1);
   y(1, 1) = {2.0f, 0.0f};
-  EXPECT_EQ(array::scattering_matrix(y, 1)[0], C(0.0, 0.0));
+  EXPECT_EQ(numeric::scattering_matrix(y, 1)[0], C(0.0, 0.0));
 }
 
 TEST(Scattering, PairMatchesTheHandSolution) {
@@ -29,7 +29,7 @@ TEST(Scattering, PairMatchesTheHandSolution) {
   numeric::ComplexMatrix y(2);
   y(1, 1) = y(2, 2) = {2.0f, 0.0f};
   y(1, 2) = y(2, 1) = {0.3f, -0.4f};
-  const std::vector<C> s = array::scattering_matrix(y, 2);
+  const std::vector<C> s = numeric::scattering_matrix(y, 2);
   const C det = 4.0 - m * m;
   // m in single precision: 0.3f and -0.4f differ from 0.3, -0.4 by about 1e-8.
   EXPECT_NEAR(std::abs(s[0] - m * m / det), 0.0, 1e-7);
@@ -43,7 +43,7 @@ TEST(Scattering, ActiveReflectionFromSIsTheProjectsOwn) {
   // Incident waves a = b/2 of the matched sources: Gamma_n = (S a)_n / a_n.
   patch_array_fixtures::PatchArray a(4, 4, 0.5, 0.5, patch_array_fixtures::square_patch(4));
   const int n = a.layout.size();
-  const std::vector<C> s = array::scattering_matrix(a.network->ymut(), n);
+  const std::vector<C> s = numeric::scattering_matrix(a.network->ymut(), n);
   const std::vector<array::ScanAngle> scans = {{0.0f, 0.0f}, {30.0f, 45.0f}, {60.0f, 90.0f}};
   const array::ReflectionSweep sweep = array::active_reflection(a.layout, *a.network, scans, {});
   for (std::size_t k = 0; k < scans.size(); ++k) {
@@ -72,7 +72,7 @@ TEST(Scattering, SingularValuesExceedOneExactlyWhenTheNetworkIsNotPassive) {
     array::ElementParameters e = patch_array_fixtures::square_patch(4);
     e.conductance = conductance;
     patch_array_fixtures::PatchArray a(8, 8, 0.5, 0.5, e);
-    const double sigma = largest_singular_value(array::scattering_matrix(a.network->ymut(), 64), 64);
+    const double sigma = largest_singular_value(numeric::scattering_matrix(a.network->ymut(), 64), 64);
     const bool passive = array::network_passivity(a.network->ymut(), 64).passive();
     if (passive) {
       EXPECT_LE(sigma, 1.0 + 1e-5);

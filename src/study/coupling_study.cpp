@@ -320,8 +320,8 @@ std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network
   array::solve_coupled(factorised_matrix(), b, x);
   array::FigureOptions options;
   options.threads = threads;
-  return {array::network_passivity(ymut_, n_, threads),
-          array::power_agreement({&l, element_pattern(element), x}, ymut_, options)};
+  return {array::network_passivity(*ymut_, n_, threads),
+          array::power_agreement({&l, element_pattern(element), x}, *ymut_, options)};
 }
 
 array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
@@ -330,7 +330,7 @@ array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Comple
   check_currents(currents);
   const array::ArrayLayout l = layout(0);
   array::BeamFigures f = array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
-  array::add_port_balance(f, array::port_power_balance(ymut_, currents, {}));
+  array::add_port_balance(f, array::port_power_balance(*ymut_, currents, {}));
   return f;
 }
 

@@ -138,7 +138,7 @@ TEST(ArrayStudy, TouchstoneFileIsTheMatrixVeskanSavesAtTheOperatingFrequency) {
   EXPECT_TRUE(contains(written.substr(0, written.find('\n')), "s.toml")) << written.substr(0, 200);
   EXPECT_EQ(after_first_line(written), after_first_line(expected));
   // The frequency column: 10 GHz times 1.1.
-  const std::size_t option = written.find("# GHZ Y RI R 1\n");
+  const std::size_t option = written.find("# GHZ S RI R 1\n");
   ASSERT_NE(option, std::string::npos);
   EXPECT_NEAR(std::stod(written.substr(option + 15)), 11.0, 1e-5);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/study.txt")));

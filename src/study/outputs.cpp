@@ -232,8 +232,8 @@ namespace {
 constexpr const char* kBeamColumns =
     "directivity,directivity_dbi,efficiency,gain_dbi,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,"
     "peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,scan_plane_sidelobe_db,cross_plane_sidelobe_db,"
-    "grating_lobes,grating_onset_deg";
-constexpr std::size_t kBeamValues = 13;
+    "grating_lobes,grating_onset_deg,realized_gain_dbi,accepted_share,peak_sidelobe_besides_grating_db";
+constexpr std::size_t kBeamValues = 16;
 
 // The figures of the Monte-Carlo statistics, in their order in the files.
 constexpr std::size_t kTrialFigures = 4;
@@ -262,10 +262,13 @@ void StudyOutputs::open_array_tables() {
     beam_figures_ = open_table(
         "beam_figures",
         "figures of the beam of each scan direction: directivity (power ratio and dBi), coupled efficiency (power "
-        "ratio), gain (dBi), half-power beamwidths in the plane of scan and across it (NaN: no half-power point), the "
-        "peak sidelobe relative to the beam peak over the hemisphere (with its direction) and in the two planes "
-        "(-Infinity: no sidelobe), the number of grating lobes in visible space and the scan theta at which the first "
-        "enters in the plane of scan (NaN: none before 90)",
+        "ratio), directivity times the coupled efficiency (dBi, column gain_dbi; not a gain: the coupled efficiency "
+        "ignores the current phases and can exceed 1), half-power beamwidths in the plane of scan and across it (NaN: "
+        "no half-power point), the peak sidelobe relative to the beam peak over the hemisphere (with its direction) "
+        "and in the two planes, every lobe but the main beam counted (-Infinity: no sidelobe), the number of grating "
+        "lobes in visible space and the scan theta at which the first enters in the plane of scan (NaN: none before "
+        "90), the realized gain D (1 - sum|b|^2/sum|a|^2) from the power balance at the ports and that accepted share "
+        "(NaN without the whole matrix), and the peak sidelobe besides the grating lobes",
         direction_columns() + "," + kBeamColumns, NpyFile::Type::float32,
         {directions_computed(a.beam_figures->directions, dirs), kBeamValues});
   }
@@ -308,7 +311,10 @@ void StudyOutputs::beam_figures(const array::BeamFigures& f) {
                                      static_cast<float>(f.plane_sidelobe[0].level_db),
                                      static_cast<float>(f.plane_sidelobe[1].level_db),
                                      static_cast<float>(f.grating_lobes.size()),
-                                     f.grating_onset_deg.value_or(nan)};
+                                     f.grating_onset_deg.value_or(nan),
+                                     static_cast<float>(f.realized_gain_db),
+                                     f.accepted_share ? static_cast<float>(*f.accepted_share) : nan,
+                                     static_cast<float>(f.sidelobe_besides_grating.level_db)};
   if (beam_figures_.csv) beam_figures_.csv->put(direction_lead(k_) + joined(values) + "\n");
   if (beam_figures_.npy) beam_figures_.npy->put(values);
 }
@@ -520,7 +526,7 @@ void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float f
   if (!study_.outputs.touchstone) return;
   const tools::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
   // Written as it is made: the text of a large matrix is many times the matrix.
-  files::OutputFile out(path("admittance" + tools::touchstone::extension(n_)));
+  files::OutputFile out(path("network" + tools::touchstone::extension(n_)));
   tools::touchstone::write(out.stream(), ymut, n_, d);
   out.commit();
 }

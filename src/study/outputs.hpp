@@ -9,7 +9,7 @@
 //   survey<s>.csv    direction, theta, phi, inner, outer, dB, phase       survey<s>.npy float32 (directions, points, 4)
 //   cut<c>_d<k>.svg, survey<s>_d<k>.svg   pictures as pattern2svg draws them (format "svg")
 //   admittance.csv   theta, re, im of the active admittance sweep         admittance.npy float32 (angles, 3)
-//   admittance.s<N>p the mutual admittance matrix at the operating frequency, as arraydump
+//   network.s<N>p    the array's own N-port as S-parameters at the operating frequency, as arraydump
 //                    --touchstone writes it (format "touchstone")
 // and of the array analyses:
 //   active_reflection.csv  direction, theta, phi, element, Gamma (re, im, modulus), VSWR
@@ -20,8 +20,9 @@
 //   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
 //   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
 //   embedded_patterns.svg  the same curves (format "svg")
-//   beam_figures.csv direction, theta, phi, directivity, efficiency, gain, beamwidths,
-//                    sidelobes, grating lobes                          .npy float32 (directions, 13)
+//   beam_figures.csv direction, theta, phi, directivity, efficiency, D x efficiency, beamwidths,
+//                    sidelobes, grating lobes, realized gain, accepted share, sidelobe besides grating lobes
+//                                                                      .npy float32 (directions, 16)
 //   monte_carlo.csv  direction, theta, phi, figure, nominal, mean, sd, min, 10 %, median,
 //                    90 %, max                                         .npy float32 (directions, 4, 8)
 //   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, gain, directivity,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/element_model.hpp"
 #include "layout/lattice.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
@@ -35,6 +36,8 @@ struct Element {
   int points_per_edge = 0;
   float ratio_db = 0.0f;
   float fnorm = 1.0f;        // normalised frequency
+  // "closed_form" (the programs' conductance) or "radiated" (the power-consistent element).
+  coupling::SelfConductance conductance = coupling::SelfConductance::closed_form;
 };
 
 struct ScanDirection {
@@ -192,7 +195,7 @@ struct Outputs {
   bool npy = false;
   bool report = true;  // the report's listings in the programs' layout (study.txt)
   bool svg = false;
-  bool touchstone = false;  // the admittance matrix at the operating frequency (admittance.s<N>p)
+  bool touchstone = false;  // the array's own N-port as S-parameters at the operating frequency (network.s<N>p)
 };
 
 // A factors file (files/factors_file.hpp) the study's matrix and factors are saved to, or

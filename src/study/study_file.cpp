@@ -225,7 +225,7 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
 
 Element read_element(const Reader& r, const toml::table& t) {
   r.only(t, "[element]", {"model", "length", "width", "unit", "pol", "points_per_edge", "ratio_db",
-                          "normalised_frequency"});
+                          "normalised_frequency", "self_conductance"});
   Element e;
   const std::string model = r.text(t, "[element]", "model", std::nullopt);
   if (model == "edge_pair") e.rect_patch = false;
@@ -251,6 +251,11 @@ Element read_element(const Reader& r, const toml::table& t) {
   e.ratio_db = static_cast<float>(r.number(t, "[element]", "ratio_db", 0.0));
   e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", 1.0));
   if (!(e.fnorm > 0.0f)) r.fail("[element] normalised_frequency", t.get("normalised_frequency"), "must be above 0");
+  const std::string conductance = r.text(t, "[element]", "self_conductance", "closed_form");
+  if (conductance == "radiated") e.conductance = coupling::SelfConductance::radiated;
+  else if (conductance != "closed_form")
+    r.fail("[element] self_conductance", t.get("self_conductance"),
+           "must be \"closed_form\" (the model's own, as the programs) or \"radiated\" (power-consistent)");
   return e;
 }
 

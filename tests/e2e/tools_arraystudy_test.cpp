@@ -105,7 +105,7 @@ TEST(ArrayStudy, ListingsAreVeskansByteForByteFromTheFileAndFromTheSameLattice) 
 }
 
 // The matrix veskan saves, turned into Touchstone by arraydump with the array's frequency,
-// is the study's admittance.s64p line for line after the first (which names the source),
+// is the study's network.s64p line for line after the first (which names the source),
 // at a normalised frequency other than 1 so that the operating frequency is the product.
 TEST(ArrayStudy, TouchstoneFileIsTheMatrixVeskanSavesAtTheOperatingFrequency) {
   ScratchDir dir;
@@ -132,13 +132,13 @@ TEST(ArrayStudy, TouchstoneFileIsTheMatrixVeskanSavesAtTheOperatingFrequency) {
   write_text(dir.file("s.toml"), study);
   const e2e::RunResult r = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string written = read_text(dir.file("out/admittance.s64p"));
+  const std::string written = read_text(dir.file("out/network.s64p"));
   const std::string expected = read_text(dir.file("veskan.s64p"));
   const auto after_first_line = [](const std::string& t) { return t.substr(t.find('\n') + 1); };
   EXPECT_TRUE(contains(written.substr(0, written.find('\n')), "s.toml")) << written.substr(0, 200);
   EXPECT_EQ(after_first_line(written), after_first_line(expected));
   // The frequency column: 10 GHz times 1.1.
-  const std::size_t option = written.find("# GHZ Y RI R 1\n");
+  const std::size_t option = written.find("# GHZ S RI R 1\n");
   ASSERT_NE(option, std::string::npos);
   EXPECT_NEAR(std::stod(written.substr(option + 15)), 11.0, 1e-5);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/study.txt")));
@@ -264,7 +264,9 @@ CsvTable read_csv(const std::string& name) {
   return t;
 }
 
-// The 2 x 2 matrix of a pair from the study's Touchstone file (two ports: 11 21 12 22).
+// The 2 x 2 matrix YMUT of a pair from the study's Touchstone file of S-parameters (two
+// ports: 11 21 12 22): S = 2 YMUT^-1 - I against the matched element, so
+// YMUT = 2 (I + S)^-1, the 2 x 2 inverse by hand.
 struct PairMatrix {
   C y11, y21, y12, y22;
 };
@@ -277,7 +279,9 @@ PairMatrix read_pair_matrix(const std::string& name) {
   double f = 0, v[8] = {};
   values >> f;
   for (double& x : v) values >> x;
-  return {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
+  const C s11(v[0], v[1]), s21(v[2], v[3]), s12(v[4], v[5]), s22(v[6], v[7]);
+  const C det = (1.0 + s11) * (1.0 + s22) - s12 * s21;
+  return {2.0 * (1.0 + s22) / det, -2.0 * s21 / det, -2.0 * s12 / det, 2.0 * (1.0 + s11) / det};
 }
 
 // A pair of veskan's patches side by side along x, `dx` wavelengths apart at 10 GHz (element
@@ -325,7 +329,7 @@ TEST(ArrayStudy, ActiveReflectionOfAPairIsTheHandSolutionOfItsAdmittanceMatrix) 
                           "[analyses.active_reflection]\n" + c.keys, "[\"csv\", \"touchstone\", \"svg\"]"));
     const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
-    const PairMatrix y = read_pair_matrix(dir.file("out/admittance.s2p"));
+    const PairMatrix y = read_pair_matrix(dir.file("out/network.s2p"));
     const auto active = [&](const std::array<C, 2>& x, int m) {
       return m == 1 ? y.y11 / 2.0 + y.y21 * x[1] / x[0] : y.y22 / 2.0 + y.y12 * x[0] / x[1];
     };
@@ -469,7 +473,7 @@ directions = [1])",
                                             "[\"csv\", \"touchstone\"]"));
   const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const PairMatrix y = read_pair_matrix(dir.file("out/admittance.s2p"));
+  const PairMatrix y = read_pair_matrix(dir.file("out/network.s2p"));
   const CsvTable currents = read_csv(dir.file("out/currents.csv"));
   const CsvTable efficiency = read_csv(dir.file("out/efficiency.csv"));
   const CsvTable figures = read_csv(dir.file("out/beam_figures.csv"));

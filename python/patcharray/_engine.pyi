@@ -11,6 +11,8 @@ import numpy as np
 Progress = Optional[Callable[[int, int], None]]
 Range = Tuple[float, float, float]
 
+__version__: str  # the version of the programs and tools this engine was built with
+
 class FileError(OSError):
     """A file refused by the programs' readers (missing, short, out of range); the message
     names the file and the problem."""
@@ -34,6 +36,7 @@ def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: st
 def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
+NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str) -> str: ...

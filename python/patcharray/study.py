@@ -37,9 +37,10 @@ OUTPUTS: Dict[str, int] = {
 }
 
 # The efficiency modes of the scan stage.
-EFFICIENCY: Dict[str, int] = {"none": 0, "uniform": 1, "tapered": 2}
+# The names come from the study layer's tables, which every front end shares.
+EFFICIENCY: Dict[str, int] = dict(_engine.NAMES["efficiency_modes"])
 
-SURVEYS = ("conic", "great_circle", "az_over_el", "el_over_az", "az_and_el", "uv")
+SURVEYS = tuple(_engine.NAMES["survey_kinds"])
 
 
 def _code(output: Union[int, str]) -> int:

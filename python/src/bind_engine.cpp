@@ -39,12 +39,7 @@ pattern::SurveyRange range_of(const std::tuple<float, float, float>& r) {
 }
 
 pattern::SurveyKind survey_kind(const std::string& kind) {
-  if (kind == "conic") return pattern::SurveyKind::conic;
-  if (kind == "great_circle") return pattern::SurveyKind::great_circle;
-  if (kind == "az_over_el") return pattern::SurveyKind::az_over_el;
-  if (kind == "el_over_az") return pattern::SurveyKind::el_over_az;
-  if (kind == "az_and_el") return pattern::SurveyKind::az_and_el;
-  if (kind == "uv") return pattern::SurveyKind::uv;
+  if (const auto named = study::find_name(study::kSurveyKinds, kind)) return *named;
   throw std::invalid_argument("survey kinds are conic, great_circle, az_over_el, el_over_az, az_and_el and uv, not '" +
                               kind + "'");
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "study/names.hpp"
 #include "study/run_study.hpp"
 #include "study/study.hpp"
 
@@ -39,7 +40,22 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
 
 }  // namespace
 
+// The names of a table, in its order.
+template <class Table>
+py::list names_of(const Table& table) {
+  py::list names;
+  for (const auto& entry : table) names.append(std::string(entry.name));
+  return names;
+}
+
 void bind_study(py::module_& m) {
+  py::dict names;
+  names["survey_kinds"] = names_of(study::kSurveyKinds);
+  names["element_patterns"] = names_of(study::kElementPatterns);
+  py::dict efficiency;
+  for (const auto& entry : study::kEfficiencyModes) efficiency[py::str(std::string(entry.name))] = entry.value;
+  names["efficiency_modes"] = efficiency;
+  m.attr("NAMES") = names;
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage.");
 }

@@ -97,3 +97,21 @@ def test_study_file_beyond_1024_elements(tmp_path):
     assert currents.size == 1056
     np.testing.assert_allclose(np.abs(currents), 1.0 / np.sqrt(1056.0), rtol=1e-6)
     np.testing.assert_allclose(np.angle(currents), 0.0, atol=1e-6)
+
+
+@pytest.mark.parametrize("kind", pa.SURVEYS)
+def test_every_survey_kind_of_the_table_is_taken_by_the_study_file(tmp_path, kind):
+    # The study file and the package read one table: each of its names runs, and the
+    # survey has the grid asked for: 9 x 9 points of each of the 2 scan directions.
+    (tmp_path / "s.toml").write_text(SMALL_STUDY.replace('kind = "uv"', f'kind = "{kind}"')
+                                     .replace('formats = ["csv", "npy", "report", "svg", "touchstone"]',
+                                              'formats = ["npy"]'))
+    pa.run_study_file(str(tmp_path / "s.toml"))
+    assert np.load(tmp_path / "out" / "survey1.npy").shape[:2] == (2, 81)
+
+
+def test_names_outside_the_tables_are_refused_with_the_tables_names(tmp_path):
+    assert pa.EFFICIENCY == {"none": 0, "uniform": 1, "tapered": 2}
+    (tmp_path / "s.toml").write_text(SMALL_STUDY.replace('kind = "uv"', 'kind = "spiral"'))
+    with pytest.raises(ValueError, match="conic, great_circle, az_over_el, el_over_az, az_and_el or uv"):
+        pa.run_study_file(str(tmp_path / "s.toml"))

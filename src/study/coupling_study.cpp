@@ -279,9 +279,13 @@ array::CoupledNetwork CouplingStudy::network() const {
 }
 
 array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
-  if (element == "model") return array::ElementPattern::of_model(model_);
-  if (element == "isotropic") return array::ElementPattern::isotropic();
-  if (element == "cosine") return array::ElementPattern::cosine();
+  if (const auto kind = find_name(kElementPatterns, element)) {
+    switch (*kind) {
+      case ElementKind::model: return array::ElementPattern::of_model(model_);
+      case ElementKind::isotropic: return array::ElementPattern::isotropic();
+      case ElementKind::cosine: return array::ElementPattern::cosine();
+    }
+  }
   throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + element + "'");
 }
 

@@ -17,6 +17,7 @@
 #include "files/files.hpp"
 #include "numeric/numeric.hpp"
 #include "pattern/pattern.hpp"
+#include "study/names.hpp"
 
 namespace study {
 

@@ -12,6 +12,7 @@
 #include "layout/lattice.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
+#include "study/names.hpp"
 
 namespace study {
 
@@ -88,10 +89,9 @@ struct AdmittanceSweep {
   pattern::SurveyRange theta;
 };
 
-// The element pattern the array analyses radiate with: the element current model of the
-// study's element, or an ideal element for checks against array theory (isotropic, or
-// the cosine element of a large matched array).
-enum class ElementKind { model, isotropic, cosine };
+// The element pattern the array analyses radiate with (ElementKind, names.hpp): the element
+// current model of the study's element, or an ideal element for checks against array
+// theory (isotropic, or the cosine element of a large matched array).
 
 // The admittance the active reflection is measured against.
 struct ReflectionReference {

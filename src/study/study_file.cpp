@@ -101,22 +101,30 @@ class Reader {
     return r;
   }
 
-  // `directions`: a list of scan direction numbers (from 1), checked against the scan
-  // once it is read.
+  // `directions`: a list of scan directions, each a number (from 1, in the order of the
+  // scan) or a [theta, phi] pair in degrees naming the scan direction it equals (within
+  // 0.001 deg). Numbers are checked against the scan once it is read.
   std::vector<int> direction_numbers(const toml::table& t, std::string_view where) const {
+    static constexpr std::string_view kWhat = "must be a list of scan directions: numbers from 1 or [theta, phi]";
     std::vector<int> numbers;
     const toml::node* n = t.get("directions");
     if (!n) return numbers;
     const toml::array* list = n->as_array();
-    if (!list || list->empty()) fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+    if (!list || list->empty()) fail(key(where, "directions"), n, kWhat);
     for (const toml::node& d : *list) {
+      if (d.is_array()) {
+        numbers.push_back(direction_named_by_angle(d, where));
+        continue;
+      }
       const auto v = d.value_exact<std::int64_t>();
-      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
-        fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+      if (!v || *v < 1 || *v > std::numeric_limits<int>::max()) fail(key(where, "directions"), n, kWhat);
       numbers.push_back(static_cast<int>(*v));
     }
     return numbers;
   }
+
+  // The scan directions the pairs of `directions` are looked up in (read before the analyses).
+  void set_scan(const std::vector<ScanDirection>& directions) { scan_ = &directions; }
 
   // `k`: a list of element numbers (from 1), checked against the array once it is built.
   std::vector<int> element_numbers(const toml::table& t, std::string_view where, std::string_view k) const {
@@ -145,6 +153,19 @@ class Reader {
   const std::string& file() const { return file_; }
 
  private:
+  // The number (from 1) of the scan direction equal to the pair `d`, [theta, phi] degrees.
+  int direction_named_by_angle(const toml::node& d, std::string_view where) const {
+    const toml::array& pair = *d.as_array();
+    const auto theta = pair.size() == 2 ? pair[0].value<double>() : std::nullopt;
+    const auto phi = pair.size() == 2 ? pair[1].value<double>() : std::nullopt;
+    if (!theta || !phi) fail(key(where, "directions"), &d, "a direction by angle is [theta, phi] in degrees");
+    for (std::size_t k = 0; scan_ && k < scan_->size(); ++k)
+      if (std::fabs((*scan_)[k].theta - *theta) <= 1e-3 && std::fabs((*scan_)[k].phi - *phi) <= 1e-3)
+        return static_cast<int>(k + 1);
+    fail(key(where, "directions"), &d, "is not one of the scan directions of [scan]");
+  }
+
+  const std::vector<ScanDirection>* scan_ = nullptr;
   static std::string shown(const toml::node& n) {
     std::ostringstream s;
     n.visit([&s](const auto& v) { s << v; });
@@ -279,13 +300,7 @@ Survey read_survey(const Reader& r, const toml::table& t) {
   r.only(t, "[[analyses.surveys]]", {"kind", "inner", "outer", "code", "labels", "directions"});
   Survey s;
   const std::string kind = r.text(t, "[[analyses.surveys]]", "kind", std::nullopt);
-  using K = pattern::SurveyKind;
-  if (kind == "conic") s.kind = K::conic;
-  else if (kind == "great_circle") s.kind = K::great_circle;
-  else if (kind == "az_over_el") s.kind = K::az_over_el;
-  else if (kind == "el_over_az") s.kind = K::el_over_az;
-  else if (kind == "az_and_el") s.kind = K::az_and_el;
-  else if (kind == "uv") s.kind = K::uv;
+  if (const auto named = find_name(kSurveyKinds, kind)) s.kind = *named;
   else
     r.fail("[[analyses.surveys]] kind", t.get("kind"),
            "must be conic, great_circle, az_over_el, el_over_az, az_and_el or uv");
@@ -314,9 +329,7 @@ std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_v
 
 ElementKind element_kind(const Reader& r, const toml::table& t, std::string_view where) {
   const std::string kind = r.text(t, where, "element", "model");
-  if (kind == "model") return ElementKind::model;
-  if (kind == "isotropic") return ElementKind::isotropic;
-  if (kind == "cosine") return ElementKind::cosine;
+  if (const auto named = find_name(kElementPatterns, kind)) return *named;
   r.fail(Reader::key(where, "element"), t.get("element"),
          "must be model (the element current model), isotropic or cosine");
 }
@@ -418,9 +431,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", false);
   const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
-  if (eff == "none") a.efficiency_mode = 0;
-  else if (eff == "uniform") a.efficiency_mode = 1;
-  else if (eff == "tapered") a.efficiency_mode = 2;
+  if (const auto named = find_name(kEfficiencyModes, eff)) a.efficiency_mode = *named;
   else r.fail("[analyses] efficiency", t.get("efficiency"), "must be none, uniform or tapered");
   a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
   a.surveys = read_list<Survey>(r, t, "surveys", read_survey);
@@ -485,7 +496,7 @@ Study read_study(const std::string& path) {
     text << path << ": line " << e.source().begin.line << ": " << e.description();
     throw StudyError(text.str());
   }
-  const Reader r(path, root);
+  Reader r(path, root);
   r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "matrix", "threads"});
   Study s;
   s.file = path;
@@ -498,6 +509,7 @@ Study read_study(const std::string& path) {
   const toml::table* scan = r.table("scan");
   if (!scan) r.fail("[scan]", nullptr, "is missing");
   s.scan = read_scan(r, *scan);
+  r.set_scan(s.scan.directions);
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
   if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);

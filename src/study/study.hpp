@@ -159,9 +159,9 @@ struct Analyses {
   std::optional<MonteCarlo> monte_carlo;
 };
 
-// The [analyses] keys of `a` that read the whole admittance matrix, which a solver spread
-// over several machines does not hold ("efficiency, monte_carlo"); empty when none does.
-// The beam figures read only the currents.
+// The [analyses] keys of `a` that read the admittance matrix ("efficiency, monte_carlo");
+// empty when none does. The beam figures read only the currents. (A solver spread over
+// several machines answers all of them; only the Touchstone export needs the whole matrix.)
 inline std::string whole_matrix_analyses(const Analyses& a) {
   std::string keys;
   const auto add = [&keys](bool asked, const char* key) {

@@ -248,6 +248,11 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     if (a.monte_carlo) monte_carlo_of_study(in, out);
     times.analyses = progress.end();
   }
+  if (a.infinite_array) {
+    progress.begin("infinite array");
+    infinite_array_of_study(study, layout, array.frequency_ghz(), out);
+    times.analyses += progress.end();
+  }
   out.finish();
   return times;
 }

@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 
 # The programs the demonstration runs; `make demo` builds these alone.
-DEMO_TARGETS := veskan mkarray hpgl2svg pattern2svg runreport
+DEMO_TARGETS := veskan mkarray arrayscan hpgl2svg pattern2svg runreport
 # Every program and tool that lands in the build folder; `make tools` builds these.
 PROGRAMS := veskan vorkan arraydump arrayscan arraystudy hpgl2svg mkarray pattern2svg runreport
 
@@ -40,13 +40,15 @@ DEMO_CHECKS := $(BUILD_CHECKS) \
 	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin";
 
 # The Python package: Python's headers and pybind11 to build it, NumPy to use it, and
-# setuptools, pip and venv to install it with pip (pyproject.toml), all for Debian's python3.
+# setuptools, wheel, pip and venv to install it with pip (pyproject.toml), all for Debian's
+# python3.
 PYTHON ?= /usr/bin/python3
 PYTHON_CHECKS := \
 	[ -f /usr/include/pybind11/pybind11.h ] || missing="$$missing pybind11-dev"; \
 	ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing="$$missing python3-dev"; \
 	$(PYTHON) -c "import numpy" >/dev/null 2>&1 || missing="$$missing python3-numpy"; \
 	$(PYTHON) -c "import setuptools" >/dev/null 2>&1 || missing="$$missing python3-setuptools"; \
+	$(PYTHON) -c "import wheel" >/dev/null 2>&1 || missing="$$missing python3-wheel"; \
 	$(PYTHON) -c "import pip" >/dev/null 2>&1 || missing="$$missing python3-pip"; \
 	$(PYTHON) -c "import ensurepip" >/dev/null 2>&1 || missing="$$missing python3-venv";
 

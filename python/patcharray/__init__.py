@@ -17,7 +17,7 @@ with the programs' message. Angles in degrees, positions in radians at the file
 frequency, patch dimensions in the Element's units, frequencies in GHz.
 """
 
-from ._engine import FileError, run_study_file
+from ._engine import FileError, __version__, run_study_file
 from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
 from .infinite import SELF_TERMS, InfiniteArray, infinite_array
@@ -27,7 +27,8 @@ from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflectio
                     ScanSweep, Survey, TrialFigures)
 
 __all__ = [
-    "FileError", "run_study_file", "ArrayDefinition", "lattice", "read_array", "taper_weights", "write_array",
+    "__version__", "FileError", "run_study_file", "ArrayDefinition", "lattice", "read_array", "taper_weights",
+    "write_array",
     "touchstone_text", "write_currents_csv", "write_table_csv", "write_touchstone",
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",

@@ -11,6 +11,8 @@ import numpy as np
 Progress = Optional[Callable[[int, int], None]]
 Range = Tuple[float, float, float]
 
+__version__: str  # the version of the programs and tools this engine was built with
+
 class FileError(OSError):
     """A file refused by the programs' readers (missing, short, out of range); the message
     names the file and the problem."""

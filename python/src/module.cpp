@@ -5,12 +5,14 @@
 
 #include "files/text_input.hpp"
 #include "files/fatal_error.hpp"
+#include "patcharray_version.hpp"
 #include "study/study.hpp"
 
 namespace py = pybind11;
 
 PYBIND11_MODULE(_engine, m) {
   m.doc() = "The patch-array engine of veskan and vorkan (use the patcharray package).";
+  m.attr("__version__") = std::string(pa::kVersion);
   static py::exception<files::FatalError> file_error(m, "FileError", PyExc_OSError);
   py::register_exception_translator([](std::exception_ptr p) {
     try {

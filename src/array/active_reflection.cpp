@@ -17,7 +17,7 @@ constexpr double kRadToDeg = 57.29577951308232;
 // Solves the directions in blocks of right-hand sides and hands each block's excitations
 // and currents to `use(first, count, b, x)` (direction first + c at [c * n, c * n + n)).
 template <class Use>
-void solve_directions(const ArrayLayout& layout, const CoupledNetwork& network, std::span<const ScanAngle> scans,
+void solve_directions(const ArrayLayout& layout, const NetworkSolver& network, std::span<const ScanAngle> scans,
                       const ReflectionOptions& options, std::span<const numeric::Complex> coefficients,
                       const Use& use) {
   const std::size_t n = static_cast<std::size_t>(network.size());
@@ -33,70 +33,66 @@ void solve_directions(const ArrayLayout& layout, const CoupledNetwork& network, 
       form_excitation(elements, layout.fnorm, s.theta_deg, s.phi_deg, layout.phase_bits,
                       std::span<numeric::Complex>(b).subspan(c * n, n));
     });
-    solve_coupled(network.matrix(), b, x, static_cast<int>(count), {options.threads});
+    network.solve(b, x, static_cast<int>(count), options.threads);
     use(first, count, std::span<const numeric::Complex>(b), std::span<const numeric::Complex>(x));
   }
-}
-
-bool is_symmetric(const numeric::ComplexMatrix& y, int n) {
-  for (int j = 1; j <= n; ++j)
-    for (int i = j + 1; i <= n; ++i)
-      if (!(y(i, j) == y(j, i))) return false;
-  return true;
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
 
-ReflectionSweep active_reflection(const ArrayLayout& layout, const CoupledNetwork& network,
+ReflectionSweep active_reflection(const ArrayLayout& layout, const NetworkSolver& network,
                                   std::span<const ScanAngle> scans, const ReflectionOptions& options,
                                   std::span<const numeric::Complex> coefficients) {
   const std::size_t n = static_cast<std::size_t>(network.size());
-  const numeric::ComplexMatrix& y = network.ymut();
   ReflectionSweep sweep;
   sweep.scans.assign(scans.begin(), scans.end());
   sweep.elements = network.size();
   sweep.gamma.resize(scans.size() * n);
+  std::vector<numeric::Complex> reference(n);
+  for (std::size_t m = 0; m < n; ++m) reference[m] = options.reference.of_diagonal(network.diagonal(static_cast<int>(m) + 1));
+  std::vector<std::optional<numeric::Complex>> yact;
   solve_directions(layout, network, scans, options, coefficients,
                    [&](std::size_t first, std::size_t count, std::span<const numeric::Complex>,
                        std::span<const numeric::Complex> x) {
-                     numeric::run_parts(count, options.threads, [&](std::size_t c) {
-                       const std::span<const numeric::Complex> xc = x.subspan(c * n, n);
-                       for (std::size_t m = 0; m < n; ++m) {
-                         const int e = static_cast<int>(m) + 1;
-                         const std::optional<numeric::Complex> yact = active_admittance(y, xc, e);
-                         sweep.gamma[(first + c) * n + m] =
-                             yact ? reflection_coefficient(options.reference.of_element(y, e), *yact)
-                                  : numeric::Complex{kNaN, kNaN};
-                       }
-                     });
+                     yact.resize(count * n);
+                     network.active_admittances(x, static_cast<int>(count), yact, options.threads);
+                     for (std::size_t k = 0; k < count * n; ++k)
+                       sweep.gamma[first * n + k] = yact[k] ? reflection_coefficient(reference[k % n], *yact[k])
+                                                            : numeric::Complex{kNaN, kNaN};
                    });
   return sweep;
 }
 
-std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layout, const CoupledNetwork& network,
+std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layout, const NetworkSolver& network,
                                                          std::span<const ScanAngle> scans,
                                                          const ReflectionOptions& options, int centre,
                                                          std::span<const numeric::Complex> coefficients) {
   const std::size_t n = static_cast<std::size_t>(network.size());
-  const numeric::ComplexMatrix& y = network.ymut();
-  const bool symmetric = is_symmetric(y, network.size());
+  const bool symmetric = network.symmetric();
+  std::vector<numeric::Complex> diagonal(n), reference(n);
+  for (std::size_t m = 0; m < n; ++m) {
+    diagonal[m] = network.diagonal(static_cast<int>(m) + 1);
+    reference[m] = options.reference.of_diagonal(diagonal[m]);
+  }
   std::vector<ReflectionSummary> out(scans.size());
+  std::vector<std::optional<numeric::Complex>> general;
   solve_directions(layout, network, scans, options, coefficients,
                    [&](std::size_t first, std::size_t count, std::span<const numeric::Complex> b,
                        std::span<const numeric::Complex> x) {
+                     if (!symmetric) {
+                       general.resize(count * n);
+                       network.active_admittances(x, static_cast<int>(count), general, options.threads);
+                     }
                      numeric::run_parts(count, options.threads, [&](std::size_t c) {
                        const std::span<const numeric::Complex> bc = b.subspan(c * n, n), xc = x.subspan(c * n, n);
                        std::vector<float> magnitude(n);
                        for (std::size_t m = 0; m < n; ++m) {
-                         const int e = static_cast<int>(m) + 1;
                          std::optional<numeric::Complex> yact;
-                         if (!symmetric) yact = active_admittance(y, xc, e);
-                         else if (!(xc[m] == numeric::Complex{0.0f, 0.0f})) yact = bc[m] / xc[m] - y(e, e) / 2.0f;
-                         magnitude[m] =
-                             yact ? numeric::modulus(reflection_coefficient(options.reference.of_element(y, e), *yact))
-                                  : kNaN;
+                         if (!symmetric) yact = general[c * n + m];
+                         else if (!(xc[m] == numeric::Complex{0.0f, 0.0f})) yact = bc[m] / xc[m] - diagonal[m] / 2.0f;
+                         magnitude[m] = yact ? numeric::modulus(reflection_coefficient(reference[m], *yact)) : kNaN;
                        }
                        out[first + c] = summarise_reflection(magnitude, centre);
                      });

@@ -47,7 +47,7 @@ struct ReflectionOptions {
 
 // Gamma of every element for every scan direction (excitation: the layout's feeding
 // coefficients steered to the direction, or `coefficients` when given).
-ReflectionSweep active_reflection(const ArrayLayout& layout, const CoupledNetwork& network,
+ReflectionSweep active_reflection(const ArrayLayout& layout, const NetworkSolver& network,
                                   std::span<const ScanAngle> scans, const ReflectionOptions& options,
                                   std::span<const numeric::Complex> coefficients = {});
 
@@ -57,7 +57,7 @@ ReflectionSweep active_reflection(const ArrayLayout& layout, const CoupledNetwor
 // it), the active admittances follow from YMUT x = b in one pass:
 // Yact(m) = b(m)/x(m) - YMUT(m,m)/2, the same sum as active_admittance's rearranged;
 // otherwise each is active_admittance's.
-std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layout, const CoupledNetwork& network,
+std::vector<ReflectionSummary> active_reflection_summary(const ArrayLayout& layout, const NetworkSolver& network,
                                                          std::span<const ScanAngle> scans,
                                                          const ReflectionOptions& options, int centre_element,
                                                          std::span<const numeric::Complex> coefficients = {});

@@ -1,5 +1,7 @@
 #include "array/admittance.hpp"
 
+#include <algorithm>
+
 #include "array/excitation.hpp"
 
 namespace array {
@@ -29,6 +31,35 @@ std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fn
     else x = excitation;
     normalise_currents(x, power);
     points.push_back({angle, active_admittance(matrix.y, x, m)});
+  }
+  return points;
+}
+
+std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fnorm, const NetworkSolver& network,
+                                         bool coupled, int m, float phi, const pattern::SurveyRange& theta,
+                                         int threads) {
+  const auto n = static_cast<std::size_t>(network.size());
+  constexpr std::int64_t kBlock = 64;
+  const std::int64_t total = pattern::range_count(theta);
+  std::vector<numeric::Complex> excitation, x;
+  std::vector<std::optional<numeric::Complex>> yact;
+  std::vector<float> power(n);
+  std::vector<SweepPoint> points;
+  for (std::int64_t first = 1; first <= total; first += kBlock) {
+    const auto count = static_cast<std::size_t>(std::min(kBlock, total - first + 1));
+    excitation.resize(count * n);
+    x.resize(count * n);
+    for (std::size_t c = 0; c < count; ++c) {
+      const float angle = pattern::range_value(theta, first + static_cast<std::int64_t>(c));
+      form_excitation(array, fnorm, angle, phi, 0, std::span(excitation).subspan(c * n, n));
+    }
+    if (coupled) network.solve(excitation, x, static_cast<int>(count), threads);
+    else x = excitation;
+    for (std::size_t c = 0; c < count; ++c) normalise_currents(std::span(x).subspan(c * n, n), power);
+    yact.resize(count * n);
+    network.active_admittances(x, static_cast<int>(count), yact, threads);
+    for (std::size_t c = 0; c < count; ++c)
+      points.push_back({pattern::range_value(theta, first + static_cast<std::int64_t>(c)), yact[c * n + static_cast<std::size_t>(m - 1)]});
   }
   return points;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "array/coupled_solve.hpp"
+#include "array/network_solver.hpp"
 #include "files/array_file.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
@@ -33,5 +34,11 @@ struct SweepPoint {
 // the currents normalised, and the active admittance of element m.
 std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fnorm, const FactorisedMatrix& matrix,
                                          bool coupled, int m, float phi, const pattern::SurveyRange& theta);
+
+// The same sweep against any holder of the matrix (network_solver.hpp), the angles solved
+// in blocks: with an array::CoupledNetwork, the bits of the sweep above.
+std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fnorm, const NetworkSolver& network,
+                                         bool coupled, int m, float phi, const pattern::SurveyRange& theta,
+                                         int threads = 0);
 
 }  // namespace array

@@ -102,20 +102,20 @@ Distribution distribution_of(std::vector<double> v) {
   return d;
 }
 
-TrialFigures excitation_figures(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
+TrialFigures excitation_figures(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                                 ScanAngle scan, std::span<const numeric::Complex> coefficients,
                                 int efficiency_mode, const FigureOptions& figures) {
   const std::vector<numeric::Complex> b = layout.excitation(scan, coefficients);
   std::vector<numeric::Complex> x(b.size());
   std::vector<float> power(b.size());
-  solve_coupled(network.matrix(), b, x);
+  network.solve(b, x, 1, figures.threads);
   TrialFigures t;
   if (!normalise_currents(x, power)) {
     t.sidelobe_db = t.gain_db = t.directivity_db = -INFINITY;
     t.efficiency = 0.0f;
     return t;
   }
-  t.efficiency = coupled_efficiency(efficiency_mode, network.ymut(), x).value_or(0.0f);
+  t.efficiency = network.efficiencies(efficiency_mode, x, 1).front().value_or(0.0f);
   const RadiatingArray radiating{&layout, element, x};
   const BeamFigures f = beam_figures(radiating, scan, t.efficiency, figures);
   t.sidelobe_db = f.sidelobe.level_db;
@@ -124,7 +124,7 @@ TrialFigures excitation_figures(const ArrayLayout& layout, const CoupledNetwork&
   return t;
 }
 
-MonteCarloResult monte_carlo(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
+MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                              ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options) {
   MonteCarloResult r;
   r.nominal = excitation_figures(layout, network, element, scan, layout.coefficient, options.efficiency_mode,

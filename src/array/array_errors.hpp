@@ -61,11 +61,11 @@ struct MonteCarloOptions {
 
 // K trials of the array scanned to `scan`: each perturbs the coefficients, solves the
 // coupled currents through `network`, and takes the beam figures.
-MonteCarloResult monte_carlo(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
+MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                              ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options);
 
 // The figures of one excitation (coefficients, steered to scan, solved and normalised).
-TrialFigures excitation_figures(const ArrayLayout& layout, const CoupledNetwork& network, const ElementPattern& element,
+TrialFigures excitation_figures(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                                 ScanAngle scan, std::span<const numeric::Complex> coefficients,
                                 int efficiency_mode, const FigureOptions& figures);
 

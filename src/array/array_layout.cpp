@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "array/admittance.hpp"
 #include "array/excitation.hpp"
 #include "files/matrix_file.hpp"
 #include "numeric/lu_solver.hpp"
+#include "numeric/parallel.hpp"
 
 namespace array {
 
@@ -95,6 +97,32 @@ CoupledNetwork CoupledNetwork::share(std::shared_ptr<numeric::ComplexMatrix> ymu
   net.ylu_ = std::move(ylu);
   net.pivrec_ = std::move(pivrec);
   return net;
+}
+
+bool CoupledNetwork::symmetric() const {
+  for (int j = 1; j <= nel_; ++j)
+    for (int i = j + 1; i <= nel_; ++i)
+      if (!((*ymut_)(i, j) == (*ymut_)(j, i))) return false;
+  return true;
+}
+
+void CoupledNetwork::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count,
+                           int threads) const {
+  solve_coupled(matrix(), b, x, count, {threads});
+}
+
+void CoupledNetwork::active_admittances(std::span<const numeric::Complex> x, int count,
+                                        std::span<std::optional<numeric::Complex>> out, int threads) const {
+  const auto n = static_cast<std::size_t>(nel_);
+  numeric::run_parts(static_cast<std::size_t>(count), threads, [&](std::size_t d) {
+    const std::span<const numeric::Complex> xd = x.subspan(d * n, n);
+    for (std::size_t m = 0; m < n; ++m) out[d * n + m] = active_admittance(*ymut_, xd, static_cast<int>(m) + 1);
+  });
+}
+
+std::vector<std::optional<float>> CoupledNetwork::efficiencies(int mode, std::span<const numeric::Complex> x,
+                                                               int count) const {
+  return coupled_efficiencies(mode, *ymut_, x, count);
 }
 
 }  // namespace array

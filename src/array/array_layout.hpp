@@ -11,6 +11,7 @@
 
 #include "array/coupled_solve.hpp"
 #include "array/element.hpp"
+#include "array/network_solver.hpp"
 #include "files/array_file.hpp"
 #include "files/current_model.hpp"
 #include "numeric/complex.hpp"
@@ -54,7 +55,7 @@ struct ArrayLayout {
 // The admittance matrix of an array (as the element model filled it: diagonal (2, 0) for
 // an element's normalised self admittance 1 plus its matched source 1), its LUDCMC
 // factors and row interchanges. Copies share the matrices.
-class CoupledNetwork {
+class CoupledNetwork final : public NetworkSolver {
  public:
   // Factorises a copy of the leading nel x nel block of `ymut`. A row of zeros is
   // counted in singular_rows() rather than asked about.
@@ -76,12 +77,21 @@ class CoupledNetwork {
   static CoupledNetwork share(std::shared_ptr<numeric::ComplexMatrix> ymut, std::shared_ptr<numeric::ComplexMatrix> ylu,
                               std::vector<int> pivrec, int nel);
 
-  int size() const { return nel_; }
+  int size() const override { return nel_; }
   float fnorm() const { return fnorm_; }
   int singular_rows() const { return singular_rows_; }
   const numeric::ComplexMatrix& ymut() const { return *ymut_; }
   // The matrix as solve_coupled takes it.
   FactorisedMatrix matrix() const { return {*ymut_, *ylu_, pivrec_, nel_}; }
+
+  // The analyses' questions (network_solver.hpp), answered by the array layer's routines.
+  numeric::Complex diagonal(int m) const override { return (*ymut_)(m, m); }
+  bool symmetric() const override;
+  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int threads) const override;
+  void active_admittances(std::span<const numeric::Complex> x, int count, std::span<std::optional<numeric::Complex>> out,
+                          int threads) const override;
+  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
+                                                 int count) const override;
 
  private:
   CoupledNetwork(int ldim);

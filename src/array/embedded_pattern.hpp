@@ -30,8 +30,9 @@ struct EmbeddedPatterns {
 };
 
 // The patterns of `code` (pattern::OUTCC; 9 = power) in each direction, in dB (PMAGC).
-// The average is of |output|^2 over all NEL elements, so it costs NEL solves.
-EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const CoupledNetwork& network,
+// The average is of |output|^2 over all NEL elements, so it costs NEL solves, taken in
+// blocks of unit excitations so that only a block of currents is held at once.
+EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolver& network,
                                    const ElementPattern& element, std::span<const pattern::Direction> directions,
                                    std::span<const int> elements, int code, int threads = 0);
 

@@ -21,9 +21,9 @@ struct ReferenceAdmittance {
   std::optional<numeric::Complex> value;  // nothing: the isolated element's self admittance
 
   // The reference of element m (1-based) of the network whose matrix is `ymut`.
-  numeric::Complex of_element(const numeric::ComplexMatrix& ymut, int m) const {
-    return value ? *value : ymut(m, m) / 2.0f;
-  }
+  numeric::Complex of_element(const numeric::ComplexMatrix& ymut, int m) const { return of_diagonal(ymut(m, m)); }
+  // The same from the diagonal entry YMUT(m,m).
+  numeric::Complex of_diagonal(numeric::Complex ymm) const { return value ? *value : ymm / 2.0f; }
 };
 
 // Gamma = (Yref - Yact)/(Yref + Yact).

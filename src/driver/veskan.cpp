@@ -1,4 +1,4 @@
 // veskan: phased arrays of square patches whose four edges carry magnetic currents.
-#include "driver/program.hpp"
+#include "driver/command_line.hpp"
 
-int main() { return driver::run_program(driver::veskan()); }
+int main(int argc, char** argv) { return driver::program_main(driver::veskan(), argc, argv); }

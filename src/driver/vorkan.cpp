@@ -1,4 +1,4 @@
 // vorkan: phased arrays of rectangular patches.
-#include "driver/program.hpp"
+#include "driver/command_line.hpp"
 
-int main() { return driver::run_program(driver::vorkan()); }
+int main(int argc, char** argv) { return driver::program_main(driver::vorkan(), argc, argv); }

@@ -39,8 +39,10 @@ array::ReferenceAdmittance reference_of(const AnalysisInputs& in, int centre, st
   // matched there.
   const std::vector<numeric::Complex> b = in.layout.excitation({0.0f, 0.0f});
   std::vector<numeric::Complex> x(b.size());
-  array::solve_coupled(in.network.matrix(), b, x);
-  const std::optional<numeric::Complex> y = array::active_admittance(in.network.ymut(), x, centre);
+  in.network.solve(b, x, 1, in.study.threads);
+  std::vector<std::optional<numeric::Complex>> yact(b.size());
+  in.network.active_admittances(x, 1, yact, in.study.threads);
+  const std::optional<numeric::Complex> y = yact[static_cast<std::size_t>(centre - 1)];
   if (!y) {
     throw StudyError(in.study.file + ": [analyses.active_reflection] reference = \"broadside\": the centre element (" +
                      std::to_string(centre) + ") carries no current at broadside");

@@ -24,7 +24,7 @@ inline constexpr std::size_t kReflectionBlock = 256;
 struct AnalysisInputs {
   const Study& study;
   const array::ArrayLayout& layout;
-  const array::CoupledNetwork& network;
+  const array::NetworkSolver& network;
   const files::CurrentModel& model;
 };
 

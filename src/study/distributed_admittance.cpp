@@ -153,20 +153,6 @@ void DistributedAdmittance::fill(const coupling::FillPreparation& fill, int thre
   }
 }
 
-void DistributedAdmittance::factorise() {
-  std::copy(y_.begin(), y_.end(), lu_.begin());
-  const int one = 1;
-  int info = 0;
-  pcgetrf_(&layout_.rows, &layout_.cols, lu_.data(), &one, &one, desc_, pivots_.data(), &info);
-  check(info, "PCGETRF");
-  int zero_pivot = info;
-  MPI_Allreduce(MPI_IN_PLACE, &zero_pivot, 1, MPI_INT, MPI_MAX, world_);
-  if (zero_pivot > 0) {
-    throw std::runtime_error("the admittance matrix is singular: pivot " + std::to_string(zero_pivot) +
-                             " of its factorisation is zero");
-  }
-}
-
 BlockCyclic DistributedAdmittance::rhs_layout(int count) const {
   BlockCyclic r = layout_;
   r.cols = count;

@@ -14,12 +14,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "coupling/element_model.hpp"
+#include "files/factors_file.hpp"
 #include "study/distributed_layout.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/lu_solver.hpp"
 
 namespace study::distributed {
 
@@ -48,6 +52,14 @@ BlockCyclic matrix_layout(int n, int processes, int rank);
 // residual sums and the right-hand sides of its rows.
 std::uint64_t bytes_per_process(const BlockCyclic& layout, int directions);
 
+// What the factorisation met: the elements whose rows of Y are all zeros, and the
+// smallest pivot against the largest entry of Y with its column (as the one-machine
+// numeric::smallest_pivot_ratio gives it).
+struct FactorisationReport {
+  std::vector<int> zero_rows;
+  numeric::PivotRatio pivots;
+};
+
 class DistributedAdmittance {
  public:
   // Allocates this process's share of the matrix and of its factors. Throws
@@ -60,16 +72,38 @@ class DistributedAdmittance {
   // Fills this process's blocks of Y with `threads` threads; `progress` (rows done of n,
   // a share of this process's blocks) may be empty.
   void fill(const coupling::FillPreparation& fill, int threads, const std::function<void(int, int)>& progress);
-  // Factorises a copy of Y. Throws std::runtime_error when a pivot is exactly zero.
-  void factorise();
+  // Factorises a copy of Y as LUDCMC does: rows scaled by LUDCMC's row scales for the
+  // pivot search, factors of the row-permuted Y (the form LUBKSC takes), a pivot exactly
+  // zero replaced by (1.0e-20, 0.0). The same report on every process.
+  FactorisationReport factorise();
+  // Writes Y, its factors, pivots and row scales into the factors file `temporary` laid
+  // out as `layout` (whose fixed pieces process 0 writes), each process its own blocks;
+  // false on every process when any write failed.
+  bool write_file(const std::string& temporary, const files::FactorsLayout& layout) const;
+  // Reads Y, its factors and pivots from a factors file laid out as `layout`, each
+  // process its own blocks; false on every process when any read failed.
+  bool read_file(const std::string& path, const files::FactorsLayout& layout);
   // The coupled currents of `count` excitations b (n entries each, one after another, on
   // every process) into x (the same shape, on every process): PCGETRS, then two steps of
   // iterative improvement.
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int threads);
 
+  // YMUT(m, m) of every element, on every process (kept by factorise and read_file for
+  // the analyses' questions).
+  std::vector<numeric::Complex> diagonal() const;
+  const std::vector<numeric::Complex>& kept_diagonal() const { return diagonal_; }
+  // The array analyses' questions (array/network_solver.hpp) with x (count directions of
+  // N currents) on every process; the answers on process 0, summed in double precision
+  // from every process's blocks.
+  void active_admittances(std::span<const numeric::Complex> x, int count,
+                          std::span<std::optional<numeric::Complex>> out, int threads) const;
+  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x, int count) const;
+
   const BlockCyclic& layout() const { return layout_; }
   // This process's entries of Y, column-major with leading dimension layout().leading().
   std::span<const numeric::Complex> local_y() const { return y_; }
+  // The same to be set (a matrix from elsewhere than the fill: the tests' matrices).
+  std::span<numeric::Complex> local_y() { return y_; }
 
  private:
   // Entries of an n x count matrix in the layout of the right-hand sides: local part from
@@ -78,6 +112,7 @@ class DistributedAdmittance {
   void take_local(const BlockCyclic& rhs, std::span<const numeric::Complex> whole, std::vector<numeric::Complex>& local) const;
   void gather_whole(const BlockCyclic& rhs, std::span<const numeric::Complex> local, std::span<numeric::Complex> whole) const;
   void substitute(const BlockCyclic& rhs, std::vector<numeric::Complex>& local) const;
+  bool matrices_io(MPI_File file, const files::FactorsLayout& layout, bool write) const;
   void improve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int threads);
 
   MPI_Comm world_;
@@ -88,6 +123,11 @@ class DistributedAdmittance {
   int desc_[9] = {};
   std::vector<numeric::Complex> y_, lu_;
   std::vector<int> pivots_;
+  // Of the whole matrix, on every process: PIVREC (1-based) and LUDCMC's row scales.
+  std::vector<int> pivrec_;
+  std::vector<float> scales_;
+  float pivsgn_ = 1.0f;
+  std::vector<numeric::Complex> diagonal_;
 };
 
 }  // namespace study::distributed

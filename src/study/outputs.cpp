@@ -367,28 +367,70 @@ void StudyOutputs::reflection(std::size_t k, std::span<const numeric::Complex> g
   }
 }
 
+namespace {
+
+// The planes of scan of a study's reflection curve: the directions grouped by phi, in the
+// order each phi first comes, when theta rises along each plane; empty otherwise (the
+// chart then runs over the directions' numbers).
+std::vector<std::vector<std::size_t>> planes_of_scan(const std::vector<ScanDirection>& scan,
+                                                     const std::vector<std::size_t>& directions) {
+  std::vector<std::vector<std::size_t>> planes;
+  std::vector<float> phis;
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    const ScanDirection& d = scan[directions[i]];
+    std::size_t p = 0;
+    while (p < phis.size() && phis[p] != d.phi) ++p;
+    if (p == phis.size()) {
+      phis.push_back(d.phi);
+      planes.emplace_back();
+    } else if (!(d.theta > scan[directions[planes[p].back()]].theta)) {
+      return {};
+    }
+    planes[p].push_back(i);
+  }
+  return planes;
+}
+
+}  // namespace
+
 void StudyOutputs::reflection_picture() {
   arrayscan::LineChart chart;
-  // Against scan theta when the directions run up one plane, else against their numbers.
-  bool one_plane = !curves_.directions.empty();
-  for (std::size_t i = 0; i < curves_.directions.size(); ++i) {
-    const ScanDirection& d = study_.scan.directions[curves_.directions[i]];
-    const ScanDirection& first = study_.scan.directions[curves_.directions[0]];
-    if (d.phi != first.phi || (i > 0 && !(d.theta > study_.scan.directions[curves_.directions[i - 1]].theta)))
-      one_plane = false;
-  }
-  for (std::size_t k : curves_.directions)
-    chart.x.push_back(one_plane ? study_.scan.directions[k].theta : static_cast<double>(k + 1));
-  chart.title = "Active reflection against scan, " + std::to_string(n_) + " elements" +
-                (one_plane ? ", phi = " + real(study_.scan.directions[curves_.directions[0]].phi) + " deg" : "");
-  chart.x_label = one_plane ? "scan theta (deg)" : "scan direction (number in the study)";
-  chart.y_label = "|Gamma|";
-  chart.y_min = 0.0;
-  chart.curves.push_back({"worst element", curves_.worst, {}});
-  chart.curves.push_back({"centre element " + std::to_string(curves_.centre), curves_.centre_gamma, {}});
-  chart.curves.push_back({"average", curves_.average, {}});
+  const std::vector<ScanDirection>& scan = study_.scan.directions;
+  // Against scan theta, one trace per plane of scan, when theta rises along each plane;
+  // else against the directions' numbers.
+  const std::vector<std::vector<std::size_t>> planes = planes_of_scan(scan, curves_.directions);
+  std::vector<std::pair<std::string, const std::vector<double>*>> quantities = {
+      {"worst element", &curves_.worst},
+      {"centre element " + std::to_string(curves_.centre), &curves_.centre_gamma},
+      {"average", &curves_.average}};
   for (std::size_t e = 0; e < curves_.elements.size(); ++e)
-    chart.curves.push_back({"element " + std::to_string(curves_.elements[e]), curves_.each[e], {}});
+    quantities.push_back({"element " + std::to_string(curves_.elements[e]), &curves_.each[e]});
+  chart.title = "Active reflection against scan, " + std::to_string(n_) + " elements";
+  chart.y_label = "|Gamma| (ratio)";
+  chart.y_min = 0.0;
+  if (planes.empty()) {
+    for (std::size_t k : curves_.directions) chart.x.push_back(static_cast<double>(k + 1));
+    chart.x_label = "scan direction (number in the study)";
+    for (const auto& [name, values] : quantities) chart.curves.push_back({name, *values, {}});
+  } else {
+    // The thetas of every plane, in rising order; a plane without one of them leaves a gap.
+    for (std::size_t i = 0; i < curves_.directions.size(); ++i) chart.x.push_back(scan[curves_.directions[i]].theta);
+    std::sort(chart.x.begin(), chart.x.end());
+    chart.x.erase(std::unique(chart.x.begin(), chart.x.end()), chart.x.end());
+    chart.x_label = "scan theta (deg)";
+    if (planes.size() == 1) chart.title += ", phi = " + real(scan[curves_.directions[0]].phi) + " deg";
+    for (const auto& [name, values] : quantities) {
+      for (const std::vector<std::size_t>& plane : planes) {
+        std::vector<double> y(chart.x.size(), NAN);
+        for (std::size_t i : plane) {
+          const double theta = scan[curves_.directions[i]].theta;
+          y[std::lower_bound(chart.x.begin(), chart.x.end(), theta) - chart.x.begin()] = (*values)[i];
+        }
+        const std::string plane_name = planes.size() == 1 ? "" : ", phi = " + real(scan[curves_.directions[plane[0]]].phi) + " deg";
+        chart.curves.push_back({name + plane_name, y, {}});
+      }
+    }
+  }
   write_svg(path("active_reflection.svg"), arrayscan::line_chart_svg(chart));
 }
 

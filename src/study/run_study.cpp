@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "array/admittance.hpp"
@@ -84,37 +85,9 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
   out.survey(s, text, inner, outer, db, degrees);
 }
 
-}  // namespace
-
-coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
-  const Element& e = study.element;
-  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db};
-  std::filesystem::create_directories(study.outputs.folder);
-  const std::string scratch = (std::filesystem::path(study.outputs.folder) / "element.cur").string();
-  return coupling::prepare_fill(model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit),
-                                scratch);
-}
-
-StageTimes run_study(const Study& study, const RunOptions& options) {
-  StageTimes times;
-  Progress progress(options.quiet);
-
-  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
-  const auto check_memory = [&](std::int64_t n) {
-    // Beyond this the count of a matrix's entries alone would not fit any memory.
-    constexpr std::int64_t kMost = std::int64_t{1} << 28;
-    const int counted = static_cast<int>(std::min(n, kMost));
-    if (options.check_memory) return options.check_memory(study, counted);
-    if (!available) return;
-    if (const auto refusal = memory_refusal(memory_need(study, counted), *available, counted))
-      throw MemoryRefusal(*refusal);
-  };
-  // A lattice is checked before it is built, an array file once it is read.
-  if (!study.array.file)
-    check_memory(static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns);
-
-  progress.begin("array");
-  const files::ArrayFile array = build_array(study.array, study.file);
+// The checks of the elements a study names against the array's size, and of coincident
+// elements, once the array is built.
+void check_study_array(const Study& study, const files::ArrayFile& array) {
   const int n = array.element_count();
   if (const auto pair = files::find_coincident_elements(array)) {
     throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
@@ -130,10 +103,233 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
         throw StudyError(study.file + ": " + named.key + ": " + std::to_string(e) + ": the array has " +
                          std::to_string(n) + " elements");
   }
+}
+
+// The memory check of a study of n elements: the front end's own when given, otherwise
+// the need against the available memory. Throws MemoryRefusal.
+void check_memory_of(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available,
+                     std::int64_t n) {
+  // Beyond this the count of a matrix's entries alone would not fit any memory.
+  constexpr std::int64_t kMost = std::int64_t{1} << 28;
+  const int counted = static_cast<int>(std::min(n, kMost));
+  if (options.check_memory) return options.check_memory(study, counted);
+  if (!available) return;
+  if (const auto refusal = memory_refusal(memory_need(study, counted), *available, counted))
+    throw MemoryRefusal(*refusal);
+}
+
+// What a factors file of this study must have been saved for.
+files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& array, float gnorm) {
+  const Element& e = study.element;
+  files::FactorsHeader h;
+  files::FactorsOrigin& o = h.origin;
+  o.model = e.rect_patch ? "rect_patch" : "edge_pair";
+  o.length = e.length, o.width = e.width, o.metres_per_unit = e.metres_per_unit, o.pol = e.pol;
+  o.points_per_edge = e.points_per_edge, o.ratio_db = e.ratio_db, o.fnorm = e.fnorm;
+  o.frequency_ghz = array.frequency_ghz();
+  const auto n = static_cast<std::size_t>(array.element_count());
+  o.x.resize(n), o.y.resize(n), o.z.resize(n);
+  array::element_positions(array, o.x, o.y, o.z);
+  h.gnorm = gnorm;
+  return h;
+}
+
+// A pivot tiny beside the matrix entries leaves the solves little but rounding: the study
+// goes on, with the warning the programs give.
+void warn_of_tiny_pivot(numeric::PivotRatio p, Progress& progress) {
+  constexpr float kTinyPivotRatio = 64.0f * 1.1920929e-7f;  // the set-up stage's bound
+  if (!(p.ratio < kTinyPivotRatio) || p.ratio == 0.0f) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2E", static_cast<double>(p.ratio));
+  progress.note(std::string("the factorisation met a pivot of ") + text + " times the largest matrix entry (element " +
+                std::to_string(p.column) + "): the matrix is nearly singular and the currents may be meaningless");
+}
+
+// The matrix and its factors: loaded from a factors file, or filled and factorised (and
+// saved when the study asks).
+void matrix_of_study(const Study& study, const files::ArrayFile& array, const coupling::FillPreparation& fill,
+                     CoupledSolver& solver, Progress& progress, StageTimes& times) {
+  const files::FactorsHeader saved_for = factors_header(study, array, fill.gnorm);
+  if (study.matrix.load) {
+    progress.begin("matrix and factors from " + *study.matrix.load);
+    solver.load(*study.matrix.load, saved_for.origin);
+    times.fill = progress.end();
+    return;
+  }
+  progress.begin("fill");
+  solver.fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
+  times.fill = progress.end();
+
+  progress.begin("factorisation");
+  solver.factorise([&](int element) {
+    progress.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")");
+  });
+  times.factorisation = progress.end();
+  warn_of_tiny_pivot(solver.pivot_ratio(), progress);
+  if (study.matrix.save) solver.save(*study.matrix.save, saved_for);
+}
+
+// The Touchstone export is refused when the solver does not hold the whole matrix (the
+// array analyses ask their questions of any solver).
+void require_whole_matrix(const Study& study, bool held) {
+  if (study.outputs.touchstone && !held)
+    throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
+                                  "not hold");
+}
+
+// What stays the same over the scan directions of a run.
+struct DirectionRun {
+  const Study& study;
+  const files::ArrayFile& array;
+  const coupling::FillPreparation& fill;
+  const array::ArrayLayout& layout;
+  CoupledSolver& solver;
+  const array::NetworkSolver& network;
+  StudyOutputs& out;
+  Progress& progress;
+  StageTimes& times;
+  std::vector<float> pos_x, pos_y, pos_z;
+};
+
+// The excitations of directions [first, first + count) solved into x (coupled or free),
+// each normalised to unit total power; whether each could be normalised.
+std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t count, std::vector<numeric::Complex>& x) {
+  const Study& study = run.study;
+  const auto un = static_cast<std::size_t>(run.array.element_count());
+  std::vector<numeric::Complex> b(count * un);
+  x.assign(count * un, {});
+  for (std::size_t d = 0; d < count; ++d) {
+    const ScanDirection& dir = study.scan.directions[first + d];
+    array::form_excitation(run.array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
+                           std::span(b).subspan(d * un, un));
+  }
+  const auto solve_start = std::chrono::steady_clock::now();
+  if (study.scan.coupled) run.solver.solve(b, x, static_cast<int>(count));
+  else x = b;
+  run.times.solves += seconds_since(solve_start);
+  std::vector<float> power(un);
+  std::vector<bool> normalised(count);
+  for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
+  return normalised;
+}
+
+// The outputs of direction k from its normalised currents xd and its efficiency: the
+// currents, the efficiency, the beam figures, then the cuts and surveys of the currents
+// scaled by the square root of the efficiency, as in the programs.
+void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::Complex> xd, bool normalised,
+                          const std::optional<float>& efficiency) {
+  const Study& study = run.study;
+  const std::size_t un = xd.size();
+  std::vector<float> db(un), degrees(un);
+  run.out.begin_direction(k);
+  if (!normalised) run.progress.note("all element currents are zero: not normalised");
+  for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
+  run.out.currents(xd, db, degrees);
+  float eff = 1.0f;
+  if (study.analyses.efficiency_mode > 0) {
+    eff = efficiency.value_or(1.0f);
+    run.out.efficiency(efficiency);
+  }
+  const auto pattern_start = std::chrono::steady_clock::now();
+  if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
+    array::FigureOptions figure_options;
+    figure_options.threads = study.threads;
+    figure_options.sidelobe_map = figures->sidelobe_map;
+    const ScanDirection& dir = study.scan.directions[k];
+    run.out.beam_figures(array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
+                                             {dir.theta, dir.phi}, eff, figure_options));
+  }
+  const float root = std::sqrt(eff);
+  for (numeric::Complex& xi : xd) xi = xi * root;
+  const PatternInputs in{run.fill.model,
+                         {study.element.fnorm, static_cast<int>(un), xd, run.pos_x, run.pos_y, run.pos_z}};
+  for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
+    if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, run.out);
+  for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
+    if (computed_for(study.analyses.surveys[s].directions, k)) survey_of_direction(study, s, in, run.out);
+  run.times.patterns += seconds_since(pattern_start);
+}
+
+// Every scan direction, solved a batch at a time.
+void scan_directions(DirectionRun& run) {
+  const Study& study = run.study;
+  const auto un = static_cast<std::size_t>(run.array.element_count());
+  const std::size_t total = study.scan.directions.size();
+  std::vector<numeric::Complex> x;
+  for (std::size_t first = 0; first < total; first += kDirectionsPerBatch) {
+    const std::size_t count = std::min(kDirectionsPerBatch, total - first);
+    const std::vector<bool> normalised = solve_batch(run, first, count, x);
+    // The whole batch's efficiencies in one pass over the matrix.
+    const std::vector<std::optional<float>> efficiency =
+        study.analyses.efficiency_mode > 0
+            ? run.network.efficiencies(study.analyses.efficiency_mode, x, static_cast<int>(count))
+            : std::vector<std::optional<float>>(count);
+    for (std::size_t d = 0; d < count; ++d) {
+      outputs_of_direction(run, first + d, std::span(x).subspan(d * un, un), normalised[d], efficiency[d]);
+      run.progress.step(static_cast<long>(first + d + 1), static_cast<long>(total), "directions");
+    }
+  }
+}
+
+// The admittance sweep and the array analyses that follow the scan directions.
+void sweep_and_analyses(DirectionRun& run) {
+  const Study& study = run.study;
+  if (const auto& sweep = study.analyses.admittance_sweep) {
+    run.progress.begin("active admittance sweep");
+    const std::vector<array::SweepPoint> points =
+        array::admittance_sweep(run.array, study.element.fnorm, run.network, study.scan.coupled, sweep->element,
+                                sweep->phi, sweep->theta, study.threads);
+    run.out.admittance_sweep(points);
+    run.times.sweep = run.progress.end();
+  }
+  const Analyses& a = study.analyses;
+  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
+    run.progress.begin("array analyses");
+    // An uncoupled study's elements see only their own matched sources.
+    const std::optional<array::CoupledNetwork> uncoupled =
+        study.scan.coupled ? std::nullopt : std::optional(array::CoupledNetwork::uncoupled(run.array.element_count()));
+    const array::NetworkSolver& solved = uncoupled ? static_cast<const array::NetworkSolver&>(*uncoupled) : run.network;
+    const AnalysisInputs in{study, run.layout, solved, run.fill.model};
+    if (a.active_reflection) active_reflection_of_study(in, run.out);
+    if (a.embedded_patterns) embedded_patterns_of_study(in, run.out);
+    if (a.monte_carlo) monte_carlo_of_study(in, run.out);
+    run.times.analyses = run.progress.end();
+  }
+  if (a.infinite_array) {
+    run.progress.begin("infinite array");
+    infinite_array_of_study(study, run.layout, run.array.frequency_ghz(), run.out);
+    run.times.analyses += run.progress.end();
+  }
+}
+
+}  // namespace
+
+coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
+  const Element& e = study.element;
+  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db};
+  std::filesystem::create_directories(study.outputs.folder);
+  const std::string scratch = (std::filesystem::path(study.outputs.folder) / "element.cur").string();
+  return coupling::prepare_fill(model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit),
+                                scratch);
+}
+
+StageTimes run_study(const Study& study, const RunOptions& options) {
+  StageTimes times;
+  Progress progress(options.quiet);
+  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
+  // A lattice is checked before it is built, an array file once it is read.
+  if (!study.array.file)
+    check_memory_of(study, options, available,
+                    static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns);
+
+  progress.begin("array");
+  const files::ArrayFile array = build_array(study.array, study.file);
+  const int n = array.element_count();
+  check_study_array(study, array);
   times.array = progress.end();
 
   // Nothing of size N^2 is allocated before this check.
-  check_memory(n);
+  check_memory_of(study, options, available, n);
   if (!options.check_memory) {
     const MemoryNeed need = memory_need(study, n);
     progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
@@ -144,115 +340,29 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   std::unique_ptr<CoupledSolver> solver =
       options.make_solver ? options.make_solver(n, study.threads) : std::make_unique<LocalSolver>(n, study.threads);
 
-  progress.begin("fill");
-  solver->fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
-  times.fill = progress.end();
+  matrix_of_study(study, array, fill, *solver, progress, times);
 
-  progress.begin("factorisation");
-  solver->factorise([&] { progress.note("a row of the admittance matrix is all zeros"); });
-  times.factorisation = progress.end();
-
-  const std::optional<array::CoupledNetwork> network = solver->local_network();
+  const std::optional<array::CoupledNetwork> whole = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =
-      network ? std::optional<array::FactorisedMatrix>(network->matrix()) : std::nullopt;
-  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !network)
-    throw StudyError(study.file + ": [analyses] " + keys + ": need the whole matrix, which this solver does not hold");
-  if (study.outputs.touchstone && !matrix)
-    throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
-                                  "not hold");
+      whole ? std::optional<array::FactorisedMatrix>(whole->matrix()) : std::nullopt;
+  require_whole_matrix(study, whole.has_value());
+  const std::unique_ptr<array::NetworkSolver> network = solver->network();
 
   StudyOutputs out(study, n);
   // The operating frequency: the array file's frequency times FNORM.
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
-  const auto un = static_cast<std::size_t>(n);
-  std::vector<float> pos_x(un), pos_y(un), pos_z(un), db(un), degrees(un), power(un);
-  array::element_positions(array, pos_x, pos_y, pos_z);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  const auto un = static_cast<std::size_t>(n);
+  DirectionRun run{study, array, fill, layout, *solver, *network, out, progress, times,
+                   std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
+  array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
 
   progress.begin("scan directions");
-  const std::size_t total = study.scan.directions.size();
-  std::vector<numeric::Complex> b, x;
-  for (std::size_t first = 0; first < total; first += kDirectionsPerBatch) {
-    const std::size_t count = std::min(kDirectionsPerBatch, total - first);
-    b.assign(count * un, {});
-    x.assign(count * un, {});
-    for (std::size_t d = 0; d < count; ++d) {
-      const ScanDirection& dir = study.scan.directions[first + d];
-      array::form_excitation(array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
-                             std::span(b).subspan(d * un, un));
-    }
-    const auto solve_start = std::chrono::steady_clock::now();
-    if (study.scan.coupled) solver->solve(b, x, static_cast<int>(count));
-    else x = b;
-    times.solves += seconds_since(solve_start);
-
-    std::vector<bool> normalised(count);
-    for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
-    // The whole batch's efficiencies in one pass over the matrix.
-    const std::vector<std::optional<float>> efficiency =
-        study.analyses.efficiency_mode > 0
-            ? array::coupled_efficiencies(study.analyses.efficiency_mode, matrix->y, x, static_cast<int>(count))
-            : std::vector<std::optional<float>>();
-    for (std::size_t d = 0; d < count; ++d) {
-      const std::span<numeric::Complex> xd = std::span(x).subspan(d * un, un);
-      out.begin_direction(first + d);
-      if (!normalised[d]) progress.note("all element currents are zero: not normalised");
-      for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
-      out.currents(xd, db, degrees);
-      // The efficiency scales the currents of the patterns, as in the programs.
-      float eff = 1.0f;
-      if (study.analyses.efficiency_mode > 0) {
-        eff = efficiency[d].value_or(1.0f);
-        out.efficiency(efficiency[d]);
-      }
-      const auto pattern_start = std::chrono::steady_clock::now();
-      const std::size_t k = first + d;
-      if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
-        array::FigureOptions figure_options;
-        figure_options.threads = study.threads;
-        figure_options.sidelobe_map = figures->sidelobe_map;
-        const ScanDirection& dir = study.scan.directions[k];
-        out.beam_figures(array::beam_figures({&layout, element_pattern(figures->element, fill.model), xd},
-                                             {dir.theta, dir.phi}, eff, figure_options));
-      }
-      const float root = std::sqrt(eff);
-      for (numeric::Complex& xi : xd) xi = xi * root;
-      const PatternInputs in{fill.model, {study.element.fnorm, n, xd, pos_x, pos_y, pos_z}};
-      for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
-        if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, out);
-      for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
-        if (computed_for(study.analyses.surveys[s].directions, k)) survey_of_direction(study, s, in, out);
-      times.patterns += seconds_since(pattern_start);
-      progress.step(static_cast<long>(first + d + 1), static_cast<long>(total), "directions");
-    }
-  }
+  scan_directions(run);
   times.directions = progress.end();
 
-  if (const auto& sweep = study.analyses.admittance_sweep) {
-    progress.begin("active admittance sweep");
-    const std::vector<array::SweepPoint> points = array::admittance_sweep(
-        array, study.element.fnorm, *matrix, study.scan.coupled, sweep->element, sweep->phi, sweep->theta);
-    out.admittance_sweep(points);
-    times.sweep = progress.end();
-  }
-
-  const Analyses& a = study.analyses;
-  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
-    progress.begin("array analyses");
-    // An uncoupled study's elements see only their own matched sources.
-    const array::CoupledNetwork coupling = study.scan.coupled ? *network : array::CoupledNetwork::uncoupled(n);
-    const AnalysisInputs in{study, layout, coupling, fill.model};
-    if (a.active_reflection) active_reflection_of_study(in, out);
-    if (a.embedded_patterns) embedded_patterns_of_study(in, out);
-    if (a.monte_carlo) monte_carlo_of_study(in, out);
-    times.analyses = progress.end();
-  }
-  if (a.infinite_array) {
-    progress.begin("infinite array");
-    infinite_array_of_study(study, layout, array.frequency_ghz(), out);
-    times.analyses += progress.end();
-  }
+  sweep_and_analyses(run);
   out.finish();
   return times;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "numeric/lu_solver.hpp"
+#include "files/fatal_error.hpp"
 
 namespace study {
 
@@ -17,9 +17,33 @@ void LocalSolver::fill(const coupling::FillPreparation& fill, const FillProgress
   coupling::fill_prepared_matrix(fill, *y_, {.threads = threads_}, progress);
 }
 
-void LocalSolver::factorise(const std::function<void()>& on_singular_row) {
+void LocalSolver::factorise(const std::function<void(int element)>& on_singular_row) {
   std::copy(y_->data().begin(), y_->data().end(), lu_->data().begin());
-  numeric::LUDCMC(*lu_, n_, pivots_, pivsgn_, on_singular_row, {.threads = threads_});
+  int zero_rows = 0;
+  numeric::LUDCMC(*lu_, n_, pivots_, pivsgn_, [&] { ++zero_rows; }, {.threads = threads_});
+  if (zero_rows == 0) return;
+  // LUDCMC says how many; the rows of zeros are those whose scale is infinite.
+  const std::vector<float> scales = files::lu_row_scales(*y_, n_);
+  for (int i = 0; i < n_; ++i)
+    if (scales[static_cast<std::size_t>(i)] == INFINITY) on_singular_row(i + 1);
+}
+
+numeric::PivotRatio LocalSolver::pivot_ratio() const { return numeric::smallest_pivot_ratio(*lu_, *y_, n_); }
+
+void LocalSolver::save(const std::string& file, const files::FactorsHeader& header) const {
+  files::FactorsHeader h = header;
+  h.pivsgn = pivsgn_;
+  files::write_factors(file, h, *y_, *lu_, pivots_, files::lu_row_scales(*y_, n_));
+}
+
+void LocalSolver::load(const std::string& file, const files::FactorsOrigin& wanted) {
+  files::Factors f = files::read_factors(file);
+  if (const auto difference = files::factors_difference(f.header.origin, wanted))
+    throw files::FatalError("factors file", file, file + ": saved for another array or element: " + *difference);
+  y_ = std::make_shared<numeric::ComplexMatrix>(std::move(f.ymut));
+  lu_ = std::make_shared<numeric::ComplexMatrix>(std::move(f.ylu));
+  pivots_ = std::move(f.pivrec);
+  pivsgn_ = f.header.pivsgn;
 }
 
 void LocalSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) {
@@ -28,6 +52,10 @@ void LocalSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::
 
 std::optional<array::CoupledNetwork> LocalSolver::local_network() const {
   return array::CoupledNetwork::share(y_, lu_, pivots_, n_);
+}
+
+std::unique_ptr<array::NetworkSolver> LocalSolver::network() const {
+  return std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::share(y_, lu_, pivots_, n_));
 }
 
 }  // namespace study

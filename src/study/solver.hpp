@@ -2,22 +2,24 @@
 // The coupled solver of a study behind a small interface, so that a solver spread over
 // several machines can take the place of the one-machine solver: it fills the mutual
 // admittance matrix (from the fill preparation, block by block as it likes), factorises
-// it and solves many scan directions at once. The analyses that read the whole matrix
-// (coupled efficiency, active admittance and reflection, embedded patterns, Monte-Carlo)
-// ask for local_network(); a solver that holds no whole matrix returns nothing and those
-// analyses are refused.
+// it and solves many scan directions at once. The array analyses ask their questions of
+// the matrix through network(); only the Touchstone output needs the whole matrix in one
+// memory (local_network()).
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "array/array_layout.hpp"
 #include "array/coupled_solve.hpp"
 #include "coupling/element_model.hpp"
+#include "files/factors_file.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/lu_solver.hpp"
 
 namespace study {
 
@@ -32,13 +34,27 @@ class CoupledSolver {
   virtual ~CoupledSolver() = default;
   // Fills Y, N = fill.x.size(), bit for bit the programs' fill.
   virtual void fill(const coupling::FillPreparation& fill, const FillProgress& progress) = 0;
-  // Factorises Y (LUDCMC); `on_singular_row` is called for a row of zeros.
-  virtual void factorise(const std::function<void()>& on_singular_row) = 0;
+  // Factorises Y (LUDCMC); `on_singular_row` is called with the element of each row of
+  // zeros.
+  virtual void factorise(const std::function<void(int element)>& on_singular_row) = 0;
+  // The smallest pivot of the factors against the largest entry of Y, and its column.
+  virtual numeric::PivotRatio pivot_ratio() const = 0;
+  // Writes Y, its factors, pivots and row scales to a factors file (whole or not at all),
+  // described by `header` (its PIVSGN is the solver's own).
+  virtual void save(const std::string& file, const files::FactorsHeader& header) const = 0;
+  // Takes Y and its factors from a factors file instead of the fill and factorisation.
+  // Throws files::FatalError (naming the file) when the file is not one, or when it was
+  // saved for another array or element than `wanted` (naming what differs).
+  virtual void load(const std::string& file, const files::FactorsOrigin& wanted) = 0;
   // The coupled currents of `count` excitations b (N entries each, one after another) into
   // x: LUBKSC then two steps of MPROVC, each direction bit for bit array::solve_coupled.
   virtual void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) = 0;
   // The whole matrix and its factors, shared, when this solver holds them.
   virtual std::optional<array::CoupledNetwork> local_network() const = 0;
+  // What the array analyses ask of the matrix (coupled efficiency, active admittance and
+  // reflection, embedded patterns, Monte-Carlo), answered by this solver; valid while the
+  // solver lives and its matrix stays.
+  virtual std::unique_ptr<array::NetworkSolver> network() const = 0;
 };
 
 // Y and its LU factors in this process: two N x N matrices, nothing else of size N^2.
@@ -46,9 +62,13 @@ class LocalSolver final : public CoupledSolver {
  public:
   LocalSolver(int n, int threads);
   void fill(const coupling::FillPreparation& fill, const FillProgress& progress) override;
-  void factorise(const std::function<void()>& on_singular_row) override;
+  void factorise(const std::function<void(int element)>& on_singular_row) override;
+  numeric::PivotRatio pivot_ratio() const override;
+  void save(const std::string& file, const files::FactorsHeader& header) const override;
+  void load(const std::string& file, const files::FactorsOrigin& wanted) override;
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override;
   std::optional<array::CoupledNetwork> local_network() const override;
+  std::unique_ptr<array::NetworkSolver> network() const override;
 
  private:
   int n_;

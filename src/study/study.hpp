@@ -205,8 +205,16 @@ struct Outputs {
   bool touchstone = false;  // the admittance matrix at the operating frequency (admittance.s<N>p)
 };
 
+// A factors file (files/factors_file.hpp) the study's matrix and factors are saved to, or
+// taken from instead of the fill and factorisation.
+struct MatrixReuse {
+  std::optional<std::string> save;
+  std::optional<std::string> load;
+};
+
 struct Study {
   std::string file;  // the study file, for messages
+  MatrixReuse matrix;
   ArraySource array;
   Element element;
   Scan scan;

@@ -101,22 +101,30 @@ class Reader {
     return r;
   }
 
-  // `directions`: a list of scan direction numbers (from 1), checked against the scan
-  // once it is read.
+  // `directions`: a list of scan directions, each a number (from 1, in the order of the
+  // scan) or a [theta, phi] pair in degrees naming the scan direction it equals (within
+  // 0.001 deg). Numbers are checked against the scan once it is read.
   std::vector<int> direction_numbers(const toml::table& t, std::string_view where) const {
+    static constexpr std::string_view kWhat = "must be a list of scan directions: numbers from 1 or [theta, phi]";
     std::vector<int> numbers;
     const toml::node* n = t.get("directions");
     if (!n) return numbers;
     const toml::array* list = n->as_array();
-    if (!list || list->empty()) fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+    if (!list || list->empty()) fail(key(where, "directions"), n, kWhat);
     for (const toml::node& d : *list) {
+      if (d.is_array()) {
+        numbers.push_back(direction_named_by_angle(d, where));
+        continue;
+      }
       const auto v = d.value_exact<std::int64_t>();
-      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
-        fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+      if (!v || *v < 1 || *v > std::numeric_limits<int>::max()) fail(key(where, "directions"), n, kWhat);
       numbers.push_back(static_cast<int>(*v));
     }
     return numbers;
   }
+
+  // The scan directions the pairs of `directions` are looked up in (read before the analyses).
+  void set_scan(const std::vector<ScanDirection>& directions) { scan_ = &directions; }
 
   // `k`: a list of element numbers (from 1), checked against the array once it is built.
   std::vector<int> element_numbers(const toml::table& t, std::string_view where, std::string_view k) const {
@@ -145,6 +153,19 @@ class Reader {
   const std::string& file() const { return file_; }
 
  private:
+  // The number (from 1) of the scan direction equal to the pair `d`, [theta, phi] degrees.
+  int direction_named_by_angle(const toml::node& d, std::string_view where) const {
+    const toml::array& pair = *d.as_array();
+    const auto theta = pair.size() == 2 ? pair[0].value<double>() : std::nullopt;
+    const auto phi = pair.size() == 2 ? pair[1].value<double>() : std::nullopt;
+    if (!theta || !phi) fail(key(where, "directions"), &d, "a direction by angle is [theta, phi] in degrees");
+    for (std::size_t k = 0; scan_ && k < scan_->size(); ++k)
+      if (std::fabs((*scan_)[k].theta - *theta) <= 1e-3 && std::fabs((*scan_)[k].phi - *phi) <= 1e-3)
+        return static_cast<int>(k + 1);
+    fail(key(where, "directions"), &d, "is not one of the scan directions of [scan]");
+  }
+
+  const std::vector<ScanDirection>* scan_ = nullptr;
   static std::string shown(const toml::node& n) {
     std::ostringstream s;
     n.visit([&s](const auto& v) { s << v; });
@@ -484,6 +505,15 @@ Outputs read_outputs(const Reader& r, const toml::table& t) {
   return o;
 }
 
+MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
+  r.only(t, "[matrix]", {"save", "load"});
+  MatrixReuse m;
+  if (t.get("save")) m.save = relative_to(r.file(), r.text(t, "[matrix]", "save", std::nullopt));
+  if (t.get("load")) m.load = relative_to(r.file(), r.text(t, "[matrix]", "load", std::nullopt));
+  if (m.save && m.load) r.fail("[matrix] save", t.get("save"), "and load name two files: a loaded matrix is saved already");
+  return m;
+}
+
 }  // namespace
 
 Study read_study(const std::string& path) {
@@ -495,8 +525,8 @@ Study read_study(const std::string& path) {
     text << path << ": line " << e.source().begin.line << ": " << e.description();
     throw StudyError(text.str());
   }
-  const Reader r(path, root);
-  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "threads"});
+  Reader r(path, root);
+  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "matrix", "threads"});
   Study s;
   s.file = path;
   const toml::table* array = r.table("array");
@@ -508,9 +538,20 @@ Study read_study(const std::string& path) {
   const toml::table* scan = r.table("scan");
   if (!scan) r.fail("[scan]", nullptr, "is missing");
   s.scan = read_scan(r, *scan);
+  r.set_scan(s.scan.directions);
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
+  if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);
   s.threads = r.integer(root, "", "threads", 0, 0, 1024);
+  // The saved matrix never replaces one of the study's inputs.
+  if (s.matrix.save) {
+    const auto same = [&](const std::string& other) {
+      std::error_code error;
+      return std::filesystem::weakly_canonical(*s.matrix.save, error) == std::filesystem::weakly_canonical(other, error);
+    };
+    if (same(path) || (s.array.file && same(*s.array.file)))
+      throw StudyError(path + ": [matrix] save = \"" + *s.matrix.save + "\": is an input of the study");
+  }
   const auto check_numbers = [&](const std::vector<int>& numbers, std::string_view where) {
     for (int d : numbers)
       if (static_cast<std::size_t>(d) > s.scan.directions.size())

@@ -205,13 +205,16 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
 }
 
 TEST(StudyFile, ExampleStudiesAreAccepted) {
-  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml"}) {
+  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml", "my_array.toml"}) {
     const std::string file = std::string(PA_SOURCE_DIR) + "/examples/" + name;
     EXPECT_NO_THROW(study::read_study(file)) << file;
   }
   const study::Study s = study::read_study(std::string(PA_SOURCE_DIR) + "/examples/array_analyses.toml");
   EXPECT_TRUE(s.analyses.active_reflection && s.analyses.embedded_patterns && s.analyses.beam_figures &&
               s.analyses.monte_carlo);
+  // [1, [30, 0]]: theta runs 0, 5, ... in the plane phi = 0, so theta 30 is direction 7.
+  ASSERT_TRUE(s.analyses.monte_carlo);
+  EXPECT_EQ(s.analyses.monte_carlo->directions, (std::vector<int>{1, 7}));
 }
 
 TEST(StudyFile, SyntaxErrorGivesTheFileAndTheLine) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -133,6 +134,90 @@ TEST(ArraystudyMpi, OneTwoAndFourProcessesGiveTheOneMachineResults) {
   }
 }
 
+// The text of a file after its first line (which names the study file).
+std::string after_first_line(const std::string& file) {
+  const std::string text = test_support::read_text(file);
+  return text.substr(std::min(text.size(), text.find('\n') + 1));
+}
+
+// The bytes of a factors file before its fourth NumPy array (YLU): the description, the
+// positions and YMUT, which the fill gives bit for bit on any number of processes.
+std::string before_factors(const std::string& file) {
+  const std::string text = test_support::read_text(file);
+  std::size_t at = 0;
+  for (int k = 0; k < 4 && at != std::string::npos; ++k) at = text.find("\x93NUMPY", k == 0 ? 0 : at + 1);
+  return text.substr(0, at);
+}
+
+TEST(ArraystudyMpi, FactorsSavedOnTwoProcessesServeOneAndFourAndOneMachineReusesItsOwnBitForBit) {
+  const std::string save = std::string(kStudy) + "\n[matrix]\nsave = \"saved.yfac\"\n";
+  test_support::ScratchDir one, two;
+  ASSERT_EQ(run_in(one.path().string(), arraystudy(), save).status, 0);
+  const Outcome saved = run_in(two.path().string(), mpirun(2), save);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  // Every process wrote its own blocks of YMUT where the one-machine file has them.
+  const std::string whole = before_factors(one.file("saved.yfac"));
+  EXPECT_GT(whole.size(), 8u * 300u * 300u);
+  EXPECT_EQ(before_factors(two.file("saved.yfac")), whole);
+  EXPECT_EQ(std::filesystem::file_size(two.file("saved.yfac")), std::filesystem::file_size(one.file("saved.yfac")));
+
+  const auto reference = rows(one.file("out/currents.csv"));
+  double largest = 0;
+  for (const auto& r : reference) largest = std::max(largest, std::hypot(std::stod(r[4]), std::stod(r[5])));
+  const struct {
+    const char* from;  // the folder of the saved file
+    std::string run;
+  } loads[] = {{"one", arraystudy()}, {"two", arraystudy()}, {"two", mpirun(4)}};
+  for (const auto& l : loads) {
+    const std::string file = (std::string(l.from) == "one" ? one : two).file("saved.yfac");
+    test_support::ScratchDir dir;
+    const Outcome run = run_in(dir.path().string(), l.run, std::string(kStudy) + "\n[matrix]\nload = \"" + file + "\"\n");
+    ASSERT_EQ(run.status, 0) << l.run << ": " << run.err;
+    if (std::string(l.from) == "one" && l.run == arraystudy()) {
+      // The one-machine factors reused on one machine: the same bytes as the run that made them.
+      EXPECT_EQ(after_first_line(dir.file("out/currents.csv")), after_first_line(one.file("out/currents.csv")));
+      continue;
+    }
+    // The distributed factors (another order of sums, the same pivots): the currents
+    // within the agreement of a distributed run (first test), 1e-6 of the largest.
+    const auto got = rows(dir.file("out/currents.csv"));
+    ASSERT_EQ(got.size(), reference.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      const double d = std::hypot(std::stod(got[k][4]) - std::stod(reference[k][4]),
+                                  std::stod(got[k][5]) - std::stod(reference[k][5]));
+      ASSERT_LE(d, 1e-6 * largest) << l.run << ", direction " << got[k][0] << ", element " << got[k][3];
+    }
+  }
+}
+
+TEST(ArraystudyMpi, FactorsOfAnotherElementOrArrayAreRefusedNamingTheDifference) {
+  test_support::ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_in(folder, arraystudy(), std::string(kStudy) + "\n[matrix]\nsave = \"saved.yfac\"\n").status, 0);
+  const struct {
+    const char* at;
+    const char* with;
+    const char* says;
+  } changes[] = {
+      {"length = 0.9", "length = 1.0", "the element length: saved 0.899999976, the study has 1"},
+      {"columns = 20", "columns = 21", "the number of elements: saved 300, the study has 315"},
+      {"seed = 7", "seed = 8", "the position of element 1 (radians)"},
+  };
+  for (const auto& c : changes) {
+    std::string study = std::string(kStudy) + "\n[matrix]\nload = \"saved.yfac\"\n";
+    study.replace(study.find(c.at), std::string(c.at).size(), c.with);
+    for (const std::string& run : {arraystudy(), mpirun(2)}) {
+      std::filesystem::remove_all(dir.file("out"));
+      const Outcome refused = run_in(folder, run, study);
+      EXPECT_EQ(refused.status, 1) << run << ": " << refused.err;
+      EXPECT_NE(refused.err.find("saved.yfac: saved for another array or element: " + std::string(c.says)),
+                std::string::npos)
+          << run << ": " << refused.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv"))) << run;
+    }
+  }
+}
+
 TEST(ArraystudyMpi, AProcessThatCannotAllocateItsShareEndsTheJobWithItsMessage) {
   const struct {
     int processes, failing;
@@ -164,27 +249,109 @@ TEST(ArraystudyMpi, AStudyThatDoesNotFitTheProcessesIsRefusedBeforeTheFill) {
   EXPECT_EQ(run_in(fits.path().string(), mpirun(2) + " --memory-limit 500M").status, 0);
 }
 
-TEST(ArraystudyMpi, AnalysesAndFormatsOfTheWholeMatrixAreRefusedBeforeTheFill) {
-  struct Change {
-    const char* at;    // a piece of the study
-    const char* with;  // what replaces it
-  };
-  const Change changes[] = {
-      {"\n[[analyses.cuts]]", "\nefficiency = \"uniform\"\n\n[[analyses.cuts]]"},
-      {"\n[[analyses.cuts]]", "\n[analyses.admittance_sweep]\nelement = 3\ntheta = [0, 60, 30]\n\n[[analyses.cuts]]"},
-      {"formats = [\"csv\"]", "formats = [\"csv\", \"touchstone\"]"},
-      {"\n[[analyses.cuts]]", "\n[analyses.active_reflection]\nsummary = true\n\n[[analyses.cuts]]"},
-      {"\n[[analyses.cuts]]", "\n[analyses.monte_carlo]\ntrials = 2\n\n[[analyses.cuts]]"},
-  };
-  for (const Change& c : changes) {
+TEST(ArraystudyMpi, TheTouchstoneMatrixIsRefusedBeforeTheFill) {
+  std::string study = kStudy;
+  study.replace(study.find("formats = [\"csv\"]"), 17, "formats = [\"csv\", \"touchstone\"]");
+  test_support::ScratchDir dir;
+  const Outcome run = run_in(dir.path().string(), mpirun(2), study);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("the whole matrix, which a distributed run does not hold"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/admittance.s300p")));
+}
+
+// Every array analysis of the study, run on the processes together.
+constexpr const char* kAnalyses = R"(efficiency = "tapered"
+
+[analyses.admittance_sweep]
+element = 150
+phi = 0
+theta = [0, 60, 10]
+
+[analyses.embedded_patterns]
+elements = [1, 150]
+theta = [-90, 90, 10]
+
+[analyses.monte_carlo]
+trials = 3
+failed = [8]
+failed_share = 0.05
+amplitude_sd_db = 0.5
+phase_sd_deg = 5
+sidelobe_map = false
+directions = [2]
+)";
+
+// How far a distributed run's figures may lie from the one-machine run's, per output.
+// The currents agree within 1e-6 of the largest (first test). The active admittance
+// divides the product of Y with the currents by the element's own current, which the
+// tapers make down to about a twentieth of the largest: 1e-5 (of admittances near 1,
+// and of Gamma, which is below 1); the VSWR, 2 / (1 - |Gamma|)^2 times that, 1e-4 of
+// itself. The one-machine efficiency is a running single-precision sum of N^2 = 90 000
+// terms (the distributed one sums in double): its rounding is within about N units of
+// 5.96e-8 of the sum, 2e-5; allowed 7e-5, and 3e-4 dB. Patterns (the cut, embedded
+// patterns, the Monte-Carlo's gain and sidelobes in dB) within 1e-3 dB above -60 dB, as
+// the currents' patterns.
+struct Tolerance {
+  const char* file;
+  double absolute, relative;
+  bool db_floor;  // compare only where the one-machine value lies above -60 (dB columns)
+};
+constexpr Tolerance kTolerances[] = {
+    {"currents.csv", 1e-6, 0, false},
+    {"efficiency.csv", 3e-4, 0, false},
+    {"admittance.csv", 1e-5, 0, false},
+    {"active_reflection.csv", 1e-5, 1e-4, false},
+    {"active_reflection_summary.csv", 1e-5, 1e-4, false},
+    {"cut1.csv", 1e-3, 0, true},
+    {"embedded_patterns.csv", 1e-3, 0, true},
+    {"monte_carlo.csv", 1e-3, 0, false},
+    {"monte_carlo_trials.csv", 1e-3, 0, false},
+};
+
+void expect_close(const std::string& one, const std::string& got, const Tolerance& t, const std::string& what) {
+  const auto a = rows(one), b = rows(got);
+  ASSERT_EQ(a.size(), b.size()) << what;
+  ASSERT_FALSE(a.empty()) << what;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    ASSERT_EQ(a[k].size(), b[k].size()) << what;
+    for (std::size_t c = 0; c < a[k].size(); ++c) {
+      char* end = nullptr;
+      const double x = std::strtod(a[k][c].c_str(), &end);
+      if (end == a[k][c].c_str() || *end != '\0' || !std::isfinite(x)) {
+        ASSERT_EQ(a[k][c], b[k][c]) << what << ", row " << k << ", column " << c;
+        continue;
+      }
+      if (t.db_floor && x <= -60.0) continue;
+      ASSERT_NEAR(std::stod(b[k][c]), x, t.absolute + t.relative * std::fabs(x)) << what << ", row " << k << ", column " << c;
+    }
+  }
+}
+
+TEST(ArraystudyMpi, EveryAnalysisOnOneTwoAndFourProcessesGivesTheOneMachineFigures) {
+  const char* reflections[] = {"[analyses.active_reflection]\nelements = [1, 150, 300]\n",
+                               "[analyses.active_reflection]\nsummary = true\nreference = \"broadside\"\n"};
+  for (const char* reflection : reflections) {
     std::string study = kStudy;
-    study.replace(study.find(c.at), std::string(c.at).size(), c.with);
-    test_support::ScratchDir dir;
-    const Outcome run = run_in(dir.path().string(), mpirun(2), study);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("the whole matrix, which a distributed run does not hold"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out/admittance.s300p")));
+    study.replace(study.find("\n[[analyses.cuts]]"), 18, "\n" + std::string(kAnalyses) + "\n" + reflection + "\n[[analyses.cuts]]");
+    test_support::ScratchDir one;
+    const Outcome reference = run_in(one.path().string(), arraystudy(), study);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    for (int processes : {1, 2, 4}) {
+      test_support::ScratchDir dir;
+      const Outcome run = run_in(dir.path().string(), mpirun(processes), study);
+      ASSERT_EQ(run.status, 0) << processes << " processes: " << run.err;
+      for (const Tolerance& t : kTolerances) {
+        const std::string a = one.file("out/" + std::string(t.file)), b = dir.file("out/" + std::string(t.file));
+        ASSERT_EQ(std::filesystem::exists(a), std::filesystem::exists(b)) << t.file;
+        // Every element's Gamma is listed only without the summary.
+        if (std::string(t.file) != "active_reflection.csv") ASSERT_TRUE(std::filesystem::exists(a)) << t.file;
+        if (!std::filesystem::exists(a)) continue;
+        // One process is the one-machine runner itself.
+        if (processes == 1) EXPECT_EQ(after_first_line(b), after_first_line(a)) << t.file;
+        else expect_close(a, b, t, std::to_string(processes) + " processes, " + t.file);
+      }
+    }
   }
 }
 

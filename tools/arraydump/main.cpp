@@ -39,6 +39,8 @@ Touchstone export: arraydump --touchstone FILE.mat OUT.sNp [--array ARRAY]
   to the element's conductance). With --array, the array file's frequency times FNORM is
   the frequency written; without it the frequency column holds FNORM.
 
+-h, --help prints this text, --version the name and version of arraydump.
+
 Exit status: 0 the file is sound, 1 the file is not of the kind, cannot be read or has
 a problem the programs would stumble on, 2 wrong command line.
 )";

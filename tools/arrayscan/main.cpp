@@ -41,7 +41,7 @@ SYNOPSIS
     arrayscan montecarlo --array FILE [INPUTS] [--scan THETA,PHI] [--trials K] [--seed S]
               [--fail LIST] [--fail-share P] [--amplitude-sd DB] [--phase-sd DEG]
               [--efficiency MODE] [--csv FILE] [--svg FILE]
-    arrayscan --help
+    arrayscan --help | --version
 
 DESCRIPTION
     arrayscan reads an array definition file and either the coupling-matrix file and the
@@ -475,7 +475,7 @@ int reflection(const Options& o, const Inputs& in) {
     arrayscan::LineChart chart;
     chart.title = "Active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg";
     chart.x_label = "scan theta (deg)";
-    chart.y_label = "|Gamma|";
+    chart.y_label = "|Gamma| (ratio)";
     chart.x = angle;
     chart.y_min = 0.0;
     chart.y_max = 1.0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/command_line.hpp"
+#include "files/fatal_error.hpp"
 #include "study/distributed_admittance.hpp"
 #include "study/memory_check.hpp"
 
@@ -19,12 +20,13 @@ namespace study::distributed {
 namespace {
 
 // What process 0 asks of the others, with the numbers the request needs.
-enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release };
+enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release, save, load, admittances, efficiencies };
 struct Request {
   Ask ask = Ask::quit;
   int n = 0;
   int count = 0;    // directions of a solve, or solved together (memory check)
   int threads = 0;  // as the study gives them (0: the node's cores shared among its processes)
+  int mode = 0;     // of the coupled efficiency
 };
 
 int world_rank() {
@@ -199,6 +201,53 @@ void solve(Held& held, const Request& r, std::span<const numeric::Complex> b_roo
   if (world_rank() == 0) std::copy(x.begin(), x.end(), x_root.begin());
 }
 
+// ---------------------------------------------------------------- the factors file
+// Process 0 gives the file's name and the places of its blocks (the fixed pieces stay on
+// process 0, which alone writes them); the others receive them.
+void share_file(std::string& path, files::FactorsLayout& l) {
+  std::uint64_t numbers[6] = {l.ymut_at, l.ylu_at, l.pivots_at, l.scales_at, l.end, path.size()};
+  MPI_Bcast(numbers, 6, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  l.ymut_at = numbers[0], l.ylu_at = numbers[1], l.pivots_at = numbers[2], l.scales_at = numbers[3], l.end = numbers[4];
+  path.resize(numbers[5]);
+  MPI_Bcast(path.data(), static_cast<int>(path.size()), MPI_CHAR, 0, MPI_COMM_WORLD);
+}
+
+// Every process writes its blocks under a temporary name; process 0 renames the whole
+// file into place, or removes what was written when any process failed.
+void save_file(Held& held, std::string temporary, files::FactorsLayout l) {
+  share_file(temporary, l);
+  const bool ok = held.matrix->write_file(temporary, l);
+  if (!ok) {
+    if (world_rank() == 0) std::remove(temporary.c_str());
+    throw std::runtime_error(temporary + ": the factors could not be written");
+  }
+}
+
+void load_file(Held& held, std::string path, files::FactorsLayout l) {
+  share_file(path, l);
+  if (!held.matrix->read_file(path, l)) throw std::runtime_error(path + ": the factors could not be read");
+}
+
+// ---------------------------------------------------------------- the analyses' questions
+// Process 0's currents to every process.
+std::vector<numeric::Complex> shared_currents(const Request& r, std::span<const numeric::Complex> x_root) {
+  std::vector<numeric::Complex> x(static_cast<std::size_t>(r.n) * static_cast<std::size_t>(r.count));
+  if (world_rank() == 0) std::copy(x_root.begin(), x_root.end(), x.begin());
+  MPI_Bcast(x.data(), static_cast<int>(2 * x.size()), MPI_FLOAT, 0, MPI_COMM_WORLD);
+  return x;
+}
+
+void admittances(Held& held, const Request& r, std::span<const numeric::Complex> x_root,
+                 std::span<std::optional<numeric::Complex>> out_root) {
+  const std::vector<numeric::Complex> x = shared_currents(r, x_root);
+  std::vector<std::optional<numeric::Complex>> out(world_rank() == 0 ? 0 : x.size());
+  held.matrix->active_admittances(x, r.count, world_rank() == 0 ? out_root : std::span(out), held.threads);
+}
+
+std::vector<std::optional<float>> efficiencies(Held& held, const Request& r, std::span<const numeric::Complex> x_root) {
+  return held.matrix->efficiencies(r.mode, shared_currents(r, x_root), r.count);
+}
+
 // Takes process 0's requests until it is done.
 void serve(std::optional<std::uint64_t> memory_limit) {
   Held held;
@@ -215,6 +264,10 @@ void serve(std::optional<std::uint64_t> memory_limit) {
           held.matrix->fill(fill, held.threads, {});
           break;
         case Ask::factorise: held.matrix->factorise(); break;
+        case Ask::save: save_file(held, {}, {}); break;
+        case Ask::admittances: admittances(held, r, {}, {}); break;
+        case Ask::efficiencies: efficiencies(held, r, {}); break;
+        case Ask::load: load_file(held, {}, {}); break;
         case Ask::solve: solve(held, r, {}, {}); break;
         case Ask::release: held.matrix.reset(); break;
       }
@@ -244,21 +297,86 @@ class SpreadSolver final : public CoupledSolver {
       held_.matrix->fill(fill, held_.threads, progress);
     });
   }
-  void factorise(const std::function<void()>&) override {
+  void factorise(const std::function<void(int element)>& on_singular_row) override {
     broadcast({Ask::factorise, n_, 0, threads_});
-    together([&] { held_.matrix->factorise(); });
+    together([&] { report_ = held_.matrix->factorise(); });
+    for (int element : report_.zero_rows) on_singular_row(element);
+  }
+  numeric::PivotRatio pivot_ratio() const override { return report_.pivots; }
+  void save(const std::string& file, const files::FactorsHeader& header) const override {
+    broadcast({Ask::save, n_, 0, threads_});
+    together([&] { save_file(held_, files::temporary_beside(file), files::factors_layout(header)); });
+    files::rename_into_place(files::temporary_beside(file), file);
+  }
+  void load(const std::string& file, const files::FactorsOrigin& wanted) override {
+    // Process 0 reads the description and refuses another array's matrix before the
+    // others are asked.
+    files::FactorsLayout l;
+    const files::FactorsHeader saved = files::read_factors_header(file, l);
+    if (const auto difference = files::factors_difference(saved.origin, wanted))
+      throw files::FatalError("factors file", file, file + ": saved for another array or element: " + *difference);
+    broadcast({Ask::load, n_, 0, threads_});
+    together([&] { load_file(held_, file, l); });
   }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override {
+    solve_all(b, x, count);
+  }
+  std::optional<array::CoupledNetwork> local_network() const override { return std::nullopt; }
+  std::unique_ptr<array::NetworkSolver> network() const override;
+
+  // The analyses' questions, asked of every process.
+  void solve_all(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) const {
     const Request r = broadcast({Ask::solve, n_, count, threads_});
     together([&] { distributed::solve(held_, r, b, x); });
   }
-  std::optional<array::CoupledNetwork> local_network() const override { return std::nullopt; }
+  void admittances_all(std::span<const numeric::Complex> x, int count,
+                       std::span<std::optional<numeric::Complex>> out) const {
+    const Request r = broadcast({Ask::admittances, n_, count, threads_});
+    together([&] { admittances(held_, r, x, out); });
+  }
+  std::vector<std::optional<float>> efficiencies_all(int mode, std::span<const numeric::Complex> x, int count) const {
+    const Request r = broadcast({Ask::efficiencies, n_, count, threads_, mode});
+    std::vector<std::optional<float>> out;
+    together([&] { out = efficiencies(held_, r, x); });
+    return out;
+  }
+  const std::vector<numeric::Complex>& diagonal() const { return held_.matrix->kept_diagonal(); }
+  int size() const { return n_; }
 
  private:
   int n_;
   int threads_;
-  Held held_;
+  mutable Held held_;
+  FactorisationReport report_;
 };
+
+// The array analyses' questions answered by the processes together (the solver's
+// threads serve them).
+class SpreadNetwork final : public array::NetworkSolver {
+ public:
+  explicit SpreadNetwork(const SpreadSolver& solver) : solver_(solver) {}
+  int size() const override { return solver_.size(); }
+  numeric::Complex diagonal(int m) const override { return solver_.diagonal()[static_cast<std::size_t>(m - 1)]; }
+  // Knowing it would move every block to the process of its transpose; the analyses then
+  // take the general form, which holds either way.
+  bool symmetric() const override { return false; }
+  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
+    solver_.solve_all(b, x, count);
+  }
+  void active_admittances(std::span<const numeric::Complex> x, int count,
+                          std::span<std::optional<numeric::Complex>> out, int) const override {
+    solver_.admittances_all(x, count, out);
+  }
+  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
+                                                 int count) const override {
+    return solver_.efficiencies_all(mode, x, count);
+  }
+
+ private:
+  const SpreadSolver& solver_;
+};
+
+std::unique_ptr<array::NetworkSolver> SpreadSolver::network() const { return std::make_unique<SpreadNetwork>(*this); }
 
 int run_root(const std::string& file, RunOptions options) {
   try {
@@ -268,9 +386,6 @@ int run_root(const std::string& file, RunOptions options) {
     int noted = 0;  // a lattice is checked before it is built and again after
     options.check_memory = [&](const Study&, int n) {
       // Refused here rather than after the fill: no process holds the whole matrix.
-      if (const std::string keys = whole_matrix_analyses(s.analyses); !keys.empty())
-        throw StudyError(s.file + ": [analyses] " + keys + ": need the whole matrix, which a distributed run does "
-                                  "not hold; run them on one machine");
       if (s.outputs.touchstone)
         throw StudyError(s.file + ": [output] formats \"touchstone\" needs the whole matrix, which a distributed run "
                                   "does not hold; run it on one machine");

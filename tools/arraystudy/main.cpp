@@ -37,6 +37,7 @@ constexpr const char* kHelp =
     "                        of the system's MemAvailable\n"
     "  --quiet               no progress line\n"
     "  --help                this text\n"
+    "  --version             the name and version of arraystudy\n"
     "\n"
     "Exit status: 0 done, 1 a study or input file refused or not enough memory, 2 wrong command line.\n";
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("arraystudy %s\n", std::string(pa::kVersion).c_str());
       return 0;
     }
     if (arg == "--quiet") {

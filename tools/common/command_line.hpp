@@ -13,6 +13,7 @@
 
 #include "files/fatal_error.hpp"
 #include "files/text_input.hpp"
+#include "patcharray_version.hpp"
 
 namespace tools {
 
@@ -52,7 +53,8 @@ class Arguments {
   std::size_t next_ = 0;
 };
 
-// The main of a tool: -h or --help prints `usage`; otherwise `run` works on the
+// The main of a tool: -h or --help prints `usage`, --version the tool's name and the
+// version of the programs; otherwise `run` works on the
 // arguments. A wrong command line, a refused input and a file failure become a message
 // on standard error, named by the tool, and the tool's exit status.
 template <class Run>
@@ -61,6 +63,10 @@ int tool_main(std::string_view name, std::string_view usage, int argc, char** ar
     const std::string_view a = argv[i];
     if (a == "-h" || a == "--help") {
       std::cout << usage;
+      return kExitOk;
+    }
+    if (a == "--version") {
+      std::cout << name << ' ' << pa::kVersion << '\n';
       return kExitOk;
     }
   }

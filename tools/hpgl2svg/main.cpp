@@ -33,6 +33,8 @@ Options:
   --width PX     width of the picture (default 1100)
   --quiet        do not report passed-over instructions
 
+-h, --help prints this text, --version the name and version of hpgl2svg.
+
 Exit status: 0 done, 1 the plot file cannot be read or holds no HP-GL, or a file cannot
 be written, 2 wrong command line.
 )";

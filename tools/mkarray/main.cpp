@@ -58,6 +58,8 @@ Perturbed copy (--perturb SOURCE): the elements and frequency of SOURCE, with
                        trial 0 of 'arrayscan montecarlo' with the same seed
 Every other byte of SOURCE's records is copied.
 
+-h, --help prints this text, --version the name and version of mkarray.
+
 Exit status: 0 done, 1 input refused or unreadable, 2 wrong command line.
 )";
 

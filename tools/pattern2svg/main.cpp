@@ -39,6 +39,8 @@ Options:
   --phase            survey: colour by phase; cut: add a panel with the phase
   --title TEXT       title above the plot (default: the file name)
 
+-h, --help prints this text, --version the name and version of pattern2svg.
+
 Exit status: 0 done, 1 the file cannot be read or a line is not a pattern line, or a
 file cannot be written, 2 wrong command line.
 )";

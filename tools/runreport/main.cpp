@@ -15,16 +15,22 @@ const char* const kPageName = "index.html";
 
 const char* const kUsage = R"(Usage: runreport [--title TEXT] DIR
 
-Writes DIR/index.html, a page that shows what a run of veskan or vorkan left in the
-folder DIR: the SVG and PNG pictures (plots drawn by hpgl2svg from .plt files, survey
-maps drawn by pattern2svg from .pat files, other pictures), the report veskan.out or
-vorkan.out and any console transcript (a .txt file that starts with the first prompt of
-a run) as text, and a table of every file. Links are relative: the page keeps working
-when the folder is moved or copied. Plot and pattern files that have no picture yet are
-named; draw them first with hpgl2svg and pattern2svg.
+Writes DIR/index.html, a page that shows what a run of veskan or vorkan (or a study of
+arraystudy) left in the folder DIR: a table of the key figures of each beam (directivity,
+gain, coupled efficiency, half-power beamwidths, peak sidelobe; from a beam-figures CSV of
+arraystudy or 'arrayscan figures --csv', else the efficiencies of the report), the active
+reflection against scan (active_reflection.svg, from arraystudy or 'arrayscan reflection')
+as the picture of what the coupling does, the SVG and PNG pictures (plots drawn by
+hpgl2svg from .plt files, survey maps drawn by pattern2svg from .pat files, other
+pictures), the report veskan.out or vorkan.out and any console transcript (a .txt file
+that starts with the first prompt of a run) as text, and a table of every file. Links are
+relative: the page keeps working when the folder is moved or copied. Plot and pattern
+files that have no picture yet are named; draw them first with hpgl2svg and pattern2svg.
 
 Options:
   --title TEXT   heading of the page (default: "Run in " and the folder's name)
+
+-h, --help prints this text, --version the name and version of runreport.
 
 Exit status: 0 done, 1 the folder cannot be read, holds nothing of a run, or the page
 cannot be written, 2 wrong command line.
@@ -43,7 +49,9 @@ int run(tools::Arguments& args) {
 
   const tools::report::RunFolder run = tools::report::read_run_folder(folder, kPageName);
   if (title.empty()) title = "Run in " + std::filesystem::path(run.folder).filename().string();
-  tools::svg::write_file((std::filesystem::path(folder) / kPageName).string(), tools::report::run_page(run, title));
+  const tools::report::KeyFigures figures = tools::report::key_figures(run);
+  tools::svg::write_file((std::filesystem::path(folder) / kPageName).string(),
+                         tools::report::run_page(run, figures, title));
   return tools::kExitOk;
 }
 

@@ -1,5 +1,8 @@
 #include "run_page.hpp"
 
+#include <cmath>
+#include <cstdio>
+
 #include "html_text.hpp"
 
 namespace tools::report {
@@ -18,7 +21,9 @@ pre { background: #f6f6f6; border: 1px solid #ddd; padding: 0.6em; overflow: aut
       font-size: 0.85em; line-height: 1.25; }
 table { border-collapse: collapse; font-size: 0.9em; }
 td, th { padding: 0.15em 0.8em 0.15em 0; text-align: left; vertical-align: top; }
-td.size { text-align: right; font-variant-numeric: tabular-nums; }
+td.size, td.num { text-align: right; font-variant-numeric: tabular-nums; }
+table.figures th { border-bottom: 1px solid #ccc; vertical-align: bottom; text-align: right; }
+.warning { color: #a00; }
 .note { color: #555; font-size: 0.9em; }
 )";
 
@@ -46,6 +51,25 @@ const char* section_title(PictureKind k) {
   return "Pictures";
 }
 
+// What the numbers and axes of each kind of picture are in, said once above them.
+std::string units_note(PictureKind k) {
+  switch (k) {
+    case PictureKind::plot:
+      return "<p class=\"note\">The plot files as the program drew them: angles in degrees; pattern levels in dB of "
+             "the array's field as the program scales it (20&nbsp;log<sub>10</sub>|E|, not relative to the peak); "
+             "the labels give the frequency in GHz and the patch length in the run's unit.</p>\n";
+    case PictureKind::survey_map:
+      return "<p class=\"note\">Survey maps: angles in degrees (or direction cosines u, v); colours in dB of the "
+             "array's field as the program scales it (20&nbsp;log<sub>10</sub>|E|), unless the map says "
+             "&ldquo;rel. peak&rdquo;.</p>\n";
+    case PictureKind::report_cuts:
+      return "<p class=\"note\">The cuts listed in the report: angles in degrees, levels in dB of the array's field "
+             "(20&nbsp;log<sub>10</sub>|E|) or relative to the peak where the axis says so.</p>\n";
+    case PictureKind::other: return "";
+  }
+  return "";
+}
+
 void add_figure(std::string& page, const Picture& p) {
   std::string caption = link(p.name);
   if (!p.png.empty()) caption += " (also as " + link(p.png) + ")";
@@ -61,15 +85,82 @@ void add_text(std::string& page, const ShownText& t) {
   if (t.cut_short) page += "<p class=\"note\">Shown up to here; the whole file is " + link(t.name) + ".</p>\n";
 }
 
+bool shows_coupling(const Picture& p) { return p.name.find("active_reflection") != std::string::npos; }
+
+// A figure with its unit, or what its absence means: NaN is a beamwidth without a
+// half-power point, -Infinity a pattern without a sidelobe.
+std::string figure_cell(const std::optional<double>& v, const char* unit) {
+  if (!v) return "<td class=\"num\">&mdash;</td>";
+  if (std::isnan(*v)) return "<td class=\"num\">none</td>";
+  if (std::isinf(*v)) return *v < 0 ? "<td class=\"num\">no sidelobe</td>" : "<td class=\"num\">&mdash;</td>";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f&nbsp;%s", *v, unit);
+  return std::string("<td class=\"num\">") + text + "</td>";
+}
+
+void add_key_figures(std::string& page, const KeyFigures& k) {
+  page += "<section id=\"figures\">\n<h2>Key figures</h2>\n";
+  if (k.operating_ghz) {
+    char text[96];
+    std::snprintf(text, sizeof text, "<p>Operating frequency %.4f&nbsp;GHz.</p>\n", *k.operating_ghz);
+    page += text;
+  }
+  page += "<table class=\"figures\">\n<tr><th>Scan &theta;</th><th>Scan &phi;</th><th>Directivity</th><th>Gain</th>"
+          "<th>Coupled efficiency</th><th>Half-power beamwidth,<br>plane of scan</th><th>Half-power beamwidth,"
+          "<br>across it</th><th>Peak sidelobe<br>(below the beam peak)</th></tr>\n";
+  bool above_directivity = false;
+  for (const BeamRow& r : k.rows) {
+    page += "<tr>" + figure_cell(r.theta_deg, "deg") + figure_cell(r.phi_deg, "deg") +
+            figure_cell(r.directivity_dbi, "dBi") + figure_cell(r.gain_dbi, "dBi") + figure_cell(r.efficiency_db, "dB") +
+            figure_cell(r.beamwidth_scan_deg, "deg") + figure_cell(r.beamwidth_cross_deg, "deg") +
+            figure_cell(r.sidelobe_db, "dB") + "</tr>\n";
+    // A passive array cannot radiate more than its feeds deliver: flag it, never hide it.
+    if (r.efficiency_db && *r.efficiency_db > 0.0) above_directivity = true;
+  }
+  page += "</table>\n";
+  if (above_directivity)
+    page += "<p class=\"warning\">A coupled efficiency above 0&nbsp;dB puts the gain above the directivity, which a "
+            "passive array cannot do: check the element model's parameters (points in the edge integrals).</p>\n";
+  if (!k.source.empty()) {
+    page += "<p class=\"note\">From " + link(k.source) +
+            ". Directivity and gain in dB over an isotropic radiator (dBi), the directivity integrated over the "
+            "upper hemisphere, the gain the directivity times the coupled efficiency; the peak sidelobe in dB "
+            "relative to the beam peak over the hemisphere; angles in degrees.</p>\n";
+  } else if (!k.rows.empty()) {
+    page += "<p class=\"note\">Scan directions and coupled efficiencies from the report. For the directivity, gain, "
+            "beamwidths and sidelobes run <code>arrayscan figures --array ARRAY --matrix MATRIX --currents CURRENTS "
+            "--scan THETA,PHI --csv figures.csv</code> in this folder, then <code>runreport</code> again.</p>\n";
+  } else {
+    page += "<p class=\"note\">The folder holds no report with a scan and no table of beam figures.</p>\n";
+  }
+  page += "</section>\n";
+}
+
+void add_coupling(std::string& page, const std::vector<Picture>& pictures) {
+  page += "<section id=\"coupling\">\n<h2>What the coupling does</h2>\n"
+          "<p>The active reflection coefficient |&Gamma;| (a ratio from 0 to 1) of the elements against the scan angle "
+          "(degrees): the share of the wave incident on each element's feed that the coupled array sends back, "
+          "measured against the reference admittance the run chose (by default the isolated element's). Without "
+          "mutual coupling every element would see its isolated admittance and, with that reference, every curve "
+          "would lie at 0: the level, its change with scan and the difference between the centre and an edge or "
+          "corner element are what the coupling does.</p>\n";
+  for (const Picture& p : pictures) add_figure(page, p);
+  page += "</section>\n";
+}
+
 }  // namespace
 
-std::string run_page(const RunFolder& run, const std::string& title) {
+std::string run_page(const RunFolder& run, const KeyFigures& figures, const std::string& title) {
+  std::vector<Picture> coupling, pictures;
+  for (const Picture& p : run.pictures) (shows_coupling(p) ? coupling : pictures).push_back(p);
   // The sections present, in page order.
   std::vector<std::pair<std::string, std::string>> sections;
+  sections.emplace_back("figures", "Key figures");
+  if (!coupling.empty()) sections.emplace_back("coupling", "What the coupling does");
   PictureKind last = PictureKind::other;
-  for (std::size_t i = 0; i < run.pictures.size(); ++i) {
-    if (i == 0 || run.pictures[i].kind != last) {
-      last = run.pictures[i].kind;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (i == 0 || pictures[i].kind != last) {
+      last = pictures[i].kind;
       sections.emplace_back(section_id(last), section_title(last));
     }
   }
@@ -88,15 +179,18 @@ std::string run_page(const RunFolder& run, const std::string& title) {
   for (const auto& [id, heading] : sections) page += "<a href=\"#" + id + "\">" + heading + "</a>";
   page += "</nav>\n";
 
-  for (std::size_t i = 0; i < run.pictures.size(); ++i) {
-    const PictureKind k = run.pictures[i].kind;
-    if (i == 0 || run.pictures[i - 1].kind != k) {
+  add_key_figures(page, figures);
+  if (!coupling.empty()) add_coupling(page, coupling);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const PictureKind k = pictures[i].kind;
+    if (i == 0 || pictures[i - 1].kind != k) {
       if (i != 0) page += "</section>\n";
-      page += std::string("<section id=\"") + section_id(k) + "\">\n<h2>" + section_title(k) + "</h2>\n";
+      page += std::string("<section id=\"") + section_id(k) + "\">\n<h2>" + section_title(k) + "</h2>\n" +
+              units_note(k);
     }
-    add_figure(page, run.pictures[i]);
+    add_figure(page, pictures[i]);
   }
-  if (!run.pictures.empty()) page += "</section>\n";
+  if (!pictures.empty()) page += "</section>\n";
   if (!run.not_drawn.empty()) {
     page += "<p class=\"note\">Not drawn yet:";
     for (const std::string& n : run.not_drawn) {

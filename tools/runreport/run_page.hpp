@@ -5,11 +5,15 @@
 
 #include <string>
 
+#include "key_figures.hpp"
 #include "run_folder.hpp"
 
 namespace tools::report {
 
-// The whole page, valid UTF-8 whatever bytes the folder's files and names hold.
-std::string run_page(const RunFolder& run, const std::string& title);
+// The whole page, valid UTF-8 whatever bytes the folder's files and names hold: the key
+// figures of the beams first, then the picture of what the coupling does (the active
+// reflection against scan, when the folder holds it), the other pictures, the texts and
+// the files.
+std::string run_page(const RunFolder& run, const KeyFigures& figures, const std::string& title);
 
 }  // namespace tools::report

@@ -1,0 +1,42 @@
+#pragma once
+// What the array analyses ask of an array's admittance matrix and its factors, so that a
+// matrix held in one memory (CoupledNetwork) and one spread over the processes of a job
+// serve them alike: solves of blocks of excitations, the active admittance of every
+// element under given currents, the coupled efficiency, and the diagonal of YMUT.
+//
+// CoupledNetwork answers with the array layer's own routines (solve_coupled,
+// active_admittance, coupled_efficiencies), bit for bit. A spread matrix answers with
+// the same sums taken over each process's blocks in another order; its answers agree to
+// single precision.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "numeric/complex.hpp"
+
+namespace array {
+
+class NetworkSolver {
+ public:
+  virtual ~NetworkSolver() = default;
+  virtual int size() const = 0;
+  // YMUT(m, m), m from 1: twice the element's normalised self admittance (its matched
+  // source is the other half).
+  virtual numeric::Complex diagonal(int m) const = 0;
+  // Whether YMUT equals its transpose entry for entry (where that is cheap to know;
+  // false where it is not).
+  virtual bool symmetric() const = 0;
+  // solve_coupled of `count` excitations b (N entries each, one after another) into x.
+  virtual void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count,
+                     int threads) const = 0;
+  // active_admittance of every element under each of `count` current vectors x: element m
+  // (from 1) of direction d at out[d * N + m - 1].
+  virtual void active_admittances(std::span<const numeric::Complex> x, int count,
+                                  std::span<std::optional<numeric::Complex>> out, int threads) const = 0;
+  // coupled_efficiencies of `count` normalised current vectors.
+  virtual std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
+                                                         int count) const = 0;
+};
+
+}  // namespace array

@@ -547,4 +547,61 @@ void StudyOutputs::finish() {
   }
 }
 
+void StudyOutputs::infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
+                                  const array::UvGrid* grid) {
+  const std::size_t count = r.points.size();
+  Table t = open_table("infinite_array",
+                       "an element of the infinite array on the study's lattice, self admittance " +
+                           real(a.self_admittance().re) + ", reference " + real(a.reference().re) + " + j" +
+                           real(a.reference().im) + "; near_onset: within " + real(static_cast<float>(a.onset_band())) +
+                           " (u, v) of a grating-lobe onset, where the lattice sum is smoothed",
+                       std::string(grid ? "u,v," : "") +
+                           "theta_deg,phi_deg,re_y,im_y,re_gamma,im_gamma,abs_gamma,vswr,onset_distance,near_onset,modes",
+                       NpyFile::Type::float32, {count, 9});
+  std::string text;
+  std::vector<float> rows, magnitude;
+  for (std::size_t s = 0; s < count; ++s) {
+    const array::InfiniteArrayPoint& p = r.points[s];
+    magnitude.push_back(numeric::modulus(p.gamma));
+    const std::vector<float> row = {r.scans[s].theta_deg, r.scans[s].phi_deg, p.admittance.re, p.admittance.im,
+                                    p.gamma.re, p.gamma.im, magnitude.back(), p.vswr, p.onset_distance};
+    rows.insert(rows.end(), row.begin(), row.end());
+    std::string modes;
+    for (const array::FloquetMode& m : r.modes_of(s)) {
+      if (!modes.empty()) modes += ' ';
+      modes += std::to_string(m.p);
+      modes += ':';
+      modes += std::to_string(m.q);
+    }
+    if (grid) text += real(grid->u[s]) + "," + real(grid->v[s]) + ",";
+    text += joined(row) + "," + (p.near_onset ? "1" : "0") + "," + modes + "\n";
+  }
+  if (t.csv) {
+    t.csv->put(text);
+    t.csv->close();
+  }
+  if (t.npy) {
+    t.npy->put(rows);
+    t.npy->close();
+  }
+  if (!study_.outputs.svg) return;
+  if (grid) {
+    const arrayscan::UvMap map{"infinite array", grid->n, grid->u, grid->v, magnitude, {},
+                               array::onset_circle_centres(a.lattice(), a.wavelength_m())};
+    write_svg(path("infinite_array.svg"),
+              arrayscan::uv_maps_svg("Infinite array, |Gamma| over the scan (u-v) disk; dashed: grating-lobe onsets",
+                                     {map}, 0.0, 1.0, "|Gamma|"));
+    return;
+  }
+  arrayscan::LineChart chart;
+  chart.title = "Infinite array, |Gamma| at each scan direction (ringed: near a grating-lobe onset)";
+  chart.x_label = "scan direction";
+  chart.y_label = "|Gamma|";
+  std::vector<bool> near;
+  for (std::size_t s = 0; s < count; ++s) chart.x.push_back(static_cast<double>(s + 1)), near.push_back(r.points[s].near_onset);
+  chart.curves.push_back({"infinite array", std::vector<double>(magnitude.begin(), magnitude.end()), near});
+  chart.y_min = 0.0;
+  write_svg(path("infinite_array.svg"), arrayscan::line_chart_svg(chart));
+}
+
 }  // namespace study

@@ -20,6 +20,10 @@
 //   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
 //   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
 //   embedded_patterns.svg  the same curves (format "svg")
+//   infinite_array.csv     [u, v,] theta, phi, Y, Gamma, |Gamma|, VSWR, onset distance, near onset,
+//                          propagating modes p:q     .npy float32 (directions, 9)
+//   infinite_array.svg     |Gamma| over the u-v disk with the grating-lobe onset circles (map),
+//                          or against the direction number (format "svg")
 //   beam_figures.csv direction, theta, phi, directivity, efficiency, D x efficiency, beamwidths,
 //                    sidelobes, grating lobes, realized gain, accepted share, sidelobe besides grating lobes
 //                                                                      .npy float32 (directions, 16)
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include "array/active_reflection.hpp"
+#include "array/infinite_array.hpp"
 #include "array/admittance.hpp"
 #include "array/array_errors.hpp"
 #include "array/beam_figures.hpp"
@@ -79,6 +84,8 @@ class StudyOutputs {
   void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p);
   // The Monte-Carlo of scan direction k (from 0).
   void monte_carlo(std::size_t k, const array::MonteCarloResult& r);
+  // The infinite array at its directions: those of `grid` when given, else the study's.
+  void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r, const array::UvGrid* grid);
   // Closes every file, checking that all was written.
   void finish();
 

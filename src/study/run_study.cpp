@@ -325,6 +325,11 @@ void sweep_and_analyses(DirectionRun& run) {
     if (a.monte_carlo) monte_carlo_of_study(in, run.out);
     run.times.analyses = run.progress.end();
   }
+  if (a.infinite_array) {
+    run.progress.begin("infinite array");
+    infinite_array_of_study(study, run.layout, run.array.frequency_ghz(), run.out);
+    run.times.analyses += run.progress.end();
+  }
 }
 
 }  // namespace

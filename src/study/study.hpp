@@ -145,6 +145,15 @@ struct MonteCarlo {
   std::vector<int> directions;
 };
 
+// An element of the infinite array on the study's lattice (array/infinite_array.hpp): at
+// the study's scan directions, or over an n x n grid of the u-v disk.
+struct InfiniteArrayAnalysis {
+  bool programs_self = false;  // the programs' closed-form self admittance instead of the radiated power
+  double window = 8.0;         // the lattice sum's window edge, wavelengths
+  std::optional<numeric::Complex> reference;  // nothing: the element's self admittance
+  int map = 0;                 // > 0: the u-v grid instead of the scan directions
+};
+
 // What is computed for every scan direction. New analyses add a member and a table in
 // [analyses] (study_file.cpp) and a writer (outputs.hpp).
 struct Analyses {
@@ -157,6 +166,7 @@ struct Analyses {
   std::optional<EmbeddedPatterns> embedded_patterns;  // once
   std::optional<BeamFigures> beam_figures;
   std::optional<MonteCarlo> monte_carlo;
+  std::optional<InfiniteArrayAnalysis> infinite_array;  // once, from the lattice and the element alone
 };
 
 // The [analyses] keys of `a` that read the admittance matrix ("efficiency, monte_carlo");

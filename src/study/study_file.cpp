@@ -430,9 +430,27 @@ MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
   return m;
 }
 
+InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.infinite_array]";
+  r.only(t, where, {"self", "window", "reference", "map"});
+  InfiniteArrayAnalysis a;
+  const std::string self = r.text(t, where, "self", "radiated");
+  if (self != "radiated" && self != "programs") r.fail(Reader::key(where, "self"), t.get("self"), "must be radiated or programs");
+  a.programs_self = self == "programs";
+  a.window = r.number(t, where, "window", 8.0);
+  if (!(a.window >= 1.0 && a.window <= 64.0)) r.fail(Reader::key(where, "window"), t.get("window"), "must be 1 to 64 wavelengths");
+  const ReflectionReference ref = reflection_reference(r, t, where);
+  if (ref.kind == ReflectionReference::Kind::broadside)
+    r.fail(Reader::key(where, "reference"), t.get("reference"), "must be \"isolated\" or a value: the infinite array has no centre element to match");
+  if (ref.kind == ReflectionReference::Kind::given) a.reference = ref.value;
+  a.map = r.integer(t, where, "map", 0, 0, 401);
+  if (a.map > 0 && a.map < 3) r.fail(Reader::key(where, "map"), t.get("map"), "must be 3 to 401 (or 0: the scan directions)");
+  return a;
+}
+
 Analyses read_analyses(const Reader& r, const toml::table& t) {
   r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
-                           "embedded_patterns", "beam_figures", "monte_carlo"});
+                           "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"});
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", false);
   const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
@@ -457,6 +475,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   if (const toml::table* x = r.subtable(t, "embedded_patterns")) a.embedded_patterns = read_embedded_patterns(r, *x);
   if (const toml::table* x = r.subtable(t, "beam_figures")) a.beam_figures = read_beam_figures(r, *x);
   if (const toml::table* x = r.subtable(t, "monte_carlo")) a.monte_carlo = read_monte_carlo(r, *x);
+  if (const toml::table* x = r.subtable(t, "infinite_array")) a.infinite_array = read_infinite_array(r, *x);
   return a;
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "array/active_reflection.hpp"
 #include "e2e/run_program.hpp"
 #include "test_support.hpp"
 
@@ -532,6 +533,55 @@ TEST(ArrayStudy, ElementNumbersBeyondTheArrayAreRefusedBeforeTheFill) {
     EXPECT_TRUE(contains(r.err, "s.toml: " + said)) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << analysis;
   }
+}
+
+// [analyses.infinite_array]: the element of the infinite array on the study's own lattice
+// (3 x 3 at 0.7 wavelength) at the study's directions in the E-plane gives the numbers
+// arrayscan infinite gives for the same lattice and element (the same computation, printed
+// to 6 decimals), the grating lobe (-1, 0) among the propagating modes from
+// asin(1/0.7 - 1) = 25.38 deg on, and |Gamma| <= 1 with the radiated self term; a map
+// draws the onset circles; a wrong key value is refused naming the key.
+TEST(ArrayStudy, InfiniteArrayOfTheStudysLatticeIsArrayscansAndListsItsGratingLobes) {
+  ScratchDir dir;
+  std::ostringstream s;
+  s << "[array]\nrows = 3\ncolumns = 3\ndx = 0.7\ndy = 0.7\nfrequency_ghz = 10.0\n\n"
+    << "[element]\nmodel = \"edge_pair\"\nunit = \"cm\"\nlength = 0.9\npoints_per_edge = 4\n\n"
+    << "[scan]\ndirections = [[0, 0], [20, 0], [30, 0], [45, 0]]\n\n[analyses]\n[analyses.infinite_array]\n\n"
+    << "[output]\nfolder = \"out\"\nformats = [\"csv\", \"npy\", \"svg\"]\n";
+  write_text(dir.file("s.toml"), s.str());
+  const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const CsvTable study = read_csv(dir.file("out/infinite_array.csv"));
+  ASSERT_EQ(study.rows.size(), 4u);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/infinite_array.npy")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/infinite_array.svg")));
+
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3", "--dx",
+                                                      "0.7", "--dy", "0.7"}).status, 0);
+  const e2e::RunResult cut = run_tool(dir.path().string(), "arrayscan",
+                                       {"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9",
+                                        "--points", "4", "--cut", "0", "--theta", "0,45,5", "--csv", "cut.csv"});
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  const CsvTable scan = read_csv(dir.file("cut.csv"));
+  const std::size_t at[] = {0, 4, 6, 9};  // theta 0, 20, 30, 45 of the cut
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (const char* column : {"re_y", "im_y", "abs_gamma"})
+      EXPECT_NEAR(study.number(k, column), scan.number(at[k], column), 2e-6) << column << ", direction " << k + 1;
+    EXPECT_LE(study.number(k, "abs_gamma"), 1.0);
+    EXPECT_EQ(study.rows[k].at("modes"), study.number(k, "theta_deg") < 25.38 ? "0:0" : "0:0 -1:0");
+  }
+
+  write_text(dir.file("m.toml"), std::string(s.str()).replace(s.str().find("[analyses.infinite_array]\n"), 26,
+                                                              "[analyses.infinite_array]\nmap = 15\n"));
+  ASSERT_EQ(run_tool(dir.path().string(), "arraystudy", {"--quiet", "m.toml"}).status, 0);
+  EXPECT_EQ(read_csv(dir.file("out/infinite_array.csv")).rows.size(), array::visible_uv_grid(15).scans.size());
+  EXPECT_TRUE(contains(read_text(dir.file("out/infinite_array.svg")), "clipPath"));
+
+  write_text(dir.file("bad.toml"), std::string(s.str()).replace(s.str().find("[analyses.infinite_array]\n"), 26,
+                                                                "[analyses.infinite_array]\nself = \"closed\"\n"));
+  const e2e::RunResult bad = run_tool(dir.path().string(), "arraystudy", {"--quiet", "bad.toml"});
+  EXPECT_NE(bad.status, 0);
+  EXPECT_TRUE(contains(bad.err, "[analyses.infinite_array] self")) << bad.err;
 }
 
 }  // namespace

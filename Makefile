@@ -27,12 +27,14 @@ define install_missing
 endef
 
 # What the demonstration needs: the compiler, CMake, rsvg-convert for the PNG pictures, and
-# toml++ for the study files of arraystudy (built with the tools).
+# toml++ for the study files of arraystudy (built with the tools), and FFTW for the products
+# of arrays on a lattice (configuring the build needs it).
 DEMO_CHECKS := \
 	command -v cmake        >/dev/null 2>&1 || missing="$$missing cmake"; \
 	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
 	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin"; \
-	[ -f /usr/include/toml++/toml.h ]         || missing="$$missing libtomlplusplus-dev";
+	[ -f /usr/include/toml++/toml.h ]         || missing="$$missing libtomlplusplus-dev"; \
+	[ -f /usr/include/fftw3.h ]               || missing="$$missing libfftw3-dev";
 
 # The Python package and its tests: pybind11, NumPy, pytest, scikit-rf (reads the
 # Touchstone export back) and matplotlib (the example's pictures), for Debian's python3.

@@ -96,8 +96,9 @@ std::size_t place_elements(std::span<const float> x, std::span<const float> y, s
                            std::vector<std::array<double, 2>>& st) {
   std::vector<std::size_t> order(x.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  const auto dist = [&](std::size_t i) { return std::hypot(double(x[i]) - x[c], double(y[i]) - y[c]); };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return dist(a) < dist(b); });
+  std::vector<double> dist(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) dist[i] = std::hypot(double(x[i]) - x[c], double(y[i]) - y[c]);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return dist[a] < dist[b]; });
   l.origin = {x[c], y[c]};
   const double step = std::sqrt(norm2(l.a1));
   std::vector<std::array<double, 2>> placed;

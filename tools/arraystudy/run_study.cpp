@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "array/admittance.hpp"
@@ -19,6 +20,8 @@
 #include "pattern/array_field.hpp"
 #include "pattern/polarisation.hpp"
 #include "pattern/surveys.hpp"
+#include "structured/structured_analyses.hpp"
+#include "structured_solver.hpp"
 #include "study_array.hpp"
 
 namespace study {
@@ -83,6 +86,24 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
   out.survey(s, text, inner, outer, db, degrees);
 }
 
+// Each direction's iterations and residual on the structured path; a direction short of
+// its residual is said even in a quiet run, with what the study did about it.
+void report_iterations(const std::vector<structured::IterativeReport>& reports, std::size_t first, double residual,
+                       Progress& progress) {
+  for (std::size_t d = 0; d < reports.size(); ++d) {
+    const structured::IterativeReport& r = reports[d];
+    char line[200];
+    std::snprintf(line, sizeof line, "direction %zu: GMRES, %d iterations, relative residual %.2e", first + d + 1,
+                  r.iterations, r.relative_residual);
+    progress.note(line);
+    if (!r.converged)
+      std::fprintf(stderr,
+                   "arraystudy: direction %zu did not reach the residual %.1e ([solver] residual) in %d iterations: "
+                   "its currents are those reached, residual %.2e\n",
+                   first + d + 1, residual, r.iterations, r.relative_residual);
+  }
+}
+
 }  // namespace
 
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
@@ -109,8 +130,10 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
       throw MemoryRefusal(*refusal);
   };
   // A lattice is checked before it is built, an array file once it is read.
-  if (!study.array.file)
-    check_memory(static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns);
+  if (!study.array.file) {
+    const std::int64_t sites = static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns;
+    if (!may_be_structured(study, sites)) check_memory(sites);
+  }
 
   progress.begin("array");
   const files::ArrayFile array = build_array(study.array, study.file);
@@ -131,17 +154,30 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   }
   times.array = progress.end();
 
-  // Nothing of size N^2 is allocated before this check.
-  check_memory(n);
-  if (!options.check_memory) {
+  // The path of the coupled solve, said to the user with its reason.
+  const PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
+  progress.note(path.why);
+  times.solver_path = path.why;
+  // Nothing of size N^2 is allocated before this check (the structured path allocates nothing of that size).
+  if (!path.structured) check_memory(n);
+  if (!options.check_memory && !path.structured) {
     const MemoryNeed need = memory_need(study, n);
     progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
                   (available ? ", " + bytes_text(*available) + " available" : std::string()));
   }
 
   const coupling::FillPreparation fill = prepare_study_fill(study, array);
-  std::unique_ptr<CoupledSolver> solver =
-      options.make_solver ? options.make_solver(n, study.threads) : std::make_unique<LocalSolver>(n, study.threads);
+  std::unique_ptr<CoupledSolver> solver;
+  StructuredSolver* lattice_solver = nullptr;
+  if (options.make_solver) {
+    solver = options.make_solver(n, study.threads);
+  } else if (path.structured) {
+    auto s = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
+    lattice_solver = s.get();
+    solver = std::move(s);
+  } else {
+    solver = std::make_unique<LocalSolver>(n, study.threads);
+  }
 
   progress.begin("fill");
   solver->fill(fill, [&](int rows, int total) { progress.step(rows, total, "rows"); });
@@ -154,7 +190,7 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   const std::optional<array::CoupledNetwork> network = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =
       network ? std::optional<array::FactorisedMatrix>(network->matrix()) : std::nullopt;
-  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !network)
+  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !network && !lattice_solver)
     throw StudyError(study.file + ": [analyses] " + keys + ": need the whole matrix, which this solver does not hold");
   if (study.outputs.touchstone && !matrix)
     throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
@@ -185,14 +221,19 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     if (study.scan.coupled) solver->solve(b, x, static_cast<int>(count));
     else x = b;
     times.solves += seconds_since(solve_start);
+    if (lattice_solver) report_iterations(lattice_solver->reports(), first, study.solver.residual, progress);
 
     std::vector<bool> normalised(count);
     for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
     // The whole batch's efficiencies in one pass over the matrix.
-    const std::vector<std::optional<float>> efficiency =
-        study.analyses.efficiency_mode > 0
-            ? array::coupled_efficiencies(study.analyses.efficiency_mode, matrix->y, x, static_cast<int>(count))
-            : std::vector<std::optional<float>>();
+    std::vector<std::optional<float>> efficiency;
+    if (study.analyses.efficiency_mode > 0 && lattice_solver) {
+      for (std::size_t d = 0; d < count; ++d)
+        efficiency.push_back(structured::coupled_efficiency(study.analyses.efficiency_mode, lattice_solver->admittance(),
+                                                            std::span(x).subspan(d * un, un)));
+    } else if (study.analyses.efficiency_mode > 0) {
+      efficiency = array::coupled_efficiencies(study.analyses.efficiency_mode, matrix->y, x, static_cast<int>(count));
+    }
     for (std::size_t d = 0; d < count; ++d) {
       const std::span<numeric::Complex> xd = std::span(x).subspan(d * un, un);
       out.begin_direction(first + d);

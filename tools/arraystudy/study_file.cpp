@@ -465,6 +465,20 @@ Outputs read_outputs(const Reader& r, const toml::table& t) {
   return o;
 }
 
+SolverKeys read_solver(const Reader& r, const toml::table& t) {
+  r.only(t, "[solver]", {"path", "residual", "max_iterations"});
+  SolverKeys k;
+  const std::string path = r.text(t, "[solver]", "path", "auto");
+  if (path == "dense") k.path = SolverKeys::Path::dense;
+  else if (path == "structured") k.path = SolverKeys::Path::structured;
+  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured");
+  k.residual = r.number(t, "[solver]", "residual", 1e-6);
+  if (!(k.residual >= 1e-7 && k.residual <= 1e-1))
+    r.fail("[solver] residual", t.get("residual"), "must be 1e-7 to 0.1 (single-precision products confirm no less)");
+  k.max_iterations = r.integer(t, "[solver]", "max_iterations", 500, 1, 100000);
+  return k;
+}
+
 }  // namespace
 
 Study read_study(const std::string& path) {
@@ -477,7 +491,7 @@ Study read_study(const std::string& path) {
     throw StudyError(text.str());
   }
   const Reader r(path, root);
-  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "threads"});
+  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "solver", "threads"});
   Study s;
   s.file = path;
   const toml::table* array = r.table("array");
@@ -491,6 +505,7 @@ Study read_study(const std::string& path) {
   s.scan = read_scan(r, *scan);
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
+  if (const toml::table* solver = r.table("solver")) s.solver = read_solver(r, *solver);
   s.threads = r.integer(root, "", "threads", 0, 0, 1024);
   const auto check_numbers = [&](const std::vector<int>& numbers, std::string_view where) {
     for (int d : numbers)

@@ -129,7 +129,14 @@ std::size_t place_elements(std::span<const float> x, std::span<const float> y, s
 // order of the listing; refuses two elements on one site.
 void number_sites(std::span<const float> x, std::span<const float> y, std::vector<std::array<double, 2>>& st,
                   LatticeSites& l) {
-  const Vec2 f{double(x[1]) - x[0], double(y[1]) - y[0]};
+  // Along a row: the shortest step from one element to the next among the first ones
+  // listed (a row's first step may be the change to the next row when the outline gives
+  // the first row a single element).
+  Vec2 f{double(x[1]) - x[0], double(y[1]) - y[0]};
+  for (std::size_t k = 1; k + 1 < std::min<std::size_t>(x.size(), 1024); ++k) {
+    const Vec2 g{double(x[k + 1]) - x[k], double(y[k + 1]) - y[k]};
+    if (norm2(g) > 0.0 && (norm2(f) == 0.0 || norm2(g) < norm2(f))) f = g;
+  }
   const double lf = std::sqrt(norm2(f));
   l.along = {f[0] / lf, f[1] / lf};
   l.across = {-l.along[1], l.along[0]};

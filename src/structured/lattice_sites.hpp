@@ -27,8 +27,9 @@ struct LatticeSites {
   std::array<double, 2> origin{}, a1{}, a2{};  // metres
   int extent1 = 0, extent2 = 0;
   std::vector<std::int64_t> site;
-  // The order of the listing: `along` the direction from the first element to the second,
-  // `across` perpendicular to it towards the last element (unit vectors). The ordinary fill
+  // The order of the listing: `along` the direction of the shortest step from one element
+  // to the next among the first listed (along a row), `across` perpendicular to it towards
+  // the last element (unit vectors). The ordinary fill
   // takes each pair's displacement from the earlier element to the later one; for an array
   // listed row by row that is a displacement across the rows, or along them within a row.
   std::array<double, 2> along{1.0, 0.0}, across{0.0, 1.0};
@@ -44,8 +45,9 @@ inline constexpr double kSiteTolerance = 1e-3;
 // fewer than two elements, two elements on one site, or an element off the lattice.
 LatticeSites find_lattice_sites(std::span<const float> x, std::span<const float> y);
 
-// The same for a lattice given by the study (a1, a2 in metres; a2 zero for a line): only
-// the origin and the sites are found, and the check made.
+// The same for a lattice given by the caller (a1, a2 in metres; a2 zero for a line): the
+// sites are found on that basis (the vectors refined to the positions by least squares,
+// as for a found lattice), and the check made.
 LatticeSites lattice_sites_on(std::span<const float> x, std::span<const float> y, std::array<double, 2> a1,
                               std::array<double, 2> a2);
 

@@ -22,6 +22,8 @@ using structured_fixtures::LatticeCase;
 const LatticeCase kExactCases[] = {
     {"full rectangular", Kind::rectangular, 9, 7, 0.046875, 0.0625},
     {"circular outline", Kind::rectangular, 16, 16, 0.0546875, 0.0546875, 0.0, 7.6},
+    // The first row holds a single element: the listing's order is still found.
+    {"circular outline, one element in the first row", Kind::rectangular, 15, 15, 0.0546875, 0.0546875, 0.0, 7.0},
     {"failed elements", Kind::rectangular, 10, 8, 0.0625, 0.0546875, 0.0, 0.0, {0, 9, 33, 34, 35, 71, 79}},
     {"triangular, circular outline", Kind::triangular, 14, 14, 0.0625, 0.0546875, 0.0, 6.3},
     {"line", Kind::rectangular, 17, 1, 0.0546875, 0.0546875},

@@ -36,6 +36,12 @@ study::Study lattice_study(int side, const std::string& folder) {
   s.scan.directions = {{0.0f, 0.0f}, {30.0f, 45.0f}};
   s.analyses.currents = true;
   s.analyses.efficiency_mode = 2;
+  study::Cut cut;
+  cut.conical = false;
+  cut.fixed = 45.0f;
+  cut.range = {-90.0f, 90.0f, 1.0f};
+  cut.code = 9;
+  s.analyses.cuts.push_back(cut);
   s.outputs.folder = folder;
   s.outputs.report = false;
   return s;
@@ -128,6 +134,19 @@ TEST(StructuredPath, SameStudyByBothPathsAgreesWithinTheResidual) {
   const auto ed = csv_numbers(dir.file("dense/efficiency.csv")), ef = csv_numbers(dir.file("fast/efficiency.csv"));
   ASSERT_EQ(ed.size(), ef.size());
   for (std::size_t i = 0; i < ed.size(); ++i) EXPECT_NEAR(ef[i], ed[i], 2e-4 * std::max(1.0, std::fabs(ed[i]))) << i;
+  // The cut (the structured path's through the FFT of the lattice currents): where it
+  // stands less than 50 dB below its peak, the currents' 1e-5 and the gridding's 2e-6 of
+  // the peak field move it by under 0.01 dB.
+  const auto pd = csv_numbers(dir.file("dense/cut1.csv")), pf = csv_numbers(dir.file("fast/cut1.csv"));
+  ASSERT_EQ(pd.size(), pf.size());
+  ASSERT_EQ(pd.size(), 2u * 181u * 6u);  // direction, theta, phi, angle, dB, degrees
+  double peak = -300.0;
+  for (std::size_t i = 4; i < pd.size(); i += 6) peak = std::max(peak, pd[i]);
+  for (std::size_t i = 4; i < pd.size(); i += 6) {
+    if (pd[i] > peak - 50.0) {
+      EXPECT_NEAR(pf[i], pd[i], 0.01) << "cut value " << i;
+    }
+  }
 }
 
 }  // namespace

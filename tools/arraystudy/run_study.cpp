@@ -20,6 +20,7 @@
 #include "pattern/array_field.hpp"
 #include "pattern/polarisation.hpp"
 #include "pattern/surveys.hpp"
+#include "structured/lattice_pattern.hpp"
 #include "structured/structured_analyses.hpp"
 #include "structured_solver.hpp"
 #include "study_array.hpp"
@@ -40,7 +41,20 @@ const coupling::ElementModelSteps& model_steps(const Element& e) {
 struct PatternInputs {
   const files::CurrentModel& model;
   pattern::ArrayExcitation excitation;
+  // On the structured path with every element at z = 0: the array sums of the cuts and
+  // of the surveys' tables through the FFT of the lattice currents.
+  const structured::LatticeSites* lattice = nullptr;
+  int threads = 0;
 };
+
+// The output `code` in `directions`: the direct array sums, or the lattice's FFT.
+void evaluate(const PatternInputs& in, int code, std::span<const pattern::Direction> directions, std::span<float> db,
+              std::span<float> degrees) {
+  if (in.lattice)
+    structured::lattice_pattern(in.model, *in.lattice, in.excitation.xcur, code, directions, db, degrees, in.threads);
+  else
+    pattern::evaluate_directions(in.model, in.excitation, code, directions, db, degrees, in.threads);
+}
 
 void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in, StudyOutputs& out) {
   const Cut& cut = study.analyses.cuts[c];
@@ -53,7 +67,7 @@ void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in
     const float phi = cut.conical ? angle[i] : cut.fixed;
     directions[i] = pattern::direction_from_angles(theta * numeric::kDegree, phi * numeric::kDegree);
   }
-  pattern::evaluate_directions(in.model, in.excitation, cut.code, directions, db, degrees, study.threads);
+  evaluate(in, cut.code, directions, db, degrees);
   out.cut(c, angle, db, degrees);
 }
 
@@ -81,7 +95,7 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
       outer[k] = pattern::range_value(survey.outer, static_cast<std::int64_t>(k) / n_inner + 1);
       directions[k] = pattern::survey_direction(survey.kind, inner[k], outer[k]);
     }
-    pattern::evaluate_directions(in.model, in.excitation, survey.code, directions, db, degrees, study.threads);
+    evaluate(in, survey.code, directions, db, degrees);
   }
   out.survey(s, text, inner, outer, db, degrees);
 }
@@ -205,6 +219,9 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
 
+  const bool flat = std::all_of(pos_z.begin(), pos_z.end(), [](float z) { return z == 0.0f; });
+  const structured::LatticeSites* pattern_lattice = lattice_solver && flat ? &path.lattice : nullptr;
+
   progress.begin("scan directions");
   const std::size_t total = study.scan.directions.size();
   std::vector<numeric::Complex> b, x;
@@ -258,7 +275,7 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
       }
       const float root = std::sqrt(eff);
       for (numeric::Complex& xi : xd) xi = xi * root;
-      const PatternInputs in{fill.model, {study.element.fnorm, n, xd, pos_x, pos_y, pos_z}};
+      const PatternInputs in{fill.model, {study.element.fnorm, n, xd, pos_x, pos_y, pos_z}, pattern_lattice, study.threads};
       for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
         if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, out);
       for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)

@@ -10,8 +10,10 @@ FUZZ_TIME  ?= 60
 
 # The programs the demonstration runs; `make demo` builds these alone.
 DEMO_TARGETS := veskan mkarray hpgl2svg pattern2svg runreport
+# Every program and tool that lands in the build folder; `make tools` builds these.
+PROGRAMS := veskan vorkan arraydump arrayscan arraystudy hpgl2svg mkarray pattern2svg runreport
 
-.PHONY: all deps deps-demo configure build python test test-fast test-python test-sanitized demo bench bench-lu fuzz clean
+.PHONY: all deps deps-demo deps-python deps-tools configure configure-tools build python tools test test-fast test-python test-sanitized demo bench bench-lu fuzz clean
 
 all: build
 
@@ -26,23 +28,32 @@ define install_missing
 	fi
 endef
 
-# What the demonstration needs: the compiler, CMake, rsvg-convert for the PNG pictures, and
-# toml++ for the study files of arraystudy (built with the tools), and FFTW for the products
-# of arrays on a lattice (configuring the build needs it).
-DEMO_CHECKS := \
+# What every build needs: the compiler, CMake, toml++ for the study files of arraystudy and
+# FFTW for the products of arrays on a lattice (the configure step asks for both).
+BUILD_CHECKS := \
 	command -v cmake        >/dev/null 2>&1 || missing="$$missing cmake"; \
 	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
-	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin"; \
 	[ -f /usr/include/toml++/toml.h ]         || missing="$$missing libtomlplusplus-dev"; \
 	[ -f /usr/include/fftw3.h ]               || missing="$$missing libfftw3-dev";
 
-# The Python package and its tests: pybind11, NumPy, pytest, scikit-rf (reads the
-# Touchstone export back) and matplotlib (the example's pictures), for Debian's python3.
+# What the demonstration and the tools need besides: rsvg-convert for the PNG pictures.
+DEMO_CHECKS := $(BUILD_CHECKS) \
+	command -v rsvg-convert >/dev/null 2>&1 || missing="$$missing librsvg2-bin";
+
+# The Python package: Python's headers and pybind11 to build it, NumPy to use it, and
+# setuptools, pip and venv to install it with pip (pyproject.toml), all for Debian's python3.
 PYTHON ?= /usr/bin/python3
 PYTHON_CHECKS := \
 	[ -f /usr/include/pybind11/pybind11.h ] || missing="$$missing pybind11-dev"; \
 	ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing="$$missing python3-dev"; \
 	$(PYTHON) -c "import numpy" >/dev/null 2>&1 || missing="$$missing python3-numpy"; \
+	$(PYTHON) -c "import setuptools" >/dev/null 2>&1 || missing="$$missing python3-setuptools"; \
+	$(PYTHON) -c "import pip" >/dev/null 2>&1 || missing="$$missing python3-pip"; \
+	$(PYTHON) -c "import ensurepip" >/dev/null 2>&1 || missing="$$missing python3-venv";
+
+# The Python package's tests: pytest, scikit-rf (reads the Touchstone export back) and
+# matplotlib (the example's pictures).
+PYTHON_TEST_CHECKS := \
 	$(PYTHON) -c "import pytest" >/dev/null 2>&1 || missing="$$missing python3-pytest"; \
 	$(PYTHON) -c "import skrf" >/dev/null 2>&1 || missing="$$missing python3-scikit-rf"; \
 	$(PYTHON) -c "import matplotlib" >/dev/null 2>&1 || missing="$$missing python3-matplotlib";
@@ -62,24 +73,43 @@ TEST_CHECKS := \
 	command -v mpirun   >/dev/null 2>&1 || missing="$$missing openmpi-bin"; \
 	ls /usr/lib/*/openmpi/include/mpi.h >/dev/null 2>&1 || missing="$$missing libopenmpi-dev"; \
 	ls /usr/lib/*/libscalapack-openmpi.so >/dev/null 2>&1 || missing="$$missing libscalapack-openmpi-dev"; \
-	$(PYTHON_CHECKS)
+	$(PYTHON_CHECKS) $(PYTHON_TEST_CHECKS)
 
 deps-demo:
 	$(call install_missing,$(DEMO_CHECKS))
+
+deps-python:
+	$(call install_missing,$(BUILD_CHECKS) $(PYTHON_CHECKS))
+
+deps-tools:
+	$(call install_missing,$(DEMO_CHECKS) $(PYTHON_CHECKS))
 
 deps:
 	$(call install_missing,$(DEMO_CHECKS) $(TEST_CHECKS))
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=ON -DPA_BUILD_BENCH=ON \
-	  -DPython_EXECUTABLE=$(PYTHON) >/dev/null
+	  -DPA_BUILD_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The programs, the tools and the Python package without the tests and benchmarks, for
+# the interpreter $(PYTHON): each installs only what it needs to build and run.
+configure-tools:
+	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=OFF -DPA_BUILD_BENCH=OFF \
+	  -DPA_BUILD_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON) >/dev/null
+
 # The Python package alone, in $(BUILD)/python/patcharray.
-python: configure
+python: deps-python
+	@$(MAKE) --no-print-directory configure-tools
 	@cmake --build $(BUILD) -j $(JOBS) --target python
+
+# Every program and tool in $(BUILD)/ and the Python package in $(BUILD)/python.
+tools: deps-tools
+	@$(MAKE) --no-print-directory configure-tools
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) python
+	@echo "Built in $(BUILD)/: $(PROGRAMS); the Python package in $(BUILD)/python/patcharray"
 
 # Every test, the Python package's tests, then the whole suite once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder (without the
@@ -121,7 +151,8 @@ fuzz:
 # The demonstration builds only the programs it runs (no test or benchmark), then writes
 # demo-output/ with the pictures and demo-output/index.html.
 demo: deps-demo
-	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=OFF -DPA_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=OFF -DPA_BUILD_BENCH=OFF \
+	  -DPA_BUILD_PYTHON=AUTO >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@examples/run_demo.sh $(BUILD)
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "arraystudy/distributed_admittance.hpp"
+#include "study/distributed_admittance.hpp"
 #include "coupling/edge_pair_model.hpp"
 #include "files/array_file.hpp"
 

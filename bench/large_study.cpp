@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "arraystudy/run_study.hpp"
+#include "study/run_study.hpp"
 
 namespace {
 

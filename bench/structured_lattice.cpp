@@ -23,7 +23,7 @@
 #include "array/coupled_solve.hpp"
 #include "coupling/edge_pair_model.hpp"
 #include "files/array_file.hpp"
-#include "mkarray/taper.hpp"
+#include "layout/taper.hpp"
 #include "numeric/lu_solver.hpp"
 #include "structured/iterative_solve.hpp"
 #include "structured/lattice_pattern.hpp"

@@ -34,6 +34,8 @@ def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: st
 def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
+def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
+    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str) -> str: ...
 
 class CouplingStudy:

@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "mkarray/element_list.hpp"
-#include "mkarray/lattice.hpp"
-#include "mkarray/taper.hpp"
+#include "layout/element_list.hpp"
+#include "layout/lattice.hpp"
+#include "layout/taper.hpp"
 #include "numpy_bridge.hpp"
 
 namespace patcharray {

@@ -10,11 +10,19 @@
 #include <cmath>
 #include <limits>
 
-#include "engine.hpp"
+#include "study/coupling_study.hpp"
 #include "numpy_bridge.hpp"
 #include "progress.hpp"
 
 namespace patcharray {
+
+using study::check_cut_points;
+using study::check_element_number;
+using study::check_phase_bits;
+using study::CouplingStudy;
+using study::PatternValues;
+using study::ProgressReport;
+using study::ScanSolution;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <pybind11/stl.h>
 
-#include "common/touchstone.hpp"
+#include "files/touchstone.hpp"
 #include "numpy_bridge.hpp"
 
 namespace patcharray {

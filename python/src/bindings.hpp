@@ -11,5 +11,6 @@ void bind_files(py::module_& m);    // bind_files.cpp: array, matrix and current
 void bind_builder(py::module_& m);  // bind_builder.cpp: lattices, tapers, steering (as mkarray)
 void bind_engine(py::module_& m);   // bind_engine.cpp: fill, factorise, solve, admittance, far field
 void bind_export(py::module_& m);   // bind_export.cpp: Touchstone text of the admittance matrix
+void bind_study(py::module_& m);    // bind_study.cpp: a whole study file, as arraystudy runs it
 
 }  // namespace patcharray

@@ -3,8 +3,9 @@
 
 #include "bindings.hpp"
 
-#include "../../tools/common/command_line.hpp"
+#include "files/text_input.hpp"
 #include "files/fatal_error.hpp"
+#include "study/study.hpp"
 
 namespace py = pybind11;
 
@@ -20,10 +21,13 @@ PYBIND11_MODULE(_engine, m) {
       PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const tools::InputError& e) {
       PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const study::StudyError& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());
     }
   });
   patcharray::bind_files(m);
   patcharray::bind_builder(m);
   patcharray::bind_engine(m);
   patcharray::bind_export(m);
+  patcharray::bind_study(m);
 }

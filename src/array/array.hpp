@@ -28,6 +28,9 @@
 //   grating_lobes.hpp       find_lattice, grating_lobes, grating_lobe_onset_deg
 //   beam_figures.hpp        RadiatingArray, beam_figures, radiated_power, array_extent_wavelengths,
 //                           principal_plane_direction
+//   infinite_array.hpp      InfiniteArray (an element of an endless lattice against scan: active
+//                           admittance, Gamma, VSWR, Floquet modes), planar_lattice,
+//                           onset_circle_centres; lattice_sum.hpp, radiated_self_admittance.hpp
 //   array_errors.hpp        ErrorModel, perturbed_coefficients, distribution_of, excitation_figures,
 //                           monte_carlo
 //
@@ -46,4 +49,6 @@
 #include "array/excitation.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/hemisphere_quadrature.hpp"
+#include "array/infinite_array.hpp"
+#include "array/radiated_self_admittance.hpp"
 #include "array/reference_admittance.hpp"

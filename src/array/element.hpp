@@ -28,9 +28,14 @@ coupling::PatchElement patch_in_metres(const ElementParameters& e, float metres_
 struct ElementModel {
   bool has_width;         // the patch has a width of its own (the user enters length and width)
   coupling::MatrixFill fill;
+  // The model's steps, for a computation that needs single entries at chosen
+  // displacements (coupling/displacement_coupling.hpp).
+  const coupling::ElementModelSteps& (*steps)();
 };
 
-inline constexpr ElementModel kEdgePairModel{false, coupling::edge_pair::SPMIMC};   // square patches (veskan)
-inline constexpr ElementModel kRectPatchModel{true, coupling::rect_patch::RPMIMC};  // rectangular patches (vorkan)
+inline constexpr ElementModel kEdgePairModel{false, coupling::edge_pair::SPMIMC,
+                                             coupling::edge_pair::model_steps};  // square patches (veskan)
+inline constexpr ElementModel kRectPatchModel{true, coupling::rect_patch::RPMIMC,
+                                              coupling::rect_patch::model_steps};  // rectangular patches (vorkan)
 
 }  // namespace array

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/report_layouts.hpp"
+#include "console/report_layouts.hpp"
 #include "driver/survey_dialogue.hpp"
-#include "driver/units.hpp"
+#include "console/units.hpp"
 #include "numeric/constants.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/surveys.hpp"
@@ -59,7 +59,7 @@ void label_polar_plot(Run& run) {
   plot::PolarChartLabels labels;
   labels.frequency_ghz = s.operating_frequency;
   labels.length = s.element.length;
-  labels.length_unit = length_unit(s.units).label;
+  labels.length_unit = console::length_unit(s.units).label;
   if (run.program.element_model.has_width) labels.width = s.element.width;
   labels.maximum_db = s.pref;
   labels.label = std::string_view(s.label).substr(0, static_cast<std::size_t>(s.label_length));
@@ -90,8 +90,8 @@ Cut ask_cut(console::Dialogue& d, int type, int code) {
 void compute_cut(Run& run, const Cut& cut, int npt, bool listing) {
   RunState& s = run.state;
   if (listing) {
-    if (cut.conical()) run.to_console_and_report(layout::kConicalCutHeading, cut.fixed);
-    else run.to_console_and_report(layout::kGreatCircleCutHeading, cut.fixed);
+    if (cut.conical()) run.to_console_and_report(console::layout::kConicalCutHeading, cut.fixed);
+    else run.to_console_and_report(console::layout::kGreatCircleCutHeading, cut.fixed);
   }
   std::vector<pattern::Direction> directions(static_cast<std::size_t>(npt));
   for (int k = 1; k <= npt; ++k) {
@@ -105,7 +105,7 @@ void compute_cut(Run& run, const Cut& cut, int npt, bool listing) {
   s.pmax = -5000.0f;
   for (std::size_t i = 0; i < directions.size(); ++i) {
     if (s.pamp[i] > s.pmax) s.pmax = s.pamp[i];
-    if (listing) run.to_console_and_report(layout::kCutLine, s.pang[i], s.pamp[i], s.pphs[i]);
+    if (listing) run.to_console_and_report(console::layout::kCutLine, s.pang[i], s.pamp[i], s.pphs[i]);
   }
 }
 

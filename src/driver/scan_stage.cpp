@@ -4,7 +4,7 @@
 
 #include "array/coupled_solve.hpp"
 #include "array/excitation.hpp"
-#include "driver/report_layouts.hpp"
+#include "console/report_layouts.hpp"
 #include "pattern/polarisation.hpp"
 
 namespace driver {
@@ -28,7 +28,7 @@ void ask_scan_direction(Run& run) {
                    : console::refusal("(' Phase shifters of more than ',I0,' bits are not taken')",
                                       array::kMaxPhaseBits);
       });
-  run.report.write(layout::kScanLine, s.scan_theta, s.scan_phi,
+  run.report.write(console::layout::kScanLine, s.scan_theta, s.scan_phi,
                    s.phase_bits);
 }
 
@@ -83,18 +83,18 @@ void scan_direction(Run& run) {
   if (run.dialogue.nyes() == 1) solve_coupled(s);
 
   const bool normalised = normalise_currents(s);
-  run.report.write(layout::kCurrentsHeading);
+  run.report.write(console::layout::kCurrentsHeading);
   if (!normalised) report_zero_currents(run);
   for (int i = 1; i <= s.nel; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     pattern::PMAGC(s.xcur[k], s.pamp[k], s.pphs[k]);
-    run.report.write(layout::kCurrentLine, i, s.xcur[k].re, s.xcur[k].im, s.pamp[k], s.pphs[k]);
+    run.report.write(console::layout::kCurrentLine, i, s.xcur[k].re, s.xcur[k].im, s.pamp[k], s.pphs[k]);
   }
 
   const std::optional<float> eff = array::coupled_efficiency(s.effmode, s.ymut, currents(s));
   s.eff = eff.value_or(1.0f);
   if (s.effmode > 0 && eff) {
-    run.to_console_and_report(layout::kEfficiencyLine, 10.0f * std::log10(s.eff));
+    run.to_console_and_report(console::layout::kEfficiencyLine, 10.0f * std::log10(s.eff));
   }
   const float root = std::sqrt(s.eff);
   for (numeric::Complex& x : currents(s)) x = x * root;

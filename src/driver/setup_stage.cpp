@@ -6,7 +6,7 @@
 #include "driver/progress_line.hpp"
 #include "driver/scan_stage.hpp"
 #include "driver/singular_pause.hpp"
-#include "driver/units.hpp"
+#include "console/units.hpp"
 #include "files/current_file.hpp"
 #include "files/binary_file.hpp"
 #include "files/fatal_error.hpp"
@@ -130,7 +130,7 @@ void ask_element_parameters(Run& run) {
         if (!(fnorm > 0.0f) || !std::isfinite(fnorm)) return console::refusal("(' The normalized frequency must be positive')");
         return operating_frequency_refusal(s.array->frequency_ghz(), fnorm);
       });
-  run.program.parameter_block(run.report, e, length_unit(s.units).label, s.fnorm);
+  run.program.parameter_block(run.report, e, console::length_unit(s.units).label, s.fnorm);
 }
 
 // Patches that overlap have no physical coupling: the matrix is computed, with a warning.
@@ -159,7 +159,7 @@ void warn_of_tiny_pivot(Run& run) {
 void compute_matrix(Run& run) {
   RunState& s = run.state;
   const std::string scratch(run.program.scratch_file);
-  const coupling::PatchElement patch = array::patch_in_metres(s.element, length_unit(s.units).metres);
+  const coupling::PatchElement patch = array::patch_in_metres(s.element, console::length_unit(s.units).metres);
   warn_of_overlaps(run, patch);
   coupling::FillOptions options;
   options.progress = terminal_progress("Matrix fill");

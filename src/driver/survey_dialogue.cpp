@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-#include "driver/report_layouts.hpp"
+#include "console/report_layouts.hpp"
 #include "numeric/capacities.hpp"
+#include "pattern/survey_header.hpp"
 #include "pattern/surveys.hpp"
 
 namespace driver {
@@ -59,7 +60,7 @@ void run_survey(const SurveyLayout& layout, console::Dialogue& dialogue, console
     return;
   }
   dialogue.say(kLabelQuestion);
-  if (dialogue.nyes() == 1) pattern_file.write(layout::survey_header(layout.kind));
+  if (dialogue.nyes() == 1) pattern_file.write(pattern::survey_header(layout.kind));
   pattern::survey_grid(model, array, code, layout.kind, inner, outer,
                        [&pattern_file](std::string_view lines) { pattern_file.put(lines); }, threads, progress);
   pattern_file.close();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "array/excitation.hpp"
-#include "arraystudy/run_study.hpp"
-#include "arraystudy/study_array.hpp"
+#include "study/run_study.hpp"
+#include "study/study_array.hpp"
 #include "coupling/edge_pair_model.hpp"
 #include "test_support.hpp"
 

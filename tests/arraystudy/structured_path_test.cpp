@@ -10,9 +10,9 @@
 #include <sstream>
 #include <vector>
 
-#include "arraystudy/run_study.hpp"
-#include "arraystudy/structured_solver.hpp"
-#include "arraystudy/study_array.hpp"
+#include "study/run_study.hpp"
+#include "study/structured_solver.hpp"
+#include "study/study_array.hpp"
 #include "test_support.hpp"
 
 namespace {

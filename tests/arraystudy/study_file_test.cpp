@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "arraystudy/study.hpp"
+#include "study/study.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "arraystudy/distributed_admittance.hpp"
+#include "study/distributed_admittance.hpp"
 #include "array/coupled_solve.hpp"
 #include "coupling/coupling_fixtures.hpp"
 #include "coupling/edge_pair_model.hpp"

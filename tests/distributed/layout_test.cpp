@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "arraystudy/distributed_layout.hpp"
-#include "arraystudy/scalapack.hpp"
+#include "study/distributed_layout.hpp"
+#include "study/scalapack.hpp"
 
 namespace {
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/run_program.hpp"
 #include "files/array_file.hpp"
@@ -205,6 +207,38 @@ TEST(ToolsArrayscan, PerturbedCopyFailsTheNamedElements) {
   EXPECT_EQ(test_support::read_text(dir.file("p.znt")), test_support::read_text(dir.file("q.znt")));
 }
 
+// The infinite array on the lattice of a 0.7 wavelength square array, scanned in the
+// E-plane: the grating lobe (-1, 0) enters at asin(1/0.7 - 1) = 25.38 deg, so the listed
+// modes step from the main beam alone to two there; with the power-consistent self term
+// the network is passive and |Gamma| <= 1 along the whole cut (1e-3 for the smoothing at
+// the onsets).
+TEST(ToolsArrayscan, InfiniteArrayCutListsTheModesAndStaysPassive) {
+  ScratchDir dir;
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "5", "--cols", "5", "--dx", "0.7",
+                                                      "--dy", "0.7"}).status, 0);
+  const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan",
+                                     {"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9",
+                                      "--points", "4", "--cut", "0", "--theta", "0,80,0.5", "--csv", "-", "--svg", "cut.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream in(r.out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "theta_deg,phi_deg,re_y,im_y,re_gamma,im_gamma,abs_gamma,vswr,onset_distance,near_onset,modes");
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
+    ASSERT_EQ(f.size(), 11u) << line;
+    const double theta = std::stod(f[0]);
+    EXPECT_LE(std::stod(f[6]), 1.001) << line;
+    EXPECT_EQ(f[10], theta < 25.38 ? "0:0" : "0:0 -1:0") << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 161);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "cut.svg"));
+}
+
 TEST(ToolsArrayscan, RefusedCommandLines) {
   ScratchDir dir;
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "2", "--cols", "2"}).status, 0);
@@ -227,6 +261,13 @@ TEST(ToolsArrayscan, RefusedCommandLines) {
        "without --matrix"},
       {{"figures", "--array", "a.znt", "--bits", "17"}, 2, "1 to 16"},
       {{"figures", "--array", "missing.znt"}, 1, "missing.znt"},
+      {{"infinite", "--array", "a.znt", "--cut", "0"}, 2, "--model"},
+      {{"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9", "--self", "none"}, 2,
+       "radiated or programs"},
+      {{"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9", "--window", "0.5"}, 2,
+       "1 to 64"},
+      {{"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "2", "--cut", "0"}, 2,
+       "touch or overlap"},
   };
   for (const auto& c : cases) {
     const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", c.args);

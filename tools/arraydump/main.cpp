@@ -6,7 +6,7 @@
 #include "../common/command_line.hpp"
 #include "detect.hpp"
 #include "dump.hpp"
-#include "common/touchstone.hpp"
+#include "files/touchstone.hpp"
 #include "files/binary_file.hpp"
 #include "files/fatal_error.hpp"
 

@@ -15,12 +15,13 @@
 #include <unistd.h>
 
 #include "../common/command_line.hpp"
-#include "../common/svg.hpp"
+#include "svg/svg.hpp"
 #include "array/array.hpp"
-#include "charts.hpp"
-#include "driver/units.hpp"
+#include "svg/charts.hpp"
+#include "console/units.hpp"
 #include "files/array_file.hpp"
 #include "files/current_file.hpp"
+#include "numeric/constants.hpp"
 
 namespace {
 
@@ -34,6 +35,9 @@ SYNOPSIS
     arrayscan embedded   --array FILE [INPUTS] [--phi PHI] [--theta A,B,S] [--elements LIST]
               [--code N] [--csv FILE] [--svg FILE]
     arrayscan figures    --array FILE [INPUTS] [--scan THETA,PHI]... [--efficiency MODE] [--csv FILE]
+    arrayscan infinite   --array FILE --model NAME [INPUTS] (--cut PHI [--theta A,B,S] | --map N)
+              [--self radiated|programs] [--window SIGMA] [--finite] [--reference G[,B]]
+              [--csv FILE] [--svg FILE]
     arrayscan montecarlo --array FILE [INPUTS] [--scan THETA,PHI] [--trials K] [--seed S]
               [--fail LIST] [--fail-share P] [--amplitude-sd DB] [--phase-sd DEG]
               [--efficiency MODE] [--csv FILE] [--svg FILE]
@@ -56,6 +60,20 @@ DESCRIPTION
     figures      directivity, gain, half-power beamwidths in the two principal planes,
                  peak sidelobe level and where it is, grating lobes in visible space and
                  the scan angle at which the first one enters, for each scan direction.
+    infinite     an element of the infinite array on the lattice of the array file's
+                 elements (every element excited with the scan's phase): its active
+                 admittance, Gamma and VSWR, and the Floquet modes (main beam and grating
+                 lobes) that propagate, along a cut or over the u-v disk with the circles
+                 where grating lobes enter drawn dashed. The lattice sum of the element
+                 model's mutual admittance is windowed smoothly over SIGMA wavelengths
+                 (--window, default 8): error about 1e-5 away from a grating-lobe onset,
+                 1e-3 at the edge of the band around it that the CSV marks (near_onset),
+                 where the singular sum is smoothed. The element's self admittance is the
+                 power its own currents radiate (--self radiated, the default: the
+                 network is passive, |Gamma| <= 1) or the programs' closed form (--self
+                 programs, as the finite analyses). --finite adds the centre element of
+                 the array file's own finite array (the matrix filled with --model) for
+                 comparison. See docs/analyses.md.
     montecarlo   K trials of failed elements and random amplitude and phase errors: the
                  distribution of peak sidelobe level, gain and coupled efficiency.
 
@@ -170,6 +188,9 @@ struct Options {
   int efficiency_mode = 2;  // coupled_efficiency's EFFMODE
   int trials = 100;
   array::ErrorModel errors;
+  std::string self = "radiated";  // infinite: the element's self admittance
+  double window = 8.0;             // infinite: the lattice sum's window edge, wavelengths
+  bool finite = false;             // infinite: the finite array's centre element beside it
   std::string csv, svg;
 };
 
@@ -201,7 +222,8 @@ Options parse(tools::Arguments& args) {
   Options o;
   if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures or montecarlo");
   o.command = args.next();
-  if (o.command != "reflection" && o.command != "embedded" && o.command != "figures" && o.command != "montecarlo") {
+  if (o.command != "reflection" && o.command != "embedded" && o.command != "figures" && o.command != "montecarlo" &&
+      o.command != "infinite") {
     throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures or montecarlo");
   }
   while (!args.done()) {
@@ -270,6 +292,13 @@ Options parse(tools::Arguments& args) {
       if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
     } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_of(a);
     else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_of(a);
+    else if (a == "--self") {
+      o.self = args.value_of(a);
+      if (o.self != "radiated" && o.self != "programs") throw tools::UsageError("--self must be radiated or programs");
+    } else if (a == "--window") {
+      o.window = args.real_of(a);
+      if (!(o.window >= 1.0 && o.window <= 64.0)) throw tools::UsageError("--window must be 1 to 64 wavelengths");
+    } else if (a == "--finite") o.finite = true;
     else if (a == "--csv") o.csv = args.value_of(a);
     else if (a == "--svg") o.svg = args.value_of(a);
     else throw tools::UsageError("unknown option '" + a + "'");
@@ -282,6 +311,7 @@ Options parse(tools::Arguments& args) {
     if (o.model == "vorkan" && !(o.patch.width > 0.0f)) throw tools::UsageError("--model vorkan needs the effective patch width --width W above 0");
     if (o.model == "veskan") o.patch.width = 0.0f;
   }
+  if (o.command == "infinite" && o.model.empty()) throw tools::UsageError("infinite needs the element model: --model NAME");
   if (o.scans.empty()) o.scans.push_back({0.0f, 0.0f});
   return o;
 }
@@ -292,6 +322,7 @@ struct Inputs {
   array::ArrayLayout layout;
   std::optional<array::CoupledNetwork> network;
   bool has_model = false;
+  float file_ghz = 0.0f;
 
   array::ElementPattern element(const std::string& kind) const {
     if (has_model) return array::ElementPattern::of_model(model);
@@ -302,7 +333,9 @@ struct Inputs {
 void load(const Options& o, Inputs& in) {
   const files::ArrayFile file = files::ArrayFile::open(o.array);
   float fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
-  if (!o.model.empty()) {
+  in.file_ghz = file.frequency_ghz();
+  // The infinite array fills no matrix of its own; the finite array's only for --finite.
+  if (!o.model.empty() && (o.command != "infinite" || o.finite)) {
     if (const auto pair = files::find_coincident_elements(file)) {
       throw tools::InputError("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +
                               " of '" + o.array + "' stand at the same place: their coupling is not defined");
@@ -311,7 +344,7 @@ void load(const Options& o, Inputs& in) {
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("arrayscan-" + std::to_string(::getpid()) + ".cur");
     const array::ElementModel& model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
-    in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, driver::length_unit(o.units).metres,
+    in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, console::length_unit(o.units).metres,
                                              scratch.string(), in.model);
     std::filesystem::remove(scratch);
     in.has_model = true;
@@ -324,6 +357,10 @@ void load(const Options& o, Inputs& in) {
     if (!o.fnorm) fnorm = in.network->fnorm();
   } else {
     in.network = array::CoupledNetwork::uncoupled(file.element_count());
+  }
+  if (o.command == "infinite" && !in.has_model) {
+    in.model = (o.model == "veskan" ? coupling::edge_pair::model_steps() : coupling::rect_patch::model_steps())
+                   .current_model(array::patch_in_metres(o.patch, console::length_unit(o.units).metres), in.file_ghz * fnorm);
   }
   in.layout = array::ArrayLayout::from_file(file, fnorm, o.bits);
   if (in.network->singular_rows() > 0) {
@@ -387,7 +424,7 @@ int reflection(const Options& o, const Inputs& in) {
       const char* titles[] = {"worst element", "centre element", "average over elements"};
       const std::vector<float>* values[] = {&worst, &mid, &avg};
       for (int m = 0; m < 3; ++m) {
-        maps[m] = {titles[m], grid.n, grid.u, grid.v, *values[m], m == 0 ? sharp : std::vector<bool>{}};
+        maps[m] = {titles[m], grid.n, grid.u, grid.v, *values[m], m == 0 ? sharp : std::vector<bool>{}, {}};
       }
       write_out(o.svg, arrayscan::uv_maps_svg("Active reflection |Gamma| over the scan (u-v) disk, " +
                                                   std::to_string(in.layout.size()) + " elements",
@@ -599,6 +636,120 @@ int montecarlo(const Options& o, const Inputs& in) {
   return tools::kExitOk;
 }
 
+// The picture of the infinite array: |Gamma| over the u-v disk with the grating-lobe
+// onset circles (and the finite array's centre element beside it), or against theta.
+std::string infinite_picture(const Options& o, const Inputs& in, const array::InfiniteArray& a, const array::UvGrid& grid,
+                             const std::vector<double>& angle, const array::InfiniteArrayScan& r,
+                             const std::vector<float>& magnitude, const std::vector<float>& finite) {
+  const std::string self = o.self == "programs" ? "programs' self admittance" : "power-consistent self admittance";
+  if (o.map > 0) {
+    const auto circles = array::onset_circle_centres(a.lattice(), a.wavelength_m());
+    std::vector<arrayscan::UvMap> maps{{"infinite array", grid.n, grid.u, grid.v, magnitude, {}, circles}};
+    if (o.finite) {
+      maps.push_back({"centre element, " + std::to_string(in.layout.size()) + " elements", grid.n, grid.u, grid.v, finite, {},
+                      circles});
+    }
+    return arrayscan::uv_maps_svg("|Gamma| over the scan (u-v) disk, " + self + "; dashed: grating-lobe onsets",
+                                  maps, 0.0, 1.0, "|Gamma|");
+  }
+  arrayscan::LineChart chart;
+  chart.title = "Infinite array, active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg (" + self + ")";
+  chart.x_label = "scan theta (deg)";
+  chart.y_label = "|Gamma|";
+  chart.x = angle;
+  std::vector<bool> near;
+  for (const auto& p : r.points) near.push_back(p.near_onset);
+  chart.curves.push_back({"infinite array (ringed: near a grating-lobe onset)", {magnitude.begin(), magnitude.end()}, near});
+  if (o.finite) chart.curves.push_back({"centre element of the finite array", {finite.begin(), finite.end()}, {}});
+  chart.y_min = 0.0;
+  return arrayscan::line_chart_svg(chart);
+}
+
+// The infinite array on the lattice of the array file's elements.
+array::InfiniteArray prepare_infinite(const Options& o, const Inputs& in) {
+  array::InfiniteArrayInput ii;
+  ii.model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
+  ii.element = array::patch_in_metres(o.patch, console::length_unit(o.units).metres);
+  ii.f_file_ghz = in.file_ghz;
+  ii.fnorm = in.layout.fnorm;
+  const double wavelength = numeric::kLightSpeed / (static_cast<double>(in.file_ghz) * in.layout.fnorm);
+  ii.lattice = array::planar_lattice(array::find_lattice(in.layout), wavelength);
+  ii.window.edge_wavelengths = o.window;
+  if (o.self == "programs") ii.self_admittance = array::kProgramsSelfAdmittance;
+  ii.reference.value = o.reference;
+  ii.threads = o.threads;
+  return array::InfiniteArray::prepare(ii);
+}
+
+// The propagating modes of scan s as "p:q" separated by blanks.
+std::string modes_text(const array::InfiniteArrayScan& r, std::size_t s) {
+  std::string t;
+  for (const array::FloquetMode& m : r.modes_of(s)) {
+    if (!t.empty()) t += ' ';
+    t += std::to_string(m.p);
+    t += ':';
+    t += std::to_string(m.q);
+  }
+  return t;
+}
+
+int infinite(const Options& o, const Inputs& in) {
+  const array::InfiniteArray a = prepare_infinite(o, in);
+  std::vector<array::ScanAngle> scans;
+  std::vector<double> angle;
+  array::UvGrid grid;
+  if (o.map > 0) {
+    grid = array::visible_uv_grid(o.map);
+    scans = grid.scans;
+  } else {
+    if (!o.cut_phi) throw tools::UsageError("infinite needs --cut PHI or --map N");
+    const std::vector<double> th = o.theta.value_or(std::vector<double>{0.0, 80.0, 1.0});
+    const int npt = static_cast<int>((th[1] - th[0]) / th[2] + 1.4);
+    if (npt < 1 || npt > 2401) throw tools::UsageError("--theta gives " + std::to_string(npt) + " points; 1 to 2401 are taken");
+    for (int k = 0; k < npt; ++k) {
+      const double t = th[0] + k * th[2];
+      angle.push_back(t);
+      scans.push_back({static_cast<float>(std::fabs(t)), static_cast<float>(t < 0 ? *o.cut_phi + 180.0 : *o.cut_phi)});
+    }
+  }
+  const array::InfiniteArrayScan r = a.scan(scans);
+  std::vector<float> finite;
+  if (o.finite) {
+    array::ReflectionOptions ro;
+    ro.reference.value = o.reference;
+    ro.threads = o.threads;
+    for (const auto& f : array::active_reflection_summary(in.layout, *in.network, scans, ro, array::centre_element(in.layout)))
+      finite.push_back(f.centre);
+  }
+  std::ostringstream csv;
+  csv << (o.map > 0 ? "u,v," : "") << "theta_deg,phi_deg,re_y,im_y,re_gamma,im_gamma,abs_gamma,vswr,onset_distance,near_onset,modes"
+      << (o.finite ? ",finite_centre_abs_gamma" : "") << '\n';
+  std::vector<float> magnitude;
+  std::size_t peak = 0;
+  for (std::size_t k = 0; k < scans.size(); ++k) {
+    const array::InfiniteArrayPoint& p = r.points[k];
+    magnitude.push_back(numeric::modulus(p.gamma));
+    if (magnitude[k] > magnitude[peak]) peak = k;
+    if (o.map > 0) csv << fmt(grid.u[k]) << ',' << fmt(grid.v[k]) << ',';
+    csv << fmt(o.map > 0 ? scans[k].theta_deg : angle[k], 3) << ',' << fmt(scans[k].phi_deg, 3) << ',' << fmt(p.admittance.re, 6)
+        << ',' << fmt(p.admittance.im, 6) << ',' << fmt(p.gamma.re, 6) << ',' << fmt(p.gamma.im, 6) << ','
+        << fmt(magnitude[k], 6) << ',' << fmt(p.vswr, 3) << ',' << fmt(p.onset_distance, 4) << ',' << (p.near_onset ? 1 : 0)
+        << ',' << modes_text(r, k);
+    if (o.finite) csv << ',' << fmt(finite[k], 5);
+    csv << '\n';
+  }
+  if (!o.csv.empty()) write_out(o.csv, csv.str());
+  if (!o.svg.empty()) write_out(o.svg, infinite_picture(o, in, a, grid, angle, r, magnitude, finite));
+  std::fprintf(text_out(o), "arrayscan: infinite array, lattice %.4f x %.4f wavelengths (row offset %.4f), %zu lattice terms; "
+               "self admittance %.5f (%s), reference %.5f%+.5fj; %zu scan directions, worst |Gamma| %.3f (VSWR %.2f) at "
+               "theta %.1f, phi %.1f; values within %.3f of a grating-lobe onset (in u, v) are smoothed (near_onset)\n",
+               a.lattice().dx / a.wavelength_m(), a.lattice().dy / a.wavelength_m(), a.lattice().offset / a.wavelength_m(),
+               a.terms(), a.self_admittance().re, o.self == "programs" ? "the programs' closed form" : "radiated power",
+               a.reference().re, a.reference().im, scans.size(), magnitude[peak], array::vswr(magnitude[peak]),
+               scans[peak].theta_deg, scans[peak].phi_deg, a.onset_band());
+  return tools::kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -610,6 +761,7 @@ int main(int argc, char** argv) {
       if (o.command == "reflection") return reflection(o, in);
       if (o.command == "embedded") return embedded(o, in);
       if (o.command == "figures") return figures(o, in);
+      if (o.command == "infinite") return infinite(o, in);
       return montecarlo(o, in);
     } catch (const std::invalid_argument& e) {
       throw tools::UsageError(e.what());

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../common/command_line.hpp"
-#include "distributed_admittance.hpp"
-#include "memory_check.hpp"
+#include "study/distributed_admittance.hpp"
+#include "study/memory_check.hpp"
 
 namespace study::distributed {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "run_study.hpp"
+#include "study/run_study.hpp"
 
 namespace study::distributed {
 

@@ -7,8 +7,8 @@
 
 #include "../common/command_line.hpp"
 #include "files/fatal_error.hpp"
-#include "memory_check.hpp"
-#include "run_study.hpp"
+#include "study/memory_check.hpp"
+#include "study/run_study.hpp"
 #ifdef PA_WITH_MPI
 #include "distributed_run.hpp"
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/fatal_error.hpp"
+#include "files/text_input.hpp"
 
 namespace tools {
 
@@ -19,39 +20,6 @@ namespace tools {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadInput = 1;  // an input file is refused, unreadable, truncated or of the wrong kind
 inline constexpr int kExitUsage = 2;     // the command line is wrong
-
-// A wrong command line: unknown option, missing or malformed value.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A failure of the tool's work: a file that cannot be read or written, or is refused.
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Reads a real number: the whole text (after an optional '+') must be a finite number.
-// Returns false otherwise.
-inline bool read_real(std::string_view text, double& value) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && std::isfinite(value);
-}
-
-// Reads a whole-number text.
-inline bool read_integer(std::string_view text, long& value) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
 
 // The arguments of one run, read left to right.
 class Arguments {
@@ -83,19 +51,6 @@ class Arguments {
   std::vector<std::string> args_;
   std::size_t next_ = 0;
 };
-
-// Splits "a,b,c" at commas (and only there); empty pieces are kept.
-inline std::vector<std::string> split_commas(std::string_view text, char separator = ',') {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, start);
-    out.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
 
 // The main of a tool: -h or --help prints `usage`; otherwise `run` works on the
 // arguments. A wrong command line, a refused input and a file failure become a message

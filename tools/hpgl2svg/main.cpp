@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../common/command_line.hpp"
-#include "../common/svg.hpp"
+#include "svg/svg.hpp"
 #include "hpgl_reader.hpp"
 #include "plotter.hpp"
 #include "svg_render.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "../common/svg.hpp"
+#include "svg/svg.hpp"
 
 namespace tools::hpgl {
 

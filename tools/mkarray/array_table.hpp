@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "element_list.hpp"
+#include "layout/element_list.hpp"
 #include "files/array_file.hpp"
-#include "length_unit.hpp"
+#include "layout/length_unit.hpp"
 
 namespace tools {
 

@@ -11,7 +11,7 @@
 #include "files/array_file.hpp"
 #include "files/fatal_error.hpp"
 #include "array/array_errors.hpp"
-#include "lattice.hpp"
+#include "layout/lattice.hpp"
 #include "numeric/capacities.hpp"
 
 namespace {

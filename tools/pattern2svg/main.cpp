@@ -7,9 +7,9 @@
 #include <string>
 
 #include "../common/command_line.hpp"
-#include "../common/svg.hpp"
-#include "pattern_plots.hpp"
-#include "pattern_text.hpp"
+#include "svg/svg.hpp"
+#include "svg/pattern_plots.hpp"
+#include "svg/pattern_text.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "html_text.hpp"
 
-#include "common/utf8.hpp"
+#include "svg/utf8.hpp"
 
 
 namespace tools::report {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../common/command_line.hpp"
-#include "../common/svg.hpp"
+#include "svg/svg.hpp"
 #include "run_folder.hpp"
 #include "run_page.hpp"
 

@@ -1,0 +1,99 @@
+"""A study file run from Python is arraystudy's run: the same files, byte for byte, in the
+study's output folder; the same refusals; and arrays beyond the programs' 1024 elements."""
+
+import os
+import pathlib
+
+import numpy as np
+import pytest
+
+import patcharray as pa
+from conftest import run_tool
+
+# A small study touching every output format: a coupled 3 x 4 lattice, two scan
+# directions, a listed cut and a u-v survey.
+SMALL_STUDY = """
+[array]
+rows = 3
+columns = 4
+dx = 0.55
+dy = 0.6
+unit = "lambda"
+frequency_ghz = 10.0
+taper_x = "cosine:-10"
+taper_y = "uniform"
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.9
+pol = 0
+points_per_edge = 3
+ratio_db = 1.0
+normalised_frequency = 1.0
+[scan]
+directions = [[20, 45], [0, 0]]
+phase_bits = 4
+coupled = true
+[analyses]
+currents = true
+efficiency = "tapered"
+[[analyses.cuts]]
+type = "great_circle"
+fixed = 0
+range = [-90, 90, 15]
+code = 2
+[[analyses.surveys]]
+kind = "uv"
+inner = [-1, 1, 0.25]
+outer = [-1, 1, 0.25]
+code = 9
+[output]
+folder = "out"
+formats = ["csv", "npy", "report", "svg", "touchstone"]
+"""
+
+
+def files_of(folder: pathlib.Path) -> dict:
+    return {p.name: p.read_bytes() for p in sorted(folder.iterdir())}
+
+
+def test_study_file_writes_arraystudys_files_byte_for_byte(tmp_path, monkeypatch):
+    tool, package = tmp_path / "tool", tmp_path / "package"
+    for folder in (tool, package):
+        folder.mkdir()
+        (folder / "s.toml").write_text(SMALL_STUDY)
+    done = run_tool("arraystudy", "--quiet", "s.toml", cwd=tool)
+    assert done.returncode == 0, done.stderr
+    monkeypatch.chdir(package)
+    times = pa.run_study_file("s.toml")
+    assert set(times) >= {"fill", "factorisation", "directions"}
+    expected, got = files_of(tool / "out"), files_of(package / "out")
+    assert sorted(got) == sorted(expected)
+    for name in expected:
+        assert got[name] == expected[name], name
+
+
+def test_study_file_refusal_names_the_file_and_the_key(tmp_path):
+    path = tmp_path / "bad.toml"
+    path.write_text(SMALL_STUDY.replace("points_per_edge = 3", "points_per_edge = 0"))
+    with pytest.raises(ValueError, match="points_per_edge") as refused:
+        pa.run_study_file(str(path))
+    assert "bad.toml" in str(refused.value)
+    assert not (tmp_path / "out").exists()
+
+
+def test_study_file_beyond_1024_elements(tmp_path):
+    # 33 x 32 = 1056 elements, uniform, uncoupled, at broadside: each element's current is
+    # the excitation normalised to unit total power, 1/sqrt(1056) in phase (array theory;
+    # 1e-6 covers single-precision rounding of the sum of 1056 unit powers).
+    text = SMALL_STUDY.replace("rows = 3", "rows = 33").replace("columns = 4", "columns = 32")
+    text = text.replace('taper_x = "cosine:-10"', 'taper_x = "uniform"').replace("coupled = true", "coupled = false")
+    text = text.replace("directions = [[20, 45], [0, 0]]", "directions = [[0, 0]]").replace("points_per_edge = 3",
+                                                                                             "points_per_edge = 1")
+    text = text.split("[[analyses.cuts]]")[0] + '[output]\nfolder = "out"\nformats = ["npy"]\n'
+    (tmp_path / "big.toml").write_text(text)
+    pa.run_study_file(str(tmp_path / "big.toml"))
+    currents = np.load(tmp_path / "out" / "currents.npy").reshape(-1)
+    assert currents.size == 1056
+    np.testing.assert_allclose(np.abs(currents), 1.0 / np.sqrt(1056.0), rtol=1e-6)
+    np.testing.assert_allclose(np.angle(currents), 0.0, atol=1e-6)

@@ -1,0 +1,127 @@
+#include "study/array_analyses.hpp"
+
+#include <algorithm>
+
+#include "array/active_reflection.hpp"
+#include "array/admittance.hpp"
+#include "array/array_errors.hpp"
+#include "array/embedded_pattern.hpp"
+#include "numeric/edit_format.hpp"
+
+namespace study {
+namespace {
+
+array::ScanAngle scan_angle(const ScanDirection& d) { return {d.theta, d.phi}; }
+
+std::string admittance_text(numeric::Complex y) {
+  return "G + jB = " + numeric::format_real_free(y.re) + " + j" + numeric::format_real_free(y.im);
+}
+
+// The reference of the study and its description for the files.
+array::ReferenceAdmittance reference_of(const AnalysisInputs& in, int centre, std::string& described) {
+  const ReflectionReference& r = in.study.analyses.active_reflection->reference;
+  switch (r.kind) {
+    case ReflectionReference::Kind::isolated:
+      described = "each element's isolated self admittance YMUT(m,m)/2";
+      return {};
+    case ReflectionReference::Kind::given:
+      described = "given, " + admittance_text(r.value);
+      return {r.value};
+    case ReflectionReference::Kind::broadside: break;
+  }
+  // The centre element's active admittance with the beam at broadside: that element is
+  // matched there.
+  const std::vector<numeric::Complex> b = in.layout.excitation({0.0f, 0.0f});
+  std::vector<numeric::Complex> x(b.size());
+  array::solve_coupled(in.network.matrix(), b, x);
+  const std::optional<numeric::Complex> y = array::active_admittance(in.network.ymut(), x, centre);
+  if (!y) {
+    throw StudyError(in.study.file + ": [analyses.active_reflection] reference = \"broadside\": the centre element (" +
+                     std::to_string(centre) + ") carries no current at broadside");
+  }
+  described = "the active admittance of the centre element (" + std::to_string(centre) + ") at broadside, " +
+              admittance_text(*y);
+  return {*y};
+}
+
+}  // namespace
+
+array::ElementPattern element_pattern(ElementKind kind, const files::CurrentModel& model) {
+  switch (kind) {
+    case ElementKind::isotropic: return array::ElementPattern::isotropic();
+    case ElementKind::cosine: return array::ElementPattern::cosine();
+    case ElementKind::model: break;
+  }
+  return array::ElementPattern::of_model(model);
+}
+
+std::vector<std::size_t> chosen_directions(const Study& study, const std::vector<int>& numbers) {
+  std::vector<std::size_t> chosen;
+  for (std::size_t k = 0; k < study.scan.directions.size(); ++k)
+    if (computed_for(numbers, k)) chosen.push_back(k);
+  return chosen;
+}
+
+void active_reflection_of_study(const AnalysisInputs& in, StudyOutputs& out) {
+  const ActiveReflection& a = *in.study.analyses.active_reflection;
+  const int centre = array::centre_element(in.layout);
+  array::ReflectionOptions options;
+  std::string described;
+  options.reference = reference_of(in, centre, described);
+  options.threads = in.study.threads;
+  options.directions_per_block = static_cast<int>(kReflectionBlock);
+  out.begin_reflection(centre, a.elements, described);
+
+  const std::vector<std::size_t> chosen = chosen_directions(in.study, a.directions);
+  const auto n = static_cast<std::size_t>(in.layout.size());
+  std::vector<array::ScanAngle> scans;
+  for (std::size_t first = 0; first < chosen.size(); first += kReflectionBlock) {
+    const std::size_t count = std::min(kReflectionBlock, chosen.size() - first);
+    scans.clear();
+    for (std::size_t s = 0; s < count; ++s) scans.push_back(scan_angle(in.study.scan.directions[chosen[first + s]]));
+    if (a.summary) {
+      const std::vector<array::ReflectionSummary> summary =
+          array::active_reflection_summary(in.layout, in.network, scans, options, centre);
+      for (std::size_t s = 0; s < count; ++s) out.reflection(chosen[first + s], {}, summary[s]);
+    } else {
+      const array::ReflectionSweep sweep = array::active_reflection(in.layout, in.network, scans, options);
+      for (std::size_t s = 0; s < count; ++s) {
+        const std::span<const numeric::Complex> gamma = std::span(sweep.gamma).subspan(s * n, n);
+        std::vector<float> magnitude(n);
+        for (std::size_t m = 0; m < n; ++m) magnitude[m] = numeric::modulus(gamma[m]);
+        out.reflection(chosen[first + s], gamma, array::summarise_reflection(magnitude, centre));
+      }
+    }
+  }
+}
+
+void embedded_patterns_of_study(const AnalysisInputs& in, StudyOutputs& out) {
+  const EmbeddedPatterns& e = *in.study.analyses.embedded_patterns;
+  const array::PatternCut cut = array::great_circle_cut(e.phi, e.theta.start, e.theta.stop, e.theta.step);
+  std::vector<int> elements = e.elements;
+  if (elements.empty()) elements.push_back(array::centre_element(in.layout));
+  out.embedded_patterns(cut, array::embedded_patterns(in.layout, in.network, element_pattern(e.element, in.model),
+                                                      cut.directions, elements, e.code, in.study.threads));
+}
+
+void monte_carlo_of_study(const AnalysisInputs& in, StudyOutputs& out) {
+  const MonteCarlo& m = *in.study.analyses.monte_carlo;
+  array::ErrorModel errors;
+  errors.failed = m.failed;
+  errors.failed_share = m.failed_share;
+  errors.amplitude_sd_db = m.amplitude_sd_db;
+  errors.phase_sd_deg = m.phase_sd_deg;
+  errors.seed = m.seed;
+  array::MonteCarloOptions options;
+  options.trials = m.trials;
+  options.efficiency_mode = in.study.analyses.efficiency_mode;
+  options.figures.threads = in.study.threads;
+  options.figures.sidelobe_map = m.sidelobe_map;
+  const array::ElementPattern element = element_pattern(m.element, in.model);
+  for (std::size_t k : chosen_directions(in.study, m.directions)) {
+    out.monte_carlo(k, array::monte_carlo(in.layout, in.network, element, scan_angle(in.study.scan.directions[k]),
+                                          errors, options));
+  }
+}
+
+}  // namespace study

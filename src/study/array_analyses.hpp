@@ -1,0 +1,46 @@
+#pragma once
+// The array analyses of a study that follow its scan directions: active reflection
+// against scan, embedded element patterns and the Monte-Carlo of failures and errors,
+// computed by the array layer (array/array.hpp) on the study's array, its admittance
+// matrix and its element, and handed to the outputs. The beam figures come from the
+// currents of each direction as run_study solves them, and only need the element pattern.
+
+#include <vector>
+
+#include "array/array_layout.hpp"
+#include "array/element_pattern.hpp"
+#include "files/current_model.hpp"
+#include "study/outputs.hpp"
+#include "study/study.hpp"
+
+namespace study {
+
+// Scan directions whose active reflection is solved and held at once.
+inline constexpr std::size_t kReflectionBlock = 256;
+
+// What the analyses read: the array at the study's operating frequency and phase
+// shifters, the network whose factors solve it (the study's matrix, or the elements
+// without coupling when the scan is uncoupled), and the element current model.
+struct AnalysisInputs {
+  const Study& study;
+  const array::ArrayLayout& layout;
+  const array::CoupledNetwork& network;
+  const files::CurrentModel& model;
+};
+
+// The element pattern of `kind`: the current model, or an ideal element.
+array::ElementPattern element_pattern(ElementKind kind, const files::CurrentModel& model);
+
+// The scan directions (from 0) of a list of direction numbers (from 1; empty: all).
+std::vector<std::size_t> chosen_directions(const Study& study, const std::vector<int>& numbers);
+
+// Gamma of the elements over the chosen directions, in blocks of directions so that the
+// storage stays that of a block. Throws StudyError when the reference is the broadside
+// active admittance of a centre element that carries no current there.
+void active_reflection_of_study(const AnalysisInputs& in, StudyOutputs& out);
+
+void embedded_patterns_of_study(const AnalysisInputs& in, StudyOutputs& out);
+
+void monte_carlo_of_study(const AnalysisInputs& in, StudyOutputs& out);
+
+}  // namespace study

@@ -1,0 +1,335 @@
+#include "study/coupling_study.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace study {
+
+namespace {
+
+// Directions solved together between two progress reports.
+constexpr std::size_t kDirectionsPerGroup = 64;
+// Survey points computed together between two progress reports.
+constexpr std::int64_t kSurveyBatch = 8192;
+
+std::string number(long long v) { return std::to_string(v); }
+
+}  // namespace
+
+void check_phase_bits(int bits) {
+  if (bits > array::kMaxPhaseBits) {
+    throw std::invalid_argument("Phase shifters of more than " + number(array::kMaxPhaseBits) + " bits are not taken");
+  }
+}
+
+void check_element_number(int m, int n) {
+  if (m < 1 || m > n) throw std::invalid_argument("Element numbers are 1 to " + number(n));
+}
+
+void check_cut_points(const pattern::SurveyRange& range, const std::string& what) {
+  if (pattern::range_count(range) > capacity::kCutPoints) {
+    throw std::invalid_argument("A " + what + " of more than " + number(capacity::kCutPoints) +
+                                " angles is not computed");
+  }
+}
+
+CouplingStudy::CouplingStudy(files::ArrayFile array) : array_(std::move(array)) {
+  n_ = array_->element_count();
+  const auto n = static_cast<std::size_t>(n_);
+  x_.resize(n);
+  y_.resize(n);
+  z_.resize(n);
+  array::element_positions(*array_, x_, y_, z_);
+  ymut_ = std::make_shared<numeric::ComplexMatrix>(n_);
+  ylu_ = std::make_shared<numeric::ComplexMatrix>(n_);
+  pivrec_.assign(n, 0);
+}
+
+CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
+                                  const array::ElementParameters& element, float metres_per_unit, float fnorm,
+                                  const std::string& scratch_file, int threads) {
+  if (element.npts < 1 || element.npts > capacity::kMaxPointsPerEdge) {
+    throw std::invalid_argument("Points in edge integrals must be 1 to " + number(capacity::kMaxPointsPerEdge));
+  }
+  if (!(fnorm > 0.0f) || !std::isfinite(fnorm)) throw std::invalid_argument("The normalized frequency must be positive");
+  files::ArrayFile file = files::ArrayFile::open(array_path);
+  if (const auto pair = files::find_coincident_elements(file)) {
+    throw std::invalid_argument("Elements " + number(pair->first) + " and " + number(pair->second) +
+                                " of the array file are at the same position; their coupling is not defined.");
+  }
+  CouplingStudy s(std::move(file));
+  s.fnorm_ = fnorm;
+  const array::ElementModel& model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
+  const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
+  coupling::FillOptions options;
+  options.threads = threads;
+  s.gnorm_ = model.fill(*s.ymut_, *s.array_, fnorm, patch, scratch_file, s.model_, options);
+  return s;
+}
+
+CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::string& current_path,
+                                  const std::string& array_path) {
+  numeric::ComplexMatrix ymut, ylu;
+  std::vector<int> pivrec(capacity::kLdim);
+  const files::MatrixFileHeader h = files::read_matrix_file(matrix_path, ymut, ylu, pivrec);
+  files::CurrentModel model = files::CURCOM(current_path);
+  files::ArrayFile file = files::ArrayFile::open(array_path);
+  if (file.element_count() != h.nel) {
+    throw std::invalid_argument("Array elements " + number(file.element_count()) +
+                                " do not match matrix: " + number(h.nel));
+  }
+  CouplingStudy s(std::move(file));
+  s.fnorm_ = h.fnorm;
+  s.gnorm_ = h.gnorm;
+  for (int j = 1; j <= h.nel; ++j)
+    for (int i = 1; i <= h.nel; ++i) {
+      (*s.ymut_)(i, j) = ymut(i, j);
+      (*s.ylu_)(i, j) = ylu(i, j);
+    }
+  std::copy_n(pivrec.begin(), h.nel, s.pivrec_.begin());
+  // The file keeps PIVSGN only as a truncated integer: the sign of the row exchanges.
+  int exchanges = 0;
+  for (int j = 1; j <= h.nel; ++j) exchanges += s.pivrec_[static_cast<std::size_t>(j - 1)] != j;
+  s.pivsgn_ = exchanges % 2 == 0 ? 1.0f : -1.0f;
+  s.model_ = std::move(model);
+  s.factorised_ = true;
+  return s;
+}
+
+void CouplingStudy::factorise(int threads, const std::function<void()>& on_singular_row) {
+  if (factorised_) return;
+  for (int j = 1; j <= n_; ++j)
+    for (int i = 1; i <= n_; ++i) (*ylu_)(i, j) = (*ymut_)(i, j);
+  numeric::SolverOptions options;
+  options.threads = threads;
+  numeric::LUDCMC(*ylu_, n_, pivrec_, pivsgn_, on_singular_row, options);
+  factorised_ = true;
+}
+
+void CouplingStudy::save(const std::string& matrix_path, const std::string& current_path) {
+  require_factors();
+  files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, *ymut_, *ylu_, pivrec_);
+  files::write_current_file(current_path, model_);
+}
+
+void CouplingStudy::write_adjusted_array(const std::vector<numeric::Complex>& coefficients,
+                                         const std::string& path) const {
+  check_currents(coefficients);
+  files::write_adjusted_copy(*array_, coefficients, path);
+}
+
+void CouplingStudy::require_factors() const {
+  if (!factorised_) throw std::logic_error("the matrix is not factorised: call factorise() first");
+}
+
+void CouplingStudy::check_currents(const std::vector<numeric::Complex>& currents) const {
+  if (currents.size() != static_cast<std::size_t>(n_)) {
+    throw std::invalid_argument("expected " + number(n_) + " element currents, not " + number(
+                                    static_cast<long long>(currents.size())));
+  }
+}
+
+array::FactorisedMatrix CouplingStudy::factorised_matrix() const { return {*ymut_, *ylu_, pivrec_, n_}; }
+
+ScanSolution CouplingStudy::scan(float theta, float phi, int bits, bool coupled, int effmode) const {
+  check_phase_bits(bits);
+  if (coupled) require_factors();
+  const auto n = static_cast<std::size_t>(n_);
+  ScanSolution s;
+  s.excitation.resize(n);
+  s.currents.resize(n);
+  s.power.resize(n);
+  array::form_excitation(*array_, fnorm_, theta, phi, bits, s.excitation);
+  if (coupled) array::solve_coupled(factorised_matrix(), s.excitation, s.currents);
+  else s.currents = s.excitation;
+  s.normalised = array::normalise_currents(s.currents, s.power);
+  s.efficiency = array::coupled_efficiency(effmode, *ymut_, s.currents);
+  return s;
+}
+
+void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector<float>& phi, int bits, bool coupled,
+                              int effmode, std::vector<numeric::Complex>& currents, std::vector<float>& efficiency,
+                              const ProgressReport& progress, int threads) const {
+  check_phase_bits(bits);
+  if (theta.size() != phi.size()) throw std::invalid_argument("theta and phi must have one entry per direction");
+  if (coupled) require_factors();
+  const auto n = static_cast<std::size_t>(n_);
+  const std::size_t count = theta.size();
+  currents.assign(count * n, {});
+  efficiency.assign(count, 0.0f);
+  std::vector<numeric::Complex> b(kDirectionsPerGroup * n);
+  std::vector<float> power(n);
+  numeric::SolverOptions options;
+  options.threads = threads;
+  for (std::size_t first = 0; first < count; first += kDirectionsPerGroup) {
+    const std::size_t group = std::min(kDirectionsPerGroup, count - first);
+    const std::span<numeric::Complex> x(currents.data() + first * n, group * n);
+    for (std::size_t d = 0; d < group; ++d)
+      array::form_excitation(*array_, fnorm_, theta[first + d], phi[first + d], bits, x.subspan(d * n, n));
+    if (coupled) {
+      std::copy(x.begin(), x.end(), b.begin());
+      array::solve_coupled(factorised_matrix(), std::span<const numeric::Complex>(b.data(), group * n), x,
+                           static_cast<int>(group), options);
+    }
+    for (std::size_t d = 0; d < group; ++d) array::normalise_currents(x.subspan(d * n, n), power);
+    const std::vector<std::optional<float>> eff =
+        array::coupled_efficiencies(effmode, *ymut_, x, static_cast<int>(group));
+    for (std::size_t d = 0; d < group; ++d)
+      efficiency[first + d] = eff[d].value_or(std::numeric_limits<float>::quiet_NaN());
+    if (progress) progress(static_cast<long long>(first + group), static_cast<long long>(count));
+  }
+}
+
+std::optional<numeric::Complex> CouplingStudy::active_admittance(const std::vector<numeric::Complex>& currents,
+                                                                 int m) const {
+  check_currents(currents);
+  check_element_number(m, n_);
+  return array::active_admittance(*ymut_, currents, m);
+}
+
+std::vector<array::SweepPoint> CouplingStudy::admittance_sweep(int m, float phi, const pattern::SurveyRange& theta,
+                                                               bool coupled) const {
+  check_element_number(m, n_);
+  check_cut_points(theta, "sweep");
+  if (coupled) require_factors();
+  return array::admittance_sweep(*array_, fnorm_, factorised_matrix(), coupled, m, phi, theta);
+}
+
+pattern::ArrayExcitation CouplingStudy::excitation_of(const std::vector<numeric::Complex>& currents) const {
+  check_currents(currents);
+  return {fnorm_, n_, currents, x_, y_, z_};
+}
+
+PatternValues CouplingStudy::cut(const std::vector<numeric::Complex>& currents, int code, bool conical, float fixed,
+                                 const pattern::SurveyRange& range, int threads) const {
+  check_cut_points(range, "cut");
+  const auto npt = static_cast<std::size_t>(pattern::range_count(range));
+  PatternValues v;
+  v.inner.resize(npt);
+  std::vector<float> theta(npt), phi(npt);
+  for (std::size_t i = 0; i < npt; ++i) {
+    v.inner[i] = pattern::range_value(range, static_cast<std::int64_t>(i + 1));
+    theta[i] = conical ? fixed : v.inner[i];
+    phi[i] = conical ? v.inner[i] : fixed;
+  }
+  directions(currents, code, theta, phi, v.db, v.degrees, threads);
+  return v;
+}
+
+void CouplingStudy::directions(const std::vector<numeric::Complex>& currents, int code, const std::vector<float>& theta,
+                               const std::vector<float>& phi, std::vector<float>& db, std::vector<float>& degrees,
+                               int threads) const {
+  if (theta.size() != phi.size()) throw std::invalid_argument("theta and phi must have one entry per direction");
+  std::vector<pattern::Direction> d(theta.size());
+  // The angles of a cut become radians with the cut's own degree factor.
+  for (std::size_t i = 0; i < d.size(); ++i)
+    d[i] = pattern::direction_from_angles(theta[i] * numeric::kDegree, phi[i] * numeric::kDegree);
+  db.assign(d.size(), 0.0f);
+  degrees.assign(d.size(), 0.0f);
+  pattern::evaluate_directions(model_, excitation_of(currents), code, d, db, degrees, threads);
+}
+
+PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& currents, int code, pattern::SurveyKind kind,
+                                    const pattern::SurveyRange& inner, const pattern::SurveyRange& outer,
+                                    const ProgressReport& progress, int threads) const {
+  const pattern::ArrayExcitation excitation = excitation_of(currents);
+  const std::int64_t n_inner = pattern::range_count(inner);
+  const std::int64_t n_outer = pattern::range_count(outer);
+  const std::int64_t total = n_inner * n_outer;
+  constexpr std::int64_t kMostPoints = std::int64_t{1} << 28;
+  if (total > kMostPoints) throw std::invalid_argument("a survey of more than 268435456 points is not computed");
+  PatternValues v;
+  for (std::int64_t i = 1; i <= n_inner; ++i) v.inner.push_back(pattern::range_value(inner, i));
+  for (std::int64_t i = 1; i <= n_outer; ++i) v.outer.push_back(pattern::range_value(outer, i));
+  v.db.resize(static_cast<std::size_t>(total));
+  v.degrees.resize(static_cast<std::size_t>(total));
+  std::vector<pattern::Direction> d;
+  for (std::int64_t first = 0; first < total; first += kSurveyBatch) {
+    const std::int64_t count = std::min(kSurveyBatch, total - first);
+    d.resize(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::int64_t p = first + k;
+      d[static_cast<std::size_t>(k)] = pattern::survey_direction(kind, v.inner[static_cast<std::size_t>(p % n_inner)],
+                                                                 v.outer[static_cast<std::size_t>(p / n_inner)]);
+    }
+    const auto at = static_cast<std::size_t>(first);
+    pattern::evaluate_directions(model_, excitation, code, d, std::span(v.db).subspan(at, d.size()),
+                                 std::span(v.degrees).subspan(at, d.size()), threads);
+    if (progress) progress(first + count, total);
+  }
+  return v;
+}
+
+pattern::FarField CouplingStudy::field(const std::vector<numeric::Complex>& currents, float theta, float phi) const {
+  const pattern::Direction d = pattern::direction_from_angles(theta * numeric::kDegree, phi * numeric::kDegree);
+  return pattern::array_field(model_, excitation_of(currents), d.u, d.v, d.w, d.theta, d.phi);
+}
+
+array::ArrayLayout CouplingStudy::layout(int bits) const {
+  check_phase_bits(bits);
+  return array::ArrayLayout::from_file(*array_, fnorm_, bits);
+}
+
+// Once factorised, the analyses share YMUT and its factors; nothing is factorised twice.
+array::CoupledNetwork CouplingStudy::network() const {
+  if (factorised_) return array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_);
+  return array::CoupledNetwork::factorise(*ymut_, n_);
+}
+
+array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
+  if (element == "model") return array::ElementPattern::of_model(model_);
+  if (element == "isotropic") return array::ElementPattern::isotropic();
+  if (element == "cosine") return array::ElementPattern::cosine();
+  throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + element + "'");
+}
+
+array::ReflectionSweep CouplingStudy::active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
+                                                        std::optional<numeric::Complex> reference,
+                                                        int threads) const {
+  array::ReflectionOptions options;
+  options.reference.value = reference;
+  options.threads = threads;
+  return array::active_reflection(layout(bits), network(), scans, options);
+}
+
+std::vector<array::ReflectionSummary> CouplingStudy::active_reflection_summary(
+    const std::vector<array::ScanAngle>& scans, int bits, std::optional<numeric::Complex> reference, int threads,
+    int& centre) const {
+  array::ReflectionOptions options;
+  options.reference.value = reference;
+  options.threads = threads;
+  const array::ArrayLayout l = layout(bits);
+  centre = array::centre_element(l);
+  return array::active_reflection_summary(l, network(), scans, options, centre);
+}
+
+array::EmbeddedPatterns CouplingStudy::embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements,
+                                                         int code, const std::string& element, int threads) const {
+  for (int m : elements) check_element_number(m, n_);
+  return array::embedded_patterns(layout(0), network(), element_pattern(element), cut.directions, elements, code,
+                                  threads);
+}
+
+array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
+                                               float efficiency, const std::string& element,
+                                               const array::FigureOptions& options) const {
+  check_currents(currents);
+  const array::ArrayLayout l = layout(0);
+  return array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
+}
+
+array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
+                                                   const std::string& element,
+                                                   const array::MonteCarloOptions& options) const {
+  for (int m : model.failed) check_element_number(m, n_);
+  return array::monte_carlo(layout(bits), network(), element_pattern(element), scan, model, options);
+}
+
+std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const array::ErrorModel& model,
+                                                                    std::uint64_t trial) const {
+  return array::perturbed_coefficients(layout(0).coefficient, model, trial);
+}
+
+}  // namespace study

@@ -1,0 +1,169 @@
+#pragma once
+// The state of one array's coupling study, as the programs keep it for a run: the array
+// definition, the element current model, the mutual admittance matrix YMUT with its LU
+// factors (PIVREC, PIVSGN), GNORM and FNORM; and what the programs compute from it, step by
+// step as their set-up, scan, sweep and pattern stages do, without asking anything. The
+// matrix is factorised once: the array analyses share the factors (network()). The Python
+// package binds this type directly.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "array/array.hpp"
+#include "files/files.hpp"
+#include "numeric/numeric.hpp"
+#include "pattern/pattern.hpp"
+
+namespace study {
+
+// Steps done and steps in all, reported between pieces of a long computation.
+using ProgressReport = std::function<void(long long done, long long total)>;
+
+// The coupled solution of one scan direction, as the scan stage leaves it.
+struct ScanSolution {
+  std::vector<numeric::Complex> excitation;  // the quantised free excitation (BRHS)
+  std::vector<numeric::Complex> currents;    // coupled (or free) currents, unit total power
+  std::vector<float> power;                  // |x|^2 of each current before normalising (PWR)
+  bool normalised = true;                    // false: every current is zero, left as it is
+  std::optional<float> efficiency;           // coupled efficiency (power ratio); none if undefined
+};
+
+// A principal cut or a survey: the angles (or u, v) and the output in dB and degrees.
+struct PatternValues {
+  std::vector<float> inner, outer;  // a cut has only `inner`
+  std::vector<float> db, degrees;   // inner index fastest
+};
+
+class CouplingStudy {
+ public:
+  // Fills YMUT with the element model of veskan (rect_patch false) or vorkan (true) for
+  // the array file `array_path`, the element parameters (lengths in units of
+  // `metres_per_unit`) and FNORM; the element current model goes through `scratch_file`.
+  // Refuses what the programs refuse: points per edge outside 1..5000, FNORM not positive,
+  // two elements at one position.
+  static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
+                            float metres_per_unit, float fnorm, const std::string& scratch_file, int threads);
+
+  // Loads a saved matrix with its factors and current file, for the array file
+  // `array_path`, which must have as many elements as the matrix.
+  static CouplingStudy load(const std::string& matrix_path, const std::string& current_path,
+                            const std::string& array_path);
+
+  // LUDCMC of YMUT into its factors (once; later calls do nothing). A row of zeros calls
+  // `on_singular_row`.
+  void factorise(int threads, const std::function<void()>& on_singular_row);
+  bool factorised() const { return factorised_; }
+
+  // Writes the coupling-matrix file and the element-current file (factorises first).
+  void save(const std::string& matrix_path, const std::string& current_path);
+
+  // The array file's elements with new coefficients (an adjusted copy, as the set-up's
+  // " Write adjusted ZENTA file " writes it).
+  void write_adjusted_array(const std::vector<numeric::Complex>& coefficients, const std::string& path) const;
+
+  // The scan stage for one direction (degrees, phase bits 0..16): excitation, coupled
+  // solve when `coupled`, normalisation, efficiency by `effmode` (0 none, 1 uniform, 2 tapered).
+  ScanSolution scan(float theta, float phi, int bits, bool coupled, int effmode) const;
+
+  // The same for directions (theta[d], phi[d]): currents of direction d at [d * N],
+  // efficiencies (NaN where undefined) in `efficiency`. Solved many at a time; the same
+  // bits as `scan` for each direction. `progress` between groups of directions.
+  void scan_many(const std::vector<float>& theta, const std::vector<float>& phi, int bits, bool coupled, int effmode,
+                 std::vector<numeric::Complex>& currents, std::vector<float>& efficiency,
+                 const ProgressReport& progress, int threads) const;
+
+  // The normalised active admittance of element m (1..N) under `currents`.
+  std::optional<numeric::Complex> active_admittance(const std::vector<numeric::Complex>& currents, int m) const;
+
+  // The admittance sweep of element m against theta in the plane phi.
+  std::vector<array::SweepPoint> admittance_sweep(int m, float phi, const pattern::SurveyRange& theta,
+                                                  bool coupled) const;
+
+  // A principal cut of the field of `currents` (the scan stage's currents times the square
+  // root of the efficiency, as the pattern stage radiates them): conical (theta fixed,
+  // phi over `range`) or great circle (phi fixed, theta over `range`), output `code` 1..9.
+  PatternValues cut(const std::vector<numeric::Complex>& currents, int code, bool conical, float fixed,
+                    const pattern::SurveyRange& range, int threads) const;
+
+  // A survey grid of `kind`; db and degrees with the inner coordinate fastest.
+  PatternValues survey(const std::vector<numeric::Complex>& currents, int code, pattern::SurveyKind kind,
+                       const pattern::SurveyRange& inner, const pattern::SurveyRange& outer,
+                       const ProgressReport& progress, int threads) const;
+
+  // The output `code` in the directions (theta[i], phi[i]) in degrees, as a cut computes them.
+  void directions(const std::vector<numeric::Complex>& currents, int code, const std::vector<float>& theta,
+                  const std::vector<float>& phi, std::vector<float>& db, std::vector<float>& degrees,
+                  int threads) const;
+
+  // E theta and E phi of the array field in one direction (degrees).
+  pattern::FarField field(const std::vector<numeric::Complex>& currents, float theta, float phi) const;
+
+  // The array analyses (array/array.hpp) of this array at FNORM. Each uses the study's
+  // factors once factorise() has run, and a factorised copy of YMUT before then. `element` names the element
+  // pattern radiated: "model" (the element current model), "isotropic" or "cosine".
+  array::ArrayLayout layout(int bits) const;
+  array::CoupledNetwork network() const;
+  array::ElementPattern element_pattern(const std::string& element) const;
+
+  // Gamma of every element in each scan direction; `reference` the admittance Gamma is
+  // measured against (none: each element's isolated self admittance).
+  array::ReflectionSweep active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
+                                           std::optional<numeric::Complex> reference, int threads) const;
+  // The same summarised per direction (worst, centre, average |Gamma|); `centre` is set to
+  // the centre element used.
+  std::vector<array::ReflectionSummary> active_reflection_summary(const std::vector<array::ScanAngle>& scans, int bits,
+                                                                  std::optional<numeric::Complex> reference,
+                                                                  int threads, int& centre) const;
+  // Embedded patterns of `elements` (1..N) in the directions of `cut`, output `code` 1..9.
+  array::EmbeddedPatterns embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements, int code,
+                                            const std::string& element, int threads) const;
+  // Beam figures of `currents` (unit total power) scanned to `scan`, gain with `efficiency`.
+  array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
+                                  float efficiency, const std::string& element, const array::FigureOptions& options) const;
+  // Monte-Carlo trials of failures and errors of the array file's coefficients.
+  array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
+                                      const std::string& element, const array::MonteCarloOptions& options) const;
+  // The array file's coefficients with trial `trial`'s failures and errors.
+  std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
+
+  int size() const { return n_; }
+  float fnorm() const { return fnorm_; }
+  float gnorm() const { return gnorm_; }
+  float pivsgn() const { return pivsgn_; }
+  const files::ArrayFile& array() const { return *array_; }
+  const numeric::ComplexMatrix& ymut() const { return *ymut_; }
+  const numeric::ComplexMatrix& ylu() const { return *ylu_; }
+  const std::vector<int>& pivrec() const { return pivrec_; }
+  const files::CurrentModel& current_model() const { return model_; }
+
+ private:
+  explicit CouplingStudy(files::ArrayFile array);
+  array::FactorisedMatrix factorised_matrix() const;
+  void require_factors() const;
+  void check_currents(const std::vector<numeric::Complex>& currents) const;
+  pattern::ArrayExcitation excitation_of(const std::vector<numeric::Complex>& currents) const;
+
+  std::optional<files::ArrayFile> array_;
+  int n_ = 0;
+  float fnorm_ = 1.0f;
+  float gnorm_ = 0.0f;
+  float pivsgn_ = 1.0f;
+  // Shared with the analyses' CoupledNetwork views (network()), never copied.
+  std::shared_ptr<numeric::ComplexMatrix> ymut_;
+  std::shared_ptr<numeric::ComplexMatrix> ylu_;
+  std::vector<int> pivrec_;
+  bool factorised_ = false;
+  files::CurrentModel model_;
+  std::vector<float> x_, y_, z_;  // element positions, radians at the file frequency
+};
+
+// The refusals of the programs' questions, as the texts they show.
+void check_phase_bits(int bits);
+void check_element_number(int m, int n);
+void check_cut_points(const pattern::SurveyRange& range, const std::string& what);  // "cut", "sweep"
+
+}  // namespace study

@@ -1,0 +1,36 @@
+#pragma once
+// Whether a study fits in memory, decided before the fill starts: the admittance matrix
+// and its factors (two N x N complex matrices) and the working storage of the fill tiles,
+// of the scan directions and of the array analyses, against the memory the system has
+// available.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "study/study.hpp"
+
+namespace study {
+
+struct MemoryNeed {
+  std::uint64_t matrices = 0;  // the matrix and its factors
+  std::uint64_t working = 0;   // fill tiles, directions, patterns
+  std::uint64_t total() const { return matrices + working; }
+};
+
+// What a study of n elements needs.
+MemoryNeed memory_need(const Study& study, int n);
+
+// MemAvailable of /proc/meminfo in bytes, nothing when it cannot be read.
+std::optional<std::uint64_t> available_memory();
+
+// A size such as "4.3 GB" (decimal units).
+std::string bytes_text(std::uint64_t bytes);
+
+// Reads a --memory-limit value: bytes with an optional K, M, G suffix (powers of 1000).
+std::optional<std::uint64_t> parse_bytes(const std::string& text);
+
+// Nothing when `need` fits in `available`; else the refusal, giving both.
+std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n);
+
+}  // namespace study

@@ -1,0 +1,494 @@
+#include "study/outputs.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "svg/charts.hpp"
+#include "svg/pattern_plots.hpp"
+#include "files/touchstone.hpp"
+#include "console/report_layouts.hpp"
+#include "numeric/edit_format.hpp"
+
+namespace study {
+namespace {
+
+// Shortest text that reads back to the same float.
+std::string real(float v) { return numeric::format_real_free(v); }
+
+tools::pattern::Coordinates coordinates(pattern::SurveyKind kind) {
+  using C = tools::pattern::Coordinates;
+  switch (kind) {
+    case pattern::SurveyKind::conic: return C::phi_theta;
+    case pattern::SurveyKind::great_circle: return C::theta_phi;
+    case pattern::SurveyKind::az_over_el: return C::az_el;
+    case pattern::SurveyKind::el_over_az: return C::el_az;
+    case pattern::SurveyKind::az_and_el: return C::az_el;
+    case pattern::SurveyKind::uv: return C::u_v;
+  }
+  return C::unknown;
+}
+
+void write_svg(const std::string& name, const std::string& svg) {
+  console::TextOut out = console::TextOut::create(name);
+  out.put(svg);
+  out.close();
+}
+
+}  // namespace
+
+StudyOutputs::StudyOutputs(const Study& study, int n) : study_(study), n_(n) {
+  std::filesystem::create_directories(study.outputs.folder);
+  const Analyses& a = study.analyses;
+  const std::size_t dirs = study.scan.directions.size();
+  if (study.outputs.report) report_ = console::TextOut::create(path("study.txt"));
+  if (a.currents) {
+    currents_ = open_table("currents", "normalised element currents per scan direction",
+                           direction_columns() + ",element,re,im,db,phase_deg", NpyFile::Type::complex64,
+                           {dirs, static_cast<std::size_t>(n)});
+  }
+  if (a.efficiency_mode > 0) {
+    efficiency_ = open_table("efficiency", "coupled efficiency per scan direction (a power ratio)",
+                             direction_columns() + ",efficiency,efficiency_db", NpyFile::Type::float32, {dirs});
+  }
+  for (std::size_t c = 0; c < a.cuts.size(); ++c) {
+    const Cut& cut = a.cuts[c];
+    const auto npt = static_cast<std::size_t>(pattern::range_count(cut.range));
+    cuts_.push_back(open_table("cut" + std::to_string(c + 1),
+                               std::string(cut.conical ? "conical cut, theta = " : "great-circle cut, phi = ") +
+                                   real(cut.fixed) + ", output code " + std::to_string(cut.code),
+                               direction_columns() + (cut.conical ? ",phi_deg" : ",theta_deg") + ",db,phase_deg",
+                               NpyFile::Type::float32, {directions_computed(cut.directions, dirs), npt, 3}));
+  }
+  for (std::size_t s = 0; s < a.surveys.size(); ++s) {
+    const Survey& survey = a.surveys[s];
+    const auto points =
+        static_cast<std::size_t>(pattern::range_count(survey.inner) * pattern::range_count(survey.outer));
+    surveys_.push_back(open_table("survey" + std::to_string(s + 1),
+                                  "pattern survey, output code " + std::to_string(survey.code) +
+                                      ", inner coordinate fastest",
+                                  direction_columns() + ",inner,outer,db,phase_deg", NpyFile::Type::float32,
+                                  {directions_computed(survey.directions, dirs), points, 4}));
+  }
+  if (a.admittance_sweep) {
+    const auto npt = static_cast<std::size_t>(pattern::range_count(a.admittance_sweep->theta));
+    admittance_ = open_table("admittance",
+                             "normalised active admittance of element " +
+                                 std::to_string(a.admittance_sweep->element) + " against theta at phi = " +
+                                 real(a.admittance_sweep->phi) + " (NaN: the element carries no current)",
+                             "theta_deg,re,im", NpyFile::Type::float32, {npt, 3});
+  }
+  open_array_tables();
+}
+
+std::string StudyOutputs::path(const std::string& name) const {
+  return (std::filesystem::path(study_.outputs.folder) / name).string();
+}
+
+std::string StudyOutputs::direction_columns() const { return "direction,scan_theta_deg,scan_phi_deg"; }
+
+std::string StudyOutputs::direction_lead(std::size_t k) const {
+  const ScanDirection& d = study_.scan.directions[k];
+  return std::to_string(k + 1) + "," + real(d.theta) + "," + real(d.phi) + ",";
+}
+
+StudyOutputs::Table StudyOutputs::open_table(const std::string& name, const std::string& what,
+                                             const std::string& columns, NpyFile::Type type,
+                                             std::vector<std::size_t> shape) {
+  Table t;
+  if (study_.outputs.csv) {
+    t.csv = std::make_unique<console::TextOut>(console::TextOut::create(path(name + ".csv")));
+    t.csv->put("# arraystudy " + study_.file + ": " + what + "\n");
+    t.csv->put("# " + std::to_string(n_) + " elements, " + std::to_string(study_.scan.directions.size()) +
+               " scan directions, " + (study_.scan.coupled ? "coupled" : "uncoupled") + "\n");
+    t.csv->put(columns + "\n");
+  }
+  if (study_.outputs.npy) t.npy = std::make_unique<NpyFile>(path(name + ".npy"), type, std::move(shape));
+  return t;
+}
+
+void StudyOutputs::begin_direction(std::size_t k) {
+  k_ = k;
+  const ScanDirection& d = study_.scan.directions[k];
+  if (report_.is_open()) report_.write(console::layout::kScanLine, d.theta, d.phi, study_.scan.phase_bits);
+}
+
+void StudyOutputs::currents(std::span<const numeric::Complex> x, std::span<const float> db,
+                            std::span<const float> degrees) {
+  if (report_.is_open() && study_.analyses.currents) {
+    report_.write(console::layout::kCurrentsHeading);
+    for (std::size_t i = 0; i < x.size(); ++i)
+      report_.write(console::layout::kCurrentLine, static_cast<int>(i + 1), x[i].re, x[i].im, db[i], degrees[i]);
+  }
+  if (currents_.csv) {
+    const std::string lead = direction_lead(k_);
+    std::string text;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      text += lead + std::to_string(i + 1) + "," + real(x[i].re) + "," + real(x[i].im) + "," + real(db[i]) + "," +
+              real(degrees[i]) + "\n";
+    currents_.csv->put(text);
+  }
+  if (currents_.npy) currents_.npy->put(x);
+}
+
+void StudyOutputs::efficiency(std::optional<float> eff) {
+  const float value = eff.value_or(std::numeric_limits<float>::quiet_NaN());
+  const float db = 10.0f * std::log10(value);
+  if (report_.is_open() && eff) report_.write(console::layout::kEfficiencyLine, db);
+  if (efficiency_.csv) {
+    efficiency_.csv->put(direction_lead(k_) + real(value) + "," + real(db) + "\n");
+  }
+  if (efficiency_.npy) efficiency_.npy->put(std::span<const float>(&value, 1));
+}
+
+void StudyOutputs::cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
+                       std::span<const float> degrees) {
+  const Cut& cut = study_.analyses.cuts[c];
+  std::string listing = numeric::edit(cut.conical ? console::layout::kConicalCutHeading
+                                                  : console::layout::kGreatCircleCutHeading,
+                                      cut.fixed);
+  for (std::size_t i = 0; i < angle.size(); ++i) listing += numeric::edit(console::layout::kCutLine, angle[i], db[i], degrees[i]);
+  if (report_.is_open()) report_.put(listing);
+  const ScanDirection& d = study_.scan.directions[k_];
+  Table& t = cuts_[c];
+  if (t.csv) {
+    const std::string lead = direction_lead(k_);
+    std::string text;
+    for (std::size_t i = 0; i < angle.size(); ++i)
+      text += lead + real(angle[i]) + "," + real(db[i]) + "," + real(degrees[i]) + "\n";
+    t.csv->put(text);
+  }
+  if (t.npy) {
+    std::vector<float> rows;
+    for (std::size_t i = 0; i < angle.size(); ++i) rows.insert(rows.end(), {angle[i], db[i], degrees[i]});
+    t.npy->put(rows);
+  }
+  if (study_.outputs.svg) {
+    tools::pattern::PlotOptions options;
+    options.title = "Cut " + std::to_string(c + 1) + ", scan " + real(d.theta) + ", " + real(d.phi);
+    write_svg(path("cut" + std::to_string(c + 1) + "_d" + std::to_string(k_ + 1) + ".svg"),
+              tools::pattern::cuts_svg(tools::pattern::read_cuts(listing, "cut"), options));
+  }
+}
+
+void StudyOutputs::survey(std::size_t s, const std::string& pattern_text, std::span<const float> inner,
+                          std::span<const float> outer, std::span<const float> db, std::span<const float> degrees) {
+  const std::string stem = "survey" + std::to_string(s + 1) + "_d" + std::to_string(k_ + 1);
+  if (study_.outputs.report) {
+    console::TextOut file = console::TextOut::create(path(stem + ".txt"));
+    file.put(pattern_text);
+    file.close();
+  }
+  const ScanDirection& d = study_.scan.directions[k_];
+  Table& t = surveys_[s];
+  if (t.csv) {
+    const std::string lead = direction_lead(k_);
+    std::string text;
+    for (std::size_t i = 0; i < db.size(); ++i)
+      text += lead + real(inner[i]) + "," + real(outer[i]) + "," + real(db[i]) + "," + real(degrees[i]) + "\n";
+    t.csv->put(text);
+  }
+  if (t.npy) {
+    std::vector<float> rows;
+    rows.reserve(4 * db.size());
+    for (std::size_t i = 0; i < db.size(); ++i) rows.insert(rows.end(), {inner[i], outer[i], db[i], degrees[i]});
+    t.npy->put(rows);
+  }
+  if (study_.outputs.svg) {
+    tools::pattern::Survey survey = tools::pattern::read_survey(pattern_text, stem);
+    survey.coordinates = coordinates(study_.analyses.surveys[s].kind);
+    tools::pattern::PlotOptions options;
+    options.title = "Survey " + std::to_string(s + 1) + ", scan " + real(d.theta) + ", " + real(d.phi);
+    write_svg(path(stem + ".svg"), tools::pattern::survey_svg(survey, options));
+  }
+}
+
+void StudyOutputs::admittance_sweep(std::span<const array::SweepPoint> points) {
+  std::vector<float> rows;
+  std::string text;
+  for (const array::SweepPoint& p : points) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float re = p.admittance ? p.admittance->re : nan;
+    const float im = p.admittance ? p.admittance->im : nan;
+    rows.insert(rows.end(), {p.theta, re, im});
+    text += real(p.theta) + "," + real(re) + "," + real(im) + "\n";
+  }
+  if (admittance_.csv) admittance_.csv->put(text);
+  if (admittance_.npy) admittance_.npy->put(rows);
+}
+
+// ---------------------------------------------------------------- the array analyses
+
+namespace {
+
+constexpr const char* kBeamColumns =
+    "directivity,directivity_dbi,efficiency,gain_dbi,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,"
+    "peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,scan_plane_sidelobe_db,cross_plane_sidelobe_db,"
+    "grating_lobes,grating_onset_deg";
+constexpr std::size_t kBeamValues = 13;
+
+// The figures of the Monte-Carlo statistics, in their order in the files.
+constexpr std::size_t kTrialFigures = 4;
+constexpr std::size_t kStatistics = 8;  // nominal, then the distribution
+
+std::vector<float> statistics(double nominal, const array::Distribution& d) {
+  const double v[kStatistics] = {nominal, d.mean, d.sd, d.min, d.p10, d.median, d.p90, d.max};
+  return std::vector<float>(std::begin(v), std::end(v));
+}
+
+std::string joined(std::span<const float> values) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += ',';
+    text += real(values[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+void StudyOutputs::open_array_tables() {
+  const Analyses& a = study_.analyses;
+  const std::size_t dirs = study_.scan.directions.size();
+  if (a.beam_figures) {
+    beam_figures_ = open_table(
+        "beam_figures",
+        "figures of the beam of each scan direction: directivity (power ratio and dBi), coupled efficiency (power "
+        "ratio), gain (dBi), half-power beamwidths in the plane of scan and across it (NaN: no half-power point), the "
+        "peak sidelobe relative to the beam peak over the hemisphere (with its direction) and in the two planes "
+        "(-Infinity: no sidelobe), the number of grating lobes in visible space and the scan theta at which the first "
+        "enters in the plane of scan (NaN: none before 90)",
+        direction_columns() + "," + kBeamColumns, NpyFile::Type::float32,
+        {directions_computed(a.beam_figures->directions, dirs), kBeamValues});
+  }
+  if (const auto& m = a.monte_carlo) {
+    const std::size_t computed = directions_computed(m->directions, dirs);
+    std::string failed;
+    for (int e : m->failed) failed += (failed.empty() ? "" : " ") + std::to_string(e);
+    if (failed.empty()) failed = "none";
+    const std::string model = std::to_string(m->trials) + " trials, seed " + std::to_string(m->seed) +
+                              ", amplitude sd " + real(static_cast<float>(m->amplitude_sd_db)) + " dB, phase sd " +
+                              real(static_cast<float>(m->phase_sd_deg)) + " deg, failed share " +
+                              real(static_cast<float>(m->failed_share)) + ", failed in every trial: " + failed;
+    monte_carlo_ = open_table("monte_carlo",
+                              "Monte-Carlo of failed elements and excitation errors, " + model +
+                                  "; per figure the nominal value (no failures or errors) and the distribution over "
+                                  "the trials; sidelobe relative to the beam peak, gain change from the nominal gain",
+                              direction_columns() + ",figure,nominal,mean,sd,min,p10,median,p90,max",
+                              NpyFile::Type::float32, {computed, kTrialFigures, kStatistics});
+    trials_ = open_table("monte_carlo_trials",
+                         "Monte-Carlo trials, " + model + "; trial k draws from seed + k",
+                         direction_columns() + ",trial,peak_sidelobe_db,gain_dbi,directivity_dbi,efficiency",
+                         NpyFile::Type::float32,
+                         {computed, static_cast<std::size_t>(m->trials), kTrialFigures});
+  }
+}
+
+void StudyOutputs::beam_figures(const array::BeamFigures& f) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // A beam without sidelobes has no sidelobe direction either.
+  const bool sidelobe = std::isfinite(f.sidelobe.level_db);
+  const float values[kBeamValues] = {static_cast<float>(f.directivity),
+                                     static_cast<float>(f.directivity_db),
+                                     f.efficiency,
+                                     static_cast<float>(f.gain_db),
+                                     static_cast<float>(f.beamwidth_deg[0]),
+                                     static_cast<float>(f.beamwidth_deg[1]),
+                                     static_cast<float>(f.sidelobe.level_db),
+                                     sidelobe ? f.sidelobe.theta_deg : nan,
+                                     sidelobe ? f.sidelobe.phi_deg : nan,
+                                     static_cast<float>(f.plane_sidelobe[0].level_db),
+                                     static_cast<float>(f.plane_sidelobe[1].level_db),
+                                     static_cast<float>(f.grating_lobes.size()),
+                                     f.grating_onset_deg.value_or(nan)};
+  if (beam_figures_.csv) beam_figures_.csv->put(direction_lead(k_) + joined(values) + "\n");
+  if (beam_figures_.npy) beam_figures_.npy->put(values);
+}
+
+void StudyOutputs::begin_reflection(int centre, std::span<const int> elements, const std::string& reference) {
+  const ActiveReflection& a = *study_.analyses.active_reflection;
+  const std::size_t dirs = directions_computed(a.directions, study_.scan.directions.size());
+  curves_.centre = centre;
+  curves_.elements.assign(elements.begin(), elements.end());
+  curves_.each.assign(elements.size(), {});
+  if (!a.summary) {
+    const std::size_t reported = elements.empty() ? static_cast<std::size_t>(n_) : elements.size();
+    reflection_ = open_table("active_reflection",
+                             "active reflection coefficient Gamma = (Yref - Yact)/(Yref + Yact) of the elements for "
+                             "each scan direction, Yref " + reference + " (NaN: the element carries no current)",
+                             direction_columns() + ",element,re_gamma,im_gamma,abs_gamma,vswr",
+                             NpyFile::Type::complex64, {dirs, reported});
+  }
+  reflection_summary_ = open_table("active_reflection_summary",
+                                   "active reflection |Gamma| over the elements for each scan direction: the worst "
+                                   "element, the centre element (" + std::to_string(centre) +
+                                       ") and the average; Yref " + reference,
+                                   direction_columns() +
+                                       ",worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,worst_vswr",
+                                   NpyFile::Type::float32, {dirs, 4});
+}
+
+void StudyOutputs::reflection(std::size_t k, std::span<const numeric::Complex> gamma,
+                              const array::ReflectionSummary& summary) {
+  const std::string lead = direction_lead(k);
+  if (reflection_.csv || reflection_.npy) {
+    std::vector<int> reported = curves_.elements;
+    if (reported.empty())
+      for (int m = 1; m <= n_; ++m) reported.push_back(m);
+    std::string text;
+    std::vector<numeric::Complex> values;
+    for (int m : reported) {
+      const numeric::Complex g = gamma[static_cast<std::size_t>(m - 1)];
+      const float modulus = numeric::modulus(g);
+      text += lead + std::to_string(m) + "," + real(g.re) + "," + real(g.im) + "," + real(modulus) + "," +
+              real(array::vswr(modulus)) + "\n";
+      values.push_back(g);
+    }
+    if (reflection_.csv) reflection_.csv->put(text);
+    if (reflection_.npy) reflection_.npy->put(values);
+  }
+  const float row[4] = {summary.worst, static_cast<float>(summary.worst_element), summary.centre, summary.average};
+  if (reflection_summary_.csv) {
+    reflection_summary_.csv->put(lead + real(summary.worst) + "," + std::to_string(summary.worst_element) + "," +
+                                 real(summary.centre) + "," + real(summary.average) + "," +
+                                 real(array::vswr(summary.worst)) + "\n");
+  }
+  if (reflection_summary_.npy) reflection_summary_.npy->put(row);
+  if (study_.outputs.svg) {
+    curves_.directions.push_back(k);
+    curves_.worst.push_back(summary.worst);
+    curves_.centre_gamma.push_back(summary.centre);
+    curves_.average.push_back(summary.average);
+    for (std::size_t e = 0; e < curves_.elements.size(); ++e) {
+      const auto m = static_cast<std::size_t>(curves_.elements[e] - 1);
+      curves_.each[e].push_back(gamma.empty() ? NAN : numeric::modulus(gamma[m]));
+    }
+  }
+}
+
+void StudyOutputs::reflection_picture() {
+  arrayscan::LineChart chart;
+  // Against scan theta when the directions run up one plane, else against their numbers.
+  bool one_plane = !curves_.directions.empty();
+  for (std::size_t i = 0; i < curves_.directions.size(); ++i) {
+    const ScanDirection& d = study_.scan.directions[curves_.directions[i]];
+    const ScanDirection& first = study_.scan.directions[curves_.directions[0]];
+    if (d.phi != first.phi || (i > 0 && !(d.theta > study_.scan.directions[curves_.directions[i - 1]].theta)))
+      one_plane = false;
+  }
+  for (std::size_t k : curves_.directions)
+    chart.x.push_back(one_plane ? study_.scan.directions[k].theta : static_cast<double>(k + 1));
+  chart.title = "Active reflection against scan, " + std::to_string(n_) + " elements" +
+                (one_plane ? ", phi = " + real(study_.scan.directions[curves_.directions[0]].phi) + " deg" : "");
+  chart.x_label = one_plane ? "scan theta (deg)" : "scan direction (number in the study)";
+  chart.y_label = "|Gamma|";
+  chart.y_min = 0.0;
+  chart.curves.push_back({"worst element", curves_.worst, {}});
+  chart.curves.push_back({"centre element " + std::to_string(curves_.centre), curves_.centre_gamma, {}});
+  chart.curves.push_back({"average", curves_.average, {}});
+  for (std::size_t e = 0; e < curves_.elements.size(); ++e)
+    chart.curves.push_back({"element " + std::to_string(curves_.elements[e]), curves_.each[e], {}});
+  write_svg(path("active_reflection.svg"), arrayscan::line_chart_svg(chart));
+}
+
+void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
+  const EmbeddedPatterns& e = *study_.analyses.embedded_patterns;
+  std::string columns = "theta_deg,isolated_db,average_db";
+  for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_db";
+  Table t = open_table("embedded_patterns",
+                       "embedded element patterns in the great circle phi = " + real(e.phi) +
+                           " (negative theta at phi + 180), output code " + std::to_string(e.code) +
+                           ", dB on one scale: the element isolated, the average over all elements, each driven "
+                           "element with the others terminated in their source loads",
+                       columns, NpyFile::Type::float32, {cut.angle_deg.size(), 3 + p.elements.size()});
+  std::string text;
+  std::vector<float> rows;
+  for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
+    std::vector<float> row = {cut.angle_deg[d], p.isolated_db[d], p.average_db[d]};
+    for (const std::vector<float>& each : p.element_db) row.push_back(each[d]);
+    text += joined(row) + "\n";
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  if (t.csv) {
+    t.csv->put(text);
+    t.csv->close();
+  }
+  if (t.npy) {
+    t.npy->put(rows);
+    t.npy->close();
+  }
+  if (study_.outputs.svg) {
+    arrayscan::LineChart chart;
+    chart.title = "Embedded element patterns, phi = " + real(e.phi) + " deg";
+    chart.x_label = "theta (deg)";
+    chart.y_label = "dB";
+    chart.x.assign(cut.angle_deg.begin(), cut.angle_deg.end());
+    double top = -INFINITY;
+    for (float v : p.isolated_db) top = std::max(top, static_cast<double>(v));
+    for (const std::vector<float>& each : p.element_db)
+      for (float v : each) top = std::max(top, static_cast<double>(v));
+    chart.y_max = std::ceil(top / 5.0) * 5.0;
+    chart.y_min = chart.y_max - 40.0;
+    chart.curves.push_back({"isolated element", std::vector<double>(p.isolated_db.begin(), p.isolated_db.end()), {}});
+    chart.curves.push_back({"average embedded", std::vector<double>(p.average_db.begin(), p.average_db.end()), {}});
+    for (std::size_t k = 0; k < p.elements.size(); ++k)
+      chart.curves.push_back({"element " + std::to_string(p.elements[k]),
+                              std::vector<double>(p.element_db[k].begin(), p.element_db[k].end()), {}});
+    write_svg(path("embedded_patterns.svg"), arrayscan::line_chart_svg(chart));
+  }
+}
+
+void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
+  const std::string lead = direction_lead(k);
+  const std::pair<const char*, std::vector<float>> figures[kTrialFigures] = {
+      {"peak_sidelobe_db", statistics(r.nominal.sidelobe_db, r.sidelobe_db)},
+      {"gain_dbi", statistics(r.nominal.gain_db, r.gain_db)},
+      {"gain_change_db", statistics(0.0, r.gain_change_db)},
+      {"efficiency", statistics(r.nominal.efficiency, r.efficiency)}};
+  std::string text;
+  std::vector<float> values;
+  for (const auto& [name, v] : figures) {
+    text += lead + name + "," + joined(v) + "\n";
+    values.insert(values.end(), v.begin(), v.end());
+  }
+  if (monte_carlo_.csv) monte_carlo_.csv->put(text);
+  if (monte_carlo_.npy) monte_carlo_.npy->put(values);
+  text.clear();
+  values.clear();
+  for (std::size_t t = 0; t < r.trials.size(); ++t) {
+    const array::TrialFigures& f = r.trials[t];
+    const float row[kTrialFigures] = {static_cast<float>(f.sidelobe_db), static_cast<float>(f.gain_db),
+                                      static_cast<float>(f.directivity_db), f.efficiency};
+    text += lead + std::to_string(t) + "," + joined(row) + "\n";
+    values.insert(values.end(), std::begin(row), std::end(row));
+  }
+  if (trials_.csv) trials_.csv->put(text);
+  if (trials_.npy) trials_.npy->put(values);
+}
+
+void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
+  if (!study_.outputs.touchstone) return;
+  const tools::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
+  console::TextOut out = console::TextOut::create(path("admittance" + tools::touchstone::extension(n_)));
+  out.put(tools::touchstone::text(ymut, n_, d));
+  out.close();
+}
+
+void StudyOutputs::finish() {
+  if (report_.is_open()) report_.close();
+  if (study_.outputs.svg && study_.analyses.active_reflection) reflection_picture();
+  for (Table* t : {&currents_, &efficiency_, &admittance_, &beam_figures_, &reflection_, &reflection_summary_,
+                   &monte_carlo_, &trials_}) {
+    if (t->csv) t->csv->close();
+    if (t->npy) t->npy->close();
+  }
+  for (auto* list : {&cuts_, &surveys_}) {
+    for (Table& t : *list) {
+      if (t.csv) t.csv->close();
+      if (t.npy) t.npy->close();
+    }
+  }
+}
+
+}  // namespace study

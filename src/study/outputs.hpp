@@ -1,0 +1,112 @@
+#pragma once
+// The outputs of a study in its output folder, per analysis:
+//   study.txt        the report's listings in the programs' layout: scan line, currents,
+//                    efficiency line, cut listings (format "report")
+//   currents.csv     direction, theta, phi, element, re, im, dB, phase    currents.npy  complex64 (directions, N)
+//   efficiency.csv   direction, theta, phi, efficiency, dB                efficiency.npy float32 (directions)
+//   cut<c>.csv       direction, theta, phi, angle, dB, phase              cut<c>.npy    float32 (directions, angles, 3)
+//   survey<s>_d<k>.txt  the pattern file of the survey, as the programs write it (format "report")
+//   survey<s>.csv    direction, theta, phi, inner, outer, dB, phase       survey<s>.npy float32 (directions, points, 4)
+//   cut<c>_d<k>.svg, survey<s>_d<k>.svg   pictures as pattern2svg draws them (format "svg")
+//   admittance.csv   theta, re, im of the active admittance sweep         admittance.npy float32 (angles, 3)
+//   admittance.s<N>p the mutual admittance matrix at the operating frequency, as arraydump
+//                    --touchstone writes it (format "touchstone")
+// and of the array analyses:
+//   active_reflection.csv  direction, theta, phi, element, Gamma (re, im, modulus), VSWR
+//                          active_reflection.npy complex64 (directions, elements) of Gamma
+//   active_reflection_summary.csv  direction, theta, phi, worst |Gamma| and its element,
+//                          centre element's and average |Gamma|, worst VSWR
+//                          active_reflection_summary.npy float32 (directions, 4)
+//   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
+//   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
+//   embedded_patterns.svg  the same curves (format "svg")
+//   beam_figures.csv direction, theta, phi, directivity, efficiency, gain, beamwidths,
+//                    sidelobes, grating lobes                          .npy float32 (directions, 13)
+//   monte_carlo.csv  direction, theta, phi, figure, nominal, mean, sd, min, 10 %, median,
+//                    90 %, max                                         .npy float32 (directions, 4, 8)
+//   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, gain, directivity,
+//                    efficiency                                        .npy float32 (directions, trials, 4)
+// Every CSV file opens with '#' lines saying what it holds; then one header row.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "array/active_reflection.hpp"
+#include "array/admittance.hpp"
+#include "array/array_errors.hpp"
+#include "array/beam_figures.hpp"
+#include "array/embedded_pattern.hpp"
+#include "console/text_out.hpp"
+#include "study/npy_file.hpp"
+#include "study/study.hpp"
+
+namespace study {
+
+class StudyOutputs {
+ public:
+  // Creates the folder and opens the files the study's analyses and formats ask for.
+  StudyOutputs(const Study& study, int n);
+
+  // The scan direction k (from 0) starts.
+  void begin_direction(std::size_t k);
+  // The normalised currents with their dB and phase (PMAGC).
+  void currents(std::span<const numeric::Complex> x, std::span<const float> db, std::span<const float> degrees);
+  // The coupled efficiency (a power ratio), nothing when it has none.
+  void efficiency(std::optional<float> eff);
+  // Cut c: angles, dB, degrees.
+  void cut(std::size_t c, std::span<const float> angle, std::span<const float> db, std::span<const float> degrees);
+  // Survey s: its pattern-file text, and the values of its grid points.
+  void survey(std::size_t s, const std::string& pattern_text, std::span<const float> inner,
+              std::span<const float> outer, std::span<const float> db, std::span<const float> degrees);
+  void admittance_sweep(std::span<const array::SweepPoint> points);
+  // The mutual admittance matrix YMUT (n x n) at the operating frequency, when the format asks.
+  void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz);
+  // The beam figures of the current scan direction.
+  void beam_figures(const array::BeamFigures& f);
+  // The active reflection starts: the centre element, the elements reported one by one
+  // (all when empty) and what Gamma is measured against, in words.
+  void begin_reflection(int centre, std::span<const int> elements, const std::string& reference);
+  // Scan direction k (from 0): Gamma of every element (empty for a summary alone) and the
+  // summary over the elements.
+  void reflection(std::size_t k, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& summary);
+  // The embedded patterns along the cut.
+  void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p);
+  // The Monte-Carlo of scan direction k (from 0).
+  void monte_carlo(std::size_t k, const array::MonteCarloResult& r);
+  // Closes every file, checking that all was written.
+  void finish();
+
+ private:
+  struct Table {
+    std::unique_ptr<console::TextOut> csv;
+    std::unique_ptr<NpyFile> npy;
+  };
+  std::string path(const std::string& name) const;
+  Table open_table(const std::string& name, const std::string& what, const std::string& columns, NpyFile::Type type,
+                   std::vector<std::size_t> shape);
+  std::string direction_columns() const;
+  std::string direction_lead(std::size_t k) const;
+  void open_array_tables();
+  void reflection_picture();
+
+  const Study& study_;
+  int n_;
+  std::size_t k_ = 0;
+  console::TextOut report_;
+  Table currents_, efficiency_, admittance_;
+  std::vector<Table> cuts_, surveys_;
+  Table beam_figures_, reflection_, reflection_summary_, monte_carlo_, trials_;
+  // What the reflection picture draws, gathered over the directions.
+  struct ReflectionCurves {
+    int centre = 0;
+    std::vector<int> elements;          // drawn one by one
+    std::vector<std::size_t> directions;
+    std::vector<double> worst, centre_gamma, average;
+    std::vector<std::vector<double>> each;
+  } curves_;
+};
+
+}  // namespace study

@@ -1,0 +1,231 @@
+#pragma once
+// A study: everything arraystudy computes, as read from the study file. A plain struct,
+// so that a front end (one machine or several) builds, fills, solves and writes from it
+// without looking at the file again.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "layout/lattice.hpp"
+#include "numeric/complex.hpp"
+#include "pattern/surveys.hpp"
+
+namespace study {
+
+// The array: an array definition file, or a lattice built as mkarray builds it, with an
+// optional random displacement of every element.
+struct ArraySource {
+  std::optional<std::string> file;
+  tools::LatticeLayout lattice;
+  double jitter = 0.0;       // largest displacement along x and y, a fraction of dx and dy
+  unsigned seed = 1;         // of the displacements
+};
+
+// The element model and its parameters (as the programs ask for them).
+struct Element {
+  bool rect_patch = false;   // false: the edge-pair model (veskan), true: the rectangular patch (vorkan)
+  float length = 0.0f;       // effective patch length, in `metres_per_unit`
+  float width = 0.0f;        // effective width (rectangular patch only)
+  float metres_per_unit = 1.0f;
+  float pol = 0.0f;          // 0 linear, -1 RHC, +1 LHC, 2 H-plane
+  int points_per_edge = 0;
+  float ratio_db = 0.0f;
+  float fnorm = 1.0f;        // normalised frequency
+};
+
+struct ScanDirection {
+  float theta = 0.0f;  // degrees
+  float phi = 0.0f;
+};
+
+struct Scan {
+  std::vector<ScanDirection> directions;  // the list, then the grid (theta inner, phi outer)
+  int phase_bits = 0;
+  bool coupled = true;
+};
+
+// A principal cut: conical (theta fixed, phi stepped) or great circle (phi fixed).
+struct Cut {
+  bool conical = false;
+  float fixed = 0.0f;
+  pattern::SurveyRange range;
+  int code = 1;
+  std::vector<int> directions;  // the scan directions (from 1) it is computed for; empty: all
+};
+
+// A pattern survey over a grid of directions.
+struct Survey {
+  pattern::SurveyKind kind = pattern::SurveyKind::conic;
+  pattern::SurveyRange inner;
+  pattern::SurveyRange outer;
+  int code = 9;
+  bool labels = true;  // the pattern file opens with the header line naming its columns
+  std::vector<int> directions;  // the scan directions (from 1) it is computed for; empty: all
+};
+
+// Whether a cut or survey with `directions` is computed for scan direction k (from 0).
+inline bool computed_for(const std::vector<int>& directions, std::size_t k) {
+  if (directions.empty()) return true;
+  for (int d : directions)
+    if (static_cast<std::size_t>(d) == k + 1) return true;
+  return false;
+}
+
+// How many of `total` scan directions it is computed for.
+inline std::size_t directions_computed(const std::vector<int>& directions, std::size_t total) {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < total; ++k) count += computed_for(directions, k) ? 1 : 0;
+  return count;
+}
+
+// The active admittance of one element against theta in one plane.
+struct AdmittanceSweep {
+  int element = 1;
+  float phi = 0.0f;
+  pattern::SurveyRange theta;
+};
+
+// The element pattern the array analyses radiate with: the element current model of the
+// study's element, or an ideal element for checks against array theory (isotropic, or
+// the cosine element of a large matched array).
+enum class ElementKind { model, isotropic, cosine };
+
+// The admittance the active reflection is measured against.
+struct ReflectionReference {
+  enum class Kind {
+    isolated,   // each element's isolated self admittance YMUT(m,m)/2: an element alone reads 0
+    broadside,  // the active admittance of the centre element with the beam at broadside
+    given       // `value`, normalised like YMUT
+  };
+  Kind kind = Kind::isolated;
+  numeric::Complex value{};
+};
+
+// The active reflection coefficient of the elements against scan.
+struct ActiveReflection {
+  ReflectionReference reference;
+  bool summary = false;          // per direction only the worst, centre and average |Gamma|
+  std::vector<int> elements;     // the elements reported (not with summary); empty: all
+  std::vector<int> directions;   // the scan directions (from 1); empty: all
+};
+
+// Embedded element patterns in one great-circle cut, once for the array.
+struct EmbeddedPatterns {
+  std::vector<int> elements;     // the driven elements; empty: the centre element
+  float phi = 0.0f;              // the plane of the cut, degrees
+  pattern::SurveyRange theta{-90.0f, 90.0f, 1.0f};  // negative theta lies at phi + 180
+  int code = 9;
+  ElementKind element = ElementKind::model;
+};
+
+// Directivity, gain, beamwidths, sidelobes and grating lobes of the beam of each scan
+// direction, radiated by the study's own currents; the gain takes the study's efficiency.
+struct BeamFigures {
+  ElementKind element = ElementKind::model;
+  bool sidelobe_map = true;      // search the whole hemisphere for the peak sidelobe
+  std::vector<int> directions;
+};
+
+// Trials of failed elements and random excitation errors at each scan direction.
+struct MonteCarlo {
+  int trials = 100;
+  std::vector<int> failed;       // failed in every trial
+  double failed_share = 0.0;     // a further share of the elements failed at random per trial
+  double amplitude_sd_db = 0.0;
+  double phase_sd_deg = 0.0;
+  std::uint64_t seed = 1;        // trial k draws from seed + k
+  ElementKind element = ElementKind::model;
+  bool sidelobe_map = true;
+  std::vector<int> directions;
+};
+
+// What is computed for every scan direction. New analyses add a member and a table in
+// [analyses] (study_file.cpp) and a writer (outputs.hpp).
+struct Analyses {
+  bool currents = false;
+  int efficiency_mode = 0;  // EFFMODE: 0 none, 1 uniform, 2 tapered
+  std::vector<Cut> cuts;
+  std::vector<Survey> surveys;
+  std::optional<AdmittanceSweep> admittance_sweep;  // once, independent of the scan directions
+  std::optional<ActiveReflection> active_reflection;
+  std::optional<EmbeddedPatterns> embedded_patterns;  // once
+  std::optional<BeamFigures> beam_figures;
+  std::optional<MonteCarlo> monte_carlo;
+};
+
+// The [analyses] keys of `a` that read the whole admittance matrix, which a solver spread
+// over several machines does not hold ("efficiency, monte_carlo"); empty when none does.
+// The beam figures read only the currents.
+inline std::string whole_matrix_analyses(const Analyses& a) {
+  std::string keys;
+  const auto add = [&keys](bool asked, const char* key) {
+    if (asked) keys += (keys.empty() ? "" : ", ") + std::string(key);
+  };
+  add(a.efficiency_mode > 0, "efficiency");
+  add(a.admittance_sweep.has_value(), "admittance_sweep");
+  add(a.active_reflection.has_value(), "active_reflection");
+  add(a.embedded_patterns.has_value(), "embedded_patterns");
+  add(a.monte_carlo.has_value(), "monte_carlo");
+  return keys;
+}
+
+// The lists of element numbers the analyses name, with the key that names them, to be
+// checked against the array once it is built.
+struct NamedElements {
+  std::string key;  // "[analyses.monte_carlo] failed"
+  std::vector<int> elements;
+};
+inline std::vector<NamedElements> named_elements(const Analyses& a) {
+  std::vector<NamedElements> named;
+  if (a.active_reflection) named.push_back({"[analyses.active_reflection] elements", a.active_reflection->elements});
+  if (a.embedded_patterns) named.push_back({"[analyses.embedded_patterns] elements", a.embedded_patterns->elements});
+  if (a.monte_carlo) named.push_back({"[analyses.monte_carlo] failed", a.monte_carlo->failed});
+  return named;
+}
+
+struct Outputs {
+  std::string folder = ".";
+  bool csv = true;
+  bool npy = false;
+  bool report = true;  // the report's listings in the programs' layout (study.txt)
+  bool svg = false;
+  bool touchstone = false;  // the admittance matrix at the operating frequency (admittance.s<N>p)
+};
+
+// [solver]: which path solves the coupled currents. The dense path fills the whole matrix
+// and factorises it (exact, N^2 memory, N^3 time); the structured path, for elements on a
+// lattice, keeps one admittance per site difference and solves by preconditioned GMRES
+// with FFT products (N log N) to the residual given.
+struct SolverKeys {
+  enum class Path { automatic, dense, structured };
+  Path path = Path::automatic;
+  double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
+  int max_iterations = 500;   // products with Y per direction
+};
+
+struct Study {
+  std::string file;  // the study file, for messages
+  ArraySource array;
+  Element element;
+  Scan scan;
+  Analyses analyses;
+  Outputs outputs;
+  SolverKeys solver;
+  int threads = 0;  // 0: all cores
+};
+
+// A study file that cannot be read or says something arraystudy cannot take: the
+// message names the file, the key and the value.
+class StudyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a study file (TOML). Relative file names in it are taken from the study file's
+// folder. Throws StudyError.
+Study read_study(const std::string& path);
+
+}  // namespace study

@@ -1,0 +1,524 @@
+// The study file: TOML read with toml++ into the plain Study. Every refusal names the
+// file, the key (as [table] key) and the value found.
+
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "files/text_input.hpp"
+#include "numeric/capacities.hpp"
+#include "study/study.hpp"
+
+namespace study {
+namespace {
+
+class Reader {
+ public:
+  Reader(std::string file, const toml::table& root) : file_(std::move(file)), root_(root) {}
+
+  [[noreturn]] void fail(std::string_view key, const toml::node* value, std::string_view problem) const {
+    std::ostringstream text;
+    text << file_ << ": " << key;
+    if (value) text << " = " << shown(*value);
+    text << ": " << problem;
+    throw StudyError(text.str());
+  }
+
+  const toml::table* table(std::string_view name) const {
+    const toml::node* n = root_.get(name);
+    if (!n) return nullptr;
+    if (!n->is_table()) fail(std::string("[") + std::string(name) + "]", n, "must be a table");
+    return n->as_table();
+  }
+
+  // Refuses keys of `t` not in `known` (a misspelt key would otherwise be ignored).
+  void only(const toml::table& t, std::string_view where, std::set<std::string_view> known) const {
+    for (const auto& [k, v] : t)
+      if (!known.contains(k.str())) fail(key(where, k.str()), &v, "is not a key of " + std::string(where));
+  }
+
+  static std::string key(std::string_view where, std::string_view k) { return std::string(where) + " " + std::string(k); }
+
+  double number(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback) const {
+    const toml::node* n = t.get(k);
+    if (!n) {
+      if (fallback) return *fallback;
+      fail(key(where, k), nullptr, "is missing");
+    }
+    if (auto v = n->value<double>()) return *v;
+    fail(key(where, k), n, "must be a number");
+  }
+
+  int integer(const toml::table& t, std::string_view where, std::string_view k, std::optional<int> fallback, int lo,
+              int hi) const {
+    const toml::node* n = t.get(k);
+    if (!n) {
+      if (fallback) return *fallback;
+      fail(key(where, k), nullptr, "is missing");
+    }
+    const auto v = n->value_exact<std::int64_t>();
+    if (!v) fail(key(where, k), n, "must be a whole number");
+    if (*v < lo || *v > hi) fail(key(where, k), n, "must be " + std::to_string(lo) + " to " + std::to_string(hi));
+    return static_cast<int>(*v);
+  }
+
+  bool boolean(const toml::table& t, std::string_view where, std::string_view k, bool fallback) const {
+    const toml::node* n = t.get(k);
+    if (!n) return fallback;
+    if (auto v = n->value_exact<bool>()) return *v;
+    fail(key(where, k), n, "must be true or false");
+  }
+
+  std::string text(const toml::table& t, std::string_view where, std::string_view k,
+                   std::optional<std::string> fallback) const {
+    const toml::node* n = t.get(k);
+    if (!n) {
+      if (fallback) return *fallback;
+      fail(key(where, k), nullptr, "is missing");
+    }
+    if (auto v = n->value_exact<std::string>()) return *v;
+    fail(key(where, k), n, "must be a text in quotes");
+  }
+
+  // [start, stop, step], with at least one value.
+  pattern::SurveyRange range(const toml::table& t, std::string_view where, std::string_view k) const {
+    const toml::node* n = t.get(k);
+    if (!n) fail(key(where, k), nullptr, "is missing");
+    const toml::array* a = n->as_array();
+    if (!a || a->size() != 3) fail(key(where, k), n, "must be [start, stop, step]");
+    float v[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto x = (*a)[i].value<double>();
+      if (!x) fail(key(where, k), n, "must be [start, stop, step] of numbers");
+      v[i] = static_cast<float>(*x);
+    }
+    const pattern::SurveyRange r{v[0], v[1], v[2]};
+    if (pattern::range_count(r) < 1) fail(key(where, k), n, "gives no values (the step leads away from stop, or is 0)");
+    return r;
+  }
+
+  // `directions`: a list of scan direction numbers (from 1), checked against the scan
+  // once it is read.
+  std::vector<int> direction_numbers(const toml::table& t, std::string_view where) const {
+    std::vector<int> numbers;
+    const toml::node* n = t.get("directions");
+    if (!n) return numbers;
+    const toml::array* list = n->as_array();
+    if (!list || list->empty()) fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+    for (const toml::node& d : *list) {
+      const auto v = d.value_exact<std::int64_t>();
+      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
+        fail(key(where, "directions"), n, "must be a list of scan direction numbers from 1");
+      numbers.push_back(static_cast<int>(*v));
+    }
+    return numbers;
+  }
+
+  // `k`: a list of element numbers (from 1), checked against the array once it is built.
+  std::vector<int> element_numbers(const toml::table& t, std::string_view where, std::string_view k) const {
+    std::vector<int> numbers;
+    const toml::node* n = t.get(k);
+    if (!n) return numbers;
+    const toml::array* list = n->as_array();
+    if (!list || list->empty()) fail(key(where, k), n, "must be a list of element numbers from 1");
+    for (const toml::node& e : *list) {
+      const auto v = e.value_exact<std::int64_t>();
+      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
+        fail(key(where, k), n, "must be a list of element numbers from 1");
+      numbers.push_back(static_cast<int>(*v));
+    }
+    return numbers;
+  }
+
+  // A table of [analyses] given as [analyses.k]; nullptr when absent.
+  const toml::table* subtable(const toml::table& t, std::string_view k) const {
+    const toml::node* n = t.get(k);
+    if (!n) return nullptr;
+    if (!n->is_table()) fail(key("[analyses]", k), n, "must be a table ([analyses." + std::string(k) + "])");
+    return n->as_table();
+  }
+
+  const std::string& file() const { return file_; }
+
+ private:
+  static std::string shown(const toml::node& n) {
+    std::ostringstream s;
+    n.visit([&s](const auto& v) { s << v; });
+    return s.str();
+  }
+
+  std::string file_;
+  const toml::table& root_;
+};
+
+std::string relative_to(const std::string& study_file, const std::string& name) {
+  const std::filesystem::path p(name);
+  if (p.is_absolute()) return name;
+  return (std::filesystem::path(study_file).parent_path() / p).string();
+}
+
+tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_view k) {
+  const std::string name = r.text(t, "[array]", k, "uniform");
+  try {
+    return tools::taper::parse(name);
+  } catch (const tools::UsageError& e) {
+    r.fail(Reader::key("[array]", k), t.get(k), e.what());
+  }
+}
+
+ArraySource read_array(const Reader& r, const toml::table& t) {
+  r.only(t, "[array]", {"file", "rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
+                        "taper_y", "jitter", "seed"});
+  ArraySource a;
+  if (t.contains("file")) {
+    if (t.contains("rows") || t.contains("columns"))
+      r.fail("[array] file", t.get("file"), "an array is a file or a lattice (rows, columns), not both");
+    a.file = relative_to(r.file(), r.text(t, "[array]", "file", std::nullopt));
+    return a;
+  }
+  tools::LatticeLayout& l = a.lattice;
+  l.max_elements = std::numeric_limits<int>::max();  // memory decides, before the lattice is built
+  l.rows = r.integer(t, "[array]", "rows", std::nullopt, 1, 1 << 20);
+  l.columns = r.integer(t, "[array]", "columns", std::nullopt, 1, 1 << 20);
+  l.dx = r.number(t, "[array]", "dx", 0.5);
+  l.dy = r.number(t, "[array]", "dy", 0.5);
+  l.z = r.number(t, "[array]", "z", 0.0);
+  const std::string unit = r.text(t, "[array]", "unit", "lambda");
+  const auto u = tools::parse_length_unit(unit);
+  if (!u) r.fail("[array] unit", t.get("unit"), "must be lambda, rad, m, cm, mm or in");
+  l.unit = *u;
+  l.frequency_ghz = r.number(t, "[array]", "frequency_ghz", std::nullopt);
+  if (!(l.frequency_ghz > 0.0)) r.fail("[array] frequency_ghz", t.get("frequency_ghz"), "must be above 0");
+  l.triangular = r.boolean(t, "[array]", "triangular", false);
+  l.taper_x = taper(r, t, "taper_x");
+  l.taper_y = taper(r, t, "taper_y");
+  a.jitter = r.number(t, "[array]", "jitter", 0.0);
+  if (a.jitter < 0.0 || a.jitter >= 0.5) r.fail("[array] jitter", t.get("jitter"), "must be 0 or more and below 0.5");
+  a.seed = static_cast<unsigned>(r.integer(t, "[array]", "seed", 1, 0, std::numeric_limits<int>::max()));
+  return a;
+}
+
+Element read_element(const Reader& r, const toml::table& t) {
+  r.only(t, "[element]", {"model", "length", "width", "unit", "pol", "points_per_edge", "ratio_db",
+                          "normalised_frequency"});
+  Element e;
+  const std::string model = r.text(t, "[element]", "model", std::nullopt);
+  if (model == "edge_pair") e.rect_patch = false;
+  else if (model == "rect_patch") e.rect_patch = true;
+  else r.fail("[element] model", t.get("model"), "must be \"edge_pair\" (veskan) or \"rect_patch\" (vorkan)");
+  e.length = static_cast<float>(r.number(t, "[element]", "length", std::nullopt));
+  if (!(e.length > 0.0f)) r.fail("[element] length", t.get("length"), "must be above 0");
+  if (e.rect_patch) {
+    e.width = static_cast<float>(r.number(t, "[element]", "width", std::nullopt));
+    if (!(e.width > 0.0f)) r.fail("[element] width", t.get("width"), "must be above 0");
+  } else if (t.contains("width")) {
+    r.fail("[element] width", t.get("width"), "the edge-pair model's patch is square: give no width");
+  }
+  // The programs' length units.
+  const std::string unit = r.text(t, "[element]", "unit", "m");
+  if (unit == "in") e.metres_per_unit = 0.0254f;
+  else if (unit == "ft") e.metres_per_unit = 0.3048f;
+  else if (unit == "cm") e.metres_per_unit = 0.01f;
+  else if (unit == "m") e.metres_per_unit = 1.0f;
+  else r.fail("[element] unit", t.get("unit"), "must be in, ft, cm or m");
+  e.pol = static_cast<float>(r.number(t, "[element]", "pol", 0.0));
+  e.points_per_edge = r.integer(t, "[element]", "points_per_edge", std::nullopt, 1, capacity::kMaxPointsPerEdge);
+  e.ratio_db = static_cast<float>(r.number(t, "[element]", "ratio_db", 0.0));
+  e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", 1.0));
+  if (!(e.fnorm > 0.0f)) r.fail("[element] normalised_frequency", t.get("normalised_frequency"), "must be above 0");
+  return e;
+}
+
+Scan read_scan(const Reader& r, const toml::table& t) {
+  r.only(t, "[scan]", {"directions", "theta", "phi", "phase_bits", "coupled"});
+  Scan s;
+  if (const toml::node* n = t.get("directions")) {
+    const toml::array* list = n->as_array();
+    if (!list) r.fail("[scan] directions", n, "must be a list of [theta, phi]");
+    for (const toml::node& d : *list) {
+      const toml::array* pair = d.as_array();
+      const auto th = pair && pair->size() == 2 ? (*pair)[0].value<double>() : std::nullopt;
+      const auto ph = pair && pair->size() == 2 ? (*pair)[1].value<double>() : std::nullopt;
+      if (!th || !ph) r.fail("[scan] directions", &d, "every direction must be [theta, phi] in degrees");
+      s.directions.push_back({static_cast<float>(*th), static_cast<float>(*ph)});
+    }
+  }
+  if (t.contains("theta") || t.contains("phi")) {
+    const pattern::SurveyRange theta = r.range(t, "[scan]", "theta");
+    const pattern::SurveyRange phi = r.range(t, "[scan]", "phi");
+    for (std::int64_t j = 1; j <= pattern::range_count(phi); ++j)
+      for (std::int64_t i = 1; i <= pattern::range_count(theta); ++i)
+        s.directions.push_back({pattern::range_value(theta, i), pattern::range_value(phi, j)});
+  }
+  if (s.directions.empty()) r.fail("[scan]", nullptr, "gives no scan direction (directions, or theta and phi ranges)");
+  s.phase_bits = r.integer(t, "[scan]", "phase_bits", 0, 0, 16);
+  s.coupled = r.boolean(t, "[scan]", "coupled", true);
+  return s;
+}
+
+Cut read_cut(const Reader& r, const toml::table& t) {
+  r.only(t, "[[analyses.cuts]]", {"type", "fixed", "range", "code", "directions"});
+  Cut c;
+  const std::string type = r.text(t, "[[analyses.cuts]]", "type", std::nullopt);
+  if (type == "conical") c.conical = true;
+  else if (type != "great_circle") r.fail("[[analyses.cuts]] type", t.get("type"), "must be conical or great_circle");
+  c.fixed = static_cast<float>(r.number(t, "[[analyses.cuts]]", "fixed", std::nullopt));
+  c.range = r.range(t, "[[analyses.cuts]]", "range");
+  if (pattern::range_count(c.range) > capacity::kCutPoints)
+    r.fail("[[analyses.cuts]] range", t.get("range"), "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
+  c.code = r.integer(t, "[[analyses.cuts]]", "code", 1, 1, 9);
+  c.directions = r.direction_numbers(t, "[[analyses.cuts]]");
+  return c;
+}
+
+Survey read_survey(const Reader& r, const toml::table& t) {
+  r.only(t, "[[analyses.surveys]]", {"kind", "inner", "outer", "code", "labels", "directions"});
+  Survey s;
+  const std::string kind = r.text(t, "[[analyses.surveys]]", "kind", std::nullopt);
+  using K = pattern::SurveyKind;
+  if (kind == "conic") s.kind = K::conic;
+  else if (kind == "great_circle") s.kind = K::great_circle;
+  else if (kind == "az_over_el") s.kind = K::az_over_el;
+  else if (kind == "el_over_az") s.kind = K::el_over_az;
+  else if (kind == "az_and_el") s.kind = K::az_and_el;
+  else if (kind == "uv") s.kind = K::uv;
+  else
+    r.fail("[[analyses.surveys]] kind", t.get("kind"),
+           "must be conic, great_circle, az_over_el, el_over_az, az_and_el or uv");
+  s.inner = r.range(t, "[[analyses.surveys]]", "inner");
+  s.outer = r.range(t, "[[analyses.surveys]]", "outer");
+  s.code = r.integer(t, "[[analyses.surveys]]", "code", 9, 1, 9);
+  s.labels = r.boolean(t, "[[analyses.surveys]]", "labels", true);
+  s.directions = r.direction_numbers(t, "[[analyses.surveys]]");
+  return s;
+}
+
+template <class Item>
+std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_view k,
+                            Item (*one)(const Reader&, const toml::table&)) {
+  std::vector<Item> items;
+  const toml::node* n = t.get(k);
+  if (!n) return items;
+  const toml::array* list = n->as_array();
+  if (!list) r.fail(Reader::key("[analyses]", k), n, "must be a list of tables ([[analyses." + std::string(k) + "]])");
+  for (const toml::node& item : *list) {
+    if (!item.is_table()) r.fail(Reader::key("[analyses]", k), &item, "every entry must be a table");
+    items.push_back(one(r, *item.as_table()));
+  }
+  return items;
+}
+
+ElementKind element_kind(const Reader& r, const toml::table& t, std::string_view where) {
+  const std::string kind = r.text(t, where, "element", "model");
+  if (kind == "model") return ElementKind::model;
+  if (kind == "isotropic") return ElementKind::isotropic;
+  if (kind == "cosine") return ElementKind::cosine;
+  r.fail(Reader::key(where, "element"), t.get("element"),
+         "must be model (the element current model), isotropic or cosine");
+}
+
+// A number of 0 or more.
+double not_negative(const Reader& r, const toml::table& t, std::string_view where, std::string_view k) {
+  const double v = r.number(t, where, k, 0.0);
+  if (!(v >= 0.0) || !std::isfinite(v)) r.fail(Reader::key(where, k), t.get(k), "must be 0 or more");
+  return v;
+}
+
+ReflectionReference reflection_reference(const Reader& r, const toml::table& t, std::string_view where) {
+  ReflectionReference ref;
+  const toml::node* n = t.get("reference");
+  if (!n) return ref;
+  const auto refuse = [&] {
+    r.fail(Reader::key(where, "reference"), n,
+           "must be \"isolated\", \"broadside\", a conductance G or [G, B], normalised like YMUT");
+  };
+  if (const auto name = n->value_exact<std::string>()) {
+    if (*name == "isolated") ref.kind = ReflectionReference::Kind::isolated;
+    else if (*name == "broadside") ref.kind = ReflectionReference::Kind::broadside;
+    else refuse();
+    return ref;
+  }
+  std::optional<double> g, b = 0.0;
+  if (const toml::array* pair = n->as_array()) {
+    if (pair->size() == 2) g = (*pair)[0].value<double>(), b = (*pair)[1].value<double>();
+  } else {
+    g = n->value<double>();
+  }
+  if (!g || !b || !std::isfinite(*g) || !std::isfinite(*b)) refuse();
+  if (*g == 0.0 && *b == 0.0) r.fail(Reader::key(where, "reference"), n, "must not be 0");
+  ref.kind = ReflectionReference::Kind::given;
+  ref.value = {static_cast<float>(*g), static_cast<float>(*b)};
+  return ref;
+}
+
+ActiveReflection read_active_reflection(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.active_reflection]";
+  r.only(t, where, {"reference", "summary", "elements", "directions"});
+  ActiveReflection a;
+  a.reference = reflection_reference(r, t, where);
+  a.summary = r.boolean(t, where, "summary", false);
+  a.elements = r.element_numbers(t, where, "elements");
+  if (a.summary && !a.elements.empty())
+    r.fail(Reader::key(where, "elements"), t.get("elements"),
+           "the summary covers every element: give elements only with summary = false");
+  a.directions = r.direction_numbers(t, where);
+  return a;
+}
+
+EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.embedded_patterns]";
+  r.only(t, where, {"elements", "phi", "theta", "code", "element"});
+  EmbeddedPatterns e;
+  e.elements = r.element_numbers(t, where, "elements");
+  e.phi = static_cast<float>(r.number(t, where, "phi", 0.0));
+  if (t.contains("theta")) e.theta = r.range(t, where, "theta");
+  if (pattern::range_count(e.theta) > capacity::kCutPoints)
+    r.fail(Reader::key(where, "theta"), t.get("theta"),
+           "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
+  e.code = r.integer(t, where, "code", 9, 1, 9);
+  e.element = element_kind(r, t, where);
+  return e;
+}
+
+BeamFigures read_beam_figures(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.beam_figures]";
+  r.only(t, where, {"element", "sidelobe_map", "directions"});
+  BeamFigures b;
+  b.element = element_kind(r, t, where);
+  b.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
+  b.directions = r.direction_numbers(t, where);
+  return b;
+}
+
+MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.monte_carlo]";
+  r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "phase_sd_deg", "seed", "element",
+                    "sidelobe_map", "directions"});
+  MonteCarlo m;
+  m.trials = r.integer(t, where, "trials", 100, 1, 1000000);
+  m.failed = r.element_numbers(t, where, "failed");
+  m.failed_share = not_negative(r, t, where, "failed_share");
+  if (m.failed_share > 1.0) r.fail(Reader::key(where, "failed_share"), t.get("failed_share"), "must be 0 to 1");
+  m.amplitude_sd_db = not_negative(r, t, where, "amplitude_sd_db");
+  m.phase_sd_deg = not_negative(r, t, where, "phase_sd_deg");
+  m.seed = static_cast<std::uint64_t>(r.integer(t, where, "seed", 1, 0, std::numeric_limits<int>::max()));
+  m.element = element_kind(r, t, where);
+  m.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
+  m.directions = r.direction_numbers(t, where);
+  return m;
+}
+
+Analyses read_analyses(const Reader& r, const toml::table& t) {
+  r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
+                           "embedded_patterns", "beam_figures", "monte_carlo"});
+  Analyses a;
+  a.currents = r.boolean(t, "[analyses]", "currents", false);
+  const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
+  if (eff == "none") a.efficiency_mode = 0;
+  else if (eff == "uniform") a.efficiency_mode = 1;
+  else if (eff == "tapered") a.efficiency_mode = 2;
+  else r.fail("[analyses] efficiency", t.get("efficiency"), "must be none, uniform or tapered");
+  a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
+  a.surveys = read_list<Survey>(r, t, "surveys", read_survey);
+  if (const toml::table* x = r.subtable(t, "admittance_sweep")) {
+    const toml::table& s = *x;
+    r.only(s, "[analyses.admittance_sweep]", {"element", "phi", "theta"});
+    AdmittanceSweep sweep;
+    sweep.element = r.integer(s, "[analyses.admittance_sweep]", "element", std::nullopt, 1,
+                              std::numeric_limits<int>::max());
+    sweep.phi = static_cast<float>(r.number(s, "[analyses.admittance_sweep]", "phi", 0.0));
+    sweep.theta = r.range(s, "[analyses.admittance_sweep]", "theta");
+    if (pattern::range_count(sweep.theta) > capacity::kCutPoints)
+      r.fail("[analyses.admittance_sweep] theta", s.get("theta"),
+             "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
+    a.admittance_sweep = sweep;
+  }
+  if (const toml::table* x = r.subtable(t, "active_reflection")) a.active_reflection = read_active_reflection(r, *x);
+  if (const toml::table* x = r.subtable(t, "embedded_patterns")) a.embedded_patterns = read_embedded_patterns(r, *x);
+  if (const toml::table* x = r.subtable(t, "beam_figures")) a.beam_figures = read_beam_figures(r, *x);
+  if (const toml::table* x = r.subtable(t, "monte_carlo")) a.monte_carlo = read_monte_carlo(r, *x);
+  return a;
+}
+
+Outputs read_outputs(const Reader& r, const toml::table& t) {
+  r.only(t, "[output]", {"folder", "formats"});
+  Outputs o;
+  o.folder = relative_to(r.file(), r.text(t, "[output]", "folder", "."));
+  if (const toml::node* n = t.get("formats")) {
+    const toml::array* list = n->as_array();
+    if (!list) r.fail("[output] formats", n, "must be a list such as [\"csv\", \"npy\", \"report\", \"svg\"]");
+    o.csv = o.npy = o.report = o.svg = o.touchstone = false;
+    for (const toml::node& f : *list) {
+      const auto name = f.value_exact<std::string>();
+      if (name == "csv") o.csv = true;
+      else if (name == "npy") o.npy = true;
+      else if (name == "report") o.report = true;
+      else if (name == "svg") o.svg = true;
+      else if (name == "touchstone") o.touchstone = true;
+      else r.fail("[output] formats", &f, "is not one of csv, npy, report, svg, touchstone");
+    }
+  }
+  return o;
+}
+
+SolverKeys read_solver(const Reader& r, const toml::table& t) {
+  r.only(t, "[solver]", {"path", "residual", "max_iterations"});
+  SolverKeys k;
+  const std::string path = r.text(t, "[solver]", "path", "auto");
+  if (path == "dense") k.path = SolverKeys::Path::dense;
+  else if (path == "structured") k.path = SolverKeys::Path::structured;
+  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured");
+  k.residual = r.number(t, "[solver]", "residual", 1e-6);
+  if (!(k.residual >= 1e-7 && k.residual <= 1e-1))
+    r.fail("[solver] residual", t.get("residual"), "must be 1e-7 to 0.1 (single-precision products confirm no less)");
+  k.max_iterations = r.integer(t, "[solver]", "max_iterations", 500, 1, 100000);
+  return k;
+}
+
+}  // namespace
+
+Study read_study(const std::string& path) {
+  toml::table root;
+  try {
+    root = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    std::ostringstream text;
+    text << path << ": line " << e.source().begin.line << ": " << e.description();
+    throw StudyError(text.str());
+  }
+  const Reader r(path, root);
+  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "solver", "threads"});
+  Study s;
+  s.file = path;
+  const toml::table* array = r.table("array");
+  if (!array) r.fail("[array]", nullptr, "is missing");
+  s.array = read_array(r, *array);
+  const toml::table* element = r.table("element");
+  if (!element) r.fail("[element]", nullptr, "is missing");
+  s.element = read_element(r, *element);
+  const toml::table* scan = r.table("scan");
+  if (!scan) r.fail("[scan]", nullptr, "is missing");
+  s.scan = read_scan(r, *scan);
+  if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
+  if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
+  if (const toml::table* solver = r.table("solver")) s.solver = read_solver(r, *solver);
+  s.threads = r.integer(root, "", "threads", 0, 0, 1024);
+  const auto check_numbers = [&](const std::vector<int>& numbers, std::string_view where) {
+    for (int d : numbers)
+      if (static_cast<std::size_t>(d) > s.scan.directions.size())
+        throw StudyError(path + ": " + std::string(where) + " directions: " + std::to_string(d) + ": the scan has " +
+                         std::to_string(s.scan.directions.size()) + " directions");
+  };
+  for (const Cut& c : s.analyses.cuts) check_numbers(c.directions, "[[analyses.cuts]]");
+  for (const Survey& v : s.analyses.surveys) check_numbers(v.directions, "[[analyses.surveys]]");
+  if (const auto& a = s.analyses.active_reflection) check_numbers(a->directions, "[analyses.active_reflection]");
+  if (const auto& b = s.analyses.beam_figures) check_numbers(b->directions, "[analyses.beam_figures]");
+  if (const auto& m = s.analyses.monte_carlo) check_numbers(m->directions, "[analyses.monte_carlo]");
+  return s;
+}
+
+}  // namespace study

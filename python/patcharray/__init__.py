@@ -20,6 +20,7 @@ frequency, patch dimensions in the Element's units, frequencies in GHz.
 from ._engine import FileError, run_study_file
 from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
+from .infinite import SELF_TERMS, InfiniteArray, infinite_array
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
 from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflection, AdmittanceSweep, BeamFigures,
                     CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary, ScanResult,
@@ -31,5 +32,5 @@ __all__ = [
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",
     "Element", "ScanResult", "ScanSweep", "Survey", "ActiveReflection", "ReflectionSummary", "EmbeddedPatterns",
-    "BeamFigures", "MonteCarlo", "TrialFigures",
+    "BeamFigures", "MonteCarlo", "TrialFigures", "SELF_TERMS", "InfiniteArray", "infinite_array",
 ]

@@ -4,7 +4,7 @@ Units: angles in degrees; element positions in radians of free-space phase at th
 file's frequency; patch lengths in the unit given by metres_per_unit; frequencies in GHz;
 admittances dimensionless (normalised to the element's conductance)."""
 
-from typing import Callable, List, Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional, Tuple
 
 import numpy as np
 
@@ -38,6 +38,10 @@ def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str) -> str: ...
 
+def infinite_array(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                   metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
+                   offset_m: float, theta: np.ndarray, phi: np.ndarray, programs_self: bool, window: float,
+                   reference: Optional[complex] = ..., threads: int = ...) -> Dict[str, Any]: ...
 class CouplingStudy:
     @staticmethod
     def fill(array_path: str, rect_patch: bool, length: float, width: float, pol: float, npts: int,

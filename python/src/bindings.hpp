@@ -12,5 +12,6 @@ void bind_builder(py::module_& m);  // bind_builder.cpp: lattices, tapers, steer
 void bind_engine(py::module_& m);   // bind_engine.cpp: fill, factorise, solve, admittance, far field
 void bind_export(py::module_& m);   // bind_export.cpp: Touchstone text of the admittance matrix
 void bind_study(py::module_& m);    // bind_study.cpp: a whole study file, as arraystudy runs it
+void bind_infinite(py::module_& m); // bind_infinite.cpp: an element of the infinite array against scan
 
 }  // namespace patcharray

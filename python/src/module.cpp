@@ -30,4 +30,5 @@ PYBIND11_MODULE(_engine, m) {
   patcharray::bind_engine(m);
   patcharray::bind_export(m);
   patcharray::bind_study(m);
+  patcharray::bind_infinite(m);
 }

@@ -57,6 +57,24 @@ void evaluate(const PatternInputs& in, int code, std::span<const pattern::Direct
     pattern::evaluate_directions(in.model, in.excitation, code, directions, db, degrees, in.threads);
 }
 
+// Each direction's iterations and residual on the structured path; a direction short of
+// its residual is said even in a quiet run, with what the study did about it.
+void report_iterations(const std::vector<structured::IterativeReport>& reports, std::size_t first, double residual,
+                       Progress& progress) {
+  for (std::size_t d = 0; d < reports.size(); ++d) {
+    const structured::IterativeReport& r = reports[d];
+    char line[200];
+    std::snprintf(line, sizeof line, "direction %zu: GMRES, %d iterations, relative residual %.2e", first + d + 1,
+                  r.iterations, r.relative_residual);
+    progress.note(line);
+    if (!r.converged)
+      std::fprintf(stderr,
+                   "arraystudy: direction %zu did not reach the residual %.1e ([solver] residual) in %d iterations: "
+                   "its currents are those reached, residual %.2e\n",
+                   first + d + 1, residual, r.iterations, r.relative_residual);
+  }
+}
+
 void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in, StudyOutputs& out) {
   const Cut& cut = study.analyses.cuts[c];
   const auto npt = static_cast<std::size_t>(pattern::range_count(cut.range));
@@ -101,21 +119,173 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
   out.survey(s, text, inner, outer, db, degrees);
 }
 
-// Each direction's iterations and residual on the structured path; a direction short of
-// its residual is said even in a quiet run, with what the study did about it.
-void report_iterations(const std::vector<structured::IterativeReport>& reports, std::size_t first, double residual,
-                       Progress& progress) {
-  for (std::size_t d = 0; d < reports.size(); ++d) {
-    const structured::IterativeReport& r = reports[d];
-    char line[200];
-    std::snprintf(line, sizeof line, "direction %zu: GMRES, %d iterations, relative residual %.2e", first + d + 1,
-                  r.iterations, r.relative_residual);
-    progress.note(line);
-    if (!r.converged)
-      std::fprintf(stderr,
-                   "arraystudy: direction %zu did not reach the residual %.1e ([solver] residual) in %d iterations: "
-                   "its currents are those reached, residual %.2e\n",
-                   first + d + 1, residual, r.iterations, r.relative_residual);
+// The checks of the elements a study names against the array's size, and of coincident
+// elements, once the array is built.
+void check_study_array(const Study& study, const files::ArrayFile& array) {
+  const int n = array.element_count();
+  if (const auto pair = files::find_coincident_elements(array)) {
+    throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
+                     std::to_string(pair->second) + " are at the same position; their coupling is not defined");
+  }
+  if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
+    throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
+                     ": the array has " + std::to_string(n) + " elements");
+  }
+  for (const NamedElements& named : named_elements(study.analyses)) {
+    for (int e : named.elements)
+      if (e > n)
+        throw StudyError(study.file + ": " + named.key + ": " + std::to_string(e) + ": the array has " +
+                         std::to_string(n) + " elements");
+  }
+}
+
+// The memory check of a study of n elements: the front end's own when given, otherwise
+// the need against the available memory. Throws MemoryRefusal.
+void check_memory_of(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available,
+                     std::int64_t n) {
+  // Beyond this the count of a matrix's entries alone would not fit any memory.
+  constexpr std::int64_t kMost = std::int64_t{1} << 28;
+  const int counted = static_cast<int>(std::min(n, kMost));
+  if (options.check_memory) return options.check_memory(study, counted);
+  if (!available) return;
+  if (const auto refusal = memory_refusal(memory_need(study, counted), *available, counted))
+    throw MemoryRefusal(*refusal);
+}
+
+// The analyses that read the whole matrix are refused when the solver does not hold it.
+void require_whole_matrix(const Study& study, bool held) {
+  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !held)
+    throw StudyError(study.file + ": [analyses] " + keys + ": need the whole matrix, which this solver does not hold");
+  if (study.outputs.touchstone && !held)
+    throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
+                                  "not hold");
+}
+
+// What stays the same over the scan directions of a run.
+struct DirectionRun {
+  const Study& study;
+  const files::ArrayFile& array;
+  const coupling::FillPreparation& fill;
+  const array::ArrayLayout& layout;
+  CoupledSolver& solver;
+  const std::optional<array::FactorisedMatrix>& matrix;
+  StudyOutputs& out;
+  Progress& progress;
+  StageTimes& times;
+  std::vector<float> pos_x, pos_y, pos_z;
+  StructuredSolver* lattice_solver = nullptr;                 // on the structured path
+  const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
+};
+
+// The excitations of directions [first, first + count) solved into x (coupled or free),
+// each normalised to unit total power; whether each could be normalised.
+std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t count, std::vector<numeric::Complex>& x) {
+  const Study& study = run.study;
+  const auto un = static_cast<std::size_t>(run.array.element_count());
+  std::vector<numeric::Complex> b(count * un);
+  x.assign(count * un, {});
+  for (std::size_t d = 0; d < count; ++d) {
+    const ScanDirection& dir = study.scan.directions[first + d];
+    array::form_excitation(run.array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
+                           std::span(b).subspan(d * un, un));
+  }
+  const auto solve_start = std::chrono::steady_clock::now();
+  if (study.scan.coupled) run.solver.solve(b, x, static_cast<int>(count));
+  else x = b;
+  run.times.solves += seconds_since(solve_start);
+  if (run.lattice_solver && study.scan.coupled)
+    report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.progress);
+  std::vector<float> power(un);
+  std::vector<bool> normalised(count);
+  for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
+  return normalised;
+}
+
+// The outputs of direction k from its normalised currents xd and its efficiency: the
+// currents, the efficiency, the beam figures, then the cuts and surveys of the currents
+// scaled by the square root of the efficiency, as in the programs.
+void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::Complex> xd, bool normalised,
+                          const std::optional<float>& efficiency) {
+  const Study& study = run.study;
+  const std::size_t un = xd.size();
+  std::vector<float> db(un), degrees(un);
+  run.out.begin_direction(k);
+  if (!normalised) run.progress.note("all element currents are zero: not normalised");
+  for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
+  run.out.currents(xd, db, degrees);
+  float eff = 1.0f;
+  if (study.analyses.efficiency_mode > 0) {
+    eff = efficiency.value_or(1.0f);
+    run.out.efficiency(efficiency);
+  }
+  const auto pattern_start = std::chrono::steady_clock::now();
+  if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
+    array::FigureOptions figure_options;
+    figure_options.threads = study.threads;
+    figure_options.sidelobe_map = figures->sidelobe_map;
+    const ScanDirection& dir = study.scan.directions[k];
+    run.out.beam_figures(array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
+                                             {dir.theta, dir.phi}, eff, figure_options));
+  }
+  const float root = std::sqrt(eff);
+  for (numeric::Complex& xi : xd) xi = xi * root;
+  const PatternInputs in{run.fill.model,
+                         {study.element.fnorm, static_cast<int>(un), xd, run.pos_x, run.pos_y, run.pos_z},
+                         run.pattern_lattice,
+                         study.threads};
+  for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
+    if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, run.out);
+  for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
+    if (computed_for(study.analyses.surveys[s].directions, k)) survey_of_direction(study, s, in, run.out);
+  run.times.patterns += seconds_since(pattern_start);
+}
+
+// Every scan direction, solved a batch at a time.
+void scan_directions(DirectionRun& run) {
+  const Study& study = run.study;
+  const auto un = static_cast<std::size_t>(run.array.element_count());
+  const std::size_t total = study.scan.directions.size();
+  std::vector<numeric::Complex> x;
+  for (std::size_t first = 0; first < total; first += kDirectionsPerBatch) {
+    const std::size_t count = std::min(kDirectionsPerBatch, total - first);
+    const std::vector<bool> normalised = solve_batch(run, first, count, x);
+    // The whole batch's efficiencies in one pass over the matrix, or one FFT product each.
+    std::vector<std::optional<float>> efficiency(count);
+    if (study.analyses.efficiency_mode > 0 && run.lattice_solver) {
+      for (std::size_t d = 0; d < count; ++d)
+        efficiency[d] = structured::coupled_efficiency(study.analyses.efficiency_mode, run.lattice_solver->admittance(),
+                                                       std::span(x).subspan(d * un, un));
+    } else if (study.analyses.efficiency_mode > 0) {
+      efficiency = array::coupled_efficiencies(study.analyses.efficiency_mode, run.matrix->y, x, static_cast<int>(count));
+    }
+    for (std::size_t d = 0; d < count; ++d) {
+      outputs_of_direction(run, first + d, std::span(x).subspan(d * un, un), normalised[d], efficiency[d]);
+      run.progress.step(static_cast<long>(first + d + 1), static_cast<long>(total), "directions");
+    }
+  }
+}
+
+// The admittance sweep and the array analyses that follow the scan directions.
+void sweep_and_analyses(DirectionRun& run, const std::optional<array::CoupledNetwork>& network) {
+  const Study& study = run.study;
+  if (const auto& sweep = study.analyses.admittance_sweep) {
+    run.progress.begin("active admittance sweep");
+    const std::vector<array::SweepPoint> points = array::admittance_sweep(
+        run.array, study.element.fnorm, *run.matrix, study.scan.coupled, sweep->element, sweep->phi, sweep->theta);
+    run.out.admittance_sweep(points);
+    run.times.sweep = run.progress.end();
+  }
+  const Analyses& a = study.analyses;
+  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
+    run.progress.begin("array analyses");
+    // An uncoupled study's elements see only their own matched sources.
+    const array::CoupledNetwork coupling =
+        study.scan.coupled ? *network : array::CoupledNetwork::uncoupled(run.array.element_count());
+    const AnalysisInputs in{study, run.layout, coupling, run.fill.model};
+    if (a.active_reflection) active_reflection_of_study(in, run.out);
+    if (a.embedded_patterns) embedded_patterns_of_study(in, run.out);
+    if (a.monte_carlo) monte_carlo_of_study(in, run.out);
+    run.times.analyses = run.progress.end();
   }
 }
 
@@ -133,48 +303,25 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
 StageTimes run_study(const Study& study, const RunOptions& options) {
   StageTimes times;
   Progress progress(options.quiet);
-
   const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
-  const auto check_memory = [&](std::int64_t n) {
-    // Beyond this the count of a matrix's entries alone would not fit any memory.
-    constexpr std::int64_t kMost = std::int64_t{1} << 28;
-    const int counted = static_cast<int>(std::min(n, kMost));
-    if (options.check_memory) return options.check_memory(study, counted);
-    if (!available) return;
-    if (const auto refusal = memory_refusal(memory_need(study, counted), *available, counted))
-      throw MemoryRefusal(*refusal);
-  };
   // A lattice is checked before it is built, an array file once it is read.
   if (!study.array.file) {
     const std::int64_t sites = static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns;
-    if (!may_be_structured(study, sites)) check_memory(sites);
+    if (!may_be_structured(study, sites)) check_memory_of(study, options, available, sites);
   }
 
   progress.begin("array");
   const files::ArrayFile array = build_array(study.array, study.file);
   const int n = array.element_count();
-  if (const auto pair = files::find_coincident_elements(array)) {
-    throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
-                     std::to_string(pair->second) + " are at the same position; their coupling is not defined");
-  }
-  if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
-    throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
-                     ": the array has " + std::to_string(n) + " elements");
-  }
-  for (const NamedElements& named : named_elements(study.analyses)) {
-    for (int e : named.elements)
-      if (e > n)
-        throw StudyError(study.file + ": " + named.key + ": " + std::to_string(e) + ": the array has " +
-                         std::to_string(n) + " elements");
-  }
+  check_study_array(study, array);
   times.array = progress.end();
 
   // The path of the coupled solve, said to the user with its reason.
   const PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
   progress.note(path.why);
   times.solver_path = path.why;
-  // Nothing of size N^2 is allocated before this check (the structured path allocates nothing of that size).
-  if (!path.structured) check_memory(n);
+  // Nothing of size N^2 is allocated before this check (nor at all on the structured path).
+  if (!path.structured) check_memory_of(study, options, available, n);
   if (!options.check_memory && !path.structured) {
     const MemoryNeed need = memory_need(study, n);
     progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
@@ -187,9 +334,9 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   if (options.make_solver) {
     solver = options.make_solver(n, study.threads);
   } else if (path.structured) {
-    auto s = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
-    lattice_solver = s.get();
-    solver = std::move(s);
+    auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
+    lattice_solver = structured_solver.get();
+    solver = std::move(structured_solver);
   } else {
     solver = std::make_unique<LocalSolver>(n, study.threads);
   }
@@ -205,107 +352,27 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   const std::optional<array::CoupledNetwork> network = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =
       network ? std::optional<array::FactorisedMatrix>(network->matrix()) : std::nullopt;
-  if (const std::string keys = whole_matrix_analyses(study.analyses); !keys.empty() && !network && !lattice_solver)
-    throw StudyError(study.file + ": [analyses] " + keys + ": need the whole matrix, which this solver does not hold");
-  if (study.outputs.touchstone && !matrix)
-    throw StudyError(study.file + ": [output] formats \"touchstone\" needs the whole matrix, which this solver does "
-                                  "not hold");
+  // The structured path is chosen only for studies whose analyses it can serve.
+  require_whole_matrix(study, network.has_value() || lattice_solver != nullptr);
 
   StudyOutputs out(study, n);
   // The operating frequency: the array file's frequency times FNORM.
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
-  const auto un = static_cast<std::size_t>(n);
-  std::vector<float> pos_x(un), pos_y(un), pos_z(un), db(un), degrees(un), power(un);
-  array::element_positions(array, pos_x, pos_y, pos_z);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
-
-  const bool flat = std::all_of(pos_z.begin(), pos_z.end(), [](float z) { return z == 0.0f; });
-  const structured::LatticeSites* pattern_lattice = lattice_solver && flat ? &path.lattice : nullptr;
+  const auto un = static_cast<std::size_t>(n);
+  DirectionRun run{study, array, fill, layout, *solver, matrix, out, progress, times,
+                   std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
+  array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
+  run.lattice_solver = lattice_solver;
+  const bool flat = std::all_of(run.pos_z.begin(), run.pos_z.end(), [](float z) { return z == 0.0f; });
+  if (lattice_solver && flat) run.pattern_lattice = &path.lattice;
 
   progress.begin("scan directions");
-  const std::size_t total = study.scan.directions.size();
-  std::vector<numeric::Complex> b, x;
-  for (std::size_t first = 0; first < total; first += kDirectionsPerBatch) {
-    const std::size_t count = std::min(kDirectionsPerBatch, total - first);
-    b.assign(count * un, {});
-    x.assign(count * un, {});
-    for (std::size_t d = 0; d < count; ++d) {
-      const ScanDirection& dir = study.scan.directions[first + d];
-      array::form_excitation(array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
-                             std::span(b).subspan(d * un, un));
-    }
-    const auto solve_start = std::chrono::steady_clock::now();
-    if (study.scan.coupled) solver->solve(b, x, static_cast<int>(count));
-    else x = b;
-    times.solves += seconds_since(solve_start);
-    if (lattice_solver) report_iterations(lattice_solver->reports(), first, study.solver.residual, progress);
-
-    std::vector<bool> normalised(count);
-    for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
-    // The whole batch's efficiencies in one pass over the matrix.
-    std::vector<std::optional<float>> efficiency;
-    if (study.analyses.efficiency_mode > 0 && lattice_solver) {
-      for (std::size_t d = 0; d < count; ++d)
-        efficiency.push_back(structured::coupled_efficiency(study.analyses.efficiency_mode, lattice_solver->admittance(),
-                                                            std::span(x).subspan(d * un, un)));
-    } else if (study.analyses.efficiency_mode > 0) {
-      efficiency = array::coupled_efficiencies(study.analyses.efficiency_mode, matrix->y, x, static_cast<int>(count));
-    }
-    for (std::size_t d = 0; d < count; ++d) {
-      const std::span<numeric::Complex> xd = std::span(x).subspan(d * un, un);
-      out.begin_direction(first + d);
-      if (!normalised[d]) progress.note("all element currents are zero: not normalised");
-      for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
-      out.currents(xd, db, degrees);
-      // The efficiency scales the currents of the patterns, as in the programs.
-      float eff = 1.0f;
-      if (study.analyses.efficiency_mode > 0) {
-        eff = efficiency[d].value_or(1.0f);
-        out.efficiency(efficiency[d]);
-      }
-      const auto pattern_start = std::chrono::steady_clock::now();
-      const std::size_t k = first + d;
-      if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
-        array::FigureOptions figure_options;
-        figure_options.threads = study.threads;
-        figure_options.sidelobe_map = figures->sidelobe_map;
-        const ScanDirection& dir = study.scan.directions[k];
-        out.beam_figures(array::beam_figures({&layout, element_pattern(figures->element, fill.model), xd},
-                                             {dir.theta, dir.phi}, eff, figure_options));
-      }
-      const float root = std::sqrt(eff);
-      for (numeric::Complex& xi : xd) xi = xi * root;
-      const PatternInputs in{fill.model, {study.element.fnorm, n, xd, pos_x, pos_y, pos_z}, pattern_lattice, study.threads};
-      for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
-        if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, out);
-      for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
-        if (computed_for(study.analyses.surveys[s].directions, k)) survey_of_direction(study, s, in, out);
-      times.patterns += seconds_since(pattern_start);
-      progress.step(static_cast<long>(first + d + 1), static_cast<long>(total), "directions");
-    }
-  }
+  scan_directions(run);
   times.directions = progress.end();
 
-  if (const auto& sweep = study.analyses.admittance_sweep) {
-    progress.begin("active admittance sweep");
-    const std::vector<array::SweepPoint> points = array::admittance_sweep(
-        array, study.element.fnorm, *matrix, study.scan.coupled, sweep->element, sweep->phi, sweep->theta);
-    out.admittance_sweep(points);
-    times.sweep = progress.end();
-  }
-
-  const Analyses& a = study.analyses;
-  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
-    progress.begin("array analyses");
-    // An uncoupled study's elements see only their own matched sources.
-    const array::CoupledNetwork coupling = study.scan.coupled ? *network : array::CoupledNetwork::uncoupled(n);
-    const AnalysisInputs in{study, layout, coupling, fill.model};
-    if (a.active_reflection) active_reflection_of_study(in, out);
-    if (a.embedded_patterns) embedded_patterns_of_study(in, out);
-    if (a.monte_carlo) monte_carlo_of_study(in, out);
-    times.analyses = progress.end();
-  }
+  sweep_and_analyses(run, network);
   out.finish();
   return times;
 }

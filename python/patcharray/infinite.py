@@ -1,0 +1,83 @@
+"""An element of the infinite array: every element of an endless planar lattice excited
+with equal amplitude and the phase of a scan direction (docs/analyses.md, "The infinite
+array"). Its active admittance is the element's self admittance plus the lattice sum of
+the element model's mutual admittance, phased to the scan; beside it Gamma against the
+reference, the VSWR and the Floquet modes that propagate."""
+
+from __future__ import annotations
+
+import dataclasses
+from typing import List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+from . import _engine
+from .study import MODELS, Element
+
+SELF_TERMS = ("radiated", "programs")
+
+
+@dataclasses.dataclass(eq=False)
+class InfiniteArray:
+    """The infinite array scanned to the directions (theta, phi), degrees.
+
+    admittance       (S,) complex64 active admittance, normalised as YMUT (isolated element: its self admittance)
+    gamma            (S,) complex64 (Yref - Yact) / (Yref + Yact)
+    vswr             (S,) float32 (inf where |Gamma| >= 1)
+    onset_distance   (S,) distance in u, v from the nearest Floquet mode to the unit circle
+    near_onset       (S,) bool: within onset_band of a grating-lobe onset, where the singular
+                     sum is shown smoothed (error about 1e-3 at the band's edge, 1e-5 away from it)
+    modes            per direction, the propagating modes (p, q, theta_deg, phi_deg), main beam first
+    self_admittance  the element's self admittance (radiated power or the programs' 1.0)
+    reference        the reference of Gamma
+    """
+
+    theta: np.ndarray
+    phi: np.ndarray
+    admittance: np.ndarray
+    gamma: np.ndarray
+    vswr: np.ndarray
+    onset_distance: np.ndarray
+    near_onset: np.ndarray
+    modes: List[List[Tuple[int, int, float, float]]]
+    self_admittance: complex
+    reference: complex
+    onset_band: float
+    terms: int
+
+
+def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float, theta: Sequence[float],
+                   phi: Union[float, Sequence[float]], offset: float = 0.0, fnorm: float = 1.0,
+                   model: str = "edge_pair", self_term: str = "radiated", window: float = 8.0,
+                   reference: Optional[complex] = None, threads: int = 0) -> InfiniteArray:
+    """An element of the infinite lattice a1 = (dx, 0), a2 = (offset, dy) scanned to (theta, phi).
+
+    element        the element parameters (lengths in element.units)
+    frequency_ghz  the frequency the lattice is laid out at; dx, dy, offset in wavelengths there
+                   (a triangular lattice: offset = dx / 2)
+    theta, phi     scan directions in degrees (phi may be one value for a cut)
+    fnorm          operating frequency over frequency_ghz
+    model          "edge_pair" (veskan's square patches) or "rect_patch" (vorkan's)
+    self_term      "radiated": the power the element's own currents radiate, so the network is
+                   passive and |Gamma| <= 1; "programs": the programs' closed form, 1.0
+    window         edge of the lattice sum's window, wavelengths (1..64; error falls as a
+                   Gaussian in it away from grating-lobe onsets)
+    reference      reference admittance of Gamma (default: the self admittance)
+
+    Raises ValueError for patches that touch on the lattice, spacings that are not positive,
+    a window outside 1..64, points per edge outside 1..5000.
+    """
+    if model not in MODELS:
+        raise ValueError(f"element models are {', '.join(MODELS)}, not {model!r}")
+    if self_term not in SELF_TERMS:
+        raise ValueError(f"self terms are {', '.join(SELF_TERMS)}, not {self_term!r}")
+    th = np.atleast_1d(np.asarray(theta, dtype=np.float32))
+    ph = np.broadcast_to(np.asarray(phi, dtype=np.float32), th.shape).copy()
+    wavelength = 0.299792498 / frequency_ghz
+    r = _engine.infinite_array(MODELS[model], element.length, element.width, element.pol, element.npts,
+                               element.ratio_db, element.metres_per_unit, frequency_ghz, fnorm, dx * wavelength,
+                               dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
+                               reference, threads)
+    return InfiniteArray(th, ph, r["admittance"], r["gamma"], r["vswr"], r["onset_distance"], r["near_onset"],
+                         [list(m) for m in r["modes"]], complex(r["self_admittance"]), complex(r["reference"]),
+                         float(r["onset_band"]), int(r["terms"]))

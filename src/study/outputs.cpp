@@ -100,6 +100,17 @@ std::string StudyOutputs::direction_lead(std::size_t k) const {
   return std::to_string(k + 1) + "," + real(d.theta) + "," + real(d.phi) + ",";
 }
 
+void StudyOutputs::Table::write_and_close(const std::string& text, const std::vector<float>& rows) {
+  if (csv) {
+    csv->put(text);
+    csv->close();
+  }
+  if (npy) {
+    npy->put(rows);
+    npy->close();
+  }
+}
+
 StudyOutputs::Table StudyOutputs::open_table(const std::string& name, const std::string& what,
                                              const std::string& columns, NpyFile::Type type,
                                              std::vector<std::size_t> shape) {
@@ -465,14 +476,7 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
     text += joined(row) + "\n";
     rows.insert(rows.end(), row.begin(), row.end());
   }
-  if (t.csv) {
-    t.csv->put(text);
-    t.csv->close();
-  }
-  if (t.npy) {
-    t.npy->put(rows);
-    t.npy->close();
-  }
+  t.write_and_close(text, rows);
   if (study_.outputs.svg) {
     arrayscan::LineChart chart;
     chart.title = "Embedded element patterns, phi = " + real(e.phi) + " deg";
@@ -576,14 +580,7 @@ void StudyOutputs::infinite_array(const array::InfiniteArray& a, const array::In
     if (grid) text += real(grid->u[s]) + "," + real(grid->v[s]) + ",";
     text += joined(row) + "," + (p.near_onset ? "1" : "0") + "," + modes + "\n";
   }
-  if (t.csv) {
-    t.csv->put(text);
-    t.csv->close();
-  }
-  if (t.npy) {
-    t.npy->put(rows);
-    t.npy->close();
-  }
+  t.write_and_close(text, rows);
   if (!study_.outputs.svg) return;
   if (grid) {
     const arrayscan::UvMap map{"infinite array", grid->n, grid->u, grid->v, magnitude, {},

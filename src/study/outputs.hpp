@@ -93,6 +93,8 @@ class StudyOutputs {
   struct Table {
     std::unique_ptr<console::TextOut> csv;
     std::unique_ptr<NpyFile> npy;
+    // Writes the whole table (CSV text, NumPy rows) to whichever files it has, and closes them.
+    void write_and_close(const std::string& text, const std::vector<float>& rows);
   };
   // The path of the output `name` in the folder, refused when it is an input of the
   // study or an output already written.

@@ -39,7 +39,8 @@ def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
-def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str) -> str: ...
+def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
+                    form: str = "s") -> str: ...
 
 def infinite_array(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
                    metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
@@ -49,7 +50,7 @@ class CouplingStudy:
     @staticmethod
     def fill(array_path: str, rect_patch: bool, length: float, width: float, pol: float, npts: int,
              ratio_db: float, fnorm: float, metres_per_unit: float, scratch_file: str, threads: int = 0,
-             progress: Progress = None) -> "CouplingStudy":
+             progress: Progress = None, self_conductance: str = "closed_form") -> "CouplingStudy":
         """The element model's fill: lengths in units of metres_per_unit metres, ratio in dB,
         pol 0 linear / -1 RHC / +1 LHC / 2 H-plane, npts points per edge 1..5000."""
     @staticmethod
@@ -91,6 +92,7 @@ class CouplingStudy:
                           threads: int = 0) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
         """(theta degrees, (K, D) dB of each driven element, average dB, isolated dB) in the
         great circle at phi degrees, output code 1..9, one absolute dB scale."""
+    def network_power(self, element: str = "model", threads: int = 0) -> dict: ...
     def beam_figures(self, currents: np.ndarray, theta: float, phi: float, efficiency: float,
                      element: str = "model", theta_nodes: int = 0, phi_nodes: int = 0,
                      sidelobe_map: bool = True, threads: int = 0) -> dict:

@@ -41,17 +41,23 @@ def write_currents_csv(path: str | os.PathLike, scan) -> None:
                      scan.excitation.real, scan.excitation.imag])
 
 
-def touchstone_text(study) -> str:
-    """The Touchstone text of a study's YMUT at its operating frequency."""
+def touchstone_text(study, form: str = "s") -> str:
+    """The Touchstone text of a study's array at its operating frequency (form "s" or "y",
+    as write_touchstone)."""
     return _engine.touchstone_text(study.ymut, study.fnorm, study.frequency_ghz,
-                                   f"the {study.model} model (patcharray)")
+                                   f"the {study.model} model (patcharray)", form)
 
 
-def write_touchstone(path: str | os.PathLike, study) -> None:
-    """Writes the study's YMUT as a Touchstone v1 file of N ports ("# GHZ Y RI R 1"):
-    the entries are YMUT exactly as the coupling-matrix file keeps them, dimensionless
-    admittances normalised to the element's conductance; with the reference R = 1 ohm
-    Touchstone's normalisation (Y times R) leaves them unchanged, so scikit-rf's .y[0]
-    equals YMUT."""
-    with open(path, "w", newline="\n") as f:
-        f.write(touchstone_text(study))
+def write_touchstone(path: str | os.PathLike, study, form: str = "s") -> None:
+    """Writes the study's array as a Touchstone v1 file of N ports.
+
+    form "s" (default): "# GHZ S RI R 1", the S-parameters of the array's own ports (the
+    elements and their coupling, without the sources), each against its matched
+    admittance, so that a lone element reads S11 = 0 and scikit-rf's Network reads it
+    as the array. form "y": "# GHZ Y RI R 1", YMUT exactly as the coupling-matrix file
+    keeps it (the diagonal 2.0 holds the element and its matched source)."""
+    text = touchstone_text(study, form)
+    tmp = f"{os.fspath(path)}.tmp"
+    with open(tmp, "w", newline="\n") as f:
+        f.write(text)
+    os.replace(tmp, path)

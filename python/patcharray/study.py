@@ -80,6 +80,9 @@ class Element:
     npts       points per edge in the edge integrals, 1..5000
     ratio_db   ratio of the currents on opposite edges, dB
     units      "in", "ft", "cm" or "m" (or the programs' answers 1..4)
+    self_conductance  "closed_form" (the model's own, as the programs) or "radiated": each
+               element's self conductance from the power its sampled edge currents
+               radiate, a power-consistent element whose network is passive
     """
 
     length: float
@@ -88,6 +91,7 @@ class Element:
     npts: int = 4
     ratio_db: float = 0.0
     units: Union[str, int] = "cm"
+    self_conductance: str = "closed_form"
 
     @property
     def metres_per_unit(self) -> float:
@@ -342,7 +346,11 @@ class EmbeddedPatterns:
 class BeamFigures:
     """Figures of a scanned beam. Levels in dB (sidelobes relative to the beam peak),
     angles in degrees, directivity and efficiency as power ratios; beamwidths and plane
-    sidelobes are (plane of scan, plane across it); NaN beamwidth: no half-power point."""
+    sidelobes are (plane of scan, plane across it); NaN beamwidth: no half-power point.
+    gain_db is D times the programs' coupled efficiency, which ignores the current phases
+    and can exceed 1: not a gain. realized_gain_db is D (1 - sum|b|^2/sum|a|^2) from the
+    power balance at the ports, accepted_share that share. sidelobe_db counts every lobe
+    but the main beam; sidelobe_besides_grating_db sets the grating lobes aside."""
     theta: float
     phi: float
     directivity: float
@@ -356,10 +364,13 @@ class BeamFigures:
     grating_lobes: np.ndarray  # (lobes, 2): theta, phi of each in visible space
     grating_onset_deg: Optional[float]
     nodes: Tuple[int, int]     # of the hemisphere rule, theta x phi
+    realized_gain_db: float = float("nan")
+    accepted_share: Optional[float] = None
+    sidelobe_besides_grating_db: float = float("nan")
 
     def __repr__(self) -> str:
         return (f"BeamFigures(scan {self.theta:g}/{self.phi:g}: D {self.directivity_db:.2f} dBi, "
-                f"G {self.gain_db:.2f} dBi, SLL {self.sidelobe_db:.2f} dB, "
+                f"realized gain {self.realized_gain_db:.2f} dBi, SLL {self.sidelobe_db:.2f} dB, "
                 f"{len(self.grating_lobes)} grating lobes)")
 
 
@@ -433,7 +444,7 @@ class CouplingStudy:
             engine = _engine.CouplingStudy.fill(
                 array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
-                threads, progress)
+                threads, progress, element.self_conductance)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
         study.element = element
         return study
@@ -508,12 +519,13 @@ class CouplingStudy:
         from .files import MatrixFile
         return MatrixFile(self.gnorm, self.fnorm, self.ymut, self.ylu, self.pivrec)
 
-    def write_touchstone(self, path: str | os.PathLike) -> None:
-        """Writes YMUT as a Touchstone file of N ports (name it .sNp) at the operating
-        frequency: "# GHZ Y RI R 1", the entries as the matrix file keeps them, so a
-        reader's Y-parameters equal YMUT."""
+    def write_touchstone(self, path: str | os.PathLike, form: str = "s") -> None:
+        """Writes the array as a Touchstone file of N ports (name it .sNp) at the operating
+        frequency: form "s" the S-parameters of the array's own ports against the
+        element's matched admittance ("# GHZ S RI R 1", a lone element reads S11 = 0),
+        form "y" YMUT as the matrix file keeps it ("# GHZ Y RI R 1")."""
         from .export import write_touchstone
-        write_touchstone(path, self)
+        write_touchstone(path, self, form)
 
     # ------------------------------------------------------------------ scan directions
     def solve(self, theta: float, phi: float, bits: int = 0, coupled: bool = True,
@@ -644,6 +656,19 @@ class CouplingStudy:
             [int(e) for e in elements], phi, _range(theta), code, element, threads)
         return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code)
 
+    def network_power(self, element: str = "model", threads: int = 0) -> dict:
+        """The power bookkeeping of the array's network: "passivity", the smallest over the
+        largest eigenvalue of the Hermitian part of its own admittance (YMUT minus the
+        sources; negative: the network creates power), "smallest", "largest", "exact"
+        (False: Lanczos estimates, above 2048 elements), "passive", "warning" (the text
+        naming the cause, or None) and "far_field_over_network_db", the power the far
+        field carries over the hemisphere against the power the network accepts, with the
+        beam at broadside (0 dB for a consistent element). A warning is also issued."""
+        d = self._engine.network_power(element, threads)
+        if d["warning"]:
+            warnings.warn(d["warning"], stacklevel=2)
+        return d
+
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
                      element: str = "model", nodes: Tuple[int, int] = (0, 0), sidelobe_map: bool = True,
                      threads: int = 0) -> BeamFigures:
@@ -663,7 +688,8 @@ class CouplingStudy:
         return BeamFigures(float(theta), float(phi), d["directivity"], d["directivity_db"], d["efficiency"],
                            d["gain_db"], np.array(d["beamwidth_deg"]), side["level_db"], (side["theta"], side["phi"]),
                            np.array([p["level_db"] for p in d["plane_sidelobe"]]), lobes, d["grating_onset_deg"],
-                           tuple(d["nodes"]))
+                           tuple(d["nodes"]), d["realized_gain_db"], d["accepted_share"],
+                           d["sidelobe_besides_grating"]["level_db"])
 
     def monte_carlo(self, theta: float, phi: float, trials: int = 100, failed: Sequence[int] = (),
                     failed_share: float = 0.0, amplitude_sd_db: float = 0.0, phase_sd_deg: float = 0.0,

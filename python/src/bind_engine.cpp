@@ -56,10 +56,14 @@ py::tuple values_of(const PatternValues& v) {
 
 CouplingStudy fill(const std::string& array_path, bool rect_patch, float length, float width, float pol, int npts,
                    float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file, int threads,
-                   const py::object& callback) {
+                   const py::object& callback, const std::string& self_conductance) {
+  if (self_conductance != "closed_form" && self_conductance != "radiated")
+    throw py::value_error("self_conductance must be 'closed_form' or 'radiated', not '" + self_conductance + "'");
   const Progress progress(callback);
   progress(0, 1);
-  const array::ElementParameters element{length, width, pol, npts, ratio_db};
+  const array::ElementParameters element{length, width, pol, npts, ratio_db,
+                                         self_conductance == "radiated" ? coupling::SelfConductance::radiated
+                                                                        : coupling::SelfConductance::closed_form};
   std::optional<CouplingStudy> study;
   {
     py::gil_scoped_release unlocked;
@@ -283,6 +287,9 @@ py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float the
   d["directivity_db"] = f.directivity_db;
   d["efficiency"] = f.efficiency;
   d["gain_db"] = f.gain_db;
+  d["realized_gain_db"] = f.realized_gain_db;
+  d["accepted_share"] = f.accepted_share ? py::cast(*f.accepted_share) : py::none();
+  d["sidelobe_besides_grating"] = sidelobe_of(f.sidelobe_besides_grating);
   d["beamwidth_deg"] = py::make_tuple(f.beamwidth_deg[0], f.beamwidth_deg[1]);
   d["plane_sidelobe"] = py::make_tuple(sidelobe_of(f.plane_sidelobe[0]), sidelobe_of(f.plane_sidelobe[1]));
   d["sidelobe"] = sidelobe_of(f.sidelobe);
@@ -364,7 +371,8 @@ void bind_engine(py::module_& m) {
   py::class_<CouplingStudy>(m, "CouplingStudy")
       .def_static("fill", &fill, py::arg("array_path"), py::arg("rect_patch"), py::arg("length"), py::arg("width"),
                   py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
-                  py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none())
+                  py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
+                  py::arg("self_conductance") = "closed_form")
       .def_static("load", &CouplingStudy::load, py::arg("matrix_path"), py::arg("current_path"),
                   py::arg("array_path"))
       .def("factorise", &factorise, py::arg("threads") = 0, py::arg("progress") = py::none())
@@ -395,6 +403,26 @@ void bind_engine(py::module_& m) {
            py::arg("reference") = py::none(), py::arg("threads") = 0)
       .def("embedded_patterns", &embedded, py::arg("elements"), py::arg("phi"), py::arg("theta"), py::arg("code"),
            py::arg("element") = "model", py::arg("threads") = 0)
+      .def(
+          "network_power",
+          [](const CouplingStudy& s, const std::string& element, int threads) {
+            std::pair<array::NetworkPassivity, array::PowerAgreement> r;
+            {
+              py::gil_scoped_release unlocked;
+              r = s.network_power(element, threads);
+            }
+            py::dict d;
+            d["smallest"] = r.first.smallest;
+            d["largest"] = r.first.largest;
+            d["passivity"] = r.first.figure();
+            d["exact"] = r.first.exact;
+            d["passive"] = r.first.passive();
+            const std::optional<std::string> warning = array::passivity_warning(r.first);
+            d["warning"] = warning ? py::cast(*warning) : py::none();
+            d["far_field_over_network_db"] = r.second.ratio_db();
+            return d;
+          },
+          py::arg("element") = "model", py::arg("threads") = 0)
       .def("beam_figures", &figures, py::arg("currents"), py::arg("theta"), py::arg("phi"), py::arg("efficiency"),
            py::arg("element") = "model", py::arg("theta_nodes") = 0, py::arg("phi_nodes") = 0,
            py::arg("sidelobe_map") = true, py::arg("threads") = 0)

@@ -1,4 +1,5 @@
-// The Touchstone text of an admittance matrix, by the same writer as arraydump --touchstone.
+// The Touchstone text of an array from its admittance matrix, by the same writer as
+// arraydump --touchstone.
 
 #include "bindings.hpp"
 
@@ -12,12 +13,17 @@ namespace patcharray {
 void bind_export(py::module_& m) {
   m.def(
       "touchstone_text",
-      [](const ComplexArray& ymut, float fnorm, std::optional<float> frequency_ghz, const std::string& source) {
+      [](const ComplexArray& ymut, float fnorm, std::optional<float> frequency_ghz, const std::string& source,
+         const std::string& form) {
         const numeric::ComplexMatrix y = matrix_from_numpy(ymut);
-        return tools::touchstone::text(y, y.ldim(), {source, fnorm, frequency_ghz});
+        if (form != "s" && form != "y") throw py::value_error("form must be 's' or 'y', not '" + form + "'");
+        const tools::touchstone::Form f = form == "s" ? tools::touchstone::Form::scattering : tools::touchstone::Form::admittance;
+        return tools::touchstone::text(y, y.ldim(), {source, fnorm, frequency_ghz, f});
       },
-      py::arg("ymut"), py::arg("fnorm"), py::arg("frequency_ghz"), py::arg("source"),
-      "The Touchstone (version 1) text of YMUT: '# GHZ Y RI R 1', entries as the matrix file keeps them.");
+      py::arg("ymut"), py::arg("fnorm"), py::arg("frequency_ghz"), py::arg("source"), py::arg("form") = "s",
+      "The Touchstone (version 1) text of the array: form 's' the S-parameters of its own ports against the "
+      "element's matched admittance ('# GHZ S RI R 1'), form 'y' YMUT as the matrix file keeps it "
+      "('# GHZ Y RI R 1').");
 }
 
 }  // namespace patcharray

@@ -24,10 +24,14 @@
 //                           visible_uv_grid, sharp_rises_along_cut, sharp_rises_on_grid
 //   element_pattern.hpp     ElementPattern (current model, isotropic, cosine), power_of
 //   embedded_pattern.hpp    great_circle_cut, embedded_patterns
-//   hemisphere_quadrature.hpp hemisphere_quadrature, hemisphere_quadrature_for_extent, gauss_legendre
+//   hemisphere_quadrature.hpp hemisphere_quadrature, hemisphere_quadrature_for_extent
 //   grating_lobes.hpp       find_lattice, grating_lobes, grating_lobe_onset_deg
 //   beam_figures.hpp        RadiatingArray, beam_figures, radiated_power, array_extent_wavelengths,
 //                           principal_plane_direction
+//   port_power.hpp          PortPowerBalance, port_power_balance, realized_gain_db,
+//                           network_accepted_power
+//   passivity.hpp           NetworkPassivity, network_passivity, passivity_warning, PowerAgreement,
+//                           power_agreement
 //   infinite_array.hpp      InfiniteArray (an element of an endless lattice against scan: active
 //                           admittance, Gamma, VSWR, Floquet modes), planar_lattice,
 //                           onset_circle_centres; lattice_sum.hpp, radiated_self_admittance.hpp
@@ -51,4 +55,6 @@
 #include "array/hemisphere_quadrature.hpp"
 #include "array/infinite_array.hpp"
 #include "array/radiated_self_admittance.hpp"
+#include "array/passivity.hpp"
+#include "array/port_power.hpp"
 #include "array/reference_admittance.hpp"

@@ -126,7 +126,169 @@ bool meets_lobe(const Lattice& l, const GratingLobe& g, const V3& r, double tole
   return std::hypot(r.x - g.u, r.y - g.v) < tolerance + beyond;
 }
 
+// What a sidelobe search along a principal plane reads.
+struct SidelobeSearch {
+  const RadiatingArray& array;
+  ScanAngle scan;
+  const Lattice& lattice;
+  double step_deg;
+};
+
+// The highest lobe of the cut `c` outside the main beam (its peak at sample kp) and
+// outside every lobe of `set_aside` the cut meets.
+SidelobePeak plane_sidelobe(const SidelobeSearch& s, int plane, const Cut& c, std::size_t kp,
+                            std::span<const GratingLobe> set_aside, double p_peak) {
+  std::vector<bool> taken(c.p.size(), false);
+  flood_line(c.p, kp, taken);
+  const double tolerance = 2.0 * s.step_deg / kDeg;
+  for (const GratingLobe& g : set_aside) {
+    for (std::size_t k = 0; k < c.p.size(); ++k) {
+      if (!taken[k] && meets_lobe(s.lattice, g, c.r[k], tolerance)) flood_line(c.p, climb(c.p, k), taken);
+    }
+  }
+  SidelobePeak peak;
+  std::size_t best = c.p.size();
+  for (std::size_t k = 0; k < c.p.size(); ++k) {
+    if (!taken[k] && (best == c.p.size() || c.p[k] > c.p[best])) best = k;
+  }
+  if (best == c.p.size()) return peak;
+  double at = c.t[best];
+  const double lo = best > 0 ? c.t[best - 1] : c.t[best], hi = best + 1 < c.t.size() ? c.t[best + 1] : c.t[best];
+  const double level = std::max(c.p[best], refine_peak(s.array, s.scan, plane, lo, hi, at));
+  peak.level_db = to_db(level / p_peak);
+  const pattern::Direction d = principal_plane_direction(s.scan, plane, at);
+  peak.theta_deg = static_cast<float>(d.theta * kDeg);
+  peak.phi_deg = static_cast<float>(d.phi * kDeg);
+  return peak;
+}
+
+SidelobePeak higher(const SidelobePeak& a, const SidelobePeak& b) { return a.level_db >= b.level_db ? a : b; }
+
+// |E|^2 on a u-v grid over the visible disk, about 8 points across each lobe (-1 outside
+// the disk).
+struct UvMap {
+  int n = 0;
+  double h = 0.0;
+  std::vector<double> p;
+  std::size_t at(int i, int j) const { return static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i); }
+};
+
+UvMap sample_uv_map(const RadiatingArray& array, double extent, int threads) {
+  UvMap m;
+  const double spacing = std::min(0.01, 1.0 / (8.0 * extent));
+  m.n = std::min(401, static_cast<int>(std::ceil(2.0 / spacing)) + 1);
+  m.h = 2.0 / (m.n - 1);
+  m.p.assign(static_cast<std::size_t>(m.n) * static_cast<std::size_t>(m.n), -1.0);
+  numeric::run_parts(static_cast<std::size_t>(m.n), threads, [&](std::size_t j) {
+    for (int i = 0; i < m.n; ++i) {
+      const double u = -1.0 + m.h * i, v = -1.0 + m.h * static_cast<double>(j);
+      const double w2 = 1.0 - u * u - v * v;
+      if (w2 < 0.0) continue;
+      m.p[m.at(i, static_cast<int>(j))] = array.power(direction_of({u, v, std::sqrt(w2)}));
+    }
+  });
+  return m;
+}
+
+constexpr int kDi[] = {1, -1, 0, 0, 1, 1, -1, -1}, kDj[] = {0, 0, 1, -1, 1, -1, 1, -1};
+
+// The grid point of the largest power reached by climbing from k.
+std::size_t climb_map(const UvMap& m, std::size_t k) {
+  for (;;) {
+    std::size_t best = k;
+    const int i = static_cast<int>(k % static_cast<std::size_t>(m.n)), j = static_cast<int>(k / static_cast<std::size_t>(m.n));
+    for (int d = 0; d < 8; ++d) {
+      const int ii = i + kDi[d], jj = j + kDj[d];
+      if (ii < 0 || jj < 0 || ii >= m.n || jj >= m.n) continue;
+      if (m.p[m.at(ii, jj)] > m.p[best]) best = m.at(ii, jj);
+    }
+    if (best == k) return k;
+    k = best;
+  }
+}
+
+// Marks the lobe whose peak is `seed`: every point reached going down from it.
+void flood_map(const UvMap& m, std::size_t seed, std::vector<bool>& taken) {
+  if (m.p[seed] < 0.0 || taken[seed]) return;
+  std::deque<std::size_t> todo{seed};
+  taken[seed] = true;
+  while (!todo.empty()) {
+    const std::size_t k = todo.front();
+    todo.pop_front();
+    const int i = static_cast<int>(k % static_cast<std::size_t>(m.n)), j = static_cast<int>(k / static_cast<std::size_t>(m.n));
+    for (int d = 0; d < 8; ++d) {
+      const int ii = i + kDi[d], jj = j + kDj[d];
+      if (ii < 0 || jj < 0 || ii >= m.n || jj >= m.n) continue;
+      const std::size_t o = m.at(ii, jj);
+      if (!taken[o] && m.p[o] >= 0.0 && m.p[o] <= m.p[k]) {
+        taken[o] = true;
+        todo.push_back(o);
+      }
+    }
+  }
+}
+
+// The highest lobe of the map outside the main beam and the lobes of `set_aside`, its
+// peak refined by a pattern search within the grid cell around it.
+SidelobePeak map_sidelobe(const RadiatingArray& array, const UvMap& m, ScanAngle scan, const Lattice& lattice,
+                          std::span<const GratingLobe> set_aside, double peak_power) {
+  const std::size_t nn = m.p.size();
+  std::vector<bool> taken(nn, false);
+  const Frame fr = scan_frame(scan);
+  auto cell = [&](double u, double v) {
+    const int i = std::clamp(static_cast<int>(std::lround((u + 1.0) / m.h)), 0, m.n - 1);
+    const int j = std::clamp(static_cast<int>(std::lround((v + 1.0) / m.h)), 0, m.n - 1);
+    return m.at(i, j);
+  };
+  flood_map(m, climb_map(m, cell(fr.r.x, fr.r.y)), taken);
+  for (const GratingLobe& g : set_aside) {
+    for (std::size_t k = 0; k < nn; ++k) {
+      if (taken[k] || m.p[k] < 0.0) continue;
+      const double u = -1.0 + m.h * static_cast<double>(k % static_cast<std::size_t>(m.n));
+      const double v = -1.0 + m.h * static_cast<double>(k / static_cast<std::size_t>(m.n));
+      if (meets_lobe(lattice, g, {u, v, 0.0}, m.h)) flood_map(m, climb_map(m, k), taken);
+    }
+  }
+  std::size_t best = nn;
+  for (std::size_t k = 0; k < nn; ++k) {
+    if (!taken[k] && m.p[k] >= 0.0 && (best == nn || m.p[k] > m.p[best])) best = k;
+  }
+  SidelobePeak peak;
+  if (best == nn) return peak;
+  double u = -1.0 + m.h * static_cast<double>(best % static_cast<std::size_t>(m.n));
+  double v = -1.0 + m.h * static_cast<double>(best / static_cast<std::size_t>(m.n));
+  double level = m.p[best];
+  auto at = [&](double uu, double vv) {
+    const double w2 = 1.0 - uu * uu - vv * vv;
+    return w2 < 0.0 ? -1.0 : array.power(direction_of({uu, vv, std::sqrt(w2)}));
+  };
+  const double u0 = u, v0 = v;
+  for (double s = m.h / 2.0; s > m.h / 256.0;) {
+    bool moved = false;
+    for (int d = 0; d < 4; ++d) {
+      // The search stays within the grid cell around its start, on the lobe it began on.
+      if (std::fabs(u + s * kDi[d] - u0) > m.h || std::fabs(v + s * kDj[d] - v0) > m.h) continue;
+      const double val = at(u + s * kDi[d], v + s * kDj[d]);
+      if (val > level) {
+        level = val, u += s * kDi[d], v += s * kDj[d], moved = true;
+        break;
+      }
+    }
+    if (!moved) s /= 2.0;
+  }
+  peak.level_db = to_db(level / peak_power);
+  const pattern::Direction d = direction_of({u, v, std::sqrt(std::max(0.0, 1.0 - u * u - v * v))});
+  peak.theta_deg = static_cast<float>(d.theta * kDeg);
+  peak.phi_deg = static_cast<float>(d.phi * kDeg);
+  return peak;
+}
+
 }  // namespace
+
+void add_port_balance(BeamFigures& f, const PortPowerBalance& balance) {
+  f.accepted_share = balance.accepted_share();
+  f.realized_gain_db = realized_gain_db(f.directivity, balance);
+}
 
 double RadiatingArray::power(const pattern::Direction& d) const {
   const numeric::Complex s = pattern::array_sum(layout->radiating(currents), d.u, d.v, d.w);
@@ -211,130 +373,18 @@ BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float effi
       const double left = half_power_crossing(array, scan, plane, std::min(c.t[l], t_peak), c.t[l - 1], half);
       f.beamwidth_deg[static_cast<std::size_t>(plane)] = right - left;
     }
-    // Lobes: the main beam and every grating lobe the cut meets are set aside.
-    std::vector<bool> taken(c.p.size(), false);
-    flood_line(c.p, kp, taken);
-    const double tolerance = 2.0 * step / kDeg;
-    for (const GratingLobe& g : set_aside) {
-      for (std::size_t k = 0; k < c.p.size(); ++k) {
-        if (!taken[k] && meets_lobe(lattice, g, c.r[k], tolerance)) flood_line(c.p, climb(c.p, k), taken);
-      }
-    }
-    SidelobePeak& s = f.plane_sidelobe[static_cast<std::size_t>(plane)];
-    std::size_t best = c.p.size();
-    for (std::size_t k = 0; k < c.p.size(); ++k) {
-      if (!taken[k] && (best == c.p.size() || c.p[k] > c.p[best])) best = k;
-    }
-    if (best < c.p.size()) {
-      double at = c.t[best];
-      const double lo2 = best > 0 ? c.t[best - 1] : c.t[best], hi2 = best + 1 < c.t.size() ? c.t[best + 1] : c.t[best];
-      const double level = std::max(c.p[best], refine_peak(array, scan, plane, lo2, hi2, at));
-      s.level_db = to_db(level / p_peak);
-      const pattern::Direction d = principal_plane_direction(scan, plane, at);
-      s.theta_deg = static_cast<float>(d.theta * kDeg);
-      s.phi_deg = static_cast<float>(d.phi * kDeg);
-    }
+    SidelobeSearch search{array, scan, lattice, step};
+    f.plane_sidelobe[static_cast<std::size_t>(plane)] = plane_sidelobe(search, plane, c, kp, {}, p_peak);
+    f.plane_sidelobe_besides_grating[static_cast<std::size_t>(plane)] = plane_sidelobe(search, plane, c, kp, set_aside, p_peak);
   }
 
   if (options.sidelobe_map) {
-    // A u-v grid over the visible disk, about 8 points across each lobe.
-    const double spacing = std::min(0.01, 1.0 / (8.0 * extent));
-    const int n = std::min(401, static_cast<int>(std::ceil(2.0 / spacing)) + 1);
-    const double h = 2.0 / (n - 1);
-    const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    std::vector<double> p(nn, -1.0);  // -1: outside the disk
-    numeric::run_parts(static_cast<std::size_t>(n), options.threads, [&](std::size_t j) {
-      for (int i = 0; i < n; ++i) {
-        const double u = -1.0 + h * i, v = -1.0 + h * static_cast<double>(j);
-        const double w2 = 1.0 - u * u - v * v;
-        if (w2 < 0.0) continue;
-        p[j * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)] = array.power(direction_of({u, v, std::sqrt(w2)}));
-      }
-    });
-    auto cell = [&](double u, double v) {
-      const int i = std::clamp(static_cast<int>(std::lround((u + 1.0) / h)), 0, n - 1);
-      const int j = std::clamp(static_cast<int>(std::lround((v + 1.0) / h)), 0, n - 1);
-      return static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i);
-    };
-    const int di[] = {1, -1, 0, 0, 1, 1, -1, -1}, dj[] = {0, 0, 1, -1, 1, -1, 1, -1};
-    auto climb2 = [&](std::size_t k) {
-      for (;;) {
-        std::size_t best = k;
-        const int i = static_cast<int>(k % static_cast<std::size_t>(n)), j = static_cast<int>(k / static_cast<std::size_t>(n));
-        for (int d = 0; d < 8; ++d) {
-          const int ii = i + di[d], jj = j + dj[d];
-          if (ii < 0 || jj < 0 || ii >= n || jj >= n) continue;
-          const std::size_t o = static_cast<std::size_t>(jj) * static_cast<std::size_t>(n) + static_cast<std::size_t>(ii);
-          if (p[o] > p[best]) best = o;
-        }
-        if (best == k) return k;
-        k = best;
-      }
-    };
-    std::vector<bool> taken(nn, false);
-    auto flood = [&](std::size_t seed) {
-      if (p[seed] < 0.0 || taken[seed]) return;
-      std::deque<std::size_t> todo{seed};
-      taken[seed] = true;
-      while (!todo.empty()) {
-        const std::size_t k = todo.front();
-        todo.pop_front();
-        const int i = static_cast<int>(k % static_cast<std::size_t>(n)), j = static_cast<int>(k / static_cast<std::size_t>(n));
-        for (int d = 0; d < 8; ++d) {
-          const int ii = i + di[d], jj = j + dj[d];
-          if (ii < 0 || jj < 0 || ii >= n || jj >= n) continue;
-          const std::size_t o = static_cast<std::size_t>(jj) * static_cast<std::size_t>(n) + static_cast<std::size_t>(ii);
-          if (!taken[o] && p[o] >= 0.0 && p[o] <= p[k]) {
-            taken[o] = true;
-            todo.push_back(o);
-          }
-        }
-      }
-    };
-    const Frame fr = scan_frame(scan);
-    flood(climb2(cell(fr.r.x, fr.r.y)));
-    for (const GratingLobe& g : set_aside) {
-      for (std::size_t k = 0; k < nn; ++k) {
-        if (taken[k] || p[k] < 0.0) continue;
-        const double u = -1.0 + h * static_cast<double>(k % static_cast<std::size_t>(n));
-        const double v = -1.0 + h * static_cast<double>(k / static_cast<std::size_t>(n));
-        if (meets_lobe(lattice, g, {u, v, 0.0}, h)) flood(climb2(k));
-      }
-    }
-    std::size_t best = nn;
-    for (std::size_t k = 0; k < nn; ++k) {
-      if (!taken[k] && p[k] >= 0.0 && (best == nn || p[k] > p[best])) best = k;
-    }
-    if (best < nn) {
-      // Refine the sidelobe's peak by a pattern search in u and v.
-      double u = -1.0 + h * static_cast<double>(best % static_cast<std::size_t>(n));
-      double v = -1.0 + h * static_cast<double>(best / static_cast<std::size_t>(n));
-      double level = p[best];
-      auto at = [&](double uu, double vv) {
-        const double w2 = 1.0 - uu * uu - vv * vv;
-        return w2 < 0.0 ? -1.0 : array.power(direction_of({uu, vv, std::sqrt(w2)}));
-      };
-      const double u0 = u, v0 = v;
-      for (double s = h / 2.0; s > h / 256.0;) {
-        bool moved = false;
-        for (int d = 0; d < 4; ++d) {
-          // The search stays within the grid cell around its start, on the lobe it began on.
-          if (std::fabs(u + s * di[d] - u0) > h || std::fabs(v + s * dj[d] - v0) > h) continue;
-          const double val = at(u + s * di[d], v + s * dj[d]);
-          if (val > level) {
-            level = val, u += s * di[d], v += s * dj[d], moved = true;
-            break;
-          }
-        }
-        if (!moved) s /= 2.0;
-      }
-      f.sidelobe.level_db = to_db(level / peak_power);
-      const pattern::Direction d = direction_of({u, v, std::sqrt(std::max(0.0, 1.0 - u * u - v * v))});
-      f.sidelobe.theta_deg = static_cast<float>(d.theta * kDeg);
-      f.sidelobe.phi_deg = static_cast<float>(d.phi * kDeg);
-    }
+    const UvMap map = sample_uv_map(array, extent, options.threads);
+    f.sidelobe = map_sidelobe(array, map, scan, lattice, {}, peak_power);
+    f.sidelobe_besides_grating = map_sidelobe(array, map, scan, lattice, set_aside, peak_power);
   } else {
-    f.sidelobe = f.plane_sidelobe[0].level_db >= f.plane_sidelobe[1].level_db ? f.plane_sidelobe[0] : f.plane_sidelobe[1];
+    f.sidelobe = higher(f.plane_sidelobe[0], f.plane_sidelobe[1]);
+    f.sidelobe_besides_grating = higher(f.plane_sidelobe_besides_grating[0], f.plane_sidelobe_besides_grating[1]);
   }
   return f;
 }

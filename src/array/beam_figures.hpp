@@ -2,14 +2,18 @@
 // Figures of a scanned beam, from the currents that radiate it:
 //  - directivity D = 4 pi U(scan) / P, U = |E theta|^2 + |E phi|^2 of the array field in
 //    the scan direction and P its integral over the upper hemisphere
-//    (hemisphere_quadrature.hpp); gain G = D times the coupled efficiency;
+//    (hemisphere_quadrature.hpp); D times the programs' coupled efficiency beside it (not
+//    a gain: that efficiency ignores the current phases and can exceed 1), and, given the
+//    network, the realized gain from the power balance at the ports (port_power.hpp);
 //  - half-power beamwidths in the two principal planes through the scan direction: the
 //    plane of scan (theta varies at phi = phi scan, through the beam) and the plane
 //    across it (towards phi hat of the scan direction);
 //  - the peak sidelobe level relative to the beam peak and its direction, over the
-//    visible hemisphere and in each principal plane: the highest lobe outside the main
-//    beam and outside every grating lobe, each lobe being the region that falls away
-//    from its peak;
+//    visible hemisphere and in each principal plane: the highest lobe other than the main
+//    beam, grating lobes and lobes at the horizon included, each lobe being the region
+//    that falls away from its peak; and beside it, named as such, the highest lobe
+//    besides the grating lobes (those visible and those just beyond the horizon whose
+//    skirts reach into visible space are set aside);
 //  - the grating lobes in visible space and the scan angle, in the plane of scan, at
 //    which the first one enters (grating_lobes.hpp).
 
@@ -22,6 +26,7 @@
 #include "array/element_pattern.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/hemisphere_quadrature.hpp"
+#include "array/port_power.hpp"
 #include "array/array_layout.hpp"
 
 namespace array {
@@ -52,10 +57,14 @@ struct BeamFigures {
   double directivity = 0.0;    // power ratio
   double directivity_db = 0.0;
   float efficiency = 1.0f;     // coupled efficiency, power ratio
-  double gain_db = 0.0;
+  double gain_db = 0.0;        // D times the coupled efficiency, dB (not a gain; see above)
+  std::optional<double> accepted_share;  // 1 - sum|b|^2 / sum|a|^2 at the ports, when given
+  double realized_gain_db = NAN;         // D times the accepted share, dBi
   std::array<double, 2> beamwidth_deg{NAN, NAN};  // plane of scan, plane across; NaN: no half-power point
-  std::array<SidelobePeak, 2> plane_sidelobe;      // the same two planes
-  SidelobePeak sidelobe;                           // over the visible hemisphere
+  std::array<SidelobePeak, 2> plane_sidelobe;      // the same two planes, every lobe but the main beam
+  SidelobePeak sidelobe;                           // over the visible hemisphere, every lobe but the main beam
+  std::array<SidelobePeak, 2> plane_sidelobe_besides_grating;  // the same with the grating lobes set aside
+  SidelobePeak sidelobe_besides_grating;
   std::vector<GratingLobe> grating_lobes;
   std::optional<float> grating_onset_deg;          // in the plane of scan
   int theta_nodes = 0, phi_nodes = 0;
@@ -70,6 +79,10 @@ struct FigureOptions {
 // The figures of the beam that `array` radiates towards `scan`, with the coupled
 // efficiency `efficiency` for the gain.
 BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options);
+
+// Adds the power balance at the ports of the currents that radiate `f`'s beam: the
+// accepted share and the realized gain D (1 - sum|b|^2/sum|a|^2).
+void add_port_balance(BeamFigures& f, const PortPowerBalance& balance);
 
 // The principal plane `plane` (0: plane of scan, 1: across) at angle t (degrees) from the
 // scan direction.

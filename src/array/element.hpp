@@ -18,6 +18,9 @@ struct ElementParameters {
   float pol = 0.0f;       // 0 linear, -1 RHC, +1 LHC, 2 H-plane
   int npts = 0;           // points per edge in the edge integrals
   float ratio_db = 0.0f;  // ratio of the currents on opposite edges, dB
+  // The model's closed-form self conductance (the programs), or the power the sampled
+  // edge currents radiate (the power-consistent element; radiated_conductance.hpp).
+  coupling::SelfConductance conductance = coupling::SelfConductance::closed_form;
 };
 
 // The parameters as an element model takes them: lengths times `metres_per_unit`, the

@@ -23,10 +23,6 @@ struct HemisphereQuadrature {
 
 HemisphereQuadrature hemisphere_quadrature(int theta_nodes, int phi_nodes);
 
-// The nodes and weights of the n-point Gauss-Legendre rule on [-1, 1] (Newton's method on
-// the Legendre polynomial, double precision).
-void gauss_legendre(int n, std::vector<double>& nodes, std::vector<double>& weights);
-
 // Rule sizes that integrate the power pattern of an array of largest extent
 // `extent_wavelengths` (the largest distance between two elements) to about 1e-6:
 // n_theta = k D / 2 + 24 and n_phi = k D + 32 with k D = 2 pi D.

@@ -1,7 +1,10 @@
 #include "coupling/element_model.hpp"
 
+#include <cmath>
+
 #include "coupling/edge_currents.hpp"
 #include "coupling/element_array.hpp"
+#include "coupling/radiated_conductance.hpp"
 #include "files/current_file.hpp"
 
 namespace coupling {
@@ -11,15 +14,21 @@ FillPreparation prepare_fill(const ElementModelSteps& steps, const files::ArrayF
   require_valid_points_per_edge(e.npts);
   const float f_file = array.frequency_ghz();
   const float f = f_file * fnorm;
-  const Normalisation norm = steps.normalisation(e, f_file, f);
+  Normalisation norm = steps.normalisation(e, f_file, f);
+  files::CurrentModel currents = steps.current_model(e, f);
 
   FillPreparation fill;
-  fill.gnorm = norm.gnorm;
-  fill.q = norm.q;
-  write_current_file(scratch_file, steps.current_model(e, f));
-  fill.model = files::CURCOM(scratch_file);
   const float w = steps.square ? e.length_m : e.width_m;
   fill.edges = sample_edges(e.length_m, w, e.npts, e.pol, e.ratio, steps.circular_terms(e.pol));
+  if (e.conductance == SelfConductance::radiated) {
+    const float g = static_cast<float>(radiated_conductance(fill.edges, currents.k));
+    norm = {2.0f / std::sqrt(g), std::sqrt(g)};
+    currents = edge_current_model(fill.edges, currents.k, 2.0f / std::sqrt(g));
+  }
+  fill.gnorm = norm.gnorm;
+  fill.q = norm.q;
+  write_current_file(scratch_file, currents);
+  fill.model = files::CURCOM(scratch_file);
   ElementPositions pos = element_positions_m(array);
   fill.x = std::move(pos.x);
   fill.y = std::move(pos.y);
@@ -42,7 +51,12 @@ float fill_admittance_matrix(const ElementModelSteps& steps, numeric::ComplexMat
   require_valid_points_per_edge(e.npts);
   require_matrix_fits(y, array);
   FillPreparation fill = prepare_fill(steps, array, fnorm, e, scratch_file);
-  if (options.plain_scalar) {
+  if (options.plain_scalar && e.conductance == SelfConductance::radiated) {
+    // The models' one-entry routines normalise by their closed forms; the same reaction
+    // over the prepared Q instead.
+    fill_entry_by_entry(y, fill.x, fill.y,
+                        [&](float dx, float dy) { return -edge_reaction(fill.model, fill.edges, dx, dy) / fill.q; });
+  } else if (options.plain_scalar) {
     const float f = array.frequency_ghz() * fnorm;
     fill_entry_by_entry(y, fill.x, fill.y, [&](float dx, float dy) { return steps.entry(fill.model, e, f, dx, dy); });
   } else {

@@ -23,6 +23,13 @@
 
 namespace coupling {
 
+// How an element model normalises each element's self conductance.
+enum class SelfConductance {
+  closed_form,  // the model's own (veskan's table, vorkan's integral): what the programs compute
+  radiated,     // the power the element's sampled edge currents radiate (radiated_conductance.hpp):
+                // a passive network whose far field and network agree on power
+};
+
 // The parameters of one patch as the element models take them.
 struct PatchElement {
   float length_m = 0.0f;  // effective length L, between the radiating edges (along x)
@@ -30,6 +37,7 @@ struct PatchElement {
   float pol = 0.0f;       // 0 linear, -1 RHC, +1 LHC, 2 H-plane
   int npts = 0;           // points per edge in the edge integrals, 1..5000
   float ratio = 0.0f;     // amplitude ratio of the currents on opposite edges
+  SelfConductance conductance = SelfConductance::closed_form;
 };
 
 // The two normalisations of an element model: GNORM, returned with the matrix, and Q,
@@ -50,7 +58,9 @@ struct ElementModelSteps {
 };
 
 // The fill skeleton of both models: checks the point count and the matrix size, computes
-// the normalisations at FNORM times the file frequency, writes the element current model
+// the normalisations at FNORM times the file frequency (with the radiated conductance G,
+// GNORM = 2/sqrt(G), Q = sqrt(G) and the current model scaled by 2/sqrt(G), as the
+// models form them from their closed forms), writes the element current model
 // to `scratch_file` and loads it back into `model`, then fills the leading N x N block of
 // `y` (entry by entry on one thread when options.plain_scalar, else the fast fill).
 // Returns GNORM. Throws std::invalid_argument for a point count outside 1..5000 or a

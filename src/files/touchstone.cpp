@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "numeric/scattering.hpp"
 #include "files/text_input.hpp"
 #include "files/array_file.hpp"
 #include "files/file_identity.hpp"
@@ -21,12 +22,27 @@ std::string full(double v) {
 }
 
 // " re im", appended piece by piece (GCC 12 warns falsely about a chain of string sums).
-void append_pair(std::string& t, const numeric::Complex& y) {
+void append_pair(std::string& t, const std::complex<double>& y) {
   t += ' ';
-  t += full(y.re);
+  t += full(y.real());
   t += ' ';
-  t += full(y.im);
+  t += full(y.imag());
 }
+
+constexpr const char* kScatteringNotes =
+    "! Entries: S-parameters of the array's own ports (the patch elements and their coupling,\n"
+    "! without the sources), each port's reference its matched admittance, the isolated\n"
+    "! element's self admittance: a lone element reads S11 = 0, and a port's active reflection\n"
+    "! under incident waves a is (S a)_n / a_n. R 1 is that reference in the matrix file's\n"
+    "! normalised units, not 1 ohm; the S-parameters do not depend on its value.\n"
+    "# GHZ S RI R 1\n";
+
+constexpr const char* kAdmittanceNotes =
+    "! Entries: YMUT as the coupling-matrix file keeps it, dimensionless admittances normalised\n"
+    "! to the element's conductance; the diagonal is 2.0, twice the normalised self admittance.\n"
+    "! Reference R 1: Touchstone writes Y-parameters as Y times R, so the numbers below are\n"
+    "! YMUT unchanged and a reader's Y-parameters (in siemens) equal YMUT.\n"
+    "# GHZ Y RI R 1\n";
 
 }  // namespace
 
@@ -35,7 +51,8 @@ std::string extension(int n) { return ".s" + std::to_string(n) + "p"; }
 void write(std::ostream& out, const numeric::ComplexMatrix& ymut, int n, const Description& d) {
   // Built a line at a time: the text of a large matrix is never held whole.
   std::string t;
-  t += "! Mutual admittance matrix YMUT of an array of ";
+  const bool scattering = d.form == Form::scattering;
+  t += scattering ? "! S-parameters of an array of " : "! Mutual admittance matrix YMUT of an array of ";
   t += std::to_string(n);
   t += " patch elements";
   if (!d.source.empty()) {
@@ -52,21 +69,23 @@ void write(std::ostream& out, const numeric::ComplexMatrix& ymut, int n, const D
   } else {
     t += "! The array file's frequency is not known: the frequency column holds FNORM, not GHz\n";
   }
-  t += "! Entries: YMUT as the coupling-matrix file keeps it, dimensionless admittances normalised\n"
-       "! to the element's conductance; the diagonal is 2.0, twice the normalised self admittance.\n"
-       "! Reference R 1: Touchstone writes Y-parameters as Y times R, so the numbers below are\n"
-       "! YMUT unchanged and a reader's Y-parameters (in siemens) equal YMUT.\n"
-       "# GHZ Y RI R 1\n";
+  t += scattering ? kScatteringNotes : kAdmittanceNotes;
   t += full(d.frequency_ghz ? *d.frequency_ghz : d.fnorm);
+  const std::size_t nn = static_cast<std::size_t>(n);
+  const std::vector<std::complex<double>> s = scattering ? numeric::scattering_matrix(ymut, n) : std::vector<std::complex<double>>{};
+  const auto entry = [&](int i, int j) -> std::complex<double> {
+    if (scattering) return s[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)];
+    return {ymut(i, j).re, ymut(i, j).im};
+  };
   if (n <= 2) {
     for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) append_pair(t, ymut(j, i));  // 11 21 12 22
+      for (int j = 1; j <= n; ++j) append_pair(t, entry(j, i));  // 11 21 12 22
     out << t << "\n";
     return;
   }
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
-      append_pair(t, ymut(i, j));
+      append_pair(t, entry(i, j));
       if (j % 4 == 0 || j == n) {
         t += "\n";
         out << t;
@@ -83,7 +102,8 @@ std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d
   return std::move(out).str();
 }
 
-void convert(const std::string& matrix_file, const std::string& out, const std::optional<std::string>& array_file) {
+void convert(const std::string& matrix_file, const std::string& out, const std::optional<std::string>& array_file,
+             Form form) {
   files::RunFileSet run_files;
   run_files.note_input("the coupling-matrix file", matrix_file);
   if (array_file) run_files.note_input("the array file", *array_file);
@@ -91,7 +111,7 @@ void convert(const std::string& matrix_file, const std::string& out, const std::
   numeric::ComplexMatrix ymut, ylu;
   std::vector<int> pivrec(capacity::kLdim);
   const files::MatrixFileHeader h = files::read_matrix_file(matrix_file, ymut, ylu, pivrec);
-  Description d{matrix_file, h.fnorm, std::nullopt};
+  Description d{matrix_file, h.fnorm, std::nullopt, form};
   if (array_file) {
     const files::ArrayFile array = files::ArrayFile::open(*array_file);
     if (array.element_count() != h.nel) {

@@ -1,8 +1,11 @@
 #pragma once
-// The mutual admittance matrix of an array as a Touchstone (version 1) file of N ports:
-// Y-parameters, real and imaginary parts, at one frequency. Written by arraydump
-// --touchstone from a coupling-matrix file, by arraystudy from its matrix and by the Python
-// package from its matrix.
+// An array as a Touchstone (version 1) file of N ports at one frequency, real and
+// imaginary parts: by default the S-parameters of the array's own N-port (the elements
+// and their coupling, the matched sources removed) against each element's matched
+// admittance, so that a circuit tool sees the array (a lone element reads S11 = 0); or,
+// as an option, YMUT itself as Y-parameters. Written by arraydump --touchstone from a
+// coupling-matrix file, by arraystudy from its matrix and by the Python package from its
+// matrix: the same matrix gives the same bytes.
 
 #include <optional>
 #include <ostream>
@@ -12,21 +15,31 @@
 
 namespace tools::touchstone {
 
+// Which parameters the file holds.
+enum class Form {
+  scattering,  // "# GHZ S RI R 1": S of the array's own N-port (numeric/scattering.hpp)
+  admittance,  // "# GHZ Y RI R 1": YMUT as the coupling-matrix file keeps it
+};
+
 // What the file says besides the matrix.
 struct Description {
   std::string source;                 // where the matrix comes from (a file name, or a few words)
   float fnorm = 1.0f;                 // FNORM of the matrix
   std::optional<float> frequency_ghz; // the operating frequency, when the array file's frequency is known
+  Form form = Form::scattering;
 };
 
 // The text of the file for the leading n x n block of `ymut` as the coupling-matrix file
-// keeps it: each entry of YMUT is a dimensionless admittance, normalised to the element's
-// conductance (the diagonal holds 2.0). The option line "# GHZ Y RI R 1" states a
-// reference of 1 ohm: Touchstone writes Y-parameters normalised as Y times R, so the
-// numbers written are the entries of YMUT unchanged, and a reader's Y-parameters in
-// siemens equal them. Values in 17 significant digits (every entry read back as the same
-// number). Without a frequency the frequency column holds FNORM, and the comment says so.
-// Data: row by row, four entries to a line (for two ports the Touchstone order 11 21 12 22).
+// keeps it (dimensionless admittances normalised to the element's conductance, the
+// diagonal 2.0: the element and its matched source).
+//  - S form: S = 2 sqrt(Y0) YMUT^-1 sqrt(Y0) - I, Y0 = YMUT(n,n)/2, in double precision.
+//    The option line's "R 1" is the reference in YMUT's units, the element's matched
+//    admittance; S-parameters do not depend on its value in ohms.
+//  - Y form: the entries of YMUT unchanged; with "R 1" Touchstone's normalisation (Y
+//    times R) leaves them as they are, and a reader's Y-parameters equal them.
+// Values in 17 significant digits (every entry read back as the same number). Without a
+// frequency the frequency column holds FNORM, and the comment says so. Data: row by row,
+// four entries to a line (for two ports the Touchstone order 11 21 12 22).
 // `write` sends it to a stream as it goes (at 16384 ports the text is about 12 GB, more
 // than the matrix itself); `text` gives it whole, for small matrices.
 void write(std::ostream& out, const numeric::ComplexMatrix& ymut, int n, const Description& d);
@@ -39,11 +52,13 @@ std::string extension(int n);
 
 namespace tools::touchstone {
 
-// arraydump --touchstone: reads the coupling-matrix file `matrix_file` and writes its YMUT
-// to `out`; with `array_file` (whose element count must match) the frequency is the
-// operating frequency, the array's frequency times FNORM. An output that is one of the
-// inputs, or not a regular file, is refused; the file is written whole under a temporary
-// name or not at all. A file refused or a write that fails throws files::FatalError.
-void convert(const std::string& matrix_file, const std::string& out, const std::optional<std::string>& array_file);
+// arraydump --touchstone: reads the coupling-matrix file `matrix_file` and writes the
+// array in `form` to `out`; with `array_file` (whose element count must match) the
+// frequency is the operating frequency, the array's frequency times FNORM. An output that
+// is one of the inputs, or not a regular file, is refused; the file is written whole under
+// a temporary name or not at all. A file refused or a write that fails throws
+// files::FatalError.
+void convert(const std::string& matrix_file, const std::string& out, const std::optional<std::string>& array_file,
+             Form form = Form::scattering);
 
 }  // namespace tools::touchstone

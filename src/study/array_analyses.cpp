@@ -1,11 +1,17 @@
 #include "study/array_analyses.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "array/active_reflection.hpp"
 #include "array/admittance.hpp"
 #include "array/array_errors.hpp"
 #include "array/embedded_pattern.hpp"
+#include "array/grating_lobes.hpp"
+#include "array/infinite_array.hpp"
+#include "array/radiated_self_admittance.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace study {
@@ -123,6 +129,36 @@ void monte_carlo_of_study(const AnalysisInputs& in, StudyOutputs& out) {
   for (std::size_t k : chosen_directions(in.study, m.directions)) {
     out.monte_carlo(k, array::monte_carlo(in.layout, in.network, element, scan_angle(in.study.scan.directions[k]),
                                           errors, options));
+  }
+}
+
+void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, StudyOutputs& out) {
+  const InfiniteArrayAnalysis& a = *study.analyses.infinite_array;
+  const Element& e = study.element;
+  array::InfiniteArrayInput in;
+  in.model = e.rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
+  in.element = array::patch_in_metres({e.length, e.width, e.pol, e.points_per_edge, e.ratio_db}, e.metres_per_unit);
+  in.f_file_ghz = f_file_ghz;
+  in.fnorm = e.fnorm;
+  in.window.edge_wavelengths = a.window;
+  if (a.programs_self) in.self_admittance = array::kProgramsSelfAdmittance;
+  in.reference.value = a.reference;
+  in.threads = study.threads;
+  const double wavelength = numeric::kLightSpeed / (static_cast<double>(f_file_ghz) * e.fnorm);
+  try {
+    in.lattice = array::planar_lattice(array::find_lattice(layout), wavelength);
+    const array::InfiniteArray infinite = array::InfiniteArray::prepare(in);
+    std::optional<array::UvGrid> grid;
+    std::vector<array::ScanAngle> scans;
+    if (a.map > 0) {
+      grid = array::visible_uv_grid(a.map);
+      scans = grid->scans;
+    } else {
+      for (const ScanDirection& d : study.scan.directions) scans.push_back({d.theta, d.phi});
+    }
+    out.infinite_array(infinite, infinite.scan(scans), grid ? &*grid : nullptr);
+  } catch (const std::invalid_argument& x) {
+    throw StudyError(study.file + ": [analyses.infinite_array]: " + x.what());
   }
 }
 

@@ -43,4 +43,9 @@ void embedded_patterns_of_study(const AnalysisInputs& in, StudyOutputs& out);
 
 void monte_carlo_of_study(const AnalysisInputs& in, StudyOutputs& out);
 
+// The infinite array on the lattice of the study's array (at the study's element and
+// operating frequency, f_file_ghz the array's own frequency): at the scan directions or
+// over the u-v grid of [analyses.infinite_array] map.
+void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, StudyOutputs& out);
+
 }  // namespace study

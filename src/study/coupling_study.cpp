@@ -319,12 +319,26 @@ array::EmbeddedPatterns CouplingStudy::embedded_patterns(const array::PatternCut
                                   threads);
 }
 
+std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network_power(const std::string& element,
+                                                                                     int threads) const {
+  const array::ArrayLayout l = layout(0);
+  const std::vector<numeric::Complex> b = l.excitation({0.0f, 0.0f});
+  std::vector<numeric::Complex> x(b.size());
+  array::solve_coupled(factorised_matrix(), b, x);
+  array::FigureOptions options;
+  options.threads = threads;
+  return {array::network_passivity(*ymut_, n_, threads),
+          array::power_agreement({&l, element_pattern(element), x}, *ymut_, options)};
+}
+
 array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                                float efficiency, const std::string& element,
                                                const array::FigureOptions& options) const {
   check_currents(currents);
   const array::ArrayLayout l = layout(0);
-  return array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
+  array::BeamFigures f = array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
+  array::add_port_balance(f, array::port_power_balance(*ymut_, currents, {}));
+  return f;
 }
 
 array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,

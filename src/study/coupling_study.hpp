@@ -125,6 +125,9 @@ class CouplingStudy {
   // Embedded patterns of `elements` (1..N) in the directions of `cut`, output `code` 1..9.
   array::EmbeddedPatterns embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements, int code,
                                             const std::string& element, int threads) const;
+  // The passivity of the array's network and the far field's power against the network's
+  // for the broadside currents (passivity.hpp), radiated by the element pattern `element`.
+  std::pair<array::NetworkPassivity, array::PowerAgreement> network_power(const std::string& element, int threads) const;
   // Beam figures of `currents` (unit total power) scanned to `scan`, gain with `efficiency`.
   array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                   float efficiency, const std::string& element, const array::FigureOptions& options) const;

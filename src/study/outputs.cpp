@@ -232,8 +232,8 @@ namespace {
 constexpr const char* kBeamColumns =
     "directivity,directivity_dbi,efficiency,gain_dbi,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,"
     "peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,scan_plane_sidelobe_db,cross_plane_sidelobe_db,"
-    "grating_lobes,grating_onset_deg";
-constexpr std::size_t kBeamValues = 13;
+    "grating_lobes,grating_onset_deg,realized_gain_dbi,accepted_share,peak_sidelobe_besides_grating_db";
+constexpr std::size_t kBeamValues = 16;
 
 // The figures of the Monte-Carlo statistics, in their order in the files.
 constexpr std::size_t kTrialFigures = 4;
@@ -262,10 +262,13 @@ void StudyOutputs::open_array_tables() {
     beam_figures_ = open_table(
         "beam_figures",
         "figures of the beam of each scan direction: directivity (power ratio and dBi), coupled efficiency (power "
-        "ratio), gain (dBi), half-power beamwidths in the plane of scan and across it (NaN: no half-power point), the "
-        "peak sidelobe relative to the beam peak over the hemisphere (with its direction) and in the two planes "
-        "(-Infinity: no sidelobe), the number of grating lobes in visible space and the scan theta at which the first "
-        "enters in the plane of scan (NaN: none before 90)",
+        "ratio), directivity times the coupled efficiency (dBi, column gain_dbi; not a gain: the coupled efficiency "
+        "ignores the current phases and can exceed 1), half-power beamwidths in the plane of scan and across it (NaN: "
+        "no half-power point), the peak sidelobe relative to the beam peak over the hemisphere (with its direction) "
+        "and in the two planes, every lobe but the main beam counted (-Infinity: no sidelobe), the number of grating "
+        "lobes in visible space and the scan theta at which the first enters in the plane of scan (NaN: none before "
+        "90), the realized gain D (1 - sum|b|^2/sum|a|^2) from the power balance at the ports and that accepted share "
+        "(NaN without the whole matrix), and the peak sidelobe besides the grating lobes",
         direction_columns() + "," + kBeamColumns, NpyFile::Type::float32,
         {directions_computed(a.beam_figures->directions, dirs), kBeamValues});
   }
@@ -308,7 +311,10 @@ void StudyOutputs::beam_figures(const array::BeamFigures& f) {
                                      static_cast<float>(f.plane_sidelobe[0].level_db),
                                      static_cast<float>(f.plane_sidelobe[1].level_db),
                                      static_cast<float>(f.grating_lobes.size()),
-                                     f.grating_onset_deg.value_or(nan)};
+                                     f.grating_onset_deg.value_or(nan),
+                                     static_cast<float>(f.realized_gain_db),
+                                     f.accepted_share ? static_cast<float>(*f.accepted_share) : nan,
+                                     static_cast<float>(f.sidelobe_besides_grating.level_db)};
   if (beam_figures_.csv) beam_figures_.csv->put(direction_lead(k_) + joined(values) + "\n");
   if (beam_figures_.npy) beam_figures_.npy->put(values);
 }
@@ -520,7 +526,7 @@ void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float f
   if (!study_.outputs.touchstone) return;
   const tools::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
   // Written as it is made: the text of a large matrix is many times the matrix.
-  files::OutputFile out(path("admittance" + tools::touchstone::extension(n_)));
+  files::OutputFile out(path("network" + tools::touchstone::extension(n_)));
   tools::touchstone::write(out.stream(), ymut, n_, d);
   out.commit();
 }
@@ -539,6 +545,63 @@ void StudyOutputs::finish() {
       if (t.npy) t.npy->close();
     }
   }
+}
+
+void StudyOutputs::infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
+                                  const array::UvGrid* grid) {
+  const std::size_t count = r.points.size();
+  Table t = open_table("infinite_array",
+                       "an element of the infinite array on the study's lattice, self admittance " +
+                           real(a.self_admittance().re) + ", reference " + real(a.reference().re) + " + j" +
+                           real(a.reference().im) + "; near_onset: within " + real(static_cast<float>(a.onset_band())) +
+                           " (u, v) of a grating-lobe onset, where the lattice sum is smoothed",
+                       std::string(grid ? "u,v," : "") +
+                           "theta_deg,phi_deg,re_y,im_y,re_gamma,im_gamma,abs_gamma,vswr,onset_distance,near_onset,modes",
+                       NpyFile::Type::float32, {count, 9});
+  std::string text;
+  std::vector<float> rows, magnitude;
+  for (std::size_t s = 0; s < count; ++s) {
+    const array::InfiniteArrayPoint& p = r.points[s];
+    magnitude.push_back(numeric::modulus(p.gamma));
+    const std::vector<float> row = {r.scans[s].theta_deg, r.scans[s].phi_deg, p.admittance.re, p.admittance.im,
+                                    p.gamma.re, p.gamma.im, magnitude.back(), p.vswr, p.onset_distance};
+    rows.insert(rows.end(), row.begin(), row.end());
+    std::string modes;
+    for (const array::FloquetMode& m : r.modes_of(s)) {
+      if (!modes.empty()) modes += ' ';
+      modes += std::to_string(m.p);
+      modes += ':';
+      modes += std::to_string(m.q);
+    }
+    if (grid) text += real(grid->u[s]) + "," + real(grid->v[s]) + ",";
+    text += joined(row) + "," + (p.near_onset ? "1" : "0") + "," + modes + "\n";
+  }
+  if (t.csv) {
+    t.csv->put(text);
+    t.csv->close();
+  }
+  if (t.npy) {
+    t.npy->put(rows);
+    t.npy->close();
+  }
+  if (!study_.outputs.svg) return;
+  if (grid) {
+    const arrayscan::UvMap map{"infinite array", grid->n, grid->u, grid->v, magnitude, {},
+                               array::onset_circle_centres(a.lattice(), a.wavelength_m())};
+    write_svg(path("infinite_array.svg"),
+              arrayscan::uv_maps_svg("Infinite array, |Gamma| over the scan (u-v) disk; dashed: grating-lobe onsets",
+                                     {map}, 0.0, 1.0, "|Gamma|"));
+    return;
+  }
+  arrayscan::LineChart chart;
+  chart.title = "Infinite array, |Gamma| at each scan direction (ringed: near a grating-lobe onset)";
+  chart.x_label = "scan direction";
+  chart.y_label = "|Gamma|";
+  std::vector<bool> near;
+  for (std::size_t s = 0; s < count; ++s) chart.x.push_back(static_cast<double>(s + 1)), near.push_back(r.points[s].near_onset);
+  chart.curves.push_back({"infinite array", std::vector<double>(magnitude.begin(), magnitude.end()), near});
+  chart.y_min = 0.0;
+  write_svg(path("infinite_array.svg"), arrayscan::line_chart_svg(chart));
 }
 
 }  // namespace study

@@ -9,7 +9,7 @@
 //   survey<s>.csv    direction, theta, phi, inner, outer, dB, phase       survey<s>.npy float32 (directions, points, 4)
 //   cut<c>_d<k>.svg, survey<s>_d<k>.svg   pictures as pattern2svg draws them (format "svg")
 //   admittance.csv   theta, re, im of the active admittance sweep         admittance.npy float32 (angles, 3)
-//   admittance.s<N>p the mutual admittance matrix at the operating frequency, as arraydump
+//   network.s<N>p    the array's own N-port as S-parameters at the operating frequency, as arraydump
 //                    --touchstone writes it (format "touchstone")
 // and of the array analyses:
 //   active_reflection.csv  direction, theta, phi, element, Gamma (re, im, modulus), VSWR
@@ -20,8 +20,13 @@
 //   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
 //   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
 //   embedded_patterns.svg  the same curves (format "svg")
-//   beam_figures.csv direction, theta, phi, directivity, efficiency, gain, beamwidths,
-//                    sidelobes, grating lobes                          .npy float32 (directions, 13)
+//   infinite_array.csv     [u, v,] theta, phi, Y, Gamma, |Gamma|, VSWR, onset distance, near onset,
+//                          propagating modes p:q     .npy float32 (directions, 9)
+//   infinite_array.svg     |Gamma| over the u-v disk with the grating-lobe onset circles (map),
+//                          or against the direction number (format "svg")
+//   beam_figures.csv direction, theta, phi, directivity, efficiency, D x efficiency, beamwidths,
+//                    sidelobes, grating lobes, realized gain, accepted share, sidelobe besides grating lobes
+//                                                                      .npy float32 (directions, 16)
 //   monte_carlo.csv  direction, theta, phi, figure, nominal, mean, sd, min, 10 %, median,
 //                    90 %, max                                         .npy float32 (directions, 4, 8)
 //   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, gain, directivity,
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "array/active_reflection.hpp"
+#include "array/infinite_array.hpp"
 #include "array/admittance.hpp"
 #include "array/array_errors.hpp"
 #include "array/beam_figures.hpp"
@@ -78,6 +84,8 @@ class StudyOutputs {
   void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p);
   // The Monte-Carlo of scan direction k (from 0).
   void monte_carlo(std::size_t k, const array::MonteCarloResult& r);
+  // The infinite array at its directions: those of `grid` when given, else the study's.
+  void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r, const array::UvGrid* grid);
   // Closes every file, checking that all was written.
   void finish();
 

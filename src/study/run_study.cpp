@@ -8,6 +8,8 @@
 
 #include "array/admittance.hpp"
 #include "array/beam_figures.hpp"
+#include "array/passivity.hpp"
+#include "array/port_power.hpp"
 #include "files/private_files.hpp"
 #include "study/array_analyses.hpp"
 #include "console/report_layouts.hpp"
@@ -84,6 +86,29 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
     pattern::evaluate_directions(in.model, in.excitation, survey.code, directions, db, degrees, study.threads);
   }
   out.survey(s, text, inner, outer, db, degrees);
+}
+
+// The passivity of the array's network and the power the far field carries against the
+// power the network accepts, broadside: figures in the progress notes, and a network that
+// is not passive warned of even in a quiet run.
+void check_network_power(const numeric::ComplexMatrix& y, int n, const array::ArrayLayout& layout,
+                         const files::CurrentModel& model, CoupledSolver& solver, int threads, Progress& progress) {
+  const array::NetworkPassivity p = array::network_passivity(y, n, threads);
+  const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
+  std::vector<numeric::Complex> x(b.size());
+  solver.solve(b, x, 1);
+  array::FigureOptions options;
+  options.threads = threads;
+  const array::PowerAgreement a =
+      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, y, options);
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "network: smallest over largest eigenvalue of the Hermitian part of its admittance %.4g%s; far field "
+                "over network power at broadside %.4f dB",
+                p.figure(), p.exact ? "" : " (Lanczos estimate)", a.ratio_db());
+  progress.note(text);
+  if (const std::optional<std::string> warning = array::passivity_warning(p))
+    std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
 }
 
 // The checks of the elements a study names against the array's size, and of coincident
@@ -186,6 +211,7 @@ struct DirectionRun {
   const array::ArrayLayout& layout;
   CoupledSolver& solver;
   const array::NetworkSolver& network;
+  const array::FactorisedMatrix* matrix;  // the whole matrix where this process holds it
   StudyOutputs& out;
   Progress& progress;
   StageTimes& times;
@@ -237,8 +263,11 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
     figure_options.threads = study.threads;
     figure_options.sidelobe_map = figures->sidelobe_map;
     const ScanDirection& dir = study.scan.directions[k];
-    run.out.beam_figures(array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
-                                             {dir.theta, dir.phi}, eff, figure_options));
+    array::BeamFigures f = array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
+                                               {dir.theta, dir.phi}, eff, figure_options);
+    // The realized gain from the power the ports accept.
+    if (run.matrix) array::add_port_balance(f, array::port_power_balance(run.matrix->y, xd, {}));
+    run.out.beam_figures(f);
   }
   const float root = std::sqrt(eff);
   for (numeric::Complex& xi : xd) xi = xi * root;
@@ -296,13 +325,18 @@ void sweep_and_analyses(DirectionRun& run) {
     if (a.monte_carlo) monte_carlo_of_study(in, run.out);
     run.times.analyses = run.progress.end();
   }
+  if (a.infinite_array) {
+    run.progress.begin("infinite array");
+    infinite_array_of_study(study, run.layout, run.array.frequency_ghz(), run.out);
+    run.times.analyses += run.progress.end();
+  }
 }
 
 }  // namespace
 
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
   const Element& e = study.element;
-  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db};
+  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db, e.conductance};
   // The element current model goes through a scratch file of the run's own, never into
   // the user's output folder; it is removed once read back.
   files::PrivateScratch scratch("arraystudy");
@@ -350,8 +384,9 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  if (matrix) check_network_power(matrix->y, n, layout, fill.model, *solver, study.threads, progress);
   const auto un = static_cast<std::size_t>(n);
-  DirectionRun run{study, array, fill, layout, *solver, *network, out, progress, times,
+  DirectionRun run{study, array, fill, layout, *solver, *network, matrix ? &*matrix : nullptr, out, progress, times,
                    std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/element_model.hpp"
 #include "layout/lattice.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
@@ -35,6 +36,8 @@ struct Element {
   int points_per_edge = 0;
   float ratio_db = 0.0f;
   float fnorm = 1.0f;        // normalised frequency
+  // "closed_form" (the programs' conductance) or "radiated" (the power-consistent element).
+  coupling::SelfConductance conductance = coupling::SelfConductance::closed_form;
 };
 
 struct ScanDirection {
@@ -142,6 +145,15 @@ struct MonteCarlo {
   std::vector<int> directions;
 };
 
+// An element of the infinite array on the study's lattice (array/infinite_array.hpp): at
+// the study's scan directions, or over an n x n grid of the u-v disk.
+struct InfiniteArrayAnalysis {
+  bool programs_self = false;  // the programs' closed-form self admittance instead of the radiated power
+  double window = 8.0;         // the lattice sum's window edge, wavelengths
+  std::optional<numeric::Complex> reference;  // nothing: the element's self admittance
+  int map = 0;                 // > 0: the u-v grid instead of the scan directions
+};
+
 // What is computed for every scan direction. New analyses add a member and a table in
 // [analyses] (study_file.cpp) and a writer (outputs.hpp).
 struct Analyses {
@@ -154,11 +166,12 @@ struct Analyses {
   std::optional<EmbeddedPatterns> embedded_patterns;  // once
   std::optional<BeamFigures> beam_figures;
   std::optional<MonteCarlo> monte_carlo;
+  std::optional<InfiniteArrayAnalysis> infinite_array;  // once, from the lattice and the element alone
 };
 
-// The [analyses] keys of `a` that read the whole admittance matrix, which a solver spread
-// over several machines does not hold ("efficiency, monte_carlo"); empty when none does.
-// The beam figures read only the currents.
+// The [analyses] keys of `a` that read the admittance matrix ("efficiency, monte_carlo");
+// empty when none does. The beam figures read only the currents. (A solver spread over
+// several machines answers all of them; only the Touchstone export needs the whole matrix.)
 inline std::string whole_matrix_analyses(const Analyses& a) {
   std::string keys;
   const auto add = [&keys](bool asked, const char* key) {
@@ -192,7 +205,7 @@ struct Outputs {
   bool npy = false;
   bool report = true;  // the report's listings in the programs' layout (study.txt)
   bool svg = false;
-  bool touchstone = false;  // the admittance matrix at the operating frequency (admittance.s<N>p)
+  bool touchstone = false;  // the array's own N-port as S-parameters at the operating frequency (network.s<N>p)
 };
 
 // A factors file (files/factors_file.hpp) the study's matrix and factors are saved to, or

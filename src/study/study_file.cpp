@@ -263,7 +263,7 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
 
 Element read_element(const Reader& r, const toml::table& t) {
   r.only(t, "[element]", {"model", "length", "width", "unit", "pol", "points_per_edge", "ratio_db",
-                          "normalised_frequency"});
+                          "normalised_frequency", "self_conductance"});
   Element e;
   const std::string model = r.text(t, "[element]", "model", std::nullopt);
   if (model == "edge_pair") e.rect_patch = false;
@@ -293,6 +293,11 @@ Element read_element(const Reader& r, const toml::table& t) {
   if (!(e.fnorm >= 1.0f / kWidest && e.fnorm <= kWidest))
     r.fail("[element] normalised_frequency", t.get("normalised_frequency"),
            "must be " + files::value_text(1.0f / kWidest) + " to " + files::value_text(kWidest));
+  const std::string conductance = r.text(t, "[element]", "self_conductance", "closed_form");
+  if (conductance == "radiated") e.conductance = coupling::SelfConductance::radiated;
+  else if (conductance != "closed_form")
+    r.fail("[element] self_conductance", t.get("self_conductance"),
+           "must be \"closed_form\" (the model's own, as the programs) or \"radiated\" (power-consistent)");
   return e;
 }
 
@@ -468,9 +473,27 @@ MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
   return m;
 }
 
+InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.infinite_array]";
+  r.only(t, where, {"self", "window", "reference", "map"});
+  InfiniteArrayAnalysis a;
+  const std::string self = r.text(t, where, "self", "radiated");
+  if (self != "radiated" && self != "programs") r.fail(Reader::key(where, "self"), t.get("self"), "must be radiated or programs");
+  a.programs_self = self == "programs";
+  a.window = r.number(t, where, "window", 8.0);
+  if (!(a.window >= 1.0 && a.window <= 64.0)) r.fail(Reader::key(where, "window"), t.get("window"), "must be 1 to 64 wavelengths");
+  const ReflectionReference ref = reflection_reference(r, t, where);
+  if (ref.kind == ReflectionReference::Kind::broadside)
+    r.fail(Reader::key(where, "reference"), t.get("reference"), "must be \"isolated\" or a value: the infinite array has no centre element to match");
+  if (ref.kind == ReflectionReference::Kind::given) a.reference = ref.value;
+  a.map = r.integer(t, where, "map", 0, 0, 401);
+  if (a.map > 0 && a.map < 3) r.fail(Reader::key(where, "map"), t.get("map"), "must be 3 to 401 (or 0: the scan directions)");
+  return a;
+}
+
 Analyses read_analyses(const Reader& r, const toml::table& t) {
   r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
-                           "embedded_patterns", "beam_figures", "monte_carlo"});
+                           "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"});
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", false);
   const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
@@ -495,6 +518,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   if (const toml::table* x = r.subtable(t, "embedded_patterns")) a.embedded_patterns = read_embedded_patterns(r, *x);
   if (const toml::table* x = r.subtable(t, "beam_figures")) a.beam_figures = read_beam_figures(r, *x);
   if (const toml::table* x = r.subtable(t, "monte_carlo")) a.monte_carlo = read_monte_carlo(r, *x);
+  if (const toml::table* x = r.subtable(t, "infinite_array")) a.infinite_array = read_infinite_array(r, *x);
   return a;
 }
 

@@ -158,11 +158,38 @@ TEST(BeamFigures, PredictedGratingLobesCarryTheMainBeamPower) {
       d.w = static_cast<float>(std::sqrt(std::max(0.0, 1.0 - g.u * g.u - g.v * g.v)));
       EXPECT_NEAR(radiating.power(d) / beam, 1.0, 1e-3) << "lobe " << g.p << "," << g.q;
     }
-    // The sidelobe search sets grating lobes aside: a uniform array still shows its
-    // ordinary sidelobes, not a 0 dB lobe.
+    // The peak sidelobe counts every lobe but the main beam: a grating lobe is as strong
+    // as the beam (0 dB). The figure besides the grating lobes sets them aside: a uniform
+    // array still shows its ordinary sidelobes there, not a 0 dB lobe.
     const array::BeamFigures f = array::beam_figures(radiating, scan, 1.0f, {});
-    EXPECT_LT(f.sidelobe.level_db, -8.0);
+    EXPECT_NEAR(f.sidelobe.level_db, 0.0, 0.01);
+    EXPECT_LT(f.sidelobe_besides_grating.level_db, -8.0);
   }
+}
+
+TEST(BeamFigures, LobeAtTheHorizonCountsAsASidelobe) {
+  // 12 x 12 isotropic elements 0.6 wavelengths apart scanned to 40 degrees in phi = 0: the
+  // grating lobe sits at u = sin 40 - 1/0.6 = -1.024, just beyond the horizon, and its
+  // skirt peaks in visible space at the horizon (u = -1, v = 0). There the array factor
+  // is sin(N psi/2)/sin(psi/2) with psi = 2 pi 0.6 (-1 - sin 40), against N at the beam.
+  const array::ArrayLayout layout = analysis_fixtures::lattice(12, 12, 0.6, 0.6);
+  const array::ScanAngle scan{40.0f, 0.0f};
+  const std::vector<numeric::Complex> x = normalised(layout.excitation(scan));
+  const array::RadiatingArray radiating{&layout, array::ElementPattern::isotropic(), x};
+  const array::BeamFigures f = array::beam_figures(radiating, scan, 1.0f, {});
+  EXPECT_TRUE(f.grating_lobes.empty());  // none in visible space
+  const double psi = 2.0 * kPi * 0.6 * (-1.0 - std::sin(40.0 * kPi / 180.0));
+  const double horizon_db = 20.0 * std::log10(std::fabs(std::sin(12.0 * psi / 2.0) / std::sin(psi / 2.0)) / 12.0);
+  // The map holds the horizon point itself; single-precision phases leave ~1e-5 dB.
+  EXPECT_NEAR(f.sidelobe.level_db, horizon_db, 0.01);
+  EXPECT_NEAR(f.sidelobe.theta_deg, 90.0f, 0.1f);
+  EXPECT_NEAR(std::fabs(f.sidelobe.phi_deg), 180.0f, 0.1f);
+  // The principal plane of scan meets the same lobe at the horizon.
+  EXPECT_NEAR(f.plane_sidelobe[0].level_db, horizon_db, 0.01);
+  // Besides the grating lobes: the uniform array's first sidelobe, -13.26 dB for a long
+  // line (12 elements: a little higher); the grating lobe's skirt is left out.
+  EXPECT_LT(f.sidelobe_besides_grating.level_db, -12.0);
+  EXPECT_GT(f.sidelobe_besides_grating.level_db, -13.5);
 }
 
 TEST(BeamFigures, ScatteredElementsHaveNoLattice) {

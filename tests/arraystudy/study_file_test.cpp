@@ -159,6 +159,7 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"unit = \"cm\"", "unit = 'mm'", {"[element] unit = 'mm'", "in, ft, cm or m"}},
       {"points_per_edge = 4", "points_per_edge = 5001", {"[element] points_per_edge = 5001", "1 to 5000"}},
       {"width = 4.0", "", {"[element] width", "missing"}},
+      {"width = 4.0", "width = 4.0\nself_conductance = 'table'", {"[element] self_conductance = 'table'", "radiated"}},
       {"theta = [0, 20, 10]", "theta = [0, 20, -10]", {"[scan] theta = [ 0, 20, -10 ]", "no values"}},
       {"theta = [0, 20, 10]", "theta = [0, 20]", {"[scan] theta = [ 0, 20 ]", "[start, stop, step]"}},
       {"phase_bits = 3", "phase_bits = 17", {"[scan] phase_bits = 17", "0 to 16"}},

@@ -257,7 +257,7 @@ TEST(ArraystudyMpi, TheTouchstoneMatrixIsRefusedBeforeTheFill) {
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("the whole matrix, which a distributed run does not hold"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("out/admittance.s300p")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/network.s300p")));
 }
 
 // Every array analysis of the study, run on the processes together.

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "array/active_reflection.hpp"
 #include "e2e/run_program.hpp"
 #include "test_support.hpp"
 
@@ -105,7 +106,7 @@ TEST(ArrayStudy, ListingsAreVeskansByteForByteFromTheFileAndFromTheSameLattice) 
 }
 
 // The matrix veskan saves, turned into Touchstone by arraydump with the array's frequency,
-// is the study's admittance.s64p line for line after the first (which names the source),
+// is the study's network.s64p line for line after the first (which names the source),
 // at a normalised frequency other than 1 so that the operating frequency is the product.
 TEST(ArrayStudy, TouchstoneFileIsTheMatrixVeskanSavesAtTheOperatingFrequency) {
   ScratchDir dir;
@@ -132,13 +133,13 @@ TEST(ArrayStudy, TouchstoneFileIsTheMatrixVeskanSavesAtTheOperatingFrequency) {
   write_text(dir.file("s.toml"), study);
   const e2e::RunResult r = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string written = read_text(dir.file("out/admittance.s64p"));
+  const std::string written = read_text(dir.file("out/network.s64p"));
   const std::string expected = read_text(dir.file("veskan.s64p"));
   const auto after_first_line = [](const std::string& t) { return t.substr(t.find('\n') + 1); };
   EXPECT_TRUE(contains(written.substr(0, written.find('\n')), "s.toml")) << written.substr(0, 200);
   EXPECT_EQ(after_first_line(written), after_first_line(expected));
   // The frequency column: 10 GHz times 1.1.
-  const std::size_t option = written.find("# GHZ Y RI R 1\n");
+  const std::size_t option = written.find("# GHZ S RI R 1\n");
   ASSERT_NE(option, std::string::npos);
   EXPECT_NEAR(std::stod(written.substr(option + 15)), 11.0, 1e-5);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/study.txt")));
@@ -264,7 +265,9 @@ CsvTable read_csv(const std::string& name) {
   return t;
 }
 
-// The 2 x 2 matrix of a pair from the study's Touchstone file (two ports: 11 21 12 22).
+// The 2 x 2 matrix YMUT of a pair from the study's Touchstone file of S-parameters (two
+// ports: 11 21 12 22): S = 2 YMUT^-1 - I against the matched element, so
+// YMUT = 2 (I + S)^-1, the 2 x 2 inverse by hand.
 struct PairMatrix {
   C y11, y21, y12, y22;
 };
@@ -277,7 +280,9 @@ PairMatrix read_pair_matrix(const std::string& name) {
   double f = 0, v[8] = {};
   values >> f;
   for (double& x : v) values >> x;
-  return {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
+  const C s11(v[0], v[1]), s21(v[2], v[3]), s12(v[4], v[5]), s22(v[6], v[7]);
+  const C det = (1.0 + s11) * (1.0 + s22) - s12 * s21;
+  return {2.0 * (1.0 + s22) / det, -2.0 * s21 / det, -2.0 * s12 / det, 2.0 * (1.0 + s11) / det};
 }
 
 // A pair of veskan's patches side by side along x, `dx` wavelengths apart at 10 GHz (element
@@ -325,7 +330,7 @@ TEST(ArrayStudy, ActiveReflectionOfAPairIsTheHandSolutionOfItsAdmittanceMatrix) 
                           "[analyses.active_reflection]\n" + c.keys, "[\"csv\", \"touchstone\", \"svg\"]"));
     const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
-    const PairMatrix y = read_pair_matrix(dir.file("out/admittance.s2p"));
+    const PairMatrix y = read_pair_matrix(dir.file("out/network.s2p"));
     const auto active = [&](const std::array<C, 2>& x, int m) {
       return m == 1 ? y.y11 / 2.0 + y.y21 * x[1] / x[0] : y.y22 / 2.0 + y.y12 * x[0] / x[1];
     };
@@ -469,7 +474,7 @@ directions = [1])",
                                             "[\"csv\", \"touchstone\"]"));
   const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const PairMatrix y = read_pair_matrix(dir.file("out/admittance.s2p"));
+  const PairMatrix y = read_pair_matrix(dir.file("out/network.s2p"));
   const CsvTable currents = read_csv(dir.file("out/currents.csv"));
   const CsvTable efficiency = read_csv(dir.file("out/efficiency.csv"));
   const CsvTable figures = read_csv(dir.file("out/beam_figures.csv"));
@@ -528,6 +533,55 @@ TEST(ArrayStudy, ElementNumbersBeyondTheArrayAreRefusedBeforeTheFill) {
     EXPECT_TRUE(contains(r.err, "s.toml: " + said)) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << analysis;
   }
+}
+
+// [analyses.infinite_array]: the element of the infinite array on the study's own lattice
+// (3 x 3 at 0.7 wavelength) at the study's directions in the E-plane gives the numbers
+// arrayscan infinite gives for the same lattice and element (the same computation, printed
+// to 6 decimals), the grating lobe (-1, 0) among the propagating modes from
+// asin(1/0.7 - 1) = 25.38 deg on, and |Gamma| <= 1 with the radiated self term; a map
+// draws the onset circles; a wrong key value is refused naming the key.
+TEST(ArrayStudy, InfiniteArrayOfTheStudysLatticeIsArrayscansAndListsItsGratingLobes) {
+  ScratchDir dir;
+  std::ostringstream s;
+  s << "[array]\nrows = 3\ncolumns = 3\ndx = 0.7\ndy = 0.7\nfrequency_ghz = 10.0\n\n"
+    << "[element]\nmodel = \"edge_pair\"\nunit = \"cm\"\nlength = 0.9\npoints_per_edge = 4\n\n"
+    << "[scan]\ndirections = [[0, 0], [20, 0], [30, 0], [45, 0]]\n\n[analyses]\n[analyses.infinite_array]\n\n"
+    << "[output]\nfolder = \"out\"\nformats = [\"csv\", \"npy\", \"svg\"]\n";
+  write_text(dir.file("s.toml"), s.str());
+  const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const CsvTable study = read_csv(dir.file("out/infinite_array.csv"));
+  ASSERT_EQ(study.rows.size(), 4u);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/infinite_array.npy")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/infinite_array.svg")));
+
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3", "--dx",
+                                                      "0.7", "--dy", "0.7"}).status, 0);
+  const e2e::RunResult cut = run_tool(dir.path().string(), "arrayscan",
+                                       {"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9",
+                                        "--points", "4", "--cut", "0", "--theta", "0,45,5", "--csv", "cut.csv"});
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  const CsvTable scan = read_csv(dir.file("cut.csv"));
+  const std::size_t at[] = {0, 4, 6, 9};  // theta 0, 20, 30, 45 of the cut
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (const char* column : {"re_y", "im_y", "abs_gamma"})
+      EXPECT_NEAR(study.number(k, column), scan.number(at[k], column), 2e-6) << column << ", direction " << k + 1;
+    EXPECT_LE(study.number(k, "abs_gamma"), 1.0);
+    EXPECT_EQ(study.rows[k].at("modes"), study.number(k, "theta_deg") < 25.38 ? "0:0" : "0:0 -1:0");
+  }
+
+  write_text(dir.file("m.toml"), std::string(s.str()).replace(s.str().find("[analyses.infinite_array]\n"), 26,
+                                                              "[analyses.infinite_array]\nmap = 15\n"));
+  ASSERT_EQ(run_tool(dir.path().string(), "arraystudy", {"--quiet", "m.toml"}).status, 0);
+  EXPECT_EQ(read_csv(dir.file("out/infinite_array.csv")).rows.size(), array::visible_uv_grid(15).scans.size());
+  EXPECT_TRUE(contains(read_text(dir.file("out/infinite_array.svg")), "clipPath"));
+
+  write_text(dir.file("bad.toml"), std::string(s.str()).replace(s.str().find("[analyses.infinite_array]\n"), 26,
+                                                                "[analyses.infinite_array]\nself = \"closed\"\n"));
+  const e2e::RunResult bad = run_tool(dir.path().string(), "arraystudy", {"--quiet", "bad.toml"});
+  EXPECT_NE(bad.status, 0);
+  EXPECT_TRUE(contains(bad.err, "[analyses.infinite_array] self")) << bad.err;
 }
 
 }  // namespace

@@ -35,11 +35,15 @@ Options:
   --summary                     header summary and findings only
   --head N                      at most N data records
 
-Touchstone export: arraydump --touchstone FILE.mat OUT.sNp [--array ARRAY]
-  writes the admittance matrix YMUT of a coupling-matrix file as N-port Y-parameters,
-  "# GHZ Y RI R 1": the entries exactly as the file keeps them (dimensionless, normalised
-  to the element's conductance). With --array, the array file's frequency times FNORM is
-  the frequency written; without it the frequency column holds FNORM.
+Touchstone export: arraydump --touchstone FILE.mat OUT.sNp [--array ARRAY] [--y-parameters]
+  writes the array of a coupling-matrix file as N-port S-parameters, "# GHZ S RI R 1":
+  the array's own ports (the elements and their coupling, without the sources), each
+  against its matched admittance, so that a lone element reads S11 = 0. With
+  --y-parameters, the admittance matrix YMUT instead, "# GHZ Y RI R 1", the entries
+  exactly as the file keeps them (dimensionless, normalised to the element's
+  conductance, the diagonal 2.0 holding the element and its source). With --array, the
+  array file's frequency times FNORM is the frequency written; without it the frequency
+  column holds FNORM.
 
 -h, --help prints this text, --version the name and version of arraydump.
 
@@ -52,6 +56,8 @@ int run(tools::Arguments& args) {
   std::optional<tools::dump::Kind> kind;
   std::string name;
   std::optional<std::string> touchstone_out, touchstone_array;
+  tools::touchstone::Form touchstone_form = tools::touchstone::Form::scattering;
+  bool y_parameters = false;
   while (!args.done()) {
     const std::string a = args.next();
     if (a == "--csv") options.csv = true;
@@ -59,6 +65,7 @@ int run(tools::Arguments& args) {
       name = args.value_of(a);
       touchstone_out = args.value_of(a);
     } else if (a == "--array") touchstone_array = args.value_of(a);
+    else if (a == "--y-parameters") y_parameters = true;
     else if (a == "--summary") options.summary_only = true;
     else if (a == "--head") {
       const long n = args.integer_of(a);
@@ -80,8 +87,10 @@ int run(tools::Arguments& args) {
   }
   if (name.empty()) throw tools::UsageError("name the file to dump");
   if (touchstone_array && !touchstone_out) throw tools::UsageError("--array goes with --touchstone");
+  if (y_parameters && !touchstone_out) throw tools::UsageError("--y-parameters goes with --touchstone");
+  if (y_parameters) touchstone_form = tools::touchstone::Form::admittance;
   if (touchstone_out) {
-    tools::touchstone::convert(name, *touchstone_out, touchstone_array);
+    tools::touchstone::convert(name, *touchstone_out, touchstone_array, touchstone_form);
     return tools::kExitOk;
   }
 

@@ -114,6 +114,10 @@ INPUTS
       --pol P              polarisation: 0 linear (default), -1 RHC, +1 LHC, 2 H-plane
       --points N           points in the edge integrals, 1 to 5000 (default 10)
       --ratio-db R         ratio of the currents on opposite edges, dB (default 0)
+      --power-consistent   normalise each element's self conductance to the power its
+                           sampled edge currents radiate, instead of the model's closed
+                           form (the programs' choice, the default): the network is then
+                           passive and agrees with the far field on power
                          and --fnorm; the element pattern is then the model's own
     --element KIND       without --currents or --model, an ideal element: cosine (power
                          pattern cos theta, the default) or isotropic
@@ -263,6 +267,7 @@ Options parse(tools::Arguments& args) {
       if (n < 1 || n > capacity::kMaxPointsPerEdge) throw tools::UsageError("--points must be 1 to 5000");
       o.patch.npts = static_cast<int>(n);
     } else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(args.real_of(a));
+    else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
     else if (a == "--bits") {
       o.bits = args.int_of(a);
       if (o.bits < 1 || o.bits > array::kMaxPhaseBits) throw tools::UsageError("--bits must be 1 to 16");

@@ -1,0 +1,49 @@
+"""The power-consistent element from Python: only the normalisation of the mutual
+admittances changes (every mutual entry by the same factor, the closed form's conductance
+over the radiated one), and the realized gain of every beam lies between nothing and the
+directivity once the network is passive."""
+
+import numpy as np
+import pytest
+
+import patcharray as pa
+
+
+def fill(self_conductance):
+    element = pa.Element(length=0.9, npts=4, units="cm", self_conductance=self_conductance)
+    return pa.CouplingStudy.fill(pa.lattice(4, 4, frequency_ghz=10.0), element).factorise()
+
+
+def test_radiated_conductance_rescales_every_mutual_entry_alike():
+    closed, radiated = fill("closed_form"), fill("radiated")
+    off = ~np.eye(16, dtype=bool)
+    ratio = radiated.ymut[off] / closed.ymut[off]
+    # One factor for all: the table's conductance over the radiated one, about 0.84 for a
+    # 0.30 wavelength patch; single-precision entries agree to a few 1e-7.
+    assert np.allclose(ratio, ratio[0], rtol=1e-5)
+    assert ratio[0].real == pytest.approx(0.84, abs=0.02)
+    assert np.array_equal(np.diag(radiated.ymut), np.full(16, 2.0, dtype=np.complex64))
+
+
+def test_realized_gain_lies_between_nothing_and_the_directivity():
+    study = fill("radiated")
+    for theta, phi in [(0, 0), (40, 0), (60, 90), (75, 45)]:
+        f = study.beam_figures(study.solve(theta, phi), theta, phi)
+        assert 0.0 <= f.accepted_share <= 1.0
+        assert f.realized_gain_db <= f.directivity_db + 1e-9
+        assert f.realized_gain_db == pytest.approx(f.directivity_db + 10 * np.log10(f.accepted_share), abs=1e-9)
+
+
+def test_an_unknown_self_conductance_is_refused():
+    with pytest.raises(ValueError, match="self_conductance"):
+        fill("table")
+
+
+def test_network_power_reports_passivity_and_warns_of_the_closed_form():
+    with pytest.warns(UserWarning, match="not passive"):
+        closed = fill("closed_form").network_power()
+    assert closed["passivity"] < 0 and not closed["passive"]
+    radiated = fill("radiated").network_power()
+    assert radiated["passive"] and radiated["warning"] is None
+    # A consistent element: far field and network agree to 0.01 dB.
+    assert abs(radiated["far_field_over_network_db"]) < 0.01

@@ -1,0 +1,68 @@
+#pragma once
+// Is the array's network passive, and do its far field and its network agree on power?
+//
+// The array's own admittance is Ya = YMUT minus the matched sources on the diagonal
+// (YMUT(n,n)/2, the identity for both element models). The network takes the power
+// Re(x^H Ya x) = x^H H x from the currents x, H = (Ya + Ya^H)/2 its Hermitian part; it is
+// passive when H has no negative eigenvalue. The figure reported is the smallest
+// eigenvalue of H over the largest: negative means some excitation gets more power back
+// than it sends (|Gamma| above 1, realized gains without meaning).
+//
+// Far field against network: for a consistent model the power the array's far field
+// carries over the upper hemisphere equals the power its network accepts, both measured
+// against a lone element with unit current (whose network takes 1 and whose far field
+// carries its own hemisphere integral).
+
+#include <optional>
+#include <string>
+
+#include "array/beam_figures.hpp"
+#include "numeric/complex_matrix.hpp"
+
+namespace array {
+
+struct NetworkPassivity {
+  double smallest = 0.0;  // extreme eigenvalues of the Hermitian part of Ya
+  double largest = 0.0;
+  bool exact = true;      // every eigenvalue computed (false: Lanczos estimates of the extremes)
+  int lanczos_steps = 0;
+
+  // smallest / largest.
+  double figure() const { return largest != 0.0 ? smallest / largest : 0.0; }
+  // No eigenvalue below -kPassivityTolerance times the largest.
+  bool passive() const;
+};
+
+// The single-precision entries leave every eigenvalue uncertain by about 1e-6 of the
+// largest per element row summed, so a smallest eigenvalue above -1e-4 of the largest is
+// taken as zero (a lossless network has eigenvalues at zero exactly).
+inline constexpr double kPassivityTolerance = 1e-4;
+
+// Orders up to this are solved for every eigenvalue (LAPACK), larger ones by Lanczos.
+inline constexpr int kExactPassivityLimit = 2048;
+
+// The passivity of the leading n x n block of `ymut`: every eigenvalue for n up to
+// `exact_limit`, Lanczos estimates of the extremes above, its products on `threads`
+// threads (0: all cores).
+NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads = 0,
+                                   int exact_limit = kExactPassivityLimit);
+
+// The warning a front end prints when the network is not passive, naming the figure and
+// the cause; nothing when it is passive.
+std::optional<std::string> passivity_warning(const NetworkPassivity& p);
+
+// The power the far field carries over the upper hemisphere against the power the network
+// accepts, each relative to a lone element with unit current.
+struct PowerAgreement {
+  double far_field = 0.0;  // integral of |E|^2 over the hemisphere / the lone element's
+  double network = 0.0;    // Re(x^H Ya x)
+  double ratio() const { return network != 0.0 ? far_field / network : NAN; }
+  double ratio_db() const { return 10.0 * std::log10(ratio()); }
+};
+
+// The agreement of the currents `array.currents` against the network `ymut`, with the
+// hemisphere rule sized from the array's extent (or options.theta_nodes, phi_nodes).
+PowerAgreement power_agreement(const RadiatingArray& array, const numeric::ComplexMatrix& ymut,
+                               const FigureOptions& options);
+
+}  // namespace array

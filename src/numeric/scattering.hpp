@@ -1,0 +1,27 @@
+#pragma once
+// The scattering matrix of the array's own N-port: the elements with their coupling, the
+// matched sources removed, against each element's matched admittance as the reference.
+//
+// In YMUT's units each port's reference is Y0_n = YMUT(n,n)/2 (the isolated element's
+// self admittance, 1 for both element models), and the array's own admittance is
+// Ya = YMUT - Y0, so Y0 + Ya = YMUT and
+//   S = sqrt(Y0) (Y0 + Ya)^-1 (Y0 - Ya) sqrt(Y0)^-1 = 2 sqrt(Y0) YMUT^-1 sqrt(Y0) - I.
+// An isolated element reads S11 = 0; a port's active reflection under incident waves a is
+// (S a)_n / a_n, the active reflection of array/active_reflection.hpp with its default
+// reference. A network-parameter conversion, kept here so that the Touchstone writer
+// (files layer) and the array analyses share it.
+
+#include <complex>
+#include <vector>
+
+#include "numeric/complex_matrix.hpp"
+
+namespace numeric {
+
+// S of the leading n x n block of `ymut`, column-major (entry (i, j), from 1, at
+// [(j-1) n + i-1]), in double precision: YMUT inverted by Gauss-Jordan elimination with
+// partial pivoting, in a fixed order (the same bits on every run). Throws
+// std::invalid_argument when YMUT is singular.
+std::vector<std::complex<double>> scattering_matrix(const numeric::ComplexMatrix& ymut, int n);
+
+}  // namespace numeric

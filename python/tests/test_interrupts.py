@@ -5,40 +5,41 @@ factorising one study get the factors one factorisation gives."""
 import os
 import signal
 import threading
+import time
 
 import numpy as np
 import pytest
 
 import patcharray as pa
 
-# A lattice whose fill takes about a hundred pieces of work (its distinct displacements in
-# runs of 512 observation points), so that a signal sent after the first lands mid-fill.
-BIG = dict(rows=18, cols=18, frequency_ghz=10.0, dx=0.55, dy=0.6)
-ELEMENT = pa.Element(length=0.9, pol=0, npts=8, ratio_db=1.0, units="cm")
+# A lattice whose fill takes some hundreds of pieces of work (its distinct displacements
+# in runs of 512 observation points), so that a signal sent after the first lands mid-fill.
+BIG = dict(rows=32, cols=32, frequency_ghz=10.0, dx=0.55, dy=0.6)
+ELEMENT = pa.Element(length=0.9, pol=0, npts=20, ratio_db=1.0, units="cm")
 
 
 def interrupted(call):
-    """Runs call(progress) in the main thread; a timer thread sends SIGINT to the process
-    once the first report after the start has come. Returns the reports seen."""
-    reports, started = [], threading.Event()
-
-    def progress(done, total):
-        reports.append((done, total))
-        if 0 < done < total:
-            started.set()
+    """Runs call(progress) in the main thread; another thread sends SIGINT to the process
+    once a report after the start has come. Returns the reports seen, {done: total}.
+    The progress callback is a built-in (dict.__setitem__) that runs no Python code, so
+    only the package's own look at the signals can stop the work."""
+    seen, stop = {}, threading.Event()
 
     def ctrl_c():
-        if started.wait(timeout=120):
-            os.kill(os.getpid(), signal.SIGINT)
+        while not stop.is_set():
+            if any(0 < done < total for done, total in list(seen.items())):
+                os.kill(os.getpid(), signal.SIGINT)
+                return
+            time.sleep(0.001)
     sender = threading.Thread(target=ctrl_c)
     sender.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            call(progress)
+            call(seen.__setitem__)
     finally:
-        started.set()
+        stop.set()
         sender.join()
-    return reports
+    return seen
 
 
 @pytest.mark.parametrize("work", ["fill", "survey"])
@@ -53,8 +54,8 @@ def test_ctrl_c_stops_the_work_before_its_end(work):
                                                             progress=progress))
     # Stopped at a report before the last: the rest of the work was never done (an
     # interruption seen only when the call returned would have every report up to total).
-    done, total = reports[-1]
-    assert done < total, reports[-5:]
+    done = max(reports)
+    assert done < reports[done], sorted(reports.items())[-5:]
 
 
 def test_two_threads_factorising_one_study_get_one_factorisation():

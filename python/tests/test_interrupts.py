@@ -59,9 +59,11 @@ def test_ctrl_c_stops_the_work_before_its_end(work):
 
 
 def test_two_threads_factorising_one_study_get_one_factorisation():
-    array = pa.lattice(12, 12, frequency_ghz=10.0, dx=0.55, dy=0.6)
-    reference = pa.CouplingStudy.fill(array, ELEMENT).factorise(threads=1)
-    shared = pa.CouplingStudy.fill(array, ELEMENT)
+    # Large enough that the two factorisations would overlap for most of their time.
+    array = pa.lattice(24, 24, frequency_ghz=10.0, dx=0.55, dy=0.6)
+    element = pa.Element(length=0.9, pol=0, npts=4, ratio_db=1.0, units="cm")
+    reference = pa.CouplingStudy.fill(array, element).factorise(threads=1)
+    shared = pa.CouplingStudy.fill(array, element)
     go = threading.Barrier(2)
 
     def factorise():

@@ -24,6 +24,9 @@
 #include "pattern/polarisation.hpp"
 #include "pattern/survey_header.hpp"
 #include "pattern/surveys.hpp"
+#include "structured/lattice_pattern.hpp"
+#include "structured/structured_analyses.hpp"
+#include "study/structured_solver.hpp"
 #include "study/study_array.hpp"
 
 namespace study {
@@ -42,7 +45,38 @@ const coupling::ElementModelSteps& model_steps(const Element& e) {
 struct PatternInputs {
   const files::CurrentModel& model;
   pattern::ArrayExcitation excitation;
+  // On the structured path with every element at z = 0: the array sums of the cuts and
+  // of the surveys' tables through the FFT of the lattice currents.
+  const structured::LatticeSites* lattice = nullptr;
+  int threads = 0;
 };
+
+// The output `code` in `directions`: the direct array sums, or the lattice's FFT.
+void evaluate(const PatternInputs& in, int code, std::span<const pattern::Direction> directions, std::span<float> db,
+              std::span<float> degrees) {
+  if (in.lattice)
+    structured::lattice_pattern(in.model, *in.lattice, in.excitation.xcur, code, directions, db, degrees, in.threads);
+  else
+    pattern::evaluate_directions(in.model, in.excitation, code, directions, db, degrees, in.threads);
+}
+
+// Each direction's iterations and residual on the structured path; a direction short of
+// its residual is said even in a quiet run, with what the study did about it.
+void report_iterations(const std::vector<structured::IterativeReport>& reports, std::size_t first, double residual,
+                       Progress& progress) {
+  for (std::size_t d = 0; d < reports.size(); ++d) {
+    const structured::IterativeReport& r = reports[d];
+    char line[200];
+    std::snprintf(line, sizeof line, "direction %zu: GMRES, %d iterations, relative residual %.2e", first + d + 1,
+                  r.iterations, r.relative_residual);
+    progress.note(line);
+    if (!r.converged)
+      std::fprintf(stderr,
+                   "arraystudy: direction %zu did not reach the residual %.1e ([solver] residual) in %d iterations: "
+                   "its currents are those reached, residual %.2e\n",
+                   first + d + 1, residual, r.iterations, r.relative_residual);
+  }
+}
 
 void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in, StudyOutputs& out) {
   const Cut& cut = study.analyses.cuts[c];
@@ -55,7 +89,7 @@ void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in
     const float phi = cut.conical ? angle[i] : cut.fixed;
     directions[i] = pattern::direction_from_angles(theta * numeric::kDegree, phi * numeric::kDegree);
   }
-  pattern::evaluate_directions(in.model, in.excitation, cut.code, directions, db, degrees, study.threads);
+  evaluate(in, cut.code, directions, db, degrees);
   out.cut(c, angle, db, degrees);
 }
 
@@ -83,7 +117,7 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
       outer[k] = pattern::range_value(survey.outer, static_cast<std::int64_t>(k) / n_inner + 1);
       directions[k] = pattern::survey_direction(survey.kind, inner[k], outer[k]);
     }
-    pattern::evaluate_directions(in.model, in.excitation, survey.code, directions, db, degrees, study.threads);
+    evaluate(in, survey.code, directions, db, degrees);
   }
   out.survey(s, text, inner, outer, db, degrees);
 }
@@ -216,6 +250,8 @@ struct DirectionRun {
   Progress& progress;
   StageTimes& times;
   std::vector<float> pos_x, pos_y, pos_z;
+  StructuredSolver* lattice_solver = nullptr;                 // on the structured path
+  const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
 };
 
 // The excitations of directions [first, first + count) solved into x (coupled or free),
@@ -234,6 +270,8 @@ std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t 
   if (study.scan.coupled) run.solver.solve(b, x, static_cast<int>(count));
   else x = b;
   run.times.solves += seconds_since(solve_start);
+  if (run.lattice_solver && study.scan.coupled)
+    report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.progress);
   std::vector<float> power(un);
   std::vector<bool> normalised(count);
   for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
@@ -272,7 +310,9 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   const float root = std::sqrt(eff);
   for (numeric::Complex& xi : xd) xi = xi * root;
   const PatternInputs in{run.fill.model,
-                         {study.element.fnorm, static_cast<int>(un), xd, run.pos_x, run.pos_y, run.pos_z}};
+                         {study.element.fnorm, static_cast<int>(un), xd, run.pos_x, run.pos_y, run.pos_z},
+                         run.pattern_lattice,
+                         study.threads};
   for (std::size_t c = 0; c < study.analyses.cuts.size(); ++c)
     if (computed_for(study.analyses.cuts[c].directions, k)) cut_of_direction(study, c, in, run.out);
   for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s)
@@ -349,9 +389,10 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   Progress progress(options.quiet);
   const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
   // A lattice is checked before it is built, an array file once it is read.
-  if (!study.array.file)
-    check_memory_of(study, options, available,
-                    static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns);
+  if (!study.array.file) {
+    const std::int64_t sites = static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns;
+    if (!may_be_structured(study, sites)) check_memory_of(study, options, available, sites);
+  }
 
   progress.begin("array");
   const files::ArrayFile array = build_array(study.array, study.file);
@@ -359,17 +400,30 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   check_study_array(study, array);
   times.array = progress.end();
 
-  // Nothing of size N^2 is allocated before this check.
-  check_memory_of(study, options, available, n);
-  if (!options.check_memory) {
+  // The path of the coupled solve, said to the user with its reason.
+  const PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
+  progress.note(path.why);
+  times.solver_path = path.why;
+  // Nothing of size N^2 is allocated before this check (nor at all on the structured path).
+  if (!path.structured) check_memory_of(study, options, available, n);
+  if (!options.check_memory && !path.structured) {
     const MemoryNeed need = memory_need(study, n);
     progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
                   (available ? ", " + bytes_text(*available) + " available" : std::string()));
   }
 
   const coupling::FillPreparation fill = prepare_study_fill(study, array);
-  std::unique_ptr<CoupledSolver> solver =
-      options.make_solver ? options.make_solver(n, study.threads) : std::make_unique<LocalSolver>(n, study.threads);
+  std::unique_ptr<CoupledSolver> solver;
+  StructuredSolver* lattice_solver = nullptr;
+  if (options.make_solver) {
+    solver = options.make_solver(n, study.threads);
+  } else if (path.structured) {
+    auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
+    lattice_solver = structured_solver.get();
+    solver = std::move(structured_solver);
+  } else {
+    solver = std::make_unique<LocalSolver>(n, study.threads);
+  }
 
   matrix_of_study(study, array, fill, *solver, progress, times);
 
@@ -389,6 +443,9 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   DirectionRun run{study, array, fill, layout, *solver, *network, matrix ? &*matrix : nullptr, out, progress, times,
                    std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
+  run.lattice_solver = lattice_solver;
+  const bool flat = std::all_of(run.pos_z.begin(), run.pos_z.end(), [](float z) { return z == 0.0f; });
+  if (lattice_solver && flat) run.pattern_lattice = &path.lattice;
 
   progress.begin("scan directions");
   scan_directions(run);

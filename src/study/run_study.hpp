@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "files/array_file.hpp"
 #include "study/progress.hpp"
@@ -31,6 +32,7 @@ struct StageTimes {
   double patterns = 0;    // of which the cuts, surveys and beam figures
   double sweep = 0;
   double analyses = 0;    // active reflection, embedded patterns, Monte-Carlo
+  std::string solver_path;  // which path solved the currents, and why
 };
 
 struct RunOptions {

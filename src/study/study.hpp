@@ -215,6 +215,17 @@ struct MatrixReuse {
   std::optional<std::string> load;
 };
 
+// [solver]: which path solves the coupled currents. The dense path fills the whole matrix
+// and factorises it (exact, N^2 memory, N^3 time); the structured path, for elements on a
+// lattice, keeps one admittance per site difference and solves by preconditioned GMRES
+// with FFT products (N log N) to the residual given.
+struct SolverKeys {
+  enum class Path { automatic, dense, structured };
+  Path path = Path::automatic;
+  double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
+  int max_iterations = 500;   // products with Y per direction
+};
+
 struct Study {
   std::string file;  // the study file, for messages
   MatrixReuse matrix;
@@ -223,6 +234,7 @@ struct Study {
   Scan scan;
   Analyses analyses;
   Outputs outputs;
+  SolverKeys solver;
   int threads = 0;  // 0: all cores
 };
 

@@ -553,6 +553,20 @@ MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
   return m;
 }
 
+SolverKeys read_solver(const Reader& r, const toml::table& t) {
+  r.only(t, "[solver]", {"path", "residual", "max_iterations"});
+  SolverKeys k;
+  const std::string path = r.text(t, "[solver]", "path", "auto");
+  if (path == "dense") k.path = SolverKeys::Path::dense;
+  else if (path == "structured") k.path = SolverKeys::Path::structured;
+  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured");
+  k.residual = r.number(t, "[solver]", "residual", 1e-6);
+  if (!(k.residual >= 1e-7 && k.residual <= 1e-1))
+    r.fail("[solver] residual", t.get("residual"), "must be 1e-7 to 0.1 (single-precision products confirm no less)");
+  k.max_iterations = r.integer(t, "[solver]", "max_iterations", 500, 1, 100000);
+  return k;
+}
+
 }  // namespace
 
 Study read_study(const std::string& path) {
@@ -565,7 +579,7 @@ Study read_study(const std::string& path) {
     throw StudyError(text.str());
   }
   Reader r(path, root);
-  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "matrix", "threads"});
+  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "matrix", "solver", "threads"});
   Study s;
   s.file = path;
   const toml::table* array = r.table("array");
@@ -588,6 +602,7 @@ Study read_study(const std::string& path) {
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
   if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);
+  if (const toml::table* solver = r.table("solver")) s.solver = read_solver(r, *solver);
   s.threads = r.integer(root, "", "threads", 0, 0, 1024);
   // The saved matrix never replaces one of the study's inputs.
   if (s.matrix.save) {

@@ -74,6 +74,11 @@ seed = 9
 [output]
 folder = "out"
 formats = ["npy", "report"]
+
+[solver]
+path = "dense"
+residual = 1e-5
+max_iterations = 200
 )";
 
 std::string replaced(const std::string& line, const std::string& by) {
@@ -140,6 +145,9 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   // Relative names are taken from the study file's folder.
   EXPECT_EQ(s.outputs.folder, dir.file("out"));
   EXPECT_TRUE(s.outputs.npy && s.outputs.report && !s.outputs.csv && !s.outputs.svg && !s.outputs.touchstone);
+  EXPECT_EQ(s.solver.path, study::SolverKeys::Path::dense);
+  EXPECT_DOUBLE_EQ(s.solver.residual, 1e-5);
+  EXPECT_EQ(s.solver.max_iterations, 200);
 }
 
 TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
@@ -189,6 +197,9 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"failed_share = 0.1", "failed_share = 1.5", {"[analyses.monte_carlo] failed_share = 1.5", "0 to 1"}},
       {"phase_sd_deg = 5", "phase_sd_deg = -5", {"[analyses.monte_carlo] phase_sd_deg = -5", "0 or more"}},
       {"seed = 9", "seed = 9\nsigma = 1", {"[analyses.monte_carlo] sigma = 1", "not a key of [analyses.monte_carlo]"}},
+      {"path = \"dense\"", "path = 'fast'", {"[solver] path = 'fast'", "auto, dense, structured"}},
+      {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "1e-7 to 0.1"}},
+      {"max_iterations = 200", "max_iterations = 0", {"[solver] max_iterations = 0", "1 to 100000"}},
   };
   test_support::ScratchDir dir;
   const std::string file = dir.file("bad.toml");

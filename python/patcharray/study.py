@@ -429,7 +429,8 @@ class CouplingStudy:
         fnorm      normalised frequency: operating frequency over the array's file frequency
         model      "edge_pair" (veskan's square patches) or "rect_patch" (vorkan's)
         threads    0: all cores
-        progress   progress(done, total), called before and after the fill
+        progress   progress(done, total), called as the fill goes on (in thousandths);
+                   Ctrl-C stops the fill there with KeyboardInterrupt
 
         Raises ValueError with the programs' refusal (points per edge outside 1..5000,
         fnorm not positive, two elements at one position).

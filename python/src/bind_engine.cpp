@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "study/coupling_study.hpp"
 #include "numpy_bridge.hpp"
@@ -66,19 +67,25 @@ CouplingStudy fill(const std::string& array_path, bool rect_patch, float length,
   std::optional<CouplingStudy> study;
   {
     py::gil_scoped_release unlocked;
-    study.emplace(CouplingStudy::fill(array_path, rect_patch, element, metres_per_unit, fnorm, scratch_file, threads));
+    study.emplace(
+        CouplingStudy::fill(array_path, rect_patch, element, metres_per_unit, fnorm, scratch_file, threads,
+                            reporter(progress)));
   }
   progress(1, 1);
   return std::move(*study);
 }
 
 // Returns whether a row of zeros was met (the programs say "singular matrix in ludcmp").
+// Two threads factorising one study at once would overwrite each other's factors: the
+// calls are taken one at a time (the second finds the factors made and returns).
 bool factorise(CouplingStudy& s, int threads, const py::object& callback) {
+  static std::mutex one_at_a_time;
   const Progress progress(callback);
   progress(0, 1);
   bool singular = false;
   {
-    py::gil_scoped_release unlocked;
+    py::gil_scoped_release unlocked;  // before the lock, so the thread holding it can end
+    const std::lock_guard<std::mutex> hold(one_at_a_time);
     s.factorise(threads, [&singular] { singular = true; });
   }
   progress(1, 1);

@@ -15,8 +15,11 @@ class Progress {
  public:
   explicit Progress(py::object callback) : callback_(std::move(callback)) {}
 
-  // Reports `done` of `total` steps; call with the interpreter lock held.
+  // Reports `done` of `total` steps; call with the interpreter lock held. A signal that
+  // came meanwhile (Ctrl-C) raises its exception here, KeyboardInterrupt by default, which
+  // stops the call as a raising callback does.
   void operator()(long long done, long long total) const {
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     if (!callback_.is_none()) callback_(done, total);
   }
 

@@ -49,7 +49,7 @@ CouplingStudy::CouplingStudy(files::ArrayFile array) : array_(std::move(array)) 
 
 CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
                                   const array::ElementParameters& element, float metres_per_unit, float fnorm,
-                                  const std::string& scratch_file, int threads) {
+                                  const std::string& scratch_file, int threads, const ProgressReport& progress) {
   if (element.npts < 1 || element.npts > capacity::kMaxPointsPerEdge) {
     throw std::invalid_argument("Points in edge integrals must be 1 to " + number(capacity::kMaxPointsPerEdge));
   }
@@ -65,6 +65,9 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
   const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
   coupling::FillOptions options;
   options.threads = threads;
+  constexpr long long kSteps = 1000;  // the share of the fill, in thousandths
+  if (progress)
+    options.progress = [&progress](double share) { progress(std::llround(share * kSteps), kSteps); };
   s.gnorm_ = model.fill(*s.ymut_, *s.array_, fnorm, patch, scratch_file, s.model_, options);
   return s;
 }

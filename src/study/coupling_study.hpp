@@ -21,7 +21,9 @@
 
 namespace study {
 
-// Steps done and steps in all, reported between pieces of a long computation.
+// Steps done and steps in all, reported between pieces of a long computation. A report
+// that throws stops the computation: the exception reaches the caller once the pieces
+// under way end (how a front end cancels a fill or a survey).
 using ProgressReport = std::function<void(long long done, long long total)>;
 
 // The coupled solution of one scan direction, as the scan stage leaves it.
@@ -47,7 +49,8 @@ class CouplingStudy {
   // Refuses what the programs refuse: points per edge outside 1..5000, FNORM not positive,
   // two elements at one position.
   static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
-                            float metres_per_unit, float fnorm, const std::string& scratch_file, int threads);
+                            float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
+                            const ProgressReport& progress = {});
 
   // Loads a saved matrix with its factors and current file, for the array file
   // `array_path`, which must have as many elements as the matrix.

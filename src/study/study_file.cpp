@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "files/fatal_error.hpp"
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
 #include "study/study.hpp"
@@ -53,6 +54,13 @@ class Reader {
     fail(key(where, k), n, "must be a number");
   }
 
+  // A number that is not infinite or NaN (angles, decibels, positions).
+  double finite(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback) const {
+    const double v = number(t, where, k, fallback);
+    if (!std::isfinite(v)) fail(key(where, k), t.get(k), "must be a finite number");
+    return v;
+  }
+
   int integer(const toml::table& t, std::string_view where, std::string_view k, std::optional<int> fallback, int lo,
               int hi) const {
     const toml::node* n = t.get(k);
@@ -95,9 +103,16 @@ class Reader {
       const auto x = (*a)[i].value<double>();
       if (!x) fail(key(where, k), n, "must be [start, stop, step] of numbers");
       v[i] = static_cast<float>(*x);
+      if (!std::isfinite(v[i])) fail(key(where, k), n, "must be [start, stop, step] of finite numbers");
     }
     const pattern::SurveyRange r{v[0], v[1], v[2]};
-    if (pattern::range_count(r) < 1) fail(key(where, k), n, "gives no values (the step leads away from stop, or is 0)");
+    const std::int64_t count = pattern::range_count(r);
+    if (count < 1) fail(key(where, k), n, "gives no values (the step leads away from stop, or is 0)");
+    // The programs' most points of one cut, sweep or survey coordinate, checked before
+    // anything is allocated for them.
+    if (count > capacity::kCutPoints)
+      fail(key(where, k), n,
+           "gives " + std::to_string(count) + " angles; 1 to " + std::to_string(capacity::kCutPoints) + " are taken");
     return r;
   }
 
@@ -158,7 +173,8 @@ class Reader {
     const toml::array& pair = *d.as_array();
     const auto theta = pair.size() == 2 ? pair[0].value<double>() : std::nullopt;
     const auto phi = pair.size() == 2 ? pair[1].value<double>() : std::nullopt;
-    if (!theta || !phi) fail(key(where, "directions"), &d, "a direction by angle is [theta, phi] in degrees");
+    if (!theta || !phi || !std::isfinite(*theta) || !std::isfinite(*phi))
+      fail(key(where, "directions"), &d, "a direction by angle is [theta, phi] in degrees");
     for (std::size_t k = 0; scan_ && k < scan_->size(); ++k)
       if (std::fabs((*scan_)[k].theta - *theta) <= 1e-3 && std::fabs((*scan_)[k].phi - *phi) <= 1e-3)
         return static_cast<int>(k + 1);
@@ -191,13 +207,34 @@ tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_vi
   }
 }
 
+std::string frequency_range() {
+  return "must be " + files::value_text(capacity::kLowestFrequencyGHz) + " to " +
+         files::value_text(capacity::kHighestFrequencyGHz) + " GHz";
+}
+
+// A spacing (above 0) or height of the lattice, finite and within the phase the element
+// positions can carry.
+double position(const Reader& r, const toml::table& t, std::string_view k, double fallback, tools::LengthUnit unit,
+                double ghz, bool spacing) {
+  const double v = r.finite(t, "[array]", k, fallback);
+  if (spacing && !(v > 0.0)) r.fail(Reader::key("[array]", k), t.get(k), "must be above 0");
+  if (!(std::fabs(v * tools::radians_per(unit, ghz)) <= capacity::kLargestPositionRadians))
+    r.fail(Reader::key("[array]", k), t.get(k),
+           "is beyond " + files::value_text(capacity::kLargestPositionRadians) + " radians of phase");
+  return v;
+}
+
 ArraySource read_array(const Reader& r, const toml::table& t) {
   r.only(t, "[array]", {"file", "rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
                         "taper_y", "jitter", "seed"});
   ArraySource a;
   if (t.contains("file")) {
-    if (t.contains("rows") || t.contains("columns"))
-      r.fail("[array] file", t.get("file"), "an array is a file or a lattice (rows, columns), not both");
+    // Every lattice key would be ignored beside a file: refused instead.
+    for (std::string_view k : {"rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
+                               "taper_y", "jitter", "seed"})
+      if (t.contains(k))
+        r.fail(Reader::key("[array]", k), t.get(k),
+               "belongs to a lattice: an array is a file or a lattice (rows, columns), not both");
     a.file = relative_to(r.file(), r.text(t, "[array]", "file", std::nullopt));
     return a;
   }
@@ -205,15 +242,16 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
   l.max_elements = std::numeric_limits<int>::max();  // memory decides, before the lattice is built
   l.rows = r.integer(t, "[array]", "rows", std::nullopt, 1, 1 << 20);
   l.columns = r.integer(t, "[array]", "columns", std::nullopt, 1, 1 << 20);
-  l.dx = r.number(t, "[array]", "dx", 0.5);
-  l.dy = r.number(t, "[array]", "dy", 0.5);
-  l.z = r.number(t, "[array]", "z", 0.0);
   const std::string unit = r.text(t, "[array]", "unit", "lambda");
   const auto u = tools::parse_length_unit(unit);
   if (!u) r.fail("[array] unit", t.get("unit"), "must be lambda, rad, m, cm, mm or in");
   l.unit = *u;
   l.frequency_ghz = r.number(t, "[array]", "frequency_ghz", std::nullopt);
-  if (!(l.frequency_ghz > 0.0)) r.fail("[array] frequency_ghz", t.get("frequency_ghz"), "must be above 0");
+  if (!(l.frequency_ghz >= capacity::kLowestFrequencyGHz && l.frequency_ghz <= capacity::kHighestFrequencyGHz))
+    r.fail("[array] frequency_ghz", t.get("frequency_ghz"), frequency_range());
+  l.dx = position(r, t, "dx", 0.5, *u, l.frequency_ghz, true);
+  l.dy = position(r, t, "dy", 0.5, *u, l.frequency_ghz, true);
+  l.z = position(r, t, "z", 0.0, *u, l.frequency_ghz, false);
   l.triangular = r.boolean(t, "[array]", "triangular", false);
   l.taper_x = taper(r, t, "taper_x");
   l.taper_y = taper(r, t, "taper_y");
@@ -231,10 +269,10 @@ Element read_element(const Reader& r, const toml::table& t) {
   if (model == "edge_pair") e.rect_patch = false;
   else if (model == "rect_patch") e.rect_patch = true;
   else r.fail("[element] model", t.get("model"), "must be \"edge_pair\" (veskan) or \"rect_patch\" (vorkan)");
-  e.length = static_cast<float>(r.number(t, "[element]", "length", std::nullopt));
+  e.length = static_cast<float>(r.finite(t, "[element]", "length", std::nullopt));
   if (!(e.length > 0.0f)) r.fail("[element] length", t.get("length"), "must be above 0");
   if (e.rect_patch) {
-    e.width = static_cast<float>(r.number(t, "[element]", "width", std::nullopt));
+    e.width = static_cast<float>(r.finite(t, "[element]", "width", std::nullopt));
     if (!(e.width > 0.0f)) r.fail("[element] width", t.get("width"), "must be above 0");
   } else if (t.contains("width")) {
     r.fail("[element] width", t.get("width"), "the edge-pair model's patch is square: give no width");
@@ -246,11 +284,15 @@ Element read_element(const Reader& r, const toml::table& t) {
   else if (unit == "cm") e.metres_per_unit = 0.01f;
   else if (unit == "m") e.metres_per_unit = 1.0f;
   else r.fail("[element] unit", t.get("unit"), "must be in, ft, cm or m");
-  e.pol = static_cast<float>(r.number(t, "[element]", "pol", 0.0));
+  e.pol = static_cast<float>(r.finite(t, "[element]", "pol", 0.0));
   e.points_per_edge = r.integer(t, "[element]", "points_per_edge", std::nullopt, 1, capacity::kMaxPointsPerEdge);
-  e.ratio_db = static_cast<float>(r.number(t, "[element]", "ratio_db", 0.0));
+  e.ratio_db = static_cast<float>(r.finite(t, "[element]", "ratio_db", 0.0));
   e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", 1.0));
-  if (!(e.fnorm > 0.0f)) r.fail("[element] normalised_frequency", t.get("normalised_frequency"), "must be above 0");
+  // Any file frequency times fnorm must be an operating frequency the programs take.
+  constexpr float kWidest = capacity::kHighestFrequencyGHz / capacity::kLowestFrequencyGHz;
+  if (!(e.fnorm >= 1.0f / kWidest && e.fnorm <= kWidest))
+    r.fail("[element] normalised_frequency", t.get("normalised_frequency"),
+           "must be " + files::value_text(1.0f / kWidest) + " to " + files::value_text(kWidest));
   const std::string conductance = r.text(t, "[element]", "self_conductance", "closed_form");
   if (conductance == "radiated") e.conductance = coupling::SelfConductance::radiated;
   else if (conductance != "closed_form")
@@ -269,7 +311,8 @@ Scan read_scan(const Reader& r, const toml::table& t) {
       const toml::array* pair = d.as_array();
       const auto th = pair && pair->size() == 2 ? (*pair)[0].value<double>() : std::nullopt;
       const auto ph = pair && pair->size() == 2 ? (*pair)[1].value<double>() : std::nullopt;
-      if (!th || !ph) r.fail("[scan] directions", &d, "every direction must be [theta, phi] in degrees");
+      if (!th || !ph || !std::isfinite(*th) || !std::isfinite(*ph))
+        r.fail("[scan] directions", &d, "every direction must be [theta, phi] in degrees");
       s.directions.push_back({static_cast<float>(*th), static_cast<float>(*ph)});
     }
   }
@@ -292,7 +335,7 @@ Cut read_cut(const Reader& r, const toml::table& t) {
   const std::string type = r.text(t, "[[analyses.cuts]]", "type", std::nullopt);
   if (type == "conical") c.conical = true;
   else if (type != "great_circle") r.fail("[[analyses.cuts]] type", t.get("type"), "must be conical or great_circle");
-  c.fixed = static_cast<float>(r.number(t, "[[analyses.cuts]]", "fixed", std::nullopt));
+  c.fixed = static_cast<float>(r.finite(t, "[[analyses.cuts]]", "fixed", std::nullopt));
   c.range = r.range(t, "[[analyses.cuts]]", "range");
   if (pattern::range_count(c.range) > capacity::kCutPoints)
     r.fail("[[analyses.cuts]] range", t.get("range"), "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
@@ -392,7 +435,7 @@ EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
   r.only(t, where, {"elements", "phi", "theta", "code", "element"});
   EmbeddedPatterns e;
   e.elements = r.element_numbers(t, where, "elements");
-  e.phi = static_cast<float>(r.number(t, where, "phi", 0.0));
+  e.phi = static_cast<float>(r.finite(t, where, "phi", 0.0));
   if (t.contains("theta")) e.theta = r.range(t, where, "theta");
   if (pattern::range_count(e.theta) > capacity::kCutPoints)
     r.fail(Reader::key(where, "theta"), t.get("theta"),
@@ -464,7 +507,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
     AdmittanceSweep sweep;
     sweep.element = r.integer(s, "[analyses.admittance_sweep]", "element", std::nullopt, 1,
                               std::numeric_limits<int>::max());
-    sweep.phi = static_cast<float>(r.number(s, "[analyses.admittance_sweep]", "phi", 0.0));
+    sweep.phi = static_cast<float>(r.finite(s, "[analyses.admittance_sweep]", "phi", 0.0));
     sweep.theta = r.range(s, "[analyses.admittance_sweep]", "theta");
     if (pattern::range_count(sweep.theta) > capacity::kCutPoints)
       r.fail("[analyses.admittance_sweep] theta", s.get("theta"),
@@ -496,6 +539,7 @@ Outputs read_outputs(const Reader& r, const toml::table& t) {
       else if (name == "touchstone") o.touchstone = true;
       else r.fail("[output] formats", &f, "is not one of csv, npy, report, svg, touchstone");
     }
+    if (list->empty()) r.fail("[output] formats", n, "names no format: the study would write nothing");
   }
   return o;
 }
@@ -544,6 +588,13 @@ Study read_study(const std::string& path) {
   const toml::table* element = r.table("element");
   if (!element) r.fail("[element]", nullptr, "is missing");
   s.element = read_element(r, *element);
+  if (!s.array.file) {
+    const double operating = s.array.lattice.frequency_ghz * s.element.fnorm;
+    if (!(operating >= capacity::kLowestFrequencyGHz && operating <= capacity::kHighestFrequencyGHz))
+      r.fail("[element] normalised_frequency", element->get("normalised_frequency"),
+             "gives " + files::value_text(operating) + " GHz at [array] frequency_ghz; operating frequencies " +
+                 frequency_range());
+  }
   const toml::table* scan = r.table("scan");
   if (!scan) r.fail("[scan]", nullptr, "is missing");
   s.scan = read_scan(r, *scan);

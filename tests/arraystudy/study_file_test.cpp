@@ -159,7 +159,7 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"rows = 3", "rows = 0", {"[array] rows = 0", "1 to"}},
       {"rows = 3", "rows = '3'", {"[array] rows = '3'", "whole number"}},
       {"dx = 0.6", "dx = 0.6\nspacing = 2", {"[array] spacing = 2", "not a key"}},
-      {"frequency_ghz = 3.0", "frequency_ghz = -1.0", {"[array] frequency_ghz = -1.0", "above 0"}},
+      {"frequency_ghz = 3.0", "frequency_ghz = -1.0", {"[array] frequency_ghz = -1.0", "GHz"}},
       {"frequency_ghz = 3.0", "", {"[array] frequency_ghz", "missing"}},
       {"taper_x = \"taylor:30:4\"", "taper_x = 'hamming'", {"[array] taper_x = 'hamming'"}},
       {"jitter = 0.1", "jitter = 0.5", {"[array] jitter = 0.5", "below 0.5"}},
@@ -200,6 +200,59 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"path = \"dense\"", "path = 'fast'", {"[solver] path = 'fast'", "auto, dense, structured"}},
       {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "1e-7 to 0.1"}},
       {"max_iterations = 200", "max_iterations = 0", {"[solver] max_iterations = 0", "1 to 100000"}},
+  };
+  test_support::ScratchDir dir;
+  const std::string file = dir.file("bad.toml");
+  for (const Case& c : cases) {
+    test_support::write_text(file, replaced(c.line, c.by));
+    try {
+      study::read_study(file);
+      ADD_FAILURE() << "accepted: " << c.by;
+    } catch (const study::StudyError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
+      for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message << "\nwants: " << s;
+    }
+  }
+}
+
+// What the programs refuse is refused by the study file too, before anything is computed:
+// values that are not finite or lie beyond what single precision carries through the
+// element models (these ran to NaN currents and -240 dB cuts), lattice keys that a file
+// array would ignore, a study that writes nothing, and ranges of more points than the
+// programs take (one of 9e8 points ended in a bare bad_alloc).
+TEST(StudyFile, RefusesWhatTheProgramsRefuse) {
+  struct Case {
+    std::string line, by;
+    std::vector<std::string> said;
+  };
+  const std::string lattice = "rows = 3\ncolumns = 4\ndx = 0.6\nfrequency_ghz = 3.0\ntaper_x = \"taylor:30:4\"";
+  const Case cases[] = {
+      {"dx = 0.6", "dx = inf", {"[array] dx = inf", "finite"}},
+      {"dx = 0.6", "dx = 0", {"[array] dx = 0", "above 0"}},
+      {"dx = 0.6", "dx = 1e12", {"[array] dx", "radians of phase"}},
+      {"dx = 0.6", "dx = 0.6\nz = nan", {"[array] z = nan", "finite"}},
+      {"frequency_ghz = 3.0", "frequency_ghz = 1e-30", {"[array] frequency_ghz", "GHz"}},
+      {"frequency_ghz = 3.0", "frequency_ghz = inf", {"[array] frequency_ghz = inf", "GHz"}},
+      {"points_per_edge = 4", "points_per_edge = 4\nnormalised_frequency = 1e-30", {"[element] normalised_frequency"}},
+      // Within the widest ratio, but 3 GHz x 1e-7 is below the lowest operating frequency.
+      {"points_per_edge = 4", "points_per_edge = 4\nnormalised_frequency = 1e-7",
+       {"[element] normalised_frequency", "at [array] frequency_ghz"}},
+      {"length = 3.0", "length = 0", {"[element] length = 0", "above 0"}},
+      {"length = 3.0", "length = -inf", {"[element] length = -inf", "finite"}},
+      {"length = 3.0", "length = 3.0\nratio_db = nan", {"[element] ratio_db = nan", "finite"}},
+      {"theta = [0, 20, 10]", "theta = [0, nan, 10]", {"[scan] theta", "finite"}},
+      {"phase_bits = 3", "phase_bits = 3\ndirections = [[nan, 0]]", {"[scan] directions", "[theta, phi]"}},
+      {"theta = [0, 20, 10]", "theta = [0, 90, 1e-7]", {"[scan] theta", "angles; 1 to 2401 are taken"}},
+      {"fixed = 45", "fixed = nan", {"[[analyses.cuts]] fixed = nan", "finite"}},
+      {"theta = [0, 60, 2]", "theta = [0, 60, 2]\nphi = inf", {"[analyses.admittance_sweep] phi = inf", "finite"}},
+      {"[analyses.admittance_sweep]",
+       "[[analyses.surveys]]\nkind = 'uv'\ninner = [-1, 1, 1e-4]\nouter = [-1, 1, 0.1]\n\n[analyses.admittance_sweep]",
+       {"[[analyses.surveys]] inner", "20001 angles; 1 to 2401"}},
+      {"formats = [\"npy\", \"report\"]", "formats = []", {"[output] formats", "names no format"}},
+      {lattice, "file = 'a.znt'", {"[array] jitter = 0.1", "lattice"}},
+      {lattice, "file = 'a.znt'\nfrequency_ghz = 3.0", {"[array] frequency_ghz = 3.0", "lattice"}},
+      {"rows = 3", "rows = 3\nfile = 'a.znt'", {"[array] rows = 3", "lattice"}},
   };
   test_support::ScratchDir dir;
   const std::string file = dir.file("bad.toml");

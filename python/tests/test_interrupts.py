@@ -1,0 +1,79 @@
+"""Ctrl-C and threads: a signal that comes while a fill or a survey runs stops it at the
+next piece of work with the signal's exception (KeyboardInterrupt), and two threads
+factorising one study get the factors one factorisation gives."""
+
+import os
+import signal
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import patcharray as pa
+
+# A lattice whose fill takes some hundreds of pieces of work (its distinct displacements
+# in runs of 512 observation points), so that a signal sent after the first lands mid-fill.
+BIG = dict(rows=32, cols=32, frequency_ghz=10.0, dx=0.55, dy=0.6)
+ELEMENT = pa.Element(length=0.9, pol=0, npts=20, ratio_db=1.0, units="cm")
+
+
+def interrupted(call):
+    """Runs call(progress) in the main thread; another thread sends SIGINT to the process
+    once a report after the start has come. Returns the reports seen, {done: total}.
+    The progress callback is a built-in (dict.__setitem__) that runs no Python code, so
+    only the package's own look at the signals can stop the work."""
+    seen, stop = {}, threading.Event()
+
+    def ctrl_c():
+        while not stop.is_set():
+            if any(0 < done < total for done, total in list(seen.items())):
+                os.kill(os.getpid(), signal.SIGINT)
+                return
+            time.sleep(0.001)
+    sender = threading.Thread(target=ctrl_c)
+    sender.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            call(seen.__setitem__)
+    finally:
+        stop.set()
+        sender.join()
+    return seen
+
+
+@pytest.mark.parametrize("work", ["fill", "survey"])
+def test_ctrl_c_stops_the_work_before_its_end(work):
+    array = pa.lattice(**BIG)
+    if work == "fill":
+        reports = interrupted(lambda progress: pa.CouplingStudy.fill(array, ELEMENT, threads=2, progress=progress))
+    else:
+        study = pa.CouplingStudy.fill(pa.lattice(3, 4, frequency_ghz=10.0), ELEMENT).factorise()
+        scan = study.solve(0, 0)
+        reports = interrupted(lambda progress: study.survey(scan, "conic", (0, 359, 0.25), (0, 90, 0.05), threads=2,
+                                                            progress=progress))
+    # Stopped at a report before the last: the rest of the work was never done (an
+    # interruption seen only when the call returned would have every report up to total).
+    done = max(reports)
+    assert done < reports[done], sorted(reports.items())[-5:]
+
+
+def test_two_threads_factorising_one_study_get_one_factorisation():
+    # Large enough that the two factorisations would overlap for most of their time.
+    array = pa.lattice(24, 24, frequency_ghz=10.0, dx=0.55, dy=0.6)
+    element = pa.Element(length=0.9, pol=0, npts=4, ratio_db=1.0, units="cm")
+    reference = pa.CouplingStudy.fill(array, element).factorise(threads=1)
+    shared = pa.CouplingStudy.fill(array, element)
+    go = threading.Barrier(2)
+
+    def factorise():
+        go.wait()
+        shared.factorise(threads=1)
+    both = [threading.Thread(target=factorise) for _ in range(2)]
+    for t in both:
+        t.start()
+    for t in both:
+        t.join()
+    # The same matrix factorised once gives the same bits: compared exactly.
+    for theta, phi in [(0, 0), (30, 45)]:
+        np.testing.assert_array_equal(shared.solve(theta, phi).currents, reference.solve(theta, phi).currents)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "study/study.hpp"
@@ -88,6 +89,29 @@ std::string replaced(const std::string& line, const std::string& by) {
   return text.replace(at, line.size(), by);
 }
 
+// A study file with `line` of the valid study replaced `by` another text, and the texts
+// its refusal must hold besides the file name it starts with.
+struct RefusalCase {
+  std::string line, by;
+  std::vector<std::string> said;
+};
+
+void expect_each_refused(std::span<const RefusalCase> cases) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.file("bad.toml");
+  for (const RefusalCase& c : cases) {
+    test_support::write_text(file, replaced(c.line, c.by));
+    try {
+      study::read_study(file);
+      ADD_FAILURE() << "accepted: " << c.by;
+    } catch (const study::StudyError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
+      for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message << "\nwants: " << s;
+    }
+  }
+}
+
 TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   test_support::ScratchDir dir;
   const std::string file = dir.file("s.toml");
@@ -151,11 +175,7 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
 }
 
 TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
-  struct Case {
-    std::string line, by;
-    std::vector<std::string> said;  // in the message besides the file name
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"rows = 3", "rows = 0", {"[array] rows = 0", "1 to"}},
       {"rows = 3", "rows = '3'", {"[array] rows = '3'", "whole number"}},
       {"dx = 0.6", "dx = 0.6\nspacing = 2", {"[array] spacing = 2", "not a key"}},
@@ -201,19 +221,7 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "1e-7 to 0.1"}},
       {"max_iterations = 200", "max_iterations = 0", {"[solver] max_iterations = 0", "1 to 100000"}},
   };
-  test_support::ScratchDir dir;
-  const std::string file = dir.file("bad.toml");
-  for (const Case& c : cases) {
-    test_support::write_text(file, replaced(c.line, c.by));
-    try {
-      study::read_study(file);
-      ADD_FAILURE() << "accepted: " << c.by;
-    } catch (const study::StudyError& e) {
-      const std::string message = e.what();
-      EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
-      for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message << "\nwants: " << s;
-    }
-  }
+  expect_each_refused(cases);
 }
 
 // What the programs refuse is refused by the study file too, before anything is computed:
@@ -222,12 +230,8 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
 // array would ignore, a study that writes nothing, and ranges of more points than the
 // programs take (one of 9e8 points ended in a bare bad_alloc).
 TEST(StudyFile, RefusesWhatTheProgramsRefuse) {
-  struct Case {
-    std::string line, by;
-    std::vector<std::string> said;
-  };
   const std::string lattice = "rows = 3\ncolumns = 4\ndx = 0.6\nfrequency_ghz = 3.0\ntaper_x = \"taylor:30:4\"";
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"dx = 0.6", "dx = inf", {"[array] dx = inf", "finite"}},
       {"dx = 0.6", "dx = 0", {"[array] dx = 0", "above 0"}},
       {"dx = 0.6", "dx = 1e12", {"[array] dx", "radians of phase"}},
@@ -254,19 +258,7 @@ TEST(StudyFile, RefusesWhatTheProgramsRefuse) {
       {lattice, "file = 'a.znt'\nfrequency_ghz = 3.0", {"[array] frequency_ghz = 3.0", "lattice"}},
       {"rows = 3", "rows = 3\nfile = 'a.znt'", {"[array] rows = 3", "lattice"}},
   };
-  test_support::ScratchDir dir;
-  const std::string file = dir.file("bad.toml");
-  for (const Case& c : cases) {
-    test_support::write_text(file, replaced(c.line, c.by));
-    try {
-      study::read_study(file);
-      ADD_FAILURE() << "accepted: " << c.by;
-    } catch (const study::StudyError& e) {
-      const std::string message = e.what();
-      EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
-      for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message << "\nwants: " << s;
-    }
-  }
+  expect_each_refused(cases);
 }
 
 TEST(StudyFile, ExampleStudiesAreAccepted) {

@@ -35,16 +35,28 @@ void check_cut_points(const pattern::SurveyRange& range, const std::string& what
   }
 }
 
-CouplingStudy::CouplingStudy(files::ArrayFile array) : array_(std::move(array)) {
-  n_ = array_->element_count();
-  const auto n = static_cast<std::size_t>(n_);
-  x_.resize(n);
-  y_.resize(n);
-  z_.resize(n);
-  array::element_positions(*array_, x_, y_, z_);
+CouplingStudy::CouplingStudy(files::ArrayFile array) {
+  take_array(std::move(array));
   ymut_ = std::make_shared<numeric::ComplexMatrix>(n_);
   ylu_ = std::make_shared<numeric::ComplexMatrix>(n_);
-  pivrec_.assign(n, 0);
+  pivrec_.assign(static_cast<std::size_t>(n_), 0);
+}
+
+CouplingStudy::CouplingStudy(int capacity, std::nullopt_t)
+    : ymut_(std::make_shared<numeric::ComplexMatrix>(capacity)),
+      ylu_(std::make_shared<numeric::ComplexMatrix>(capacity)),
+      pivrec_(static_cast<std::size_t>(capacity), 0) {
+  fnorm_ = 0.0f;
+}
+
+void CouplingStudy::take_array(files::ArrayFile array) {
+  array_ = std::move(array);
+  n_ = array_->element_count();
+  const auto n = static_cast<std::size_t>(n_);
+  x_.assign(n, 0.0f);
+  y_.assign(n, 0.0f);
+  z_.assign(n, 0.0f);
+  array::element_positions(*array_, x_, y_, z_);
 }
 
 CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
@@ -59,16 +71,14 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
     throw std::invalid_argument("Elements " + number(pair->first) + " and " + number(pair->second) +
                                 " of the array file are at the same position; their coupling is not defined.");
   }
-  CouplingStudy s(std::move(file));
-  s.fnorm_ = fnorm;
+  CouplingStudy s(file.element_count(), std::nullopt);
   const array::ElementModel& model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
-  const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
   coupling::FillOptions options;
   options.threads = threads;
   constexpr long long kSteps = 1000;  // the share of the fill, in thousandths
   if (progress)
     options.progress = [&progress](double share) { progress(std::llround(share * kSteps), kSteps); };
-  s.gnorm_ = model.fill(*s.ymut_, *s.array_, fnorm, patch, scratch_file, s.model_, options);
+  s.fill_matrix(std::move(file), model, element, metres_per_unit, fnorm, scratch_file, options);
   return s;
 }
 
@@ -127,7 +137,7 @@ void CouplingStudy::require_factors() const {
   if (!factorised_) throw std::logic_error("the matrix is not factorised: call factorise() first");
 }
 
-void CouplingStudy::check_currents(const std::vector<numeric::Complex>& currents) const {
+void CouplingStudy::check_currents(std::span<const numeric::Complex> currents) const {
   if (currents.size() != static_cast<std::size_t>(n_)) {
     throw std::invalid_argument("expected " + number(n_) + " element currents, not " + number(
                                     static_cast<long long>(currents.size())));
@@ -200,7 +210,7 @@ std::vector<array::SweepPoint> CouplingStudy::admittance_sweep(int m, float phi,
   return array::admittance_sweep(*array_, fnorm_, factorised_matrix(), coupled, m, phi, theta);
 }
 
-pattern::ArrayExcitation CouplingStudy::excitation_of(const std::vector<numeric::Complex>& currents) const {
+pattern::ArrayExcitation CouplingStudy::excitation_of(std::span<const numeric::Complex> currents) const {
   check_currents(currents);
   return {fnorm_, n_, currents, x_, y_, z_};
 }
@@ -270,87 +280,53 @@ pattern::FarField CouplingStudy::field(const std::vector<numeric::Complex>& curr
   return pattern::array_field(model_, excitation_of(currents), d.u, d.v, d.w, d.theta, d.phi);
 }
 
-array::ArrayLayout CouplingStudy::layout(int bits) const {
-  check_phase_bits(bits);
-  return array::ArrayLayout::from_file(*array_, fnorm_, bits);
+CouplingStudy CouplingStudy::reserve(int capacity) { return CouplingStudy(capacity, std::nullopt); }
+
+files::MatrixFileHeader CouplingStudy::load_matrix(const std::string& matrix_path) {
+  // A matrix file holds up to LDIM elements, read straight into the study's matrices.
+  if (ymut_->ldim() < capacity::kLdim) throw std::logic_error("load_matrix needs a study reserved for LDIM elements");
+  const files::MatrixFileHeader h = files::read_matrix_file(matrix_path, *ymut_, *ylu_, pivrec_);
+  array_.reset();
+  n_ = h.nel;
+  gnorm_ = h.gnorm;
+  fnorm_ = h.fnorm;
+  factorised_ = true;
+  return h;
 }
 
-// Once factorised, the analyses share YMUT and its factors; nothing is factorised twice.
-array::CoupledNetwork CouplingStudy::network() const {
-  if (factorised_) return array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_);
-  return array::CoupledNetwork::factorise(*ymut_, n_);
+void CouplingStudy::load_current_model(const std::string& path) {
+  model_ = files::CURCOM(path);
+  current_file_ = path;
 }
 
-array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
-  if (const auto kind = find_name(kElementPatterns, element)) {
-    switch (*kind) {
-      case ElementKind::model: return array::ElementPattern::of_model(model_);
-      case ElementKind::isotropic: return array::ElementPattern::isotropic();
-      case ElementKind::cosine: return array::ElementPattern::cosine();
-    }
+void CouplingStudy::set_array(files::ArrayFile array) {
+  if (array.element_count() != n_) {
+    throw std::invalid_argument("Array elements " + number(array.element_count()) +
+                                " do not match matrix: " + number(n_));
   }
-  throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + element + "'");
+  take_array(std::move(array));
 }
 
-array::ReflectionSweep CouplingStudy::active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
-                                                        std::optional<numeric::Complex> reference,
-                                                        int threads) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
-  return array::active_reflection(layout(bits), network(), scans, options);
+void CouplingStudy::fill_matrix(files::ArrayFile array, const array::ElementModel& model,
+                                const array::ElementParameters& element, float metres_per_unit, float fnorm,
+                                const std::string& scratch_file, const coupling::FillOptions& options) {
+  if (array.element_count() > ymut_->ldim()) throw std::logic_error("the array has more elements than the study holds");
+  take_array(std::move(array));
+  factorised_ = false;
+  fnorm_ = fnorm;
+  element_ = element;
+  const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
+  gnorm_ = model.fill(*ymut_, *array_, fnorm, patch, scratch_file, model_, options);
+  current_file_ = scratch_file;
 }
 
-std::vector<array::ReflectionSummary> CouplingStudy::active_reflection_summary(
-    const std::vector<array::ScanAngle>& scans, int bits, std::optional<numeric::Complex> reference, int threads,
-    int& centre) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
-  const array::ArrayLayout l = layout(bits);
-  centre = array::centre_element(l);
-  return array::active_reflection_summary(l, network(), scans, options, centre);
+void CouplingStudy::save_matrix(const std::string& matrix_path) const {
+  require_factors();
+  files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, *ymut_, *ylu_, pivrec_);
 }
 
-array::EmbeddedPatterns CouplingStudy::embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements,
-                                                         int code, const std::string& element, int threads) const {
-  for (int m : elements) check_element_number(m, n_);
-  return array::embedded_patterns(layout(0), network(), element_pattern(element), cut.directions, elements, code,
-                                  threads);
-}
-
-std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network_power(const std::string& element,
-                                                                                     int threads) const {
-  const array::ArrayLayout l = layout(0);
-  const std::vector<numeric::Complex> b = l.excitation({0.0f, 0.0f});
-  std::vector<numeric::Complex> x(b.size());
-  array::solve_coupled(factorised_matrix(), b, x);
-  array::FigureOptions options;
-  options.threads = threads;
-  return {array::network_passivity(*ymut_, n_, threads),
-          array::power_agreement({&l, element_pattern(element), x}, *ymut_, options)};
-}
-
-array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
-                                               float efficiency, const std::string& element,
-                                               const array::FigureOptions& options) const {
-  check_currents(currents);
-  const array::ArrayLayout l = layout(0);
-  array::BeamFigures f = array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
-  array::add_port_balance(f, array::port_power_balance(*ymut_, currents, {}));
-  return f;
-}
-
-array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
-                                                   const std::string& element,
-                                                   const array::MonteCarloOptions& options) const {
-  for (int m : model.failed) check_element_number(m, n_);
-  return array::monte_carlo(layout(bits), network(), element_pattern(element), scan, model, options);
-}
-
-std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const array::ErrorModel& model,
-                                                                    std::uint64_t trial) const {
-  return array::perturbed_coefficients(layout(0).coefficient, model, trial);
+void CouplingStudy::save_current_file(const std::string& current_path) const {
+  files::CUREQU(current_file_, current_path);
 }
 
 }  // namespace study

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,38 @@ class CouplingStudy {
   // The array file's coefficients with trial `trial`'s failures and errors.
   std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
 
+  // A study held over a run of several arrays, as the programs keep theirs: matrices of
+  // `capacity` x `capacity` allocated at once (a run without the memory stops before it
+  // asks anything), no matrix and no array yet. The steps below then fill, load, keep
+  // and save the matrix in place.
+  static CouplingStudy reserve(int capacity);
+
+  // Reads a saved matrix with its factors in place of the one in memory (no array yet;
+  // the array set next must have as many elements). PIVSGN is not read back: the file
+  // keeps it truncated, and the study keeps the one it had.
+  files::MatrixFileHeader load_matrix(const std::string& matrix_path);
+  // Reads the element current model from `path`, the file that save_current_file copies.
+  void load_current_model(const std::string& path);
+  // The array whose coefficients and positions the scans use, for the matrix in memory:
+  // as many elements (a changed distribution, or an adjusted copy of the array file).
+  void set_array(files::ArrayFile array);
+  // Fills YMUT in place for `array` with `model` and the element parameters (lengths in
+  // units of `metres_per_unit`) at FNORM; the element current model goes through
+  // `scratch_file`. The factors are those of the earlier matrix until factorise().
+  void fill_matrix(files::ArrayFile array, const array::ElementModel& model, const array::ElementParameters& element,
+                   float metres_per_unit, float fnorm, const std::string& scratch_file,
+                   const coupling::FillOptions& options);
+  // Writes the coupling-matrix file alone (factorises first).
+  void save_matrix(const std::string& matrix_path) const;
+  // Copies the file the element current model was filled into or loaded from, byte for byte.
+  void save_current_file(const std::string& current_path) const;
+  // Order of the factorised matrix in memory, 0 when there is none.
+  int matrix_order() const { return factorised_ ? n_ : 0; }
+  // The element parameters of the last matrix filled (those of an earlier fill after a load).
+  const array::ElementParameters& element() const { return element_; }
+  // The array excitation of `currents` (N of them) with the element positions.
+  pattern::ArrayExcitation excitation_of(std::span<const numeric::Complex> currents) const;
+
   int size() const { return n_; }
   float fnorm() const { return fnorm_; }
   float gnorm() const { return gnorm_; }
@@ -149,10 +182,11 @@ class CouplingStudy {
 
  private:
   explicit CouplingStudy(files::ArrayFile array);
+  CouplingStudy(int capacity, std::nullopt_t);
+  void take_array(files::ArrayFile array);
   array::FactorisedMatrix factorised_matrix() const;
   void require_factors() const;
-  void check_currents(const std::vector<numeric::Complex>& currents) const;
-  pattern::ArrayExcitation excitation_of(const std::vector<numeric::Complex>& currents) const;
+  void check_currents(std::span<const numeric::Complex> currents) const;
 
   std::optional<files::ArrayFile> array_;
   int n_ = 0;
@@ -165,6 +199,8 @@ class CouplingStudy {
   std::vector<int> pivrec_;
   bool factorised_ = false;
   files::CurrentModel model_;
+  std::string current_file_;  // the file model_ was filled into or loaded from
+  array::ElementParameters element_;
   std::vector<float> x_, y_, z_;  // element positions, radians at the file frequency
 };
 

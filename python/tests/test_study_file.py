@@ -175,5 +175,7 @@ def test_lattice_study_on_the_structured_path_from_python(tmp_path):
     np.testing.assert_allclose(fast[:, 13], exact[:, 13], atol=1e-3)
     # The power balance: the realized gain is the directivity times the accepted share.
     np.testing.assert_allclose(10 ** (fast[:, 13] / 10), fast[:, 0] * fast[:, 14], rtol=1e-5)
-    np.testing.assert_allclose(np.load(out / "active_reflection_summary.npy"),
-                               np.load(dense / "active_reflection_summary.npy"), rtol=0, atol=2e-3)
+    # Worst, centre and average |Gamma| (which element is worst is left out: at broadside the
+    # lattice's mirror images tie but for rounding).
+    np.testing.assert_allclose(np.load(out / "active_reflection_summary.npy")[:, [0, 2, 3]],
+                               np.load(dense / "active_reflection_summary.npy")[:, [0, 2, 3]], rtol=0, atol=2e-3)

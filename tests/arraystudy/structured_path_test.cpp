@@ -360,4 +360,28 @@ TEST(StructuredPath, PassivityAndPortPowerFromTheLatticeProductsAreTheDenseMatri
   EXPECT_NEAR(*bf.accepted_share(), *bd.accepted_share(), 1e-5);
 }
 
+// A residual the iterations cannot reach: every scan direction and every solve of the
+// analyses says so, even in a quiet run, and the study still writes its outputs.
+TEST(StructuredPath, SolvesShortOfTheirResidualAreSaid) {
+  test_support::ScratchDir dir;
+  study::Study s = lattice_study(8, dir.file("out"));
+  s.solver.path = Path::structured;
+  s.solver.residual = 1e-12;
+  s.solver.max_iterations = 1;
+  study::EmbeddedPatterns embedded;
+  embedded.elements = {1, 20};
+  s.analyses.embedded_patterns = embedded;
+  study::RunOptions quiet;
+  quiet.quiet = true;
+  testing::internal::CaptureStderr();
+  study::run_study(s, quiet);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("arraystudy: direction 2 did not reach the residual 1.0e-12 ([solver] residual) in 1 iterations"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("arraystudy: a solve of the array analyses did not reach the residual 1.0e-12"), std::string::npos)
+      << err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/embedded_patterns.csv")));
+}
+
 }  // namespace

@@ -131,10 +131,12 @@ constexpr int kNetworkCheckLimit = 16384;
 // The passivity of the array's network and the power the far field carries against the
 // power the network accepts, broadside: figures in the progress notes, and a network that
 // is not passive warned of even in a quiet run. From the network's products, so the same
-// on every path.
+// on every path; every eigenvalue up to `exact_limit` elements (the structured path takes
+// Lanczos at any size: every eigenvalue would hold N^2 entries).
 void check_network_power(const array::NetworkSolver& network, const array::ArrayLayout& layout,
-                         const files::CurrentModel& model, CoupledSolver& solver, int threads, Progress& progress) {
-  const array::NetworkPassivity p = array::network_passivity(network, threads);
+                         const files::CurrentModel& model, CoupledSolver& solver, int threads, int exact_limit,
+                         Progress& progress) {
+  const array::NetworkPassivity p = array::network_passivity(network, threads, exact_limit);
   const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
   std::vector<numeric::Complex> x(b.size());
   solver.solve(b, x, 1);
@@ -449,7 +451,8 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
   if (matrix || n <= kNetworkCheckLimit)
-    check_network_power(*network, layout, fill.model, *solver, study.threads, progress);
+    check_network_power(*network, layout, fill.model, *solver, study.threads,
+                        lattice_solver ? 0 : array::kExactPassivityLimit, progress);
   else
     progress.note("network check left out: " + std::to_string(n) + " elements, more than " +
                   std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");

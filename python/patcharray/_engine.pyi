@@ -38,7 +38,8 @@ def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
-    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
+    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
+    "solver_path", the path the coupled solve took and why."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
                     form: str = "s") -> str: ...
 

@@ -5,6 +5,7 @@ study factorises at the same time."""
 
 import os
 import signal
+import subprocess
 import threading
 import time
 
@@ -12,6 +13,7 @@ import numpy as np
 import pytest
 
 import patcharray as pa
+from conftest import BUILD, run_tool
 
 # A lattice whose fill takes some hundreds of pieces of work (its distinct displacements
 # in runs of 512 observation points), so that a signal sent after the first lands mid-fill.
@@ -125,3 +127,55 @@ def test_two_threads_factorising_one_study_get_one_factorisation():
     # The same matrix factorised once gives the same bits: compared exactly.
     for theta, phi in [(0, 0), (30, 45)]:
         np.testing.assert_array_equal(shared.solve(theta, phi).currents, reference.solve(theta, phi).currents)
+
+
+STUDY = """
+[array]
+rows = {rows}
+columns = {rows}
+dx = 0.55
+dy = 0.6
+unit = "lambda"
+frequency_ghz = 3.0
+
+[element]
+model = "edge_pair"
+unit = "m"
+length = 0.04
+points_per_edge = 1
+
+[scan]
+theta = [0, 30, 10]
+phi = [0, 0, 1]
+
+[analyses]
+currents = true
+efficiency = "tapered"
+
+[output]
+folder = "out"
+formats = ["csv"]
+"""
+
+
+def test_arraystudy_stopped_in_its_factorisation_leaves_the_earlier_outputs(tmp_path):
+    # The earlier run's outputs under the names the stopped run would write.
+    (tmp_path / "small.toml").write_text(STUDY.format(rows=2))
+    assert run_tool("arraystudy", "--quiet", "small.toml", cwd=tmp_path).returncode == 0
+    before = {p.name: p.read_bytes() for p in (tmp_path / "out").iterdir()}
+    assert before
+    (tmp_path / "big.toml").write_text(STUDY.format(rows=48))
+    run = subprocess.Popen([str(BUILD / "arraystudy"), "big.toml"], cwd=tmp_path, stderr=subprocess.PIPE, text=True)
+    try:
+        # Away from a terminal each stage's line comes when it ends: the factorisation
+        # follows the fill.
+        for line in run.stderr:
+            if "fill: done" in line:
+                run.send_signal(signal.SIGINT)
+                break
+        assert run.wait(timeout=120) == -signal.SIGINT
+    finally:
+        run.kill()
+        run.wait()
+    after = {p.name: p.read_bytes() for p in (tmp_path / "out").iterdir()}
+    assert after == before

@@ -61,7 +61,7 @@ void CouplingStudy::take_array(files::ArrayFile array) {
 
 CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
                                   const array::ElementParameters& element, float metres_per_unit, float fnorm,
-                                  const std::string& scratch_file, int threads, const ProgressReport& progress) {
+                                  const std::string& scratch_file, int threads, ProgressReport* progress) {
   if (element.npts < 1 || element.npts > capacity::kMaxPointsPerEdge) {
     throw std::invalid_argument("Points in edge integrals must be 1 to " + number(capacity::kMaxPointsPerEdge));
   }
@@ -75,9 +75,8 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
   const array::ElementModel& model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
   coupling::FillOptions options;
   options.threads = threads;
-  constexpr long long kSteps = 1000;  // the share of the fill, in thousandths
-  if (progress)
-    options.progress = [&progress](double share) { progress(std::llround(share * kSteps), kSteps); };
+  const ProgressStage stage(progress, "fill");
+  options.progress = stage.shares();
   s.fill_matrix(std::move(file), model, element, metres_per_unit, fnorm, scratch_file, options);
   return s;
 }
@@ -111,12 +110,15 @@ CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::str
   return s;
 }
 
-void CouplingStudy::factorise(int threads, const std::function<void()>& on_singular_row) {
+void CouplingStudy::factorise(int threads, const std::function<void()>& on_singular_row, ProgressReport* progress) {
+  const std::lock_guard<std::mutex> one_at_a_time(*factorise_lock_);
   if (factorised_) return;
   for (int j = 1; j <= n_; ++j)
     for (int i = 1; i <= n_; ++i) (*ylu_)(i, j) = (*ymut_)(i, j);
   numeric::SolverOptions options;
   options.threads = threads;
+  const ProgressStage stage(progress, "factorisation");
+  options.progress = stage.shares();
   numeric::LUDCMC(*ylu_, n_, pivrec_, pivsgn_, on_singular_row, options);
   factorised_ = true;
 }
@@ -164,7 +166,7 @@ ScanSolution CouplingStudy::scan(float theta, float phi, int bits, bool coupled,
 
 void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector<float>& phi, int bits, bool coupled,
                               int effmode, std::vector<numeric::Complex>& currents, std::vector<float>& efficiency,
-                              const ProgressReport& progress, int threads) const {
+                              ProgressReport* progress, int threads) const {
   check_phase_bits(bits);
   if (theta.size() != phi.size()) throw std::invalid_argument("theta and phi must have one entry per direction");
   if (coupled) require_factors();
@@ -176,6 +178,7 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
   std::vector<float> power(n);
   numeric::SolverOptions options;
   options.threads = threads;
+  const ProgressStage stage(progress, "scan directions");
   for (std::size_t first = 0; first < count; first += kDirectionsPerGroup) {
     const std::size_t group = std::min(kDirectionsPerGroup, count - first);
     const std::span<numeric::Complex> x(currents.data() + first * n, group * n);
@@ -191,7 +194,7 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
         array::coupled_efficiencies(effmode, *ymut_, x, static_cast<int>(group));
     for (std::size_t d = 0; d < group; ++d)
       efficiency[first + d] = eff[d].value_or(std::numeric_limits<float>::quiet_NaN());
-    if (progress) progress(static_cast<long long>(first + group), static_cast<long long>(count));
+    stage.step(static_cast<long long>(first + group), static_cast<long long>(count));
   }
 }
 
@@ -246,7 +249,7 @@ void CouplingStudy::directions(const std::vector<numeric::Complex>& currents, in
 
 PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& currents, int code, pattern::SurveyKind kind,
                                     const pattern::SurveyRange& inner, const pattern::SurveyRange& outer,
-                                    const ProgressReport& progress, int threads) const {
+                                    ProgressReport* progress, int threads) const {
   const pattern::ArrayExcitation excitation = excitation_of(currents);
   const std::int64_t n_inner = pattern::range_count(inner);
   const std::int64_t n_outer = pattern::range_count(outer);
@@ -259,6 +262,7 @@ PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& current
   v.db.resize(static_cast<std::size_t>(total));
   v.degrees.resize(static_cast<std::size_t>(total));
   std::vector<pattern::Direction> d;
+  const ProgressStage stage(progress, "survey");
   for (std::int64_t first = 0; first < total; first += kSurveyBatch) {
     const std::int64_t count = std::min(kSurveyBatch, total - first);
     d.resize(static_cast<std::size_t>(count));
@@ -270,7 +274,7 @@ PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& current
     const auto at = static_cast<std::size_t>(first);
     pattern::evaluate_directions(model_, excitation, code, d, std::span(v.db).subspan(at, d.size()),
                                  std::span(v.degrees).subspan(at, d.size()), threads);
-    if (progress) progress(first + count, total);
+    stage.step(first + count, total);
   }
   return v;
 }

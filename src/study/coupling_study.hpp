@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,13 +20,9 @@
 #include "numeric/numeric.hpp"
 #include "pattern/pattern.hpp"
 #include "study/names.hpp"
+#include "study/progress.hpp"
 
 namespace study {
-
-// Steps done and steps in all, reported between pieces of a long computation. A report
-// that throws stops the computation: the exception reaches the caller once the pieces
-// under way end (how a front end cancels a fill or a survey).
-using ProgressReport = std::function<void(long long done, long long total)>;
 
 // The coupled solution of one scan direction, as the scan stage leaves it.
 struct ScanSolution {
@@ -51,7 +48,7 @@ class CouplingStudy {
   // two elements at one position.
   static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
-                            const ProgressReport& progress = {});
+                            ProgressReport* progress = nullptr);
 
   // Loads a saved matrix with its factors and current file, for the array file
   // `array_path`, which must have as many elements as the matrix.
@@ -59,8 +56,10 @@ class CouplingStudy {
                             const std::string& array_path);
 
   // LUDCMC of YMUT into its factors (once; later calls do nothing). A row of zeros calls
-  // `on_singular_row`.
-  void factorise(int threads, const std::function<void()>& on_singular_row);
+  // `on_singular_row`. Calls from several threads are taken one at a time (the later ones
+  // find the factors made); other studies factorise meanwhile. A cancelled factorisation
+  // leaves the study unfactorised.
+  void factorise(int threads, const std::function<void()>& on_singular_row, ProgressReport* progress = nullptr);
   bool factorised() const { return factorised_; }
 
   // Writes the coupling-matrix file and the element-current file (factorises first).
@@ -78,8 +77,8 @@ class CouplingStudy {
   // efficiencies (NaN where undefined) in `efficiency`. Solved many at a time; the same
   // bits as `scan` for each direction. `progress` between groups of directions.
   void scan_many(const std::vector<float>& theta, const std::vector<float>& phi, int bits, bool coupled, int effmode,
-                 std::vector<numeric::Complex>& currents, std::vector<float>& efficiency,
-                 const ProgressReport& progress, int threads) const;
+                 std::vector<numeric::Complex>& currents, std::vector<float>& efficiency, ProgressReport* progress,
+                 int threads) const;
 
   // The normalised active admittance of element m (1..N) under `currents`.
   std::optional<numeric::Complex> active_admittance(const std::vector<numeric::Complex>& currents, int m) const;
@@ -96,8 +95,8 @@ class CouplingStudy {
 
   // A survey grid of `kind`; db and degrees with the inner coordinate fastest.
   PatternValues survey(const std::vector<numeric::Complex>& currents, int code, pattern::SurveyKind kind,
-                       const pattern::SurveyRange& inner, const pattern::SurveyRange& outer,
-                       const ProgressReport& progress, int threads) const;
+                       const pattern::SurveyRange& inner, const pattern::SurveyRange& outer, ProgressReport* progress,
+                       int threads) const;
 
   // The output `code` in the directions (theta[i], phi[i]) in degrees, as a cut computes them.
   void directions(const std::vector<numeric::Complex>& currents, int code, const std::vector<float>& theta,
@@ -198,6 +197,8 @@ class CouplingStudy {
   std::shared_ptr<numeric::ComplexMatrix> ylu_;
   std::vector<int> pivrec_;
   bool factorised_ = false;
+  // Taken by factorise(): one factorisation of this study at a time.
+  std::unique_ptr<std::mutex> factorise_lock_ = std::make_unique<std::mutex>();
   files::CurrentModel model_;
   std::string current_file_;  // the file model_ was filled into or loaded from
   array::ElementParameters element_;

@@ -1,7 +1,9 @@
 // A whole study file run from Python exactly as arraystudy runs it: the same reader, the
-// same study runner, the same files written in the study's output folder.
+// same study runner, and either the same files written in the study's output folder
+// (run_study_file) or the outputs as NumPy arrays (run_study, numpy_sink.hpp).
 
 #include "bindings.hpp"
+#include "numpy_sink.hpp"
 
 #include <pybind11/stl.h>
 
@@ -38,6 +40,24 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   return d;
 }
 
+// Runs the study file at `path` with its outputs gathered as NumPy arrays instead of
+// written: nothing goes to the output folder.
+py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit) {
+  study::Study s = study::read_study(path);
+  NumpySink sink(s);
+  study::StageTimes t;
+  {
+    py::gil_scoped_release unlocked;
+    study::RunOptions options;
+    options.quiet = true;
+    options.memory_limit = memory_limit;
+    t = study::run(s, options, sink);
+  }
+  py::dict d = sink.to_dict();
+  d["solver_path"] = t.solver_path;
+  return d;
+}
+
 }  // namespace
 
 // The names of a table, in its order.
@@ -58,6 +78,8 @@ void bind_study(py::module_& m) {
   m.attr("NAMES") = names;
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage.");
+  m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
+        "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
 }
 
 }  // namespace patcharray

@@ -42,6 +42,7 @@ def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
     currents (directions, N), efficiency, cuts and surveys (each: directions, values),
     admittance, beam_figures, active_reflection, embedded_patterns, monte_carlo,
     infinite_array, as the study asks; the shapes of arraystudy's .npy files."""
+def run_study_text(text: str, name: str, memory_limit: Optional[int] = None) -> dict: ...
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,

@@ -40,10 +40,9 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   return d;
 }
 
-// Runs the study file at `path` with its outputs gathered as NumPy arrays instead of
-// written: nothing goes to the output folder.
-py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit) {
-  study::Study s = study::read_study(path);
+// Runs the study with its outputs gathered as NumPy arrays instead of written: nothing
+// goes to the output folder.
+py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t> memory_limit) {
   NumpySink sink(s);
   study::StageTimes t;
   {
@@ -56,6 +55,16 @@ py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_
   py::dict d = sink.to_dict();
   d["solver_path"] = t.solver_path;
   return d;
+}
+
+py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit) {
+  return run_with_numpy_sink(study::read_study(path), memory_limit);
+}
+
+// The same from the text of a study file, `name` standing for the file in messages.
+py::dict run_study_text(const std::string& text, const std::string& name,
+                        std::optional<std::uint64_t> memory_limit) {
+  return run_with_numpy_sink(study::read_study_text(text, name), memory_limit);
 }
 
 }  // namespace
@@ -80,6 +89,8 @@ void bind_study(py::module_& m) {
         "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage.");
   m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
+  m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),
+        "The same as run_study from the text of a study file.");
 }
 
 }  // namespace patcharray

@@ -148,3 +148,22 @@ def test_currents_beyond_1024_elements(tmp_path):
     np.testing.assert_allclose(np.abs(currents), 1.0 / np.sqrt(1056.0), rtol=1e-6)
     np.testing.assert_allclose(np.angle(currents), 0.0, atol=1e-6)
     assert not (tmp_path / "out").exists()
+
+
+def test_a_dict_of_the_tables_is_the_study_file(tmp_path, monkeypatch):
+    # The same study given as a dict (the study file as tomllib reads it) gives the same
+    # arrays, bit for bit, and a value it refuses is named with the key.
+    import tomllib
+
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "s.toml").write_text(STUDY)
+    tables = tomllib.loads(STUDY)
+    from_file, from_dict = pa.run_study("s.toml"), pa.run_study(tables)
+    for key in ("currents", "efficiency", "admittance"):
+        assert np.array_equal(from_dict[key], from_file[key], equal_nan=True), key
+    assert np.array_equal(from_dict["cuts"][0]["values"], from_file["cuts"][0]["values"])
+    assert np.array_equal(from_dict["monte_carlo"]["trials"], from_file["monte_carlo"]["trials"])
+    tables["element"]["points_per_edge"] = 0
+    with pytest.raises(ValueError, match=r"<study dict>: \[element\] points_per_edge"):
+        pa.run_study(tables)
+    assert not (tmp_path / "out").exists()

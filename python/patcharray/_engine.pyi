@@ -44,7 +44,8 @@ def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
     infinite_array, as the study asks; the shapes of arraystudy's .npy files."""
 def run_study_text(text: str, name: str, memory_limit: Optional[int] = None) -> dict: ...
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
-    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
+    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
+    "solver_path", the path the coupled solve took and why."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
                     form: str = "s") -> str: ...
 

@@ -18,7 +18,8 @@ namespace patcharray {
 
 namespace {
 
-// Runs the study file at `path` (no progress line); returns the seconds of each stage.
+// Runs the study file at `path` (no progress line); returns the seconds of each stage and,
+// under "solver_path", the path its coupled solve took with the reason.
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit) {
   study::StageTimes t;
   {
@@ -37,6 +38,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   d["patterns"] = t.patterns;
   d["sweep"] = t.sweep;
   d["analyses"] = t.analyses;
+  d["solver_path"] = t.solver_path;
   return d;
 }
 
@@ -86,7 +88,8 @@ void bind_study(py::module_& m) {
   names["efficiency_modes"] = efficiency;
   m.attr("NAMES") = names;
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
-        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage.");
+        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage and the solver "
+        "path taken (\"solver_path\").");
   m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
   m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),

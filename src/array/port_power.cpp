@@ -11,11 +11,13 @@ using CD = std::complex<double>;
 
 CD cd(numeric::Complex z) { return {z.re, z.im}; }
 
-PortPowerBalance balance_of(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
+// `diagonal(m)` is YMUT(m, m), m from 1.
+template <class Diagonal>
+PortPowerBalance balance_of(const Diagonal& diagonal, std::span<const numeric::Complex> x,
                             std::span<const CD> network_current, const ReferenceAdmittance& reference) {
   PortPowerBalance p;
   for (std::size_t n = 0; n < x.size(); ++n) {
-    const CD yref = cd(reference.of_element(ymut, static_cast<int>(n) + 1));
+    const CD yref = cd(reference.of_diagonal(diagonal(static_cast<int>(n) + 1)));
     const double scale = 2.0 * std::sqrt(yref.real());
     const CD a = (yref * cd(x[n]) + network_current[n]) / scale;
     const CD b = (std::conj(yref) * cd(x[n]) - network_current[n]) / scale;
@@ -24,6 +26,20 @@ PortPowerBalance balance_of(const numeric::ComplexMatrix& ymut, std::span<const 
   }
   return p;
 }
+
+double accepted_power(std::span<const numeric::Complex> x, std::span<const CD> current) {
+  double p = 0.0;
+  for (std::size_t n = 0; n < x.size(); ++n) p += (std::conj(cd(x[n])) * current[n]).real();
+  return p;
+}
+
+std::vector<CD> network_currents_of(const NetworkSolver& network, std::span<const numeric::Complex> x) {
+  std::vector<CD> current(x.size());
+  network.network_currents(x, current, 1, 0);
+  return current;
+}
+
+}  // namespace
 
 std::vector<CD> network_currents(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x) {
   const int n = static_cast<int>(x.size());
@@ -38,8 +54,6 @@ std::vector<CD> network_currents(const numeric::ComplexMatrix& ymut, std::span<c
   return current;
 }
 
-}  // namespace
-
 std::optional<double> PortPowerBalance::accepted_share() const {
   if (!(incident > 0.0)) return std::nullopt;
   return 1.0 - reflected / incident;
@@ -52,12 +66,17 @@ PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::spa
     const int e = static_cast<int>(n) + 1;
     current[n] = cd(excitation[n]) - cd(ymut(e, e)) / 2.0 * cd(x[n]);
   }
-  return balance_of(ymut, x, current, reference);
+  return balance_of([&](int m) { return ymut(m, m); }, x, current, reference);
 }
 
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
                                     const ReferenceAdmittance& reference) {
-  return balance_of(ymut, x, network_currents(ymut, x), reference);
+  return balance_of([&](int m) { return ymut(m, m); }, x, network_currents(ymut, x), reference);
+}
+
+PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> x,
+                                    const ReferenceAdmittance& reference) {
+  return balance_of([&](int m) { return network.diagonal(m); }, x, network_currents_of(network, x), reference);
 }
 
 double realized_gain_db(double directivity, const PortPowerBalance& balance) {
@@ -68,10 +87,11 @@ double realized_gain_db(double directivity, const PortPowerBalance& balance) {
 }
 
 double network_accepted_power(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x) {
-  const std::vector<CD> current = network_currents(ymut, x);
-  double p = 0.0;
-  for (std::size_t n = 0; n < x.size(); ++n) p += (std::conj(cd(x[n])) * current[n]).real();
-  return p;
+  return accepted_power(x, network_currents(ymut, x));
+}
+
+double network_accepted_power(const NetworkSolver& network, std::span<const numeric::Complex> x) {
+  return accepted_power(x, network_currents_of(network, x));
 }
 
 }  // namespace array

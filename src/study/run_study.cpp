@@ -122,19 +122,28 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
   out.survey(s, text, inner, outer, db, degrees);
 }
 
+// Beyond this many elements a study whose matrix is not held in one memory leaves out the
+// network's check below: its Lanczos iteration (N^2 or more per step spread over
+// processes) and the far field's hemisphere sum (nodes growing with the aperture's area,
+// times N) would outweigh the study itself.
+constexpr int kNetworkCheckLimit = 16384;
+
 // The passivity of the array's network and the power the far field carries against the
 // power the network accepts, broadside: figures in the progress notes, and a network that
-// is not passive warned of even in a quiet run.
-void check_network_power(const numeric::ComplexMatrix& y, int n, const array::ArrayLayout& layout,
-                         const files::CurrentModel& model, CoupledSolver& solver, int threads, Progress& progress) {
-  const array::NetworkPassivity p = array::network_passivity(y, n, threads);
+// is not passive warned of even in a quiet run. From the network's products, so the same
+// on every path; every eigenvalue up to `exact_limit` elements (the structured path takes
+// Lanczos at any size: every eigenvalue would hold N^2 entries).
+void check_network_power(const array::NetworkSolver& network, const array::ArrayLayout& layout,
+                         const files::CurrentModel& model, CoupledSolver& solver, int threads, int exact_limit,
+                         Progress& progress) {
+  const array::NetworkPassivity p = array::network_passivity(network, threads, exact_limit);
   const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
   std::vector<numeric::Complex> x(b.size());
   solver.solve(b, x, 1);
   array::FigureOptions options;
   options.threads = threads;
   const array::PowerAgreement a =
-      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, y, options);
+      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, network, options);
   char text[200];
   std::snprintf(text, sizeof text,
                 "network: smallest over largest eigenvalue of the Hermitian part of its admittance %.4g%s; far field "
@@ -245,7 +254,6 @@ struct DirectionRun {
   const array::ArrayLayout& layout;
   CoupledSolver& solver;
   const array::NetworkSolver& network;
-  const array::FactorisedMatrix* matrix;  // the whole matrix where this process holds it
   OutputSink& out;
   Progress& progress;
   StageTimes& times;
@@ -304,7 +312,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
     array::BeamFigures f = array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
                                                {dir.theta, dir.phi}, eff, figure_options);
     // The realized gain from the power the ports accept.
-    if (run.matrix) array::add_port_balance(f, array::port_power_balance(run.matrix->y, xd, {}));
+    array::add_port_balance(f, array::port_power_balance(run.network, xd, {}));
     run.out.beam_figures(f);
   }
   const float root = std::sqrt(eff);
@@ -355,10 +363,14 @@ void sweep_and_analyses(DirectionRun& run) {
   const Analyses& a = study.analyses;
   if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
     run.progress.begin("array analyses");
-    // An uncoupled study's elements see only their own matched sources.
-    const std::optional<array::CoupledNetwork> uncoupled =
-        study.scan.coupled ? std::nullopt : std::optional(array::CoupledNetwork::uncoupled(run.array.element_count()));
-    const array::NetworkSolver& solved = uncoupled ? static_cast<const array::NetworkSolver&>(*uncoupled) : run.network;
+    // An uncoupled study's elements see only their own matched sources (held in O(N) on
+    // the structured path).
+    const int n = run.array.element_count();
+    std::unique_ptr<array::NetworkSolver> uncoupled;
+    if (!study.scan.coupled)
+      uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
+                                     : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
+    const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
     const AnalysisInputs in{study, run.layout, solved, run.fill.model};
     if (a.active_reflection) active_reflection_of_study(in, run.out);
     if (a.embedded_patterns) embedded_patterns_of_study(in, run.out);
@@ -455,10 +467,15 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
-  if (matrix) check_network_power(matrix->y, n, layout, fill.model, *solver, study.threads, progress);
+  if (matrix || n <= kNetworkCheckLimit)
+    check_network_power(*network, layout, fill.model, *solver, study.threads,
+                        lattice_solver ? 0 : array::kExactPassivityLimit, progress);
+  else
+    progress.note("network check left out: " + std::to_string(n) + " elements, more than " +
+                  std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");
   const auto un = static_cast<std::size_t>(n);
-  DirectionRun directions{study, array, fill, layout, *solver, *network, matrix ? &*matrix : nullptr, out, progress,
-                          times, std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
+  DirectionRun directions{study, array, fill, layout, *solver, *network, out, progress, times,
+                          std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);
   directions.lattice_solver = lattice_solver;
   const bool flat =

@@ -11,7 +11,9 @@ with mutual coupling) from a script or a notebook.
 Files: read_array / write_array (array definition), read_matrix / write_matrix
 (coupling matrix), read_currents / write_currents (element currents). Open formats:
 CSV (.to_csv of results), Touchstone (CouplingStudy.write_touchstone), NumPy arrays.
-A whole study file (TOML) runs as arraystudy runs it: run_study_file("study.toml").
+A whole study file (TOML) runs as arraystudy runs it: run_study_file("study.toml") writes
+its output folder; run_study("study.toml") (or run_study of a dict of the
+same tables) returns the same outputs as NumPy arrays in a dict and writes nothing.
 Errors: FileError (an OSError) for a file refused, ValueError for a value refused, each
 with the programs' message. Angles in degrees, positions in radians at the file
 frequency, patch dimensions in the Element's units, frequencies in GHz.
@@ -22,12 +24,13 @@ from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_a
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
 from .infinite import SELF_TERMS, InfiniteArray, infinite_array
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
+from .study_file import run_study, toml_text
 from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflection, AdmittanceSweep, BeamFigures,
                     CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary, ScanResult,
                     ScanSweep, Survey, TrialFigures)
 
 __all__ = [
-    "__version__", "FileError", "run_study_file", "ArrayDefinition", "lattice", "read_array", "taper_weights",
+    "__version__", "FileError", "run_study", "run_study_file", "toml_text", "ArrayDefinition", "lattice", "read_array", "taper_weights",
     "write_array",
     "touchstone_text", "write_currents_csv", "write_table_csv", "write_touchstone",
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",

@@ -37,6 +37,12 @@ def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
+def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
+    """Runs a study file (TOML) and returns its outputs as NumPy arrays, writing no file:
+    currents (directions, N), efficiency, cuts and surveys (each: directions, values),
+    admittance, beam_figures, active_reflection, embedded_patterns, monte_carlo,
+    infinite_array, as the study asks; the shapes of arraystudy's .npy files."""
+def run_study_text(text: str, name: str, memory_limit: Optional[int] = None) -> dict: ...
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
     "solver_path", the path the coupled solve took and why."""

@@ -1,7 +1,9 @@
 // A whole study file run from Python exactly as arraystudy runs it: the same reader, the
-// same study runner, the same files written in the study's output folder.
+// same study runner, and either the same files written in the study's output folder
+// (run_study_file) or the outputs as NumPy arrays (run_study, numpy_sink.hpp).
 
 #include "bindings.hpp"
+#include "numpy_sink.hpp"
 
 #include <pybind11/stl.h>
 
@@ -40,6 +42,33 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   return d;
 }
 
+// Runs the study with its outputs gathered as NumPy arrays instead of written: nothing
+// goes to the output folder.
+py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t> memory_limit) {
+  NumpySink sink(s);
+  study::StageTimes t;
+  {
+    py::gil_scoped_release unlocked;
+    study::RunOptions options;
+    options.quiet = true;
+    options.memory_limit = memory_limit;
+    t = study::run(s, options, sink);
+  }
+  py::dict d = sink.to_dict();
+  d["solver_path"] = t.solver_path;
+  return d;
+}
+
+py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit) {
+  return run_with_numpy_sink(study::read_study(path), memory_limit);
+}
+
+// The same from the text of a study file, `name` standing for the file in messages.
+py::dict run_study_text(const std::string& text, const std::string& name,
+                        std::optional<std::uint64_t> memory_limit) {
+  return run_with_numpy_sink(study::read_study_text(text, name), memory_limit);
+}
+
 }  // namespace
 
 // The names of a table, in its order.
@@ -61,6 +90,10 @@ void bind_study(py::module_& m) {
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage and the solver "
         "path taken (\"solver_path\").");
+  m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
+        "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
+  m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),
+        "The same as run_study from the text of a study file.");
 }
 
 }  // namespace patcharray

@@ -70,7 +70,7 @@ std::vector<std::size_t> chosen_directions(const Study& study, const std::vector
   return chosen;
 }
 
-void active_reflection_of_study(const AnalysisInputs& in, StudyOutputs& out) {
+void active_reflection_of_study(const AnalysisInputs& in, OutputSink& out) {
   const ActiveReflection& a = *in.study.analyses.active_reflection;
   const int centre = array::centre_element(in.layout);
   array::ReflectionOptions options;
@@ -103,7 +103,7 @@ void active_reflection_of_study(const AnalysisInputs& in, StudyOutputs& out) {
   }
 }
 
-void embedded_patterns_of_study(const AnalysisInputs& in, StudyOutputs& out) {
+void embedded_patterns_of_study(const AnalysisInputs& in, OutputSink& out) {
   const EmbeddedPatterns& e = *in.study.analyses.embedded_patterns;
   const array::PatternCut cut = array::great_circle_cut(e.phi, e.theta.start, e.theta.stop, e.theta.step);
   std::vector<int> elements = e.elements;
@@ -112,7 +112,7 @@ void embedded_patterns_of_study(const AnalysisInputs& in, StudyOutputs& out) {
                                                       cut.directions, elements, e.code, in.study.threads));
 }
 
-void monte_carlo_of_study(const AnalysisInputs& in, StudyOutputs& out) {
+void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out) {
   const MonteCarlo& m = *in.study.analyses.monte_carlo;
   array::ErrorModel errors;
   errors.failed = m.failed;
@@ -132,7 +132,7 @@ void monte_carlo_of_study(const AnalysisInputs& in, StudyOutputs& out) {
   }
 }
 
-void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, StudyOutputs& out) {
+void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out) {
   const InfiniteArrayAnalysis& a = *study.analyses.infinite_array;
   const Element& e = study.element;
   array::InfiniteArrayInput in;

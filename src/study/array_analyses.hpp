@@ -10,7 +10,7 @@
 #include "array/array_layout.hpp"
 #include "array/element_pattern.hpp"
 #include "files/current_model.hpp"
-#include "study/outputs.hpp"
+#include "study/output_sink.hpp"
 #include "study/study.hpp"
 
 namespace study {
@@ -37,15 +37,15 @@ std::vector<std::size_t> chosen_directions(const Study& study, const std::vector
 // Gamma of the elements over the chosen directions, in blocks of directions so that the
 // storage stays that of a block. Throws StudyError when the reference is the broadside
 // active admittance of a centre element that carries no current there.
-void active_reflection_of_study(const AnalysisInputs& in, StudyOutputs& out);
+void active_reflection_of_study(const AnalysisInputs& in, OutputSink& out);
 
-void embedded_patterns_of_study(const AnalysisInputs& in, StudyOutputs& out);
+void embedded_patterns_of_study(const AnalysisInputs& in, OutputSink& out);
 
-void monte_carlo_of_study(const AnalysisInputs& in, StudyOutputs& out);
+void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out);
 
 // The infinite array on the lattice of the study's array (at the study's element and
 // operating frequency, f_file_ghz the array's own frequency): at the scan directions or
 // over the u-v grid of [analyses.infinite_array] map.
-void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, StudyOutputs& out);
+void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
 
 }  // namespace study

@@ -39,7 +39,11 @@ void write_svg(const std::string& name, const std::string& svg) {
 
 }  // namespace
 
-StudyOutputs::StudyOutputs(const Study& study, int n) : study_(study), n_(n) {
+StudyOutputs::StudyOutputs(const Study& study) : study_(study) {}
+
+void StudyOutputs::start(int n) {
+  const Study& study = study_;
+  n_ = n;
   std::filesystem::create_directories(study.outputs.folder);
   // One study writes a folder at a time, and none of its outputs replaces its inputs.
   lock_.emplace(study.outputs.folder);

@@ -1,5 +1,5 @@
 #pragma once
-// The outputs of a study in its output folder, per analysis:
+// The outputs of a study in its output folder (the runner's file sink), per analysis:
 //   study.txt        the report's listings in the programs' layout: scan line, currents,
 //                    efficiency line, cut listings (format "report")
 //   currents.csv     direction, theta, phi, element, re, im, dB, phase    currents.npy  complex64 (directions, N)
@@ -49,45 +49,42 @@
 #include "files/file_identity.hpp"
 #include "files/private_files.hpp"
 #include "study/npy_file.hpp"
+#include "study/output_sink.hpp"
 #include "study/study.hpp"
 
 namespace study {
 
-class StudyOutputs {
+// The file sink: the study's outputs in its output folder, in the formats it asks for.
+class StudyOutputs : public OutputSink {
  public:
-  // Creates the folder and opens the files the study's analyses and formats ask for.
-  StudyOutputs(const Study& study, int n);
+  explicit StudyOutputs(const Study& study);
 
-  // The scan direction k (from 0) starts.
-  void begin_direction(std::size_t k);
-  // The normalised currents with their dB and phase (PMAGC).
-  void currents(std::span<const numeric::Complex> x, std::span<const float> db, std::span<const float> degrees);
-  // The coupled efficiency (a power ratio), nothing when it has none.
-  void efficiency(std::optional<float> eff);
-  // Cut c: angles, dB, degrees.
-  void cut(std::size_t c, std::span<const float> angle, std::span<const float> db, std::span<const float> degrees);
-  // Survey s: its pattern-file text, and the values of its grid points.
+  // Creates the folder and opens the files the study's analyses and formats ask for.
+  void start(int n) override;
+  void begin_direction(std::size_t k) override;
+  void currents(std::span<const numeric::Complex> x, std::span<const float> db,
+                std::span<const float> degrees) override;
+  void efficiency(std::optional<float> eff) override;
+  void cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
+           std::span<const float> degrees) override;
   void survey(std::size_t s, const std::string& pattern_text, std::span<const float> inner,
-              std::span<const float> outer, std::span<const float> db, std::span<const float> degrees);
-  void admittance_sweep(std::span<const array::SweepPoint> points);
-  // The mutual admittance matrix YMUT (n x n) at the operating frequency, when the format asks.
-  void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz);
-  // The beam figures of the current scan direction.
-  void beam_figures(const array::BeamFigures& f);
-  // The active reflection starts: the centre element, the elements reported one by one
-  // (all when empty) and what Gamma is measured against, in words.
-  void begin_reflection(int centre, std::span<const int> elements, const std::string& reference);
-  // Scan direction k (from 0): Gamma of every element (empty for a summary alone) and the
-  // summary over the elements.
-  void reflection(std::size_t k, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& summary);
-  // The embedded patterns along the cut.
-  void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p);
-  // The Monte-Carlo of scan direction k (from 0).
-  void monte_carlo(std::size_t k, const array::MonteCarloResult& r);
-  // The infinite array at its directions: those of `grid` when given, else the study's.
-  void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r, const array::UvGrid* grid);
+              std::span<const float> outer, std::span<const float> db, std::span<const float> degrees) override;
+  void admittance_sweep(std::span<const array::SweepPoint> points) override;
+  // Written when the format asks (Touchstone).
+  void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) override;
+  void beam_figures(const array::BeamFigures& f) override;
+  void begin_reflection(int centre, std::span<const int> elements, const std::string& reference) override;
+  void reflection(std::size_t k, std::span<const numeric::Complex> gamma,
+                  const array::ReflectionSummary& summary) override;
+  void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) override;
+  void monte_carlo(std::size_t k, const array::MonteCarloResult& r) override;
+  void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
+                      const array::UvGrid* grid) override;
   // Closes every file, checking that all was written.
-  void finish();
+  void finish() override;
+  // The pattern files (format "report") and pictures (format "svg") are drawn from the text.
+  bool wants_pattern_text() const override { return study_.outputs.report || study_.outputs.svg; }
+  bool wants_values() const override { return study_.outputs.csv || study_.outputs.npy; }
 
  private:
   struct Table {
@@ -107,7 +104,7 @@ class StudyOutputs {
   void reflection_picture();
 
   const Study& study_;
-  int n_;
+  int n_ = 0;
   std::optional<files::FolderLock> lock_;
   files::RunFileSet run_files_;
   std::size_t k_ = 0;

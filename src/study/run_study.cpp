@@ -78,7 +78,7 @@ void report_iterations(const std::vector<structured::IterativeReport>& reports, 
   }
 }
 
-void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in, StudyOutputs& out) {
+void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in, OutputSink& out) {
   const Cut& cut = study.analyses.cuts[c];
   const auto npt = static_cast<std::size_t>(pattern::range_count(cut.range));
   std::vector<float> angle(npt), db(npt), degrees(npt);
@@ -93,17 +93,17 @@ void cut_of_direction(const Study& study, std::size_t c, const PatternInputs& in
   out.cut(c, angle, db, degrees);
 }
 
-void survey_of_direction(const Study& study, std::size_t s, const PatternInputs& in, StudyOutputs& out) {
+void survey_of_direction(const Study& study, std::size_t s, const PatternInputs& in, OutputSink& out) {
   const Survey& survey = study.analyses.surveys[s];
   // The pattern file as the programs write it.
   std::string text;
-  if (study.outputs.report || study.outputs.svg) {
+  if (out.wants_pattern_text()) {
     if (survey.labels) text = numeric::edit(pattern::survey_header(survey.kind));
     pattern::survey_grid(in.model, in.excitation, survey.code, survey.kind, survey.inner, survey.outer,
                          [&](std::string_view lines) { text += lines; }, study.threads);
   }
   std::vector<float> inner, outer, db, degrees;
-  if (study.outputs.csv || study.outputs.npy) {
+  if (out.wants_values()) {
     const std::int64_t n_inner = pattern::range_count(survey.inner);
     const std::int64_t n_outer = pattern::range_count(survey.outer);
     const auto total = static_cast<std::size_t>(n_inner * n_outer);
@@ -254,7 +254,7 @@ struct DirectionRun {
   const array::ArrayLayout& layout;
   CoupledSolver& solver;
   const array::NetworkSolver& network;
-  StudyOutputs& out;
+  OutputSink& out;
   Progress& progress;
   StageTimes& times;
   std::vector<float> pos_x, pos_y, pos_z;
@@ -396,15 +396,52 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
                                 scratch.file("element.cur"));
 }
 
-StageTimes run_study(const Study& study, const RunOptions& options) {
+namespace {
+
+// A lattice is checked before it is built (an array file once it is read).
+void check_lattice_memory(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available) {
+  if (study.array.file) return;
+  const std::int64_t sites = static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns;
+  if (!may_be_structured(study, sites)) check_memory_of(study, options, available, sites);
+}
+
+// The path of the coupled solve, said to the user with its reason, and the memory check
+// of the dense path: nothing of size N^2 is allocated before it (nor at all on the
+// structured path).
+PathChoice choose_solve_path(const Study& study, const RunOptions& options, const files::ArrayFile& array,
+                             std::optional<std::uint64_t> available, Progress& progress, StageTimes& times) {
+  const int n = array.element_count();
+  PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
+  progress.note(path.why);
+  times.solver_path = path.why;
+  if (!path.structured) check_memory_of(study, options, available, n);
+  if (!options.check_memory && !path.structured) {
+    const MemoryNeed need = memory_need(study, n);
+    progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+                  (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  }
+  return path;
+}
+
+// The solver of the path: the front end's, the structured one, or the one-machine solver.
+std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions& options, const PathChoice& path,
+                                           int n, StructuredSolver*& lattice_solver) {
+  if (options.make_solver) return options.make_solver(n, study.threads);
+  if (path.structured) {
+    auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
+    lattice_solver = structured_solver.get();
+    return structured_solver;
+  }
+  return std::make_unique<LocalSolver>(n, study.threads);
+}
+
+}  // namespace
+
+StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   StageTimes times;
   Progress progress(options.quiet);
   const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
-  // A lattice is checked before it is built, an array file once it is read.
-  if (!study.array.file) {
-    const std::int64_t sites = static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns;
-    if (!may_be_structured(study, sites)) check_memory_of(study, options, available, sites);
-  }
+  check_lattice_memory(study, options, available);
 
   progress.begin("array");
   const files::ArrayFile array = build_array(study.array, study.file);
@@ -412,30 +449,10 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   check_study_array(study, array);
   times.array = progress.end();
 
-  // The path of the coupled solve, said to the user with its reason.
-  const PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
-  progress.note(path.why);
-  times.solver_path = path.why;
-  // Nothing of size N^2 is allocated before this check (nor at all on the structured path).
-  if (!path.structured) check_memory_of(study, options, available, n);
-  if (!options.check_memory && !path.structured) {
-    const MemoryNeed need = memory_need(study, n);
-    progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
-                  (available ? ", " + bytes_text(*available) + " available" : std::string()));
-  }
-
+  const PathChoice path = choose_solve_path(study, options, array, available, progress, times);
   const coupling::FillPreparation fill = prepare_study_fill(study, array);
-  std::unique_ptr<CoupledSolver> solver;
   StructuredSolver* lattice_solver = nullptr;
-  if (options.make_solver) {
-    solver = options.make_solver(n, study.threads);
-  } else if (path.structured) {
-    auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
-    lattice_solver = structured_solver.get();
-    solver = std::move(structured_solver);
-  } else {
-    solver = std::make_unique<LocalSolver>(n, study.threads);
-  }
+  const std::unique_ptr<CoupledSolver> solver = make_solver(study, options, path, n, lattice_solver);
 
   matrix_of_study(study, array, fill, *solver, progress, times);
 
@@ -445,7 +462,7 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   require_whole_matrix(study, whole.has_value());
   const std::unique_ptr<array::NetworkSolver> network = solver->network();
 
-  StudyOutputs out(study, n);
+  out.start(n);
   // The operating frequency: the array file's frequency times FNORM.
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
@@ -457,20 +474,26 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     progress.note("network check left out: " + std::to_string(n) + " elements, more than " +
                   std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");
   const auto un = static_cast<std::size_t>(n);
-  DirectionRun run{study, array, fill, layout, *solver, *network, out, progress, times,
-                   std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
-  array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
-  run.lattice_solver = lattice_solver;
-  const bool flat = std::all_of(run.pos_z.begin(), run.pos_z.end(), [](float z) { return z == 0.0f; });
-  if (lattice_solver && flat) run.pattern_lattice = &path.lattice;
+  DirectionRun directions{study, array, fill, layout, *solver, *network, out, progress, times,
+                          std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
+  array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);
+  directions.lattice_solver = lattice_solver;
+  const bool flat =
+      std::all_of(directions.pos_z.begin(), directions.pos_z.end(), [](float z) { return z == 0.0f; });
+  if (lattice_solver && flat) directions.pattern_lattice = &path.lattice;
 
   progress.begin("scan directions");
-  scan_directions(run);
+  scan_directions(directions);
   times.directions = progress.end();
 
-  sweep_and_analyses(run);
+  sweep_and_analyses(directions);
   out.finish();
   return times;
+}
+
+StageTimes run_study(const Study& study, const RunOptions& options) {
+  StudyOutputs files(study);
+  return run(study, options, files);
 }
 
 }  // namespace study

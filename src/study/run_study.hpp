@@ -2,8 +2,8 @@
 // A study from its description to its outputs, in separate stages a distributed front
 // end can take one by one: the array (study_array.hpp), the memory check
 // (memory_check.hpp), the fill preparation, the fill, factorisation and solves through
-// a CoupledSolver (solver.hpp), the analyses per scan direction, and the outputs
-// (outputs.hpp).
+// a CoupledSolver (solver.hpp), the analyses per scan direction, and the outputs, given
+// to an output sink (output_sink.hpp): the files of outputs.hpp, or a front end's own.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/array_file.hpp"
+#include "study/output_sink.hpp"
 #include "study/progress.hpp"
 #include "study/solver.hpp"
 #include "study/study.hpp"
@@ -49,8 +50,11 @@ struct RunOptions {
 // model goes through a scratch file in the output folder.
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array);
 
-// Runs the study and writes its outputs. Throws StudyError, MemoryRefusal,
-// files::FatalError, std::runtime_error.
+// Runs the study and gives each output to `sink` as it is computed. Throws StudyError,
+// MemoryRefusal, files::FatalError, std::runtime_error.
+StageTimes run(const Study& study, const RunOptions& options, OutputSink& sink);
+
+// Runs the study and writes its outputs in its output folder (the file sink, outputs.hpp).
 StageTimes run_study(const Study& study, const RunOptions& options);
 
 }  // namespace study

@@ -249,5 +249,8 @@ class StudyError : public std::runtime_error {
 // Reads a study file (TOML). Relative file names in it are taken from the study file's
 // folder. Throws StudyError.
 Study read_study(const std::string& path);
+// The same from the text of a study file; `name` stands for the file in messages, and
+// relative file names are taken from the current folder.
+Study read_study_text(const std::string& text, const std::string& name);
 
 }  // namespace study

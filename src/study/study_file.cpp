@@ -569,15 +569,42 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
 
 }  // namespace
 
+namespace {
+
+StudyError parse_refusal(const std::string& path, const toml::parse_error& e) {
+  std::ostringstream text;
+  text << path << ": line " << e.source().begin.line << ": " << e.description();
+  return StudyError(text.str());
+}
+
+Study study_of_table(const toml::table& root, const std::string& path);
+
+}  // namespace
+
 Study read_study(const std::string& path) {
   toml::table root;
   try {
     root = toml::parse_file(path);
   } catch (const toml::parse_error& e) {
-    std::ostringstream text;
-    text << path << ": line " << e.source().begin.line << ": " << e.description();
-    throw StudyError(text.str());
+    throw parse_refusal(path, e);
   }
+  return study_of_table(root, path);
+}
+
+Study read_study_text(const std::string& text, const std::string& name) {
+  toml::table root;
+  try {
+    root = toml::parse(text, name);
+  } catch (const toml::parse_error& e) {
+    throw parse_refusal(name, e);
+  }
+  return study_of_table(root, name);
+}
+
+namespace {
+
+// The study of a parsed study file named `path`.
+Study study_of_table(const toml::table& root, const std::string& path) {
   Reader r(path, root);
   r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "matrix", "solver", "threads"});
   Study s;
@@ -626,5 +653,7 @@ Study read_study(const std::string& path) {
   if (const auto& m = s.analyses.monte_carlo) check_numbers(m->directions, "[analyses.monte_carlo]");
   return s;
 }
+
+}  // namespace
 
 }  // namespace study

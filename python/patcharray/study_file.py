@@ -1,0 +1,70 @@
+"""A study (the study file's tables) run with its outputs returned as NumPy arrays: from
+a TOML file, or from a dict of the same tables."""
+
+import json
+import math
+import os
+import re
+from collections.abc import Mapping
+from typing import Optional, Union
+
+from . import _engine
+
+_BARE_KEY = re.compile(r"^[A-Za-z0-9_-]+$")
+
+
+def _key(key: str) -> str:
+    return key if _BARE_KEY.match(key) else json.dumps(key)
+
+
+def _value(v) -> str:
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if isinstance(v, int) or type(v).__name__.startswith(("int", "uint")):
+        return str(int(v))
+    if isinstance(v, float) or type(v).__name__.startswith("float"):
+        f = float(v)
+        if math.isnan(f):
+            return "nan"
+        if math.isinf(f):
+            return "inf" if f > 0 else "-inf"
+        return repr(f)
+    if isinstance(v, str):
+        return json.dumps(v)  # a TOML basic string: JSON's escapes are TOML's
+    if isinstance(v, (list, tuple)):
+        return "[" + ", ".join(_value(x) for x in v) + "]"
+    raise TypeError(f"a study value must be a number, a string, a boolean or a list of them, not {v!r}")
+
+
+def toml_text(study: Mapping, prefix: str = "") -> str:
+    """The study file's text of `study`: keys and values first, then its tables and arrays
+    of tables, each under its dotted name."""
+    lines, tables = [], []
+    for key, v in study.items():
+        name = f"{prefix}.{_key(key)}" if prefix else _key(key)
+        if isinstance(v, Mapping):
+            tables.append((name, [v], False))
+        elif isinstance(v, (list, tuple)) and v and all(isinstance(t, Mapping) for t in v):
+            tables.append((name, v, True))
+        else:
+            lines.append(f"{_key(key)} = {_value(v)}")
+    text = "".join(line + "\n" for line in lines)
+    for name, items, many in tables:
+        for t in items:
+            text += f"\n[[{name}]]\n" if many else f"\n[{name}]\n"
+            text += toml_text(t, name)
+    return text
+
+
+def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[int] = None) -> dict:
+    """Runs a study and returns its outputs as NumPy arrays in a dict, writing no file.
+
+    `study` is a study file (TOML) or a dict of its tables (relative file names then from
+    the current folder; messages name it '<study dict>'). The dict holds currents
+    (directions, N), efficiency, cuts and surveys (each a dict of the directions computed
+    and their values), admittance, beam_figures, active_reflection, embedded_patterns,
+    monte_carlo and infinite_array as the study asks, in the shapes of arraystudy's .npy
+    files; [output] is not used."""
+    if isinstance(study, Mapping):
+        return _engine.run_study_text(toml_text(study), "<study dict>", memory_limit)
+    return _engine.run_study(os.fspath(study), memory_limit)

@@ -1,0 +1,272 @@
+#include "numpy_sink.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace patcharray {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The nominal value and the distribution over the trials, in the order of the .npy rows.
+std::vector<float> figure_row(double nominal, const array::Distribution& d) {
+  return {static_cast<float>(nominal), static_cast<float>(d.mean),   static_cast<float>(d.sd),
+          static_cast<float>(d.min),   static_cast<float>(d.p10),    static_cast<float>(d.median),
+          static_cast<float>(d.p90),   static_cast<float>(d.max)};
+}
+
+py::array_t<std::size_t> numbers(const std::vector<std::size_t>& v) {
+  py::array_t<std::size_t> out(static_cast<py::ssize_t>(v.size()));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+}  // namespace
+
+void NumpySink::Table::add(std::span<const float> v) {
+  values.insert(values.end(), v.begin(), v.end());
+  ++blocks;
+}
+
+void NumpySink::Table::add(std::span<const numeric::Complex> v) {
+  complex = true;
+  for (const numeric::Complex& c : v) values.insert(values.end(), {c.re, c.im});
+  ++blocks;
+}
+
+py::array NumpySink::Table::array(bool single) const {
+  std::vector<py::ssize_t> shape;
+  if (!single) shape.push_back(static_cast<py::ssize_t>(blocks));
+  for (std::size_t s : block) shape.push_back(static_cast<py::ssize_t>(s));
+  if (complex) {
+    py::array_t<std::complex<float>> out(shape);
+    std::copy(values.begin(), values.end(), reinterpret_cast<float*>(out.mutable_data()));
+    return out;
+  }
+  py::array_t<float> out(shape);
+  std::copy(values.begin(), values.end(), out.mutable_data());
+  return out;
+}
+
+void NumpySink::start(int n) {
+  n_ = n;
+  const auto un = static_cast<std::size_t>(n);
+  currents_.block = {un};
+  currents_.complex = true;
+  const study::Analyses& a = study_.analyses;
+  for (const study::Cut& cut : a.cuts) {
+    cuts_.push_back({{}, {static_cast<std::size_t>(pattern::range_count(cut.range)), 3}});
+  }
+  for (const study::Survey& s : a.surveys) {
+    const auto points = static_cast<std::size_t>(pattern::range_count(s.inner) * pattern::range_count(s.outer));
+    surveys_.push_back({{}, {points, 4}});
+  }
+  cut_directions_.resize(a.cuts.size());
+  survey_directions_.resize(a.surveys.size());
+  admittance_.block = {0, 3};
+  beam_figures_.block = {std::size(kBeamFigureNames)};
+  reflection_summary_.block = {4};
+  monte_carlo_nominal_.block = {4, 8};
+  infinite_.block = {0, 9};
+}
+
+void NumpySink::begin_direction(std::size_t k) {
+  k_ = k;
+  directions_.push_back(k);
+}
+
+void NumpySink::currents(std::span<const numeric::Complex> x, std::span<const float>, std::span<const float>) {
+  currents_.add(x);
+}
+
+void NumpySink::efficiency(std::optional<float> eff) {
+  const float value = eff.value_or(kNaN);
+  efficiency_.add(std::span<const float>(&value, 1));
+}
+
+void NumpySink::cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
+                    std::span<const float> degrees) {
+  std::vector<float> rows;
+  for (std::size_t i = 0; i < angle.size(); ++i) rows.insert(rows.end(), {angle[i], db[i], degrees[i]});
+  cuts_[c].add(rows);
+  cut_directions_[c].push_back(k_);
+}
+
+void NumpySink::survey(std::size_t s, const std::string&, std::span<const float> inner, std::span<const float> outer,
+                       std::span<const float> db, std::span<const float> degrees) {
+  std::vector<float> rows;
+  rows.reserve(4 * db.size());
+  for (std::size_t i = 0; i < db.size(); ++i) rows.insert(rows.end(), {inner[i], outer[i], db[i], degrees[i]});
+  surveys_[s].add(rows);
+  survey_directions_[s].push_back(k_);
+}
+
+void NumpySink::admittance_sweep(std::span<const array::SweepPoint> points) {
+  std::vector<float> rows;
+  for (const array::SweepPoint& p : points)
+    rows.insert(rows.end(), {p.theta, p.admittance ? p.admittance->re : kNaN, p.admittance ? p.admittance->im : kNaN});
+  admittance_.block = {points.size(), 3};
+  admittance_.add(rows);
+}
+
+void NumpySink::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
+  // Kept only when the study asks for the network (format "touchstone"): it is N^2 values.
+  if (!study_.outputs.touchstone) return;
+  ymut_.emplace(n_);
+  for (int j = 1; j <= n_; ++j)
+    for (int i = 1; i <= n_; ++i) (*ymut_)(i, j) = ymut(i, j);
+  frequency_ghz_ = frequency_ghz;
+}
+
+void NumpySink::beam_figures(const array::BeamFigures& f) {
+  const bool sidelobe = std::isfinite(f.sidelobe.level_db);  // no sidelobe, no direction of one
+  const float row[] = {static_cast<float>(f.directivity),
+                       static_cast<float>(f.directivity_db),
+                       f.efficiency,
+                       static_cast<float>(f.gain_db),
+                       static_cast<float>(f.beamwidth_deg[0]),
+                       static_cast<float>(f.beamwidth_deg[1]),
+                       static_cast<float>(f.sidelobe.level_db),
+                       sidelobe ? f.sidelobe.theta_deg : kNaN,
+                       sidelobe ? f.sidelobe.phi_deg : kNaN,
+                       static_cast<float>(f.plane_sidelobe[0].level_db),
+                       static_cast<float>(f.plane_sidelobe[1].level_db),
+                       static_cast<float>(f.grating_lobes.size()),
+                       f.grating_onset_deg.value_or(kNaN),
+                       static_cast<float>(f.realized_gain_db),
+                       f.accepted_share ? static_cast<float>(*f.accepted_share) : kNaN,
+                       static_cast<float>(f.sidelobe_besides_grating.level_db)};
+  static_assert(std::size(row) == std::size(kBeamFigureNames));
+  beam_figures_.add(row);
+  beam_directions_.push_back(k_);
+}
+
+void NumpySink::begin_reflection(int centre, std::span<const int> elements, const std::string&) {
+  centre_ = centre;
+  reported_.assign(elements.begin(), elements.end());
+  if (reported_.empty())
+    for (int m = 1; m <= n_; ++m) reported_.push_back(m);
+  reflection_.block = {reported_.size()};
+  reflection_.complex = true;
+}
+
+void NumpySink::reflection(std::size_t k, std::span<const numeric::Complex> gamma,
+                           const array::ReflectionSummary& summary) {
+  if (!gamma.empty()) {
+    std::vector<numeric::Complex> reported;
+    for (int m : reported_) reported.push_back(gamma[static_cast<std::size_t>(m - 1)]);
+    reflection_.add(reported);
+  }
+  const float row[] = {summary.worst, static_cast<float>(summary.worst_element), summary.centre, summary.average};
+  reflection_summary_.add(row);
+  reflection_directions_.push_back(k);
+}
+
+void NumpySink::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
+  const std::size_t angles = cut.angle_deg.size();
+  for (Table* t : {&embedded_angle_, &embedded_isolated_, &embedded_average_}) t->block = {angles};
+  embedded_angle_.add(cut.angle_deg);
+  embedded_isolated_.add(p.isolated_db);
+  embedded_average_.add(p.average_db);
+  embedded_elements_.block = {p.elements.size(), angles};
+  std::vector<float> each;
+  for (const std::vector<float>& e : p.element_db) each.insert(each.end(), e.begin(), e.end());
+  embedded_elements_.add(each);
+  embedded_numbers_ = p.elements;
+}
+
+void NumpySink::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
+  std::vector<float> nominal;
+  for (const std::vector<float>& row : {figure_row(r.nominal.sidelobe_db, r.sidelobe_db),
+                                        figure_row(r.nominal.gain_db, r.gain_db),
+                                        figure_row(0.0, r.gain_change_db),
+                                        figure_row(r.nominal.efficiency, r.efficiency)})
+    nominal.insert(nominal.end(), row.begin(), row.end());
+  monte_carlo_nominal_.add(nominal);
+  std::vector<float> trials;
+  for (const array::TrialFigures& f : r.trials)
+    trials.insert(trials.end(), {static_cast<float>(f.sidelobe_db), static_cast<float>(f.gain_db),
+                                 static_cast<float>(f.directivity_db), f.efficiency});
+  monte_carlo_trials_.block = {r.trials.size(), 4};
+  monte_carlo_trials_.add(trials);
+  monte_carlo_directions_.push_back(k);
+}
+
+void NumpySink::infinite_array(const array::InfiniteArray&, const array::InfiniteArrayScan& r,
+                               const array::UvGrid*) {
+  std::vector<float> rows;
+  for (std::size_t s = 0; s < r.points.size(); ++s) {
+    const array::InfiniteArrayPoint& p = r.points[s];
+    rows.insert(rows.end(), {r.scans[s].theta_deg, r.scans[s].phi_deg, p.admittance.re, p.admittance.im, p.gamma.re,
+                             p.gamma.im, numeric::modulus(p.gamma), p.vswr, p.onset_distance});
+  }
+  infinite_.block = {r.points.size(), 9};
+  infinite_.add(rows);
+}
+
+py::dict NumpySink::to_dict() const {
+  py::dict d;
+  d["elements"] = n_;
+  d["directions"] = numbers(directions_);
+  d["currents"] = currents_.array();
+  if (efficiency_.blocks) d["efficiency"] = efficiency_.array();
+  py::list cuts, surveys;
+  for (std::size_t c = 0; c < cuts_.size(); ++c) {
+    py::dict cut;
+    cut["directions"] = numbers(cut_directions_[c]);
+    cut["values"] = cuts_[c].array();
+    cuts.append(cut);
+  }
+  for (std::size_t s = 0; s < surveys_.size(); ++s) {
+    py::dict survey;
+    survey["directions"] = numbers(survey_directions_[s]);
+    survey["values"] = surveys_[s].array();
+    surveys.append(survey);
+  }
+  d["cuts"] = cuts;
+  d["surveys"] = surveys;
+  if (admittance_.blocks) d["admittance"] = admittance_.array(true);
+  if (ymut_) {
+    d["admittance_matrix"] = matrix_to_numpy(*ymut_, n_);
+    d["frequency_ghz"] = frequency_ghz_;
+  }
+  if (beam_figures_.blocks) {
+    py::dict figures;
+    figures["directions"] = numbers(beam_directions_);
+    figures["values"] = beam_figures_.array();
+    py::list names;
+    for (const char* name : kBeamFigureNames) names.append(name);
+    figures["columns"] = names;
+    d["beam_figures"] = figures;
+  }
+  if (reflection_summary_.blocks) {
+    py::dict reflection;
+    reflection["directions"] = numbers(reflection_directions_);
+    reflection["centre"] = centre_;
+    reflection["elements"] = reported_;
+    if (reflection_.blocks) reflection["gamma"] = reflection_.array();
+    reflection["summary"] = reflection_summary_.array();
+    d["active_reflection"] = reflection;
+  }
+  if (embedded_angle_.blocks) {
+    py::dict embedded;
+    embedded["theta_deg"] = embedded_angle_.array(true);
+    embedded["isolated_db"] = embedded_isolated_.array(true);
+    embedded["average_db"] = embedded_average_.array(true);
+    embedded["elements"] = embedded_numbers_;
+    embedded["element_db"] = embedded_elements_.array(true);
+    d["embedded_patterns"] = embedded;
+  }
+  if (monte_carlo_nominal_.blocks) {
+    py::dict mc;
+    mc["directions"] = numbers(monte_carlo_directions_);
+    mc["figures"] = monte_carlo_nominal_.array();
+    mc["trials"] = monte_carlo_trials_.array();
+    d["monte_carlo"] = mc;
+  }
+  if (infinite_.blocks) d["infinite_array"] = infinite_.array(true);
+  return d;
+}
+
+}  // namespace patcharray

@@ -1,0 +1,71 @@
+#pragma once
+// Where the study runner puts what it computes, output by output, in the order it
+// computes them: the file sink (StudyOutputs, outputs.hpp) writes the study's output
+// folder; the Python package's sink gathers NumPy arrays in memory. A new kind of
+// output (a database, a network service) is a new sink; the runner does not change.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "array/active_reflection.hpp"
+#include "array/admittance.hpp"
+#include "array/array_errors.hpp"
+#include "array/beam_figures.hpp"
+#include "array/embedded_pattern.hpp"
+#include "array/infinite_array.hpp"
+#include "numeric/complex.hpp"
+#include "numeric/complex_matrix.hpp"
+
+namespace study {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+
+  // The array is built: it has n elements. Called once, before any output.
+  virtual void start(int n) = 0;
+  // The scan direction k (from 0) starts.
+  virtual void begin_direction(std::size_t k) = 0;
+  // The normalised currents with their dB and phase (PMAGC).
+  virtual void currents(std::span<const numeric::Complex> x, std::span<const float> db,
+                        std::span<const float> degrees) = 0;
+  // The coupled efficiency (a power ratio), nothing when it has none.
+  virtual void efficiency(std::optional<float> eff) = 0;
+  // Cut c: angles, dB, degrees.
+  virtual void cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
+                   std::span<const float> degrees) = 0;
+  // Survey s: its pattern-file text (empty unless the sink asks for it, wants_pattern_text),
+  // and the values of its grid points (empty unless the sink asks for them, wants_values).
+  virtual void survey(std::size_t s, const std::string& pattern_text, std::span<const float> inner,
+                      std::span<const float> outer, std::span<const float> db, std::span<const float> degrees) = 0;
+  virtual void admittance_sweep(std::span<const array::SweepPoint> points) = 0;
+  // The mutual admittance matrix YMUT (n x n) at the operating frequency.
+  virtual void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) = 0;
+  // The beam figures of the current scan direction.
+  virtual void beam_figures(const array::BeamFigures& f) = 0;
+  // The active reflection starts: the centre element, the elements reported one by one
+  // (all when empty) and what Gamma is measured against, in words.
+  virtual void begin_reflection(int centre, std::span<const int> elements, const std::string& reference) = 0;
+  // Scan direction k (from 0): Gamma of every element (empty for a summary alone) and the
+  // summary over the elements.
+  virtual void reflection(std::size_t k, std::span<const numeric::Complex> gamma,
+                          const array::ReflectionSummary& summary) = 0;
+  // The embedded patterns along the cut.
+  virtual void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) = 0;
+  // The Monte-Carlo of scan direction k (from 0).
+  virtual void monte_carlo(std::size_t k, const array::MonteCarloResult& r) = 0;
+  // The infinite array at its directions: those of `grid` when given, else the study's.
+  virtual void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
+                              const array::UvGrid* grid) = 0;
+  // Every output is in: the sink completes (the file sink closes and checks its files).
+  virtual void finish() = 0;
+
+  // What the runner computes only for a sink that takes it: a survey's pattern-file text
+  // (as the programs write it) and its grid values.
+  virtual bool wants_pattern_text() const = 0;
+  virtual bool wants_values() const = 0;
+};
+
+}  // namespace study

@@ -11,11 +11,13 @@ using CD = std::complex<double>;
 
 CD cd(numeric::Complex z) { return {z.re, z.im}; }
 
-PortPowerBalance balance_of(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
+// The balance with YMUT(n,n) = diagonal(n), n from 1.
+template <class Diagonal>
+PortPowerBalance balance_of(const Diagonal& diagonal, std::span<const numeric::Complex> x,
                             std::span<const CD> network_current, const ReferenceAdmittance& reference) {
   PortPowerBalance p;
   for (std::size_t n = 0; n < x.size(); ++n) {
-    const CD yref = cd(reference.of_element(ymut, static_cast<int>(n) + 1));
+    const CD yref = cd(reference.of_diagonal(diagonal(static_cast<int>(n) + 1)));
     const double scale = 2.0 * std::sqrt(yref.real());
     const CD a = (yref * cd(x[n]) + network_current[n]) / scale;
     const CD b = (std::conj(yref) * cd(x[n]) - network_current[n]) / scale;
@@ -38,6 +40,15 @@ std::vector<CD> network_currents(const numeric::ComplexMatrix& ymut, std::span<c
   return current;
 }
 
+// I_n = excitation_n - YMUT(n,n)/2 x_n, the sources' side of YMUT x = excitation.
+template <class Diagonal>
+PortPowerBalance balance_from_excitation(const Diagonal& diagonal, std::span<const numeric::Complex> excitation,
+                                         std::span<const numeric::Complex> x, const ReferenceAdmittance& reference) {
+  std::vector<CD> current(x.size());
+  for (std::size_t n = 0; n < x.size(); ++n) current[n] = cd(excitation[n]) - cd(diagonal(static_cast<int>(n) + 1)) / 2.0 * cd(x[n]);
+  return balance_of(diagonal, x, current, reference);
+}
+
 }  // namespace
 
 std::optional<double> PortPowerBalance::accepted_share() const {
@@ -47,17 +58,17 @@ std::optional<double> PortPowerBalance::accepted_share() const {
 
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> excitation,
                                     std::span<const numeric::Complex> x, const ReferenceAdmittance& reference) {
-  std::vector<CD> current(x.size());
-  for (std::size_t n = 0; n < x.size(); ++n) {
-    const int e = static_cast<int>(n) + 1;
-    current[n] = cd(excitation[n]) - cd(ymut(e, e)) / 2.0 * cd(x[n]);
-  }
-  return balance_of(ymut, x, current, reference);
+  return balance_from_excitation([&ymut](int e) { return ymut(e, e); }, excitation, x, reference);
+}
+
+PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> excitation,
+                                    std::span<const numeric::Complex> x, const ReferenceAdmittance& reference) {
+  return balance_from_excitation([&network](int e) { return network.diagonal(e); }, excitation, x, reference);
 }
 
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
                                     const ReferenceAdmittance& reference) {
-  return balance_of(ymut, x, network_currents(ymut, x), reference);
+  return balance_of([&ymut](int e) { return ymut(e, e); }, x, network_currents(ymut, x), reference);
 }
 
 double realized_gain_db(double directivity, const PortPowerBalance& balance) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 
+#include "array/network_solver.hpp"
 #include "array/reference_admittance.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
@@ -39,6 +40,10 @@ struct PortPowerBalance {
 // I = Ya x formed from `excitation` as I_n = excitation_n - YMUT(n,n)/2 x_n (the sources'
 // side of YMUT x = excitation, which the coupled solve satisfies), in double precision.
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> excitation,
+                                    std::span<const numeric::Complex> x, const ReferenceAdmittance& reference);
+
+// The same from the network's diagonal alone (any solver, the matrix held or spread).
+PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> excitation,
                                     std::span<const numeric::Complex> x, const ReferenceAdmittance& reference);
 
 // The same with I = Ya x summed from the matrix (no excitation needed; N^2 work).

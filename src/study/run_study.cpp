@@ -18,6 +18,7 @@
 #include "array/element.hpp"
 #include "array/excitation.hpp"
 #include "study/memory_check.hpp"
+#include "study/network_checks.hpp"
 #include "numeric/constants.hpp"
 #include "study/outputs.hpp"
 #include "pattern/array_field.hpp"
@@ -126,21 +127,11 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
 // power the network accepts, broadside: figures in the progress notes, and a network that
 // is not passive warned of even in a quiet run.
 void check_network_power(const numeric::ComplexMatrix& y, int n, const array::ArrayLayout& layout,
-                         const files::CurrentModel& model, CoupledSolver& solver, int threads, Progress& progress) {
-  const array::NetworkPassivity p = array::network_passivity(y, n, threads);
-  const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
-  std::vector<numeric::Complex> x(b.size());
-  solver.solve(b, x, 1);
-  array::FigureOptions options;
-  options.threads = threads;
-  const array::PowerAgreement a =
-      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, y, options);
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "network: smallest over largest eigenvalue of the Hermitian part of its admittance %.4g%s; far field "
-                "over network power at broadside %.4f dB",
-                p.figure(), p.exact ? "" : " (Lanczos estimate)", a.ratio_db());
-  progress.note(text);
+                         const files::CurrentModel& model, const array::NetworkSolver& network, int threads,
+                         Progress& progress) {
+  const auto [p, a] =
+      broadside_network_power(y, n, layout, array::ElementPattern::of_model(model), network, threads);
+  progress.note(network_power_note(p, a));
   if (const std::optional<std::string> warning = array::passivity_warning(p))
     std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
 }
@@ -153,6 +144,11 @@ void check_study_array(const Study& study, const files::ArrayFile& array) {
     throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
                      std::to_string(pair->second) + " are at the same position; their coupling is not defined");
   }
+  const Element& el = study.element;
+  const array::ElementParameters parameters{el.length, el.width, el.pol, el.points_per_edge, el.ratio_db, el.conductance};
+  if (const auto overlap = patch_overlap_warning(array, array::patch_in_metres(parameters, el.metres_per_unit),
+                                                 !el.rect_patch))
+    std::fprintf(stderr, "arraystudy: %s\n", overlap->c_str());
   if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
     throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
                      ": the array has " + std::to_string(n) + " elements");
@@ -438,7 +434,14 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
-  if (matrix) check_network_power(matrix->y, n, layout, fill.model, *solver, study.threads, progress);
+  if (matrix) {
+    try {
+      require_finite_matrix(matrix->y, n, std::nullopt);
+    } catch (const std::invalid_argument& x) {
+      throw StudyError(study.file + ": [element]: " + x.what() + " Patches that touch or overlap give such entries.");
+    }
+    check_network_power(matrix->y, n, layout, fill.model, *network, study.threads, progress);
+  }
   const auto un = static_cast<std::size_t>(n);
   DirectionRun run{study, array, fill, layout, *solver, *network, matrix ? &*matrix : nullptr, out, progress, times,
                    std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};

@@ -92,9 +92,10 @@ class CouplingStudy:
         and 'centre_element' (1-based)."""
     def embedded_patterns(self, elements: List[int], phi: float, theta: Range, code: int,
                           element: str = "model", threads: int = 0,
-                          coupled: bool = True) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
-        """(theta degrees, (K, D) dB of each driven element, average dB, isolated dB) in the
-        great circle at phi degrees, output code 1..9, one absolute dB scale."""
+                          coupled: bool = True) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, dict]:
+        """(theta degrees, (K, D) dB of each driven element, average dB, isolated dB, the same
+        in dBi: {'element_dbi', 'element_realized_dbi', 'average_dbi', 'average_realized_dbi',
+        'isolated_dbi'}) in the great circle at phi degrees, output code 1..9."""
     def network_power(self, element: str = "model", threads: int = 0) -> dict: ...
     def beam_figures(self, currents: np.ndarray, theta: float, phi: float, efficiency: float,
                      element: str = "model", theta_nodes: int = 0, phi_nodes: int = 0,

@@ -345,7 +345,10 @@ class ReflectionSummary:
 class EmbeddedPatterns:
     """Embedded element patterns in a great-circle cut, on one absolute dB scale: each
     driven element alone (the others terminated in their source loads), the power average
-    over all elements, and the element isolated."""
+    over all elements, and the element isolated; and the same in dBi, as gain (against the
+    power the array accepts from the driven source: *_dbi) and realized gain (against the
+    source's available power: *_realized_dbi). The isolated element is matched: its gain
+    is its realized gain."""
     phi: float
     angle: np.ndarray        # theta, degrees (negative: phi + 180)
     elements: np.ndarray     # the driven elements, 1-based
@@ -353,6 +356,11 @@ class EmbeddedPatterns:
     average_db: np.ndarray
     isolated_db: np.ndarray
     output: int
+    element_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty((0, 0), np.float32))
+    element_realized_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty((0, 0), np.float32))
+    average_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty(0, np.float32))
+    average_realized_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty(0, np.float32))
+    isolated_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty(0, np.float32))
 
     def __repr__(self) -> str:
         return f"EmbeddedPatterns(elements {list(self.elements)}, {self.angle.size} angles at phi {self.phi:g})"
@@ -675,9 +683,10 @@ class CouplingStudy:
         (start, stop, step) degrees; element: "model" (the element current model),
         "isotropic" or "cosine". The average costs N solves."""
         code = _code(output)
-        angle, each, average, isolated = self._engine.embedded_patterns(
+        angle, each, average, isolated, dbi = self._engine.embedded_patterns(
             [int(e) for e in elements], phi, _range(theta), code, element, threads, coupled)
-        return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code)
+        return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code,
+                                **dbi)
 
     def network_power(self, element: str = "model", threads: int = 0) -> dict:
         """The power bookkeeping of the array's network: "passivity", the smallest over the

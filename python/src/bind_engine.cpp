@@ -254,12 +254,21 @@ py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, flo
     py::gil_scoped_release unlocked;
     p = s.embedded_patterns(c, elements, code, element, threads, coupled);
   }
-  std::vector<float> each;
-  for (const auto& row : p.element_db) each.insert(each.end(), row.begin(), row.end());
-  py::array_t<float> e = to_numpy(std::span<const float>(each));
-  e.resize({static_cast<py::ssize_t>(p.element_db.size()), static_cast<py::ssize_t>(c.angle_deg.size())});
-  return py::make_tuple(to_numpy(std::span<const float>(c.angle_deg)), e,
-                        to_numpy(std::span<const float>(p.average_db)), to_numpy(std::span<const float>(p.isolated_db)));
+  const auto rows = [&c](const std::vector<std::vector<float>>& per_element) {
+    std::vector<float> each;
+    for (const auto& row : per_element) each.insert(each.end(), row.begin(), row.end());
+    py::array_t<float> e = to_numpy(std::span<const float>(each));
+    e.resize({static_cast<py::ssize_t>(per_element.size()), static_cast<py::ssize_t>(c.angle_deg.size())});
+    return e;
+  };
+  const auto one = [](const std::vector<float>& v) { return to_numpy(std::span<const float>(v)); };
+  py::dict dbi;
+  dbi["element_dbi"] = rows(p.element_dbi);
+  dbi["element_realized_dbi"] = rows(p.element_realized_dbi);
+  dbi["average_dbi"] = one(p.average_dbi);
+  dbi["average_realized_dbi"] = one(p.average_realized_dbi);
+  dbi["isolated_dbi"] = one(p.isolated_dbi);
+  return py::make_tuple(one(c.angle_deg), rows(p.element_db), one(p.average_db), one(p.isolated_db), dbi);
 }
 
 py::dict sidelobe_of(const array::SidelobePeak& p) {

@@ -270,7 +270,9 @@ def test_embedded_patterns_match_arrayscan(study, array_file):
     p = study.embedded_patterns([1, 6], phi=90, theta=(-60, 60, 20), output="power")
     np.testing.assert_allclose([float(r["theta_deg"]) for r in rows], p.angle)
     for key, values in [("isolated_db", p.isolated_db), ("average_db", p.average_db),
-                        ("element_1_db", p.element_db[0]), ("element_6_db", p.element_db[1])]:
+                        ("element_1_db", p.element_db[0]), ("element_6_db", p.element_db[1]),
+                        ("isolated_dbi", p.isolated_dbi), ("average_realized_dbi", p.average_realized_dbi),
+                        ("element_6_dbi", p.element_dbi[1]), ("element_1_realized_dbi", p.element_realized_dbi[0])]:
         np.testing.assert_allclose([float(r[key]) for r in rows], values, atol=1.5e-3)
 
 

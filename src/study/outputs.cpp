@@ -468,17 +468,26 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
   const EmbeddedPatterns& e = *study_.analyses.embedded_patterns;
   std::string columns = "theta_deg,isolated_db,average_db";
   for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_db";
+  columns += ",isolated_dbi,average_dbi,average_realized_dbi";
+  for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_dbi,element_" + std::to_string(m) + "_realized_dbi";
   Table t = open_table("embedded_patterns",
                        "embedded element patterns in the great circle phi = " + real(e.phi) +
                            " (negative theta at phi + 180), output code " + std::to_string(e.code) +
                            ", dB on one scale: the element isolated, the average over all elements, each driven "
-                           "element with the others terminated in their source loads",
-                       columns, NpyFile::Type::float32, {cut.angle_deg.size(), 3 + p.elements.size()});
+                           "element with the others terminated in their source loads; then the same in dBi, as "
+                           "gain (against the power the array accepts) and realized gain (against the source's "
+                           "available power)",
+                       columns, NpyFile::Type::float32, {cut.angle_deg.size(), 6 + 3 * p.elements.size()});
   std::string text;
   std::vector<float> rows;
   for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
     std::vector<float> row = {cut.angle_deg[d], p.isolated_db[d], p.average_db[d]};
     for (const std::vector<float>& each : p.element_db) row.push_back(each[d]);
+    row.insert(row.end(), {p.isolated_dbi[d], p.average_dbi[d], p.average_realized_dbi[d]});
+    for (std::size_t k = 0; k < p.elements.size(); ++k) {
+      row.push_back(p.element_dbi[k][d]);
+      row.push_back(p.element_realized_dbi[k][d]);
+    }
     text += joined(row) + "\n";
     rows.insert(rows.end(), row.begin(), row.end());
   }

@@ -18,7 +18,8 @@
 //                          centre element's and average |Gamma|, worst VSWR
 //                          active_reflection_summary.npy float32 (directions, 4)
 //   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
-//   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
+//   embedded_patterns.csv  theta, isolated, average, each element (dB); then isolated, average
+//                          and each element in dBi, gain and realized    .npy float32 (angles, 6 + 3 elements)
 //   embedded_patterns.svg  the same curves (format "svg")
 //   infinite_array.csv     [u, v,] theta, phi, Y, Gamma, |Gamma|, VSWR, onset distance, near onset,
 //                          propagating modes p:q     .npy float32 (directions, 9)

@@ -114,7 +114,18 @@ TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
   std::istringstream lines(r.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "theta_deg,isolated_db,average_db,element_1_db,element_5_db");
+  EXPECT_EQ(line,
+            "theta_deg,isolated_db,average_db,element_1_db,element_5_db,isolated_dbi,average_dbi,average_realized_dbi,"
+            "element_1_dbi,element_1_realized_dbi,element_5_dbi,element_5_realized_dbi");
+  // The cosine element has directivity 4 (6.02 dBi) at broadside; matched and uncoupled,
+  // its gain and realized gain are that.
+  EXPECT_TRUE(contains(r.out, "\n0.000,")) << r.out;
+  const std::string broadside = r.out.substr(r.out.find("\n0.000,") + 1);
+  std::istringstream cells(broadside.substr(0, broadside.find('\n')));
+  std::vector<std::string> cell;
+  for (std::string c; std::getline(cells, c, ',');) cell.push_back(c);
+  ASSERT_EQ(cell.size(), 12u);
+  for (std::size_t i = 5; i < 12; ++i) EXPECT_NEAR(std::stod(cell[i]), 10.0 * std::log10(4.0), 2e-3) << i;
   while (std::getline(lines, line) && line.find(',') != std::string::npos) {
     std::istringstream f(line);
     std::string theta, iso, avg, e1, e5;

@@ -21,10 +21,15 @@ int embedded(const Options& o, const Inputs& in) {
   std::ostringstream csv;
   csv << "theta_deg,isolated_db,average_db";
   for (int e : elements) csv << ",element_" << e << "_db";
+  csv << ",isolated_dbi,average_dbi,average_realized_dbi";
+  for (int e : elements) csv << ",element_" << e << "_dbi,element_" << e << "_realized_dbi";
   csv << '\n';
   for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
     csv << fmt(cut.angle_deg[d], 3) << ',' << fmt(p.isolated_db[d], 3) << ',' << fmt(p.average_db[d], 3);
     for (std::size_t k = 0; k < elements.size(); ++k) csv << ',' << fmt(p.element_db[k][d], 3);
+    csv << ',' << fmt(p.isolated_dbi[d], 3) << ',' << fmt(p.average_dbi[d], 3) << ',' << fmt(p.average_realized_dbi[d], 3);
+    for (std::size_t k = 0; k < elements.size(); ++k)
+      csv << ',' << fmt(p.element_dbi[k][d], 3) << ',' << fmt(p.element_realized_dbi[k][d], 3);
     csv << '\n';
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());

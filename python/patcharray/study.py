@@ -93,7 +93,8 @@ class Element:
     length     effective patch length, in `units`
     width      effective patch width, in `units` (vorkan's model only; veskan's is square)
     pol        polarisation: 0 linear, -1 RHC, +1 LHC, 2 H-plane
-    npts       points per edge in the edge integrals, 1..5000
+    npts       points per edge in the edge integrals, 1..5000 (default 10, as arrayscan and
+               arraystudy: DEFAULTS["points_per_edge"])
     ratio_db   ratio of the currents on opposite edges, dB
     units      "in", "ft", "cm" or "m" (or the programs' answers 1..4)
     self_conductance  "closed_form" (the model's own, as the programs) or "radiated": each

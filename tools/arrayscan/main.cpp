@@ -42,8 +42,10 @@ DESCRIPTION
                  (a scan blindness) are marked.
     embedded     the embedded element patterns (one element driven by a unit source, the
                  others terminated in their source loads), the average embedded pattern
-                 over all elements and the isolated element pattern, on one dB scale, in a
-                 great-circle cut.
+                 over all elements and the isolated element pattern, on one dB scale and
+                 in dBi (gain, against the power the array accepts from the source, and
+                 realized gain, against the source's available power), in a great-circle
+                 cut.
     figures      directivity, realized gain (from the power balance at the ports) and
                  coupled efficiency, half-power beamwidths in the two principal planes,
                  peak sidelobe level and where it is, grating lobes in visible space and

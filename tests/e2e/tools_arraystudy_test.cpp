@@ -529,6 +529,18 @@ directions = [1])",
   for (std::size_t t = 0; t < 3; ++t) EXPECT_NEAR(trials.number(t, "realized_gain_dbi"), realized_db, 1e-4) << t;
 }
 
+TEST(ArrayStudy, TouchingPatchesAreWarnedOfAsArrayscanAndPythonWarn) {
+  // 0.3 wavelength at 10 GHz is 0.899 cm: the pair's 0.9 cm patches touch. The study runs,
+  // with the warning every front end gives; half a wavelength apart, no warning.
+  for (const double dx : {0.3, 0.5}) {
+    ScratchDir dir;
+    write_text(dir.file("s.toml"), pair_study(dx, "[[0, 0]]", "", "[\"csv\"]"));
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contains(r.err, "elements 1 and 2 are no farther apart than the patch size"), dx < 0.4) << dx << r.err;
+  }
+}
+
 TEST(ArrayStudy, ElementNumbersBeyondTheArrayAreRefusedBeforeTheFill) {
   const std::pair<std::string, std::string> cases[] = {
       {"[analyses.active_reflection]\nelements = [1, 4]", "[analyses.active_reflection] elements: 4: the array has 2"},

@@ -19,15 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "array/coupled_solve.hpp"
-#include "coupling/edge_pair_model.hpp"
 #include "console/dialogue.hpp"
 #include "driver/run_state.hpp"
-#include "driver/scan_stage.hpp"
 #include "driver/singular_pause.hpp"
 #include "driver/survey_dialogue.hpp"
 #include "files/array_file.hpp"
-#include "numeric/lu_solver.hpp"
 
 namespace {
 
@@ -69,23 +65,19 @@ void BM_Stages(benchmark::State& state) {
   double fill = 0, factor = 0, scans = 0, survey = 0;
   for (auto _ : state) {
     auto run = std::make_unique<driver::RunState>();
-    run->array = files::ArrayFile::open(array_name);
-    run->nel = run->array->element_count();
-    run->fnorm = 1.0f;
+    study::CouplingStudy& study = run->study;
     run->effmode = 2;
 
     auto t = std::chrono::steady_clock::now();
-    coupling::edge_pair::SPMIMC(run->ylu, *run->array, run->fnorm, {0.009f, 0.0f, 0.0f, 4, 1.0f},
-                                in_folder("scratch.cur"), run->currents);
-    for (int j = 1; j <= run->nel; ++j)
-      for (int i = 1; i <= run->nel; ++i) run->ymut(i, j) = run->ylu(i, j);
+    study.fill_matrix(files::ArrayFile::open(array_name), array::kEdgePairModel, {0.009f, 0.0f, 0.0f, 4, 0.0f}, 1.0f,
+                      1.0f, in_folder("scratch.cur"), {});
     fill += seconds_since(t);
 
     console::TextOut console = console::TextOut::create(in_folder("console.txt"));
     std::FILE* no_keyboard = std::fopen("/dev/null", "r");
     console::Dialogue dialogue(no_keyboard, console);
     t = std::chrono::steady_clock::now();
-    numeric::LUDCMC(run->ylu, run->nel, run->pivrec, run->pivsgn, driver::singular_row_pause(dialogue));
+    study.factorise(0, driver::singular_row_pause(dialogue));
     factor += seconds_since(t);
 
     t = std::chrono::steady_clock::now();
@@ -93,23 +85,16 @@ void BM_Stages(benchmark::State& state) {
       float theta = 0, phi = 0;
       int bits = 0;
       std::sscanf(scan, "%f %f %d", &theta, &phi, &bits);
-      const auto n = static_cast<std::size_t>(run->nel);
-      const std::span<numeric::Complex> x(run->xcur.data(), n);
-      driver::excite(*run, theta, phi, bits);
-      array::solve_coupled(driver::factorised_matrix(*run), std::span(run->brhs.data(), n), x);
-      array::normalise_currents(x, run->pwr);
-      benchmark::DoNotOptimize(array::coupled_efficiency(run->effmode, run->ymut, x));
+      const study::ScanSolution solution = study.scan(theta, phi, bits, true, run->effmode);
+      run->xcur = solution.currents;
+      benchmark::DoNotOptimize(solution.efficiency);
     }
     scans += seconds_since(t);
 
     t = std::chrono::steady_clock::now();
     dialogue.use_answer_file(console::file_name_answer(in_folder("survey.ans")));
     console::TextOut pattern_file = console::TextOut::create(in_folder("survey.pat"));
-    const auto n = static_cast<std::size_t>(run->nel);
-    const pattern::ArrayExcitation excitation{run->fnorm, run->nel, std::span(run->xcur.data(), n),
-                                              std::span(run->pos_x.data(), n), std::span(run->pos_y.data(), n),
-                                              std::span(run->pos_z.data(), n)};
-    driver::RDPCON(dialogue, pattern_file, run->currents, excitation, 1);
+    driver::RDPCON(dialogue, pattern_file, study.current_model(), study.excitation_of(run->xcur), 1);
     survey += seconds_since(t);
     std::fclose(no_keyboard);
   }

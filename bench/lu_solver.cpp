@@ -81,7 +81,7 @@ BENCHMARK(BM_FactorisePlain)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_Factorise(benchmark::State& state) {
   std::vector<int> pivrec(static_cast<std::size_t>(state.range(0)));
   float pivsgn = 0.0f;
-  const numeric::SolverOptions options{static_cast<int>(state.range(1))};
+  const numeric::SolverOptions options{.threads = static_cast<int>(state.range(1))};
   time_factorisation(state, [&](ComplexMatrix& a, int n) { numeric::LUDCMC(a, n, pivrec, pivsgn, [] {}, options); });
 }
 BENCHMARK(BM_Factorise)->ArgsProduct({{256, 1024, 4096}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -124,7 +124,7 @@ BENCHMARK(BM_SolveScanDirection)->Arg(1024)->Unit(benchmark::kMillisecond);
 void BM_SolveScanDirectionsInBlock(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int count = static_cast<int>(state.range(1));
-  const numeric::SolverOptions options{static_cast<int>(state.range(2))};
+  const numeric::SolverOptions options{.threads = static_cast<int>(state.range(2))};
   const ComplexMatrix a0 = random_matrix(n);
   ComplexMatrix lu = a0;
   std::vector<int> pivrec(static_cast<std::size_t>(n));

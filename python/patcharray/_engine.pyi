@@ -40,7 +40,8 @@ NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: E
 DEFAULTS: dict  # points_per_edge, efficiency, element_pattern, reference: the defaults every front end shares
 def amplitude_sd_db_of_relative(relative: float) -> float: ...
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
-    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage."""
+    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
+    "solver_path", the path the coupled solve took and why."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
                     form: str = "s") -> str: ...
 

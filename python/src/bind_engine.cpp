@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "study/coupling_study.hpp"
 #include "numpy_bridge.hpp"
@@ -22,18 +21,9 @@ using study::check_element_number;
 using study::check_phase_bits;
 using study::CouplingStudy;
 using study::PatternValues;
-using study::ProgressReport;
 using study::ScanSolution;
 
 namespace {
-
-// A progress report from a thread without the interpreter lock.
-ProgressReport reporter(const Progress& progress) {
-  return [&progress](long long done, long long total) {
-    py::gil_scoped_acquire lock;
-    progress(done, total);
-  };
-}
 
 pattern::SurveyRange range_of(const std::tuple<float, float, float>& r) {
   return {std::get<0>(r), std::get<1>(r), std::get<2>(r)};
@@ -59,8 +49,8 @@ CouplingStudy fill(const std::string& array_path, bool rect_patch, float length,
                    const py::object& callback, const std::string& self_conductance) {
   if (self_conductance != "closed_form" && self_conductance != "radiated")
     throw py::value_error("self_conductance must be 'closed_form' or 'radiated', not '" + self_conductance + "'");
-  const Progress progress(callback);
-  progress(0, 1);
+  Progress progress(callback);
+  progress.step(0, 1);
   const array::ElementParameters element{length, width, pol, npts, ratio_db,
                                          self_conductance == "radiated" ? coupling::SelfConductance::radiated
                                                                         : coupling::SelfConductance::closed_form};
@@ -69,26 +59,24 @@ CouplingStudy fill(const std::string& array_path, bool rect_patch, float length,
     py::gil_scoped_release unlocked;
     study.emplace(
         CouplingStudy::fill(array_path, rect_patch, element, metres_per_unit, fnorm, scratch_file, threads,
-                            reporter(progress)));
+                            &progress));
   }
-  progress(1, 1);
+  progress.step(1, 1);
   return std::move(*study);
 }
 
 // Returns whether a row of zeros was met (the programs say "singular matrix in ludcmp").
-// Two threads factorising one study at once would overwrite each other's factors: the
-// calls are taken one at a time (the second finds the factors made and returns).
+// Two threads factorising one study are taken one at a time by the study (the second
+// finds the factors made and returns).
 bool factorise(CouplingStudy& s, int threads, const py::object& callback) {
-  static std::mutex one_at_a_time;
-  const Progress progress(callback);
-  progress(0, 1);
+  Progress progress(callback);
+  progress.step(0, 1);
   bool singular = false;
   {
-    py::gil_scoped_release unlocked;  // before the lock, so the thread holding it can end
-    const std::lock_guard<std::mutex> hold(one_at_a_time);
-    s.factorise(threads, [&singular] { singular = true; });
+    py::gil_scoped_release unlocked;  // before the study's lock, so the thread holding it can end
+    s.factorise(threads, [&singular] { singular = true; }, &progress);
   }
-  progress(1, 1);
+  progress.step(1, 1);
   return singular;
 }
 
@@ -105,13 +93,13 @@ py::dict scan(const CouplingStudy& s, float theta, float phi, int bits, bool cou
 
 py::tuple scan_many(const CouplingStudy& s, const RealArray& theta, const RealArray& phi, int bits, bool coupled,
                     int effmode, int threads, const py::object& callback) {
-  const Progress progress(callback);
+  Progress progress(callback);
   const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
   std::vector<numeric::Complex> currents;
   std::vector<float> efficiency;
   {
     py::gil_scoped_release unlocked;
-    s.scan_many(th, ph, bits, coupled, effmode, currents, efficiency, reporter(progress), threads);
+    s.scan_many(th, ph, bits, coupled, effmode, currents, efficiency, &progress, threads);
   }
   py::array_t<std::complex<float>> x = to_numpy(std::span<const numeric::Complex>(currents));
   x.resize({static_cast<py::ssize_t>(th.size()), static_cast<py::ssize_t>(s.size())});
@@ -157,13 +145,13 @@ py::tuple survey(const CouplingStudy& s, const ComplexArray& currents, int code,
                  const std::tuple<float, float, float>& inner, const std::tuple<float, float, float>& outer,
                  int threads, const py::object& callback) {
   check_code(code);
-  const Progress progress(callback);
+  Progress progress(callback);
   const pattern::SurveyKind k = survey_kind(kind);
   const std::vector<numeric::Complex> x = complex_vector(currents);
   PatternValues v;
   {
     py::gil_scoped_release unlocked;
-    v = s.survey(x, code, k, range_of(inner), range_of(outer), reporter(progress), threads);
+    v = s.survey(x, code, k, range_of(inner), range_of(outer), &progress, threads);
   }
   return values_of(v);
 }

@@ -19,7 +19,8 @@ namespace patcharray {
 
 namespace {
 
-// Runs the study file at `path` (no progress line); returns the seconds of each stage.
+// Runs the study file at `path` (no progress line); returns the seconds of each stage and,
+// under "solver_path", the path its coupled solve took with the reason.
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit) {
   study::StageTimes t;
   {
@@ -38,6 +39,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   d["patterns"] = t.patterns;
   d["sweep"] = t.sweep;
   d["analyses"] = t.analyses;
+  d["solver_path"] = t.solver_path;
   return d;
 }
 
@@ -69,7 +71,8 @@ void bind_study(py::module_& m) {
   m.def("amplitude_sd_db_of_relative", &array::amplitude_sd_db_of_relative, py::arg("relative"),
         "The amplitude spread in dB whose amplitude ratio has the relative standard deviation given.");
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
-        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage.");
+        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage and the solver "
+        "path taken (\"solver_path\").");
 }
 
 }  // namespace patcharray

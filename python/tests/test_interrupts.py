@@ -1,9 +1,11 @@
-"""Ctrl-C and threads: a signal that comes while a fill or a survey runs stops it at the
-next piece of work with the signal's exception (KeyboardInterrupt), and two threads
-factorising one study get the factors one factorisation gives."""
+"""Ctrl-C and threads: a signal that comes while a fill, a factorisation or a survey runs
+stops it at the next piece of work with the signal's exception (KeyboardInterrupt); two
+threads factorising one study get the factors one factorisation gives, while another
+study factorises at the same time."""
 
 import os
 import signal
+import subprocess
 import threading
 import time
 
@@ -11,11 +13,13 @@ import numpy as np
 import pytest
 
 import patcharray as pa
+from conftest import BUILD, run_tool
 
 # A lattice whose fill takes some hundreds of pieces of work (its distinct displacements
 # in runs of 512 observation points), so that a signal sent after the first lands mid-fill.
 BIG = dict(rows=32, cols=32, frequency_ghz=10.0, dx=0.55, dy=0.6)
 ELEMENT = pa.Element(length=0.9, pol=0, npts=20, ratio_db=1.0, units="cm")
+QUICK_ELEMENT = pa.Element(length=0.9, pol=0, npts=4, ratio_db=1.0, units="cm")
 
 
 def interrupted(call):
@@ -42,11 +46,17 @@ def interrupted(call):
     return seen
 
 
-@pytest.mark.parametrize("work", ["fill", "survey"])
+@pytest.mark.parametrize("work", ["fill", "factorise", "survey"])
 def test_ctrl_c_stops_the_work_before_its_end(work):
     array = pa.lattice(**BIG)
     if work == "fill":
         reports = interrupted(lambda progress: pa.CouplingStudy.fill(array, ELEMENT, threads=2, progress=progress))
+    elif work == "factorise":
+        study = pa.CouplingStudy.fill(pa.lattice(32, 32, frequency_ghz=10.0, dx=0.55, dy=0.6), QUICK_ELEMENT)
+        reports = interrupted(lambda progress: study.factorise(threads=2, progress=progress))
+        # Stopped, the study is not factorised: the next call factorises it whole.
+        np.testing.assert_array_equal(study.factorise(threads=1).solve(10, 20).currents,
+                                      study_of_32_by_32().solve(10, 20).currents)
     else:
         study = pa.CouplingStudy.fill(pa.lattice(3, 4, frequency_ghz=10.0), ELEMENT).factorise()
         scan = study.solve(0, 0)
@@ -56,6 +66,46 @@ def test_ctrl_c_stops_the_work_before_its_end(work):
     # interruption seen only when the call returned would have every report up to total).
     done = max(reports)
     assert done < reports[done], sorted(reports.items())[-5:]
+
+
+def study_of_32_by_32():
+    array = pa.lattice(32, 32, frequency_ghz=10.0, dx=0.55, dy=0.6)
+    return pa.CouplingStudy.fill(array, QUICK_ELEMENT).factorise(threads=1)
+
+
+def test_fill_reports_its_progress_on_the_way():
+    reports = []
+    pa.CouplingStudy.fill(pa.lattice(16, 16, frequency_ghz=10.0), QUICK_ELEMENT, threads=2,
+                          progress=lambda done, total: reports.append((done, total)))
+    steps = [done for done, total in reports if total > 1]
+    assert any(0 < done < reports[-2][1] for done in steps), reports
+    assert steps == sorted(steps) and reports[-2] == (reports[-2][1], reports[-2][1]), reports
+
+
+def test_two_studies_factorise_at_the_same_time():
+    # Study a waits, inside its factorisation, for study b's to end: b must not wait for a.
+    element = QUICK_ELEMENT
+    a = pa.CouplingStudy.fill(pa.lattice(24, 24, frequency_ghz=10.0, dx=0.55, dy=0.6), element)
+    b = pa.CouplingStudy.fill(pa.lattice(4, 5, frequency_ghz=10.0), element)
+    a_inside, b_done, b_seen = threading.Event(), threading.Event(), []
+
+    def a_progress(done, total):
+        if 0 < done < total and not a_inside.is_set():
+            a_inside.set()
+            b_seen.append(b_done.wait(timeout=300))
+
+    def factorise_b():
+        a_inside.wait()
+        b.factorise(threads=1)
+        b_done.set()
+    other = threading.Thread(target=factorise_b)
+    other.start()
+    try:
+        a.factorise(threads=1, progress=a_progress)
+    finally:
+        a_inside.set()
+        other.join()
+    assert b_seen == [True]
 
 
 def test_two_threads_factorising_one_study_get_one_factorisation():
@@ -77,3 +127,55 @@ def test_two_threads_factorising_one_study_get_one_factorisation():
     # The same matrix factorised once gives the same bits: compared exactly.
     for theta, phi in [(0, 0), (30, 45)]:
         np.testing.assert_array_equal(shared.solve(theta, phi).currents, reference.solve(theta, phi).currents)
+
+
+STUDY = """
+[array]
+rows = {rows}
+columns = {rows}
+dx = 0.55
+dy = 0.6
+unit = "lambda"
+frequency_ghz = 3.0
+
+[element]
+model = "edge_pair"
+unit = "m"
+length = 0.04
+points_per_edge = 1
+
+[scan]
+theta = [0, 30, 10]
+phi = [0, 0, 1]
+
+[analyses]
+currents = true
+efficiency = "tapered"
+
+[output]
+folder = "out"
+formats = ["csv"]
+"""
+
+
+def test_arraystudy_stopped_in_its_factorisation_leaves_the_earlier_outputs(tmp_path):
+    # The earlier run's outputs under the names the stopped run would write.
+    (tmp_path / "small.toml").write_text(STUDY.format(rows=2))
+    assert run_tool("arraystudy", "--quiet", "small.toml", cwd=tmp_path).returncode == 0
+    before = {p.name: p.read_bytes() for p in (tmp_path / "out").iterdir()}
+    assert before
+    (tmp_path / "big.toml").write_text(STUDY.format(rows=48))
+    run = subprocess.Popen([str(BUILD / "arraystudy"), "big.toml"], cwd=tmp_path, stderr=subprocess.PIPE, text=True)
+    try:
+        # Away from a terminal each stage's line comes when it ends: the factorisation
+        # follows the fill.
+        for line in run.stderr:
+            if "fill: done" in line:
+                run.send_signal(signal.SIGINT)
+                break
+        assert run.wait(timeout=120) == -signal.SIGINT
+    finally:
+        run.kill()
+        run.wait()
+    after = {p.name: p.read_bytes() for p in (tmp_path / "out").iterdir()}
+    assert after == before

@@ -115,3 +115,67 @@ def test_names_outside_the_tables_are_refused_with_the_tables_names(tmp_path):
     (tmp_path / "s.toml").write_text(SMALL_STUDY.replace('kind = "uv"', 'kind = "spiral"'))
     with pytest.raises(ValueError, match="conic, great_circle, az_over_el, el_over_az, az_and_el or uv"):
         pa.run_study_file(str(tmp_path / "s.toml"))
+
+
+# A 10 x 10 lattice of coupled patches at half a wavelength, asked to take the structured
+# path (FFT products and GMRES) although it is small, with the analyses that read the
+# network's products.
+LATTICE_STUDY = """
+[array]
+rows = 10
+columns = 10
+dx = 0.5
+dy = 0.5
+unit = "lambda"
+frequency_ghz = 3.0
+taper_x = "taylor:-30:4"
+taper_y = "taylor:-30:4"
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 4.0
+points_per_edge = 3
+[scan]
+directions = [[0, 0], [30, 45]]
+[analyses]
+currents = true
+efficiency = "tapered"
+[analyses.beam_figures]
+sidelobe_map = false
+[analyses.active_reflection]
+summary = true
+[solver]
+path = "PATH"
+[output]
+folder = "out"
+formats = ["npy"]
+"""
+
+
+def test_lattice_study_on_the_structured_path_from_python(tmp_path):
+    runs = {}
+    for path in ("structured", "dense"):
+        folder = tmp_path / path
+        folder.mkdir()
+        (folder / "s.toml").write_text(LATTICE_STUDY.replace("PATH", path))
+        times = pa.run_study_file(str(folder / "s.toml"))
+        runs[path] = (times["solver_path"], folder / "out")
+    why, out = runs["structured"]
+    assert why.startswith("structured: 100 elements on a lattice of 10 x 10 sites (asked for)"), why
+    assert runs["dense"][0].startswith("dense: asked for"), runs["dense"][0]
+    dense = runs["dense"][1]
+    # The currents by GMRES against the exact solve: the residual 1e-6 times the condition
+    # of Y (about 10), 1e-5 of their unit norm.
+    np.testing.assert_allclose(np.load(out / "currents.npy"), np.load(dense / "currents.npy"), rtol=0, atol=1e-5)
+    # Efficiency, the ports' accepted share and the realized gain from the FFT products:
+    # quadratic in the currents, within 1e-4 of themselves (1e-3 dB).
+    fast, exact = np.load(out / "beam_figures.npy"), np.load(dense / "beam_figures.npy")
+    assert np.all(np.isfinite(fast[:, 13])) and np.all(np.isfinite(fast[:, 14]))
+    np.testing.assert_allclose(fast[:, [0, 2, 14]], exact[:, [0, 2, 14]], rtol=1e-4)
+    np.testing.assert_allclose(fast[:, 13], exact[:, 13], atol=1e-3)
+    # The power balance: the realized gain is the directivity times the accepted share.
+    np.testing.assert_allclose(10 ** (fast[:, 13] / 10), fast[:, 0] * fast[:, 14], rtol=1e-5)
+    # Worst, centre and average |Gamma| (which element is worst is left out: at broadside the
+    # lattice's mirror images tie but for rounding).
+    np.testing.assert_allclose(np.load(out / "active_reflection_summary.npy")[:, [0, 2, 3]],
+                               np.load(dense / "active_reflection_summary.npy")[:, [0, 2, 3]], rtol=0, atol=2e-3)

@@ -1,9 +1,12 @@
 #include "array/array_layout.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "array/admittance.hpp"
 #include "array/excitation.hpp"
+#include "array/passivity.hpp"
+#include "array/port_power.hpp"
 #include "files/matrix_file.hpp"
 #include "numeric/lu_solver.hpp"
 #include "numeric/parallel.hpp"
@@ -123,6 +126,29 @@ void CoupledNetwork::active_admittances(std::span<const numeric::Complex> x, int
 std::vector<std::optional<float>> CoupledNetwork::efficiencies(int mode, std::span<const numeric::Complex> x,
                                                                int count) const {
   return coupled_efficiencies(mode, *ymut_, x, count);
+}
+
+void CoupledNetwork::network_currents(std::span<const numeric::Complex> x, std::span<std::complex<double>> out,
+                                      int count, int threads) const {
+  const auto n = static_cast<std::size_t>(nel_);
+  numeric::run_parts(static_cast<std::size_t>(count), threads, [&](std::size_t d) {
+    const std::vector<std::complex<double>> current = array::network_currents(*ymut_, x.subspan(d * n, n));
+    std::copy(current.begin(), current.end(), out.begin() + static_cast<std::ptrdiff_t>(d * n));
+  });
+}
+
+void CoupledNetwork::hermitian_product(std::span<const std::complex<double>> v, std::span<std::complex<double>> out,
+                                       int count, int threads) const {
+  const auto n = static_cast<std::size_t>(nel_);
+  for (std::size_t d = 0; d < static_cast<std::size_t>(count); ++d)
+    array::hermitian_product(*ymut_, nel_, v.subspan(d * n, n), out.subspan(d * n, n), threads);
+}
+
+void CoupledNetwork::hermitian_columns(int first, int count, std::span<std::complex<double>> out) const {
+  const auto n = static_cast<std::size_t>(nel_);
+  for (int j = first; j < first + count; ++j)
+    for (int i = 1; i <= nel_; ++i)
+      out[static_cast<std::size_t>(j - first) * n + static_cast<std::size_t>(i - 1)] = hermitian_entry(*ymut_, i, j);
 }
 
 }  // namespace array

@@ -92,6 +92,12 @@ class CoupledNetwork final : public NetworkSolver {
                           int threads) const override;
   std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
                                                  int count) const override;
+  // The sums of port_power.hpp and passivity.hpp over the matrix, bit for bit.
+  void network_currents(std::span<const numeric::Complex> x, std::span<std::complex<double>> out, int count,
+                        int threads) const override;
+  void hermitian_product(std::span<const std::complex<double>> v, std::span<std::complex<double>> out, int count,
+                         int threads) const override;
+  void hermitian_columns(int first, int count, std::span<std::complex<double>> out) const override;
 
  private:
   CoupledNetwork(int ldim);

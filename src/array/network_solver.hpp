@@ -2,13 +2,17 @@
 // What the array analyses ask of an array's admittance matrix and its factors, so that a
 // matrix held in one memory (CoupledNetwork) and one spread over the processes of a job
 // serve them alike: solves of blocks of excitations, the active admittance of every
-// element under given currents, the coupled efficiency, and the diagonal of YMUT.
+// element under given currents, the coupled efficiency, the diagonal of YMUT, and the
+// products with the array's own admittance Ya (YMUT less each element's matched source
+// YMUT(n,n)/2 on the diagonal) and with its Hermitian part H = (Ya + Ya^H)/2 that the
+// power balance at the ports and the passivity figure read (port_power.hpp, passivity.hpp).
 //
 // CoupledNetwork answers with the array layer's own routines (solve_coupled,
 // active_admittance, coupled_efficiencies), bit for bit. A spread matrix answers with
 // the same sums taken over each process's blocks in another order; its answers agree to
 // single precision.
 
+#include <complex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,6 +41,15 @@ class NetworkSolver {
   // coupled_efficiencies of `count` normalised current vectors.
   virtual std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
                                                          int count) const = 0;
+  // I = Ya x, the currents the array's own network takes, under each of `count` current
+  // vectors x, in double precision: element n (from 1) of direction d at out[d * N + n - 1].
+  virtual void network_currents(std::span<const numeric::Complex> x, std::span<std::complex<double>> out, int count,
+                                int threads) const = 0;
+  // out = H v for `count` vectors v of N entries, in double precision.
+  virtual void hermitian_product(std::span<const std::complex<double>> v, std::span<std::complex<double>> out,
+                                 int count, int threads) const = 0;
+  // Columns first, ..., first + count - 1 (from 1) of H, N entries each, one after another.
+  virtual void hermitian_columns(int first, int count, std::span<std::complex<double>> out) const = 0;
 };
 
 }  // namespace array

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "array/beam_figures.hpp"
+#include "array/network_solver.hpp"
 #include "numeric/complex_matrix.hpp"
 
 namespace array {
@@ -47,6 +48,20 @@ inline constexpr int kExactPassivityLimit = 2048;
 NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads = 0,
                                    int exact_limit = kExactPassivityLimit);
 
+// The same from the network's own products (hermitian_columns for every eigenvalue,
+// hermitian_product for Lanczos): the figure of a matrix spread over processes or held by
+// the lattice's structure. A network in one memory gives the bits of the form above.
+NetworkPassivity network_passivity(const NetworkSolver& network, int threads = 0,
+                                   int exact_limit = kExactPassivityLimit);
+
+// H v for the leading n x n block of `ymut`, rows on `threads` threads, in double: what
+// the Lanczos iteration of network_passivity applies.
+void hermitian_product(const numeric::ComplexMatrix& ymut, int n, std::span<const std::complex<double>> v,
+                       std::span<std::complex<double>> out, int threads);
+
+// Entry (i, j), from 1, of H for the leading block of `ymut`.
+std::complex<double> hermitian_entry(const numeric::ComplexMatrix& ymut, int i, int j);
+
 // The warning a front end prints when the network is not passive, naming the figure and
 // the cause; nothing when it is passive.
 std::optional<std::string> passivity_warning(const NetworkPassivity& p);
@@ -64,5 +79,6 @@ struct PowerAgreement {
 // hemisphere rule sized from the array's extent (or options.theta_nodes, phi_nodes).
 PowerAgreement power_agreement(const RadiatingArray& array, const numeric::ComplexMatrix& ymut,
                                const FigureOptions& options);
+PowerAgreement power_agreement(const RadiatingArray& array, const NetworkSolver& network, const FigureOptions& options);
 
 }  // namespace array

@@ -11,7 +11,7 @@ using CD = std::complex<double>;
 
 CD cd(numeric::Complex z) { return {z.re, z.im}; }
 
-// The balance with YMUT(n,n) = diagonal(n), n from 1.
+// `diagonal(m)` is YMUT(m, m), m from 1.
 template <class Diagonal>
 PortPowerBalance balance_of(const Diagonal& diagonal, std::span<const numeric::Complex> x,
                             std::span<const CD> network_current, const ReferenceAdmittance& reference) {
@@ -27,6 +27,20 @@ PortPowerBalance balance_of(const Diagonal& diagonal, std::span<const numeric::C
   return p;
 }
 
+double accepted_power(std::span<const numeric::Complex> x, std::span<const CD> current) {
+  double p = 0.0;
+  for (std::size_t n = 0; n < x.size(); ++n) p += (std::conj(cd(x[n])) * current[n]).real();
+  return p;
+}
+
+std::vector<CD> network_currents_of(const NetworkSolver& network, std::span<const numeric::Complex> x) {
+  std::vector<CD> current(x.size());
+  network.network_currents(x, current, 1, 0);
+  return current;
+}
+
+}  // namespace
+
 std::vector<CD> network_currents(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x) {
   const int n = static_cast<int>(x.size());
   std::vector<CD> current(x.size(), 0.0);
@@ -40,17 +54,6 @@ std::vector<CD> network_currents(const numeric::ComplexMatrix& ymut, std::span<c
   return current;
 }
 
-// I_n = excitation_n - YMUT(n,n)/2 x_n, the sources' side of YMUT x = excitation.
-template <class Diagonal>
-PortPowerBalance balance_from_excitation(const Diagonal& diagonal, std::span<const numeric::Complex> excitation,
-                                         std::span<const numeric::Complex> x, const ReferenceAdmittance& reference) {
-  std::vector<CD> current(x.size());
-  for (std::size_t n = 0; n < x.size(); ++n) current[n] = cd(excitation[n]) - cd(diagonal(static_cast<int>(n) + 1)) / 2.0 * cd(x[n]);
-  return balance_of(diagonal, x, current, reference);
-}
-
-}  // namespace
-
 std::optional<double> PortPowerBalance::accepted_share() const {
   if (!(incident > 0.0)) return std::nullopt;
   return 1.0 - reflected / incident;
@@ -58,17 +61,30 @@ std::optional<double> PortPowerBalance::accepted_share() const {
 
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> excitation,
                                     std::span<const numeric::Complex> x, const ReferenceAdmittance& reference) {
-  return balance_from_excitation([&ymut](int e) { return ymut(e, e); }, excitation, x, reference);
+  std::vector<CD> current(x.size());
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    const int e = static_cast<int>(n) + 1;
+    current[n] = cd(excitation[n]) - cd(ymut(e, e)) / 2.0 * cd(x[n]);
+  }
+  return balance_of([&](int m) { return ymut(m, m); }, x, current, reference);
 }
 
 PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> excitation,
                                     std::span<const numeric::Complex> x, const ReferenceAdmittance& reference) {
-  return balance_from_excitation([&network](int e) { return network.diagonal(e); }, excitation, x, reference);
+  std::vector<CD> current(x.size());
+  for (std::size_t n = 0; n < x.size(); ++n)
+    current[n] = cd(excitation[n]) - cd(network.diagonal(static_cast<int>(n) + 1)) / 2.0 * cd(x[n]);
+  return balance_of([&](int m) { return network.diagonal(m); }, x, current, reference);
 }
 
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
                                     const ReferenceAdmittance& reference) {
-  return balance_of([&ymut](int e) { return ymut(e, e); }, x, network_currents(ymut, x), reference);
+  return balance_of([&](int m) { return ymut(m, m); }, x, network_currents(ymut, x), reference);
+}
+
+PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> x,
+                                    const ReferenceAdmittance& reference) {
+  return balance_of([&](int m) { return network.diagonal(m); }, x, network_currents_of(network, x), reference);
 }
 
 double realized_gain_db(double directivity, const PortPowerBalance& balance) {
@@ -79,10 +95,11 @@ double realized_gain_db(double directivity, const PortPowerBalance& balance) {
 }
 
 double network_accepted_power(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x) {
-  const std::vector<CD> current = network_currents(ymut, x);
-  double p = 0.0;
-  for (std::size_t n = 0; n < x.size(); ++n) p += (std::conj(cd(x[n])) * current[n]).real();
-  return p;
+  return accepted_power(x, network_currents(ymut, x));
+}
+
+double network_accepted_power(const NetworkSolver& network, std::span<const numeric::Complex> x) {
+  return accepted_power(x, network_currents_of(network, x));
 }
 
 }  // namespace array

@@ -17,8 +17,10 @@
 // passive network 0 <= G_r <= D; a negative share means the network gives back more
 // than it is sent (passivity.hpp tells when that can happen).
 
+#include <complex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "array/network_solver.hpp"
 #include "array/reference_admittance.hpp"
@@ -50,6 +52,15 @@ PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<cons
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
                                     const ReferenceAdmittance& reference);
 
+// The same with I = Ya x from the network's own product (the matrix in one memory, spread
+// over processes, or held by the lattice's structure).
+PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> x,
+                                    const ReferenceAdmittance& reference);
+
+// I = Ya x summed from the matrix in double, column by column.
+std::vector<std::complex<double>> network_currents(const numeric::ComplexMatrix& ymut,
+                                                   std::span<const numeric::Complex> x);
+
 // G_r in dBi: 10 log10(D (1 - sum|b|^2/sum|a|^2)); -inf when the accepted share is not
 // positive, NaN when nothing is incident.
 double realized_gain_db(double directivity, const PortPowerBalance& balance);
@@ -57,5 +68,6 @@ double realized_gain_db(double directivity, const PortPowerBalance& balance);
 // Re(x^H Ya x) in double: the power the array's own network accepts from the currents x
 // (normalised units: a lone matched element with x = 1/2 accepts 1/4).
 double network_accepted_power(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x);
+double network_accepted_power(const NetworkSolver& network, std::span<const numeric::Complex> x);
 
 }  // namespace array

@@ -2,13 +2,13 @@
 
 #include "driver/progress_line.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/report_layouts.hpp"
 #include "driver/survey_dialogue.hpp"
 #include "console/units.hpp"
-#include "numeric/constants.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/surveys.hpp"
 #include "plot/polar_plot.hpp"
@@ -37,7 +37,7 @@ void run_survey(Run& run, int type, int code) {
   console::TextOut file = console::TextOut::create(name.path());
   run.dialogue.run_files().note(kPatternPart, name.path());
   const pattern::ArrayExcitation array = excitation_of(run.state);
-  const files::CurrentModel& model = run.state.currents;
+  const files::CurrentModel& model = run.state.study.current_model();
   const numeric::Progress progress = terminal_progress("Survey");
   switch (type) {
     case 3: RDPCON(run.dialogue, file, model, array, code, 0, progress); break;
@@ -58,9 +58,9 @@ void label_polar_plot(Run& run) {
   plot::TITLL(s.plot, run.dialogue, s.label, s.label_length, s.label_flag);
   plot::PolarChartLabels labels;
   labels.frequency_ghz = s.operating_frequency;
-  labels.length = s.element.length;
+  labels.length = s.study.element().length;
   labels.length_unit = console::length_unit(s.units).label;
-  if (run.program.element_model.has_width) labels.width = s.element.width;
+  if (run.program.element_model.has_width) labels.width = s.study.element().width;
   labels.maximum_db = s.pref;
   labels.label = std::string_view(s.label).substr(0, static_cast<std::size_t>(s.label_length));
   plot::write_polar_labels(s.plot, labels);
@@ -93,17 +93,19 @@ void compute_cut(Run& run, const Cut& cut, int npt, bool listing) {
     if (cut.conical()) run.to_console_and_report(console::layout::kConicalCutHeading, cut.fixed);
     else run.to_console_and_report(console::layout::kGreatCircleCutHeading, cut.fixed);
   }
-  std::vector<pattern::Direction> directions(static_cast<std::size_t>(npt));
+  const auto count = static_cast<std::size_t>(npt);
+  std::vector<float> theta(count), phi(count), db, degrees;
   for (int k = 1; k <= npt; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
     s.pang[i] = pattern::range_value(cut.range, k);
-    const float theta = cut.conical() ? cut.fixed : s.pang[i];
-    const float phi = cut.conical() ? s.pang[i] : cut.fixed;
-    directions[i] = pattern::direction_from_angles(theta * numeric::kDegree, phi * numeric::kDegree);
+    theta[i] = cut.conical() ? cut.fixed : s.pang[i];
+    phi[i] = cut.conical() ? s.pang[i] : cut.fixed;
   }
-  pattern::evaluate_directions(s.currents, excitation_of(s), cut.code, directions, s.pamp, s.pphs);
+  s.study.directions(s.xcur, cut.code, theta, phi, db, degrees, 0);
+  std::copy(db.begin(), db.end(), s.pamp.begin());
+  std::copy(degrees.begin(), degrees.end(), s.pphs.begin());
   s.pmax = -5000.0f;
-  for (std::size_t i = 0; i < directions.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (s.pamp[i] > s.pmax) s.pmax = s.pamp[i];
     if (listing) run.to_console_and_report(console::layout::kCutLine, s.pang[i], s.pamp[i], s.pphs[i]);
   }
@@ -161,11 +163,7 @@ void principal_cut(Run& run, int type, int code) {
 
 }  // namespace
 
-pattern::ArrayExcitation excitation_of(const RunState& s) {
-  const auto n = static_cast<std::size_t>(s.nel);
-  return {s.fnorm, s.nel, std::span(s.xcur.data(), n), std::span(s.pos_x.data(), n), std::span(s.pos_y.data(), n),
-          std::span(s.pos_z.data(), n)};
-}
+pattern::ArrayExcitation excitation_of(const RunState& s) { return s.study.excitation_of(s.xcur); }
 
 void pattern_loop(Run& run) {
   console::Dialogue& d = run.dialogue;

@@ -12,7 +12,7 @@ namespace driver {
 // A cut or sweep whose range gives no angle (a zero step, or a step leading away from stop).
 inline constexpr std::string_view kNoAngles = "(' The range gives no angles: nothing to compute or plot')";
 
-// The array as the far field sees it: FNORM, the currents XCUR and the positions POS.
+// The array as the far field sees it: FNORM, the currents XCUR and the element positions.
 pattern::ArrayExcitation excitation_of(const RunState& state);
 
 // " Pattern? " and everything it leads to, until it is not answered yes.

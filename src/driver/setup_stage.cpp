@@ -39,18 +39,13 @@ void load_saved_matrix(Run& run) {
   RunState& s = run.state;
   run.dialogue.say("(' Enter matrix file ',$)");
   const console::FileNameAnswer matrix_name = run.dialogue.read_file_name();
-  const files::MatrixFileHeader header = files::read_matrix_file(matrix_name.path(), s.ymut, s.ylu, s.pivrec);
-  s.nel = header.nel;
-  s.gnorm = header.gnorm;
-  s.fnorm = header.fnorm;
-  s.matrix_nel = header.nel;
-  run.report.write("(/,' Matrix file: ',A40,/,' Number of elements: ',I4)", matrix_name.field, s.nel);
+  const files::MatrixFileHeader header = s.study.load_matrix(matrix_name.path());
+  run.report.write("(/,' Matrix file: ',A40,/,' Number of elements: ',I4)", matrix_name.field, header.nel);
   run.dialogue.run_files().note(kMatrixPart, matrix_name.path());
 
   run.dialogue.say("(' Enter element current file ',$)");
   const console::FileNameAnswer current_name = run.dialogue.read_file_name();
-  s.currents = files::CURCOM(current_name.path());
-  s.currents_file = current_name.path();
+  s.study.load_current_model(current_name.path());
   run.report.write("(' Element current file: ',A40)", current_name.field);
   run.dialogue.run_files().note(kCurrentPart, current_name.path());
 }
@@ -77,10 +72,16 @@ files::ArrayFile open_array_file(Run& run, bool matrix_computed) {
   return opened;
 }
 
-// The element parameters and the parameter block of the report.
-void ask_element_parameters(Run& run) {
-  RunState& s = run.state;
-  array::ElementParameters& e = s.element;
+// The element parameters and the normalized frequency of a matrix to be filled for
+// `array`, and the parameter block of the report.
+struct FillParameters {
+  array::ElementParameters element;
+  float fnorm = 0.0f;
+};
+
+FillParameters ask_element_parameters(Run& run, const files::ArrayFile& array) {
+  FillParameters asked = {run.state.study.element(), 0.0f};
+  array::ElementParameters& e = asked.element;
   console::Dialogue& d = run.dialogue;
   // A patch without length or width has no edge currents: the fill would give NaNs.
   auto patch_size_refusal = [](float length, float width) {
@@ -121,23 +122,23 @@ void ask_element_parameters(Run& run) {
       });
   d.say("(' Enter ratio of currents on opposite edges dB ',$)");
   e.ratio_db = d.read_real();
-  s.fnorm = d.ask_until_valid(
+  asked.fnorm = d.ask_until_valid(
       [&] {
         d.say("(' Enter normalized frequency ',$)");
         return d.read_real();
       },
       [&](float fnorm) {
         if (!(fnorm > 0.0f) || !std::isfinite(fnorm)) return console::refusal("(' The normalized frequency must be positive')");
-        return operating_frequency_refusal(s.array->frequency_ghz(), fnorm);
+        return operating_frequency_refusal(array.frequency_ghz(), fnorm);
       });
-  run.program.parameter_block(run.report, e, console::length_unit(s.units).label, s.fnorm);
+  run.program.parameter_block(run.report, e, console::length_unit(run.state.units).label, asked.fnorm);
+  return asked;
 }
 
 // Patches that overlap have no physical coupling: the matrix is computed, with a warning.
-void warn_of_overlaps(Run& run, const coupling::PatchElement& patch) {
+void warn_of_overlaps(Run& run, const files::ArrayFile& array, const coupling::PatchElement& patch) {
   const float width = run.program.element_model.has_width ? patch.width_m : patch.length_m;
-  const auto pair = coupling::find_overlapping_patches(coupling::element_positions_m(*run.state.array), patch.length_m,
-                                                       width);
+  const auto pair = coupling::find_overlapping_patches(coupling::element_positions_m(array), patch.length_m, width);
   if (!pair) return;
   run.dialogue.message("(' Elements ',I4,' and ',I4,' are closer than the patch size: their patches overlap',/,"
                        "' and the coupling computed for them has no physical meaning.')",
@@ -147,28 +148,25 @@ void warn_of_overlaps(Run& run, const coupling::PatchElement& patch) {
 // A pivot tiny beside the matrix entries leaves the solves little but rounding: the run
 // goes on, with a warning. (A row of zeros has been reported by the factorisation.)
 void warn_of_tiny_pivot(Run& run) {
-  const RunState& s = run.state;
-  const numeric::PivotRatio p = numeric::smallest_pivot_ratio(s.ylu, s.ymut, s.nel);
+  const study::CouplingStudy& study = run.state.study;
+  const numeric::PivotRatio p = numeric::smallest_pivot_ratio(study.ylu(), study.ymut(), study.size());
   if (!(p.ratio < kTinyPivotRatio) || p.ratio == 0.0f) return;
   run.dialogue.message("(' The factorisation met a pivot of ',1P,E9.2,' times the largest matrix entry',"
                        "' (column ',I0,'):',/,' the matrix is nearly singular and the currents may be meaningless.')",
                        p.ratio, p.column);
 }
 
-// Fills the matrix with the element model, keeps an unfactorised copy and factorises it.
-void compute_matrix(Run& run) {
+// Fills the matrix of `array` with the element model and factorises it (the study keeps
+// the unfactorised matrix beside its factors).
+void compute_matrix(Run& run, files::ArrayFile array, const FillParameters& asked) {
   RunState& s = run.state;
-  const std::string scratch(run.program.scratch_file);
-  const coupling::PatchElement patch = array::patch_in_metres(s.element, console::length_unit(s.units).metres);
-  warn_of_overlaps(run, patch);
+  const float metres = console::length_unit(s.units).metres;
+  warn_of_overlaps(run, array, array::patch_in_metres(asked.element, metres));
   coupling::FillOptions options;
   options.progress = terminal_progress("Matrix fill");
-  s.gnorm = run.program.element_model.fill(s.ylu, *s.array, s.fnorm, patch, scratch, s.currents, options);
-  s.currents_file = scratch;
-  for (int j = 1; j <= s.nel; ++j)
-    for (int i = 1; i <= s.nel; ++i) s.ymut(i, j) = s.ylu(i, j);
-  numeric::LUDCMC(s.ylu, s.nel, s.pivrec, s.pivsgn, singular_row_pause(run.dialogue));
-  s.matrix_nel = s.nel;
+  s.study.fill_matrix(std::move(array), run.program.element_model, asked.element, metres, asked.fnorm,
+                      std::string(run.program.scratch_file), options);
+  s.study.factorise(0, singular_row_pause(run.dialogue));
   warn_of_tiny_pivot(run);
 }
 
@@ -181,11 +179,11 @@ void save_matrix(Run& run) {
   // replaced, or would hang the run, so such a name is asked again.
   const console::FileNameAnswer matrix_name =
       d.ask_output_name("(' Enter matrix file ',$)", {}, console::not_regular_refusal);
-  files::write_matrix_file(matrix_name.path(), s.nel, s.gnorm, s.fnorm, s.pivsgn, s.ymut, s.ylu, s.pivrec);
+  s.study.save_matrix(matrix_name.path());
   d.run_files().note(kMatrixPart, matrix_name.path());
   const console::FileNameAnswer current_name = d.ask_output_name("(' Enter element current file ',$)", {}, console::not_regular_refusal);
   // The currents belong to the matrix: they are copied from the file they were loaded from.
-  files::CUREQU(s.currents_file, current_name.path());
+  s.study.save_current_file(current_name.path());
   d.run_files().note(kCurrentPart, current_name.path());
 }
 
@@ -204,41 +202,39 @@ bool set_up_array(Run& run) {
   const bool reuse = run.dialogue.read_int() == 1;
   if (reuse) load_saved_matrix(run);
 
-  s.array.reset();
   files::ArrayFile array = open_array_file(run, !reuse);
-  if (reuse && array.element_count() != s.nel) {
-    run.console.write("(' Array elements ',I4,' do not match matrix: ',I4)", array.element_count(), s.nel);
+  const int nel = array.element_count();
+  if (reuse && nel != s.study.size()) {
+    run.console.write("(' Array elements ',I4,' do not match matrix: ',I4)", nel, s.study.size());
     return false;
   }
   if (reuse) {
-    if (const auto refusal = operating_frequency_refusal(array.frequency_ghz(), s.fnorm)) {
+    if (const auto refusal = operating_frequency_refusal(array.frequency_ghz(), s.study.fnorm())) {
       throw files::FatalError("format", array.name(),
                               "The matrix file's normalized frequency does not suit array file '" + array.name() +
                                   "':" + *refusal);
     }
   }
-  s.nel = array.element_count();
-  s.array = std::move(array);
   run.report.write("(/,' Array: ',A40,/,' Number of elements: ',I4,' File Frequency (GHz): ',F9.4,/)",
-                   console::file_name_answer(s.array->name()).field, s.nel, s.array->frequency_ghz());
+                   console::file_name_answer(array.name()).field, nel, array.frequency_ghz());
 
   run.dialogue.say("(' Change of distribution only? ',$)");
   bool distribution_only = run.dialogue.nyes() == 1;
-  if (distribution_only && s.matrix_nel != s.nel) {
+  if (distribution_only && s.study.matrix_order() != nel) {
     // Without a factorised matrix of this order in memory there is nothing to keep.
-    run.dialogue.message("(' No matrix of ',I4,' elements in memory: it is computed.')", s.nel);
+    run.dialogue.message("(' No matrix of ',I4,' elements in memory: it is computed.')", nel);
     distribution_only = false;
   }
 
-  if (!distribution_only) {
-    if (!reuse) {
-      ask_element_parameters(run);
-      compute_matrix(run);
-    }
-    write_adjusted_array_file(run);
+  if (reuse || distribution_only) {
+    s.study.set_array(std::move(array));
+  } else {
+    const FillParameters asked = ask_element_parameters(run, array);
+    compute_matrix(run, std::move(array), asked);
   }
+  if (!distribution_only) write_adjusted_array_file(run);
 
-  s.operating_frequency = s.array->frequency_ghz() * s.fnorm;
+  s.operating_frequency = s.study.array().frequency_ghz() * s.study.fnorm();
   if (!reuse) save_matrix(run);
   return true;
 }

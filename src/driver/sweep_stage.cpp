@@ -2,7 +2,6 @@
 
 #include "array/admittance.hpp"
 #include "driver/pattern_stage.hpp"
-#include "driver/scan_stage.hpp"
 #include "plot/rect_plot.hpp"
 
 namespace driver {
@@ -20,7 +19,7 @@ struct Sweep {
 Sweep ask_sweep(Run& run) {
   console::Dialogue& d = run.dialogue;
   const console::Echo echo = run.program.sweep_echo;
-  const int nel = run.state.nel;
+  const int nel = run.state.study.size();
   Sweep sweep;
   sweep.element = d.ask_until_valid(
       [&] {
@@ -85,8 +84,8 @@ void admittance_sweep(Run& run) {
     d.message(kNoAngles);
     return;
   }
-  const std::vector<array::SweepPoint> points = array::admittance_sweep(
-      *s.array, s.fnorm, factorised_matrix(s), sweep.coupled, sweep.element, sweep.phi, sweep.theta);
+  const std::vector<array::SweepPoint> points =
+      s.study.admittance_sweep(sweep.element, sweep.phi, sweep.theta, sweep.coupled);
   const int kept = tabulate(run, sweep, points, listing);
   s.npt = kept;
   if (kept < 1) return;  // nothing to plot

@@ -9,8 +9,11 @@
 // in a finished column, gives the bits of the plain loop. The blocked form below is one.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,21 @@ static_assert(kLeafColumns <= lu_kernels::kTriangleRows);
 // A round of work smaller than this many complex products stays on one thread.
 constexpr double kParallelProducts = 1 << 18;
 
+// The reports of the factorisation between its pieces of work, and the stop a report may
+// ask for by throwing.
+struct Checkpoints {
+  const Progress& progress;
+  std::thread::id caller;          // the thread that reports
+  std::atomic<bool> stopped{false};
+  double share = 0.0;              // of the work of the finished columns
+  double unreported = 0.0;         // complex products since the last report (caller only)
+};
+
+// Complex products between two reports: some hundredths of a second of one thread.
+constexpr double kProductsPerReport = 1 << 24;
+// Rows of a piece of a block product (its columns and depth are the kernel's own passes).
+constexpr int kPieceRows = 2048;
+
 struct Factorisation {
   Complex* base;
   std::size_t ldim;
@@ -38,9 +56,58 @@ struct Factorisation {
   std::vector<float>& scale;
   VectorUnits units;
   WorkerTeam* team;  // null: one thread
+  Checkpoints* checks = nullptr;  // null: no reports, each block product in one call
 
   Complex* col(int j) const { return base + static_cast<std::size_t>(j) * ldim; }
 };
+
+// Between two pieces of work of `products` complex products. The calling thread reports
+// (once enough work has passed, or with `now`); should its report throw, the other
+// threads leave their parts at their next piece. Returns false when the work stops.
+bool go_on(const Factorisation& f, double products, bool now = false) {
+  Checkpoints* c = f.checks;
+  if (c == nullptr) return true;
+  if (std::this_thread::get_id() != c->caller) return !c->stopped.load(std::memory_order_relaxed);
+  c->unreported += products;
+  if (!now && c->unreported < kProductsPerReport) return true;
+  c->unreported = 0.0;
+  try {
+    c->progress(c->share);
+  } catch (...) {
+    c->stopped = true;
+    throw;
+  }
+  return true;
+}
+
+// Columns 0 .. j-1 are factorised: their share of the work of the left-looking order,
+// (3/2) x^2 - (1/2) x^3 of the columns' share x, exactly 1 at the end.
+void columns_finished(const Factorisation& f, int j, double products) {
+  if (f.checks == nullptr) return;
+  const double x = static_cast<double>(j) / f.n;
+  f.checks->share = j == f.n ? 1.0 : 1.5 * x * x - 0.5 * x * x * x;
+  go_on(f, products, j == f.n);
+}
+
+// lu_kernels::subtract_products; with reports, in pieces of the kernel's own passes (so
+// the same arithmetic in the same order) with a look at the reports between them.
+void products(const Factorisation& f, int r0, int r1, int c0, int c1, int k0, int k1) {
+  if (f.checks == nullptr) {
+    lu_kernels::subtract_products(f.units, f.base, f.ldim, r0, r1, c0, c1, k0, k1);
+    return;
+  }
+  for (int k = k0; k < k1; k += lu_kernels::kProductDepth) {
+    const int kk = std::min(k1, k + lu_kernels::kProductDepth);
+    for (int c = c0; c < c1; c += lu_kernels::kProductWidth) {
+      const int cc = std::min(c1, c + lu_kernels::kProductWidth);
+      for (int r = r0; r < r1; r += kPieceRows) {
+        const int rr = std::min(r1, r + kPieceRows);
+        lu_kernels::subtract_products(f.units, f.base, f.ldim, r, rr, c, cc, k, kk);
+        if (!go_on(f, static_cast<double>(rr - r) * (cc - c) * (kk - k))) return;
+      }
+    }
+  }
+}
 
 // Row scales: the reciprocal of the largest modulus of each row. The matrix is read
 // column by column in memory order, in bands of rows shared over the team; the largest
@@ -151,7 +218,7 @@ void substitute_rows(const Factorisation& f, int k0, int k1, int c0, int c1) {
   }
   const int km = k0 + left_width(k1 - k0);
   substitute_rows(f, k0, km, c0, c1);
-  lu_kernels::subtract_products(f.units, f.base, f.ldim, km, k1, c0, c1, k0, km);
+  products(f, km, k1, c0, c1, k0, km);
   substitute_rows(f, km, k1, c0, c1);
 }
 
@@ -201,15 +268,11 @@ constexpr int kColumnsPerPart = 32;
 void subtract_products_shared(const Factorisation& f, int r0, int r1, int c0, int c1, int k0, int k1) {
   const int threads = threads_for(f, static_cast<double>(r1 - r0) * (c1 - c0) * (k1 - k0));
   if (threads == 1) {
-    lu_kernels::subtract_products(f.units, f.base, f.ldim, r0, r1, c0, c1, k0, k1);
+    products(f, r0, r1, c0, c1, k0, k1);
   } else if (c1 - c0 >= kColumnsPerPart * threads) {
-    split_evenly(f, c1 - c0, threads, 4, [&](int a, int b) {
-      lu_kernels::subtract_products(f.units, f.base, f.ldim, r0, r1, c0 + a, c0 + b, k0, k1);
-    });
+    split_evenly(f, c1 - c0, threads, 4, [&](int a, int b) { products(f, r0, r1, c0 + a, c0 + b, k0, k1); });
   } else {
-    split_evenly(f, r1 - r0, threads, 32, [&](int a, int b) {
-      lu_kernels::subtract_products(f.units, f.base, f.ldim, r0 + a, r0 + b, c0, c1, k0, k1);
-    });
+    split_evenly(f, r1 - r0, threads, 32, [&](int a, int b) { products(f, r0 + a, r0 + b, c0, c1, k0, k1); });
   }
 }
 
@@ -220,10 +283,10 @@ void subtract_products_shared(const Factorisation& f, int r0, int r1, int c0, in
 // and factorised at once, while the other threads go on with the rest (the leaf touches
 // only its own columns, the row scales and its own pivots). Returns whether it did that.
 bool update_right_half(const Factorisation& f, int j0, int jm, int j1) {
-  const auto update = [&](int c0, int c1, bool products) {
+  const auto update = [&](int c0, int c1, bool with_products) {
     exchange_rows(f, j0, jm, c0, c1);
     substitute_rows(f, j0, jm, c0, c1);
-    if (products) lu_kernels::subtract_products(f.units, f.base, f.ldim, jm, f.n, c0, c1, j0, jm);
+    if (with_products) products(f, jm, f.n, c0, c1, j0, jm);
   };
   const double triangle = 0.5 * (jm - j0) * (jm - j0) * (j1 - jm);
   const double block = static_cast<double>(f.n - jm) * (j1 - jm) * (jm - j0);
@@ -256,6 +319,7 @@ bool update_right_half(const Factorisation& f, int j0, int jm, int j1) {
 void factorise_columns(const Factorisation& f, int j0, int j1, bool first_leaf_done = false) {
   if (j1 - j0 <= kLeafColumns) {
     if (!first_leaf_done) crout_columns(f, j0, j1);
+    columns_finished(f, j1, static_cast<double>(f.n - j0) * (j1 - j0) * (j1 - j0));
     return;
   }
   const int jm = j0 + left_width(j1 - j0);
@@ -275,8 +339,11 @@ void LUDCMC(ComplexMatrix& a, int n, std::span<int> pivrec, float& pivsgn,
   if (worker_count(options.threads) > 1 && n > 4 * kLeafColumns) team = std::make_unique<WorkerTeam>(options.threads);
   const VectorUnits units = lu_kernels::resolve(options.units);
   std::vector<float> scale = row_scales(a, n, units, team.get(), on_singular_row);
+  std::optional<Checkpoints> checks;
+  if (options.progress) checks.emplace(options.progress, std::this_thread::get_id());
   const Factorisation f{a.data().data(), static_cast<std::size_t>(a.ldim()), n, pivrec, pivsgn, scale, units,
-                        team.get()};
+                        team.get(), checks ? &*checks : nullptr};
+  if (checks) go_on(f, 0.0, true);
   factorise_columns(f, 0, n);
 }
 

@@ -247,9 +247,9 @@ template <int W>
 // k and comes back for the next; the sequence of operations on it is that of the plain
 // loop.
 constexpr int kTileCols = 4;
-constexpr int kKc = 256;  // products per pass over a tile
+constexpr int kKc = kProductDepth;  // products per pass over a tile
 constexpr int kMc = 128;  // rows of the left panel kept in the second-level cache
-constexpr int kNc = 512;  // columns of the right panel per pass
+constexpr int kNc = kProductWidth;  // columns of the right panel per pass
 
 template <int W>
 constexpr int tile_rows() {

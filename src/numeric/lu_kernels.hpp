@@ -43,6 +43,10 @@ void keep_largest_squares(VectorUnits units, const Complex* c, float* big, int c
 // each entry receiving its products in increasing k. The three blocks must not overlap.
 void subtract_products(VectorUnits units, Complex* base, std::size_t ldim, int r0, int r1, int c0, int c1, int k0,
                        int k1);
+// subtract_products takes the products in passes of this many columns k over panels of
+// this many columns c: the natural pieces of a long product.
+inline constexpr int kProductDepth = 256;
+inline constexpr int kProductWidth = 512;
 
 // Rows k0 .. k1-1 (at most kTriangleRows of them) of columns c0 .. c1-1 become rows of
 // U: entry (i, c) receives the products A(i,k) * A(k,c) for k = k0 .. i-1 in increasing

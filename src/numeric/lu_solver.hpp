@@ -23,6 +23,7 @@
 
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/progress.hpp"
 #include "numeric/vector_units.hpp"
 
 namespace numeric {
@@ -31,6 +32,12 @@ namespace numeric {
 struct SolverOptions {
   int threads = 0;                        // 0: all cores
   VectorUnits units = VectorUnits::best;  // which build of the inner loops runs
+  // LUDCMC only: the share of the factorisation done, reported between pieces of its work
+  // (a block of columns, a part of a block product) from the calling thread. A report that
+  // throws stops the factorisation within a piece: the exception reaches the caller, the
+  // matrix is left partly factorised. The pieces are those of the arithmetic, so the
+  // factors are the same bits with reports or without.
+  Progress progress{};
 };
 
 // LUDCMC: Crout factorisation with partial pivoting on implicitly scaled rows.

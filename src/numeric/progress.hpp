@@ -10,8 +10,9 @@
 
 namespace numeric {
 
-// Called with the share of the task done, 0 < share <= 1, growing from call to call and
-// ending with exactly 1. Calls may come from any of the computing threads, never from two
+// Called with the share of the task done, 0 <= share <= 1, never smaller than at the call
+// before and ending with exactly 1 (a task that also looks for a stop between pieces
+// reports the same share again). Calls may come from any of the computing threads, never from two
 // at once. A task reports per block of work (a share of the matrix fill, a batch of
 // survey points), some hundreds of times at most.
 using Progress = std::function<void(double share_done)>;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "study/network_checks.hpp"
+#include "study/patch_checks.hpp"
 
 namespace study {
 
@@ -37,21 +37,33 @@ void check_cut_points(const pattern::SurveyRange& range, const std::string& what
   }
 }
 
-CouplingStudy::CouplingStudy(files::ArrayFile array) : array_(std::move(array)) {
-  n_ = array_->element_count();
-  const auto n = static_cast<std::size_t>(n_);
-  x_.resize(n);
-  y_.resize(n);
-  z_.resize(n);
-  array::element_positions(*array_, x_, y_, z_);
+CouplingStudy::CouplingStudy(files::ArrayFile array) {
+  take_array(std::move(array));
   ymut_ = std::make_shared<numeric::ComplexMatrix>(n_);
   ylu_ = std::make_shared<numeric::ComplexMatrix>(n_);
-  pivrec_.assign(n, 0);
+  pivrec_.assign(static_cast<std::size_t>(n_), 0);
+}
+
+CouplingStudy::CouplingStudy(int capacity, std::nullopt_t)
+    : ymut_(std::make_shared<numeric::ComplexMatrix>(capacity)),
+      ylu_(std::make_shared<numeric::ComplexMatrix>(capacity)),
+      pivrec_(static_cast<std::size_t>(capacity), 0) {
+  fnorm_ = 0.0f;
+}
+
+void CouplingStudy::take_array(files::ArrayFile array) {
+  array_ = std::move(array);
+  n_ = array_->element_count();
+  const auto n = static_cast<std::size_t>(n_);
+  x_.assign(n, 0.0f);
+  y_.assign(n, 0.0f);
+  z_.assign(n, 0.0f);
+  array::element_positions(*array_, x_, y_, z_);
 }
 
 CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
                                   const array::ElementParameters& element, float metres_per_unit, float fnorm,
-                                  const std::string& scratch_file, int threads, const ProgressReport& progress) {
+                                  const std::string& scratch_file, int threads, ProgressReport* progress) {
   if (element.npts < 1 || element.npts > capacity::kMaxPointsPerEdge) {
     throw std::invalid_argument("Points in edge integrals must be 1 to " + number(capacity::kMaxPointsPerEdge));
   }
@@ -61,17 +73,14 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
     throw std::invalid_argument("Elements " + number(pair->first) + " and " + number(pair->second) +
                                 " of the array file are at the same position; their coupling is not defined.");
   }
-  CouplingStudy s(std::move(file));
-  s.fnorm_ = fnorm;
+  CouplingStudy s(file.element_count(), std::nullopt);
   const array::ElementModel& model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
-  const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
   coupling::FillOptions options;
   options.threads = threads;
-  constexpr long long kSteps = 1000;  // the share of the fill, in thousandths
-  if (progress)
-    options.progress = [&progress](double share) { progress(std::llround(share * kSteps), kSteps); };
-  s.overlap_warning_ = patch_overlap_warning(*s.array_, patch, !rect_patch);
-  s.gnorm_ = model.fill(*s.ymut_, *s.array_, fnorm, patch, scratch_file, s.model_, options);
+  const ProgressStage stage(progress, "fill");
+  options.progress = stage.shares();
+  s.overlap_warning_ = patch_overlap_warning(file, array::patch_in_metres(element, metres_per_unit), !rect_patch);
+  s.fill_matrix(std::move(file), model, element, metres_per_unit, fnorm, scratch_file, options);
   require_finite_matrix(*s.ymut_, s.n_, s.overlap_warning_);
   return s;
 }
@@ -105,12 +114,15 @@ CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::str
   return s;
 }
 
-void CouplingStudy::factorise(int threads, const std::function<void()>& on_singular_row) {
+void CouplingStudy::factorise(int threads, const std::function<void()>& on_singular_row, ProgressReport* progress) {
+  const std::lock_guard<std::mutex> one_at_a_time(*factorise_lock_);
   if (factorised_) return;
   for (int j = 1; j <= n_; ++j)
     for (int i = 1; i <= n_; ++i) (*ylu_)(i, j) = (*ymut_)(i, j);
   numeric::SolverOptions options;
   options.threads = threads;
+  const ProgressStage stage(progress, "factorisation");
+  options.progress = stage.shares();
   numeric::LUDCMC(*ylu_, n_, pivrec_, pivsgn_, on_singular_row, options);
   factorised_ = true;
 }
@@ -131,7 +143,7 @@ void CouplingStudy::require_factors() const {
   if (!factorised_) throw std::logic_error("the matrix is not factorised: call factorise() first");
 }
 
-void CouplingStudy::check_currents(const std::vector<numeric::Complex>& currents) const {
+void CouplingStudy::check_currents(std::span<const numeric::Complex> currents) const {
   if (currents.size() != static_cast<std::size_t>(n_)) {
     throw std::invalid_argument("expected " + number(n_) + " element currents, not " + number(
                                     static_cast<long long>(currents.size())));
@@ -158,7 +170,7 @@ ScanSolution CouplingStudy::scan(float theta, float phi, int bits, bool coupled,
 
 void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector<float>& phi, int bits, bool coupled,
                               int effmode, std::vector<numeric::Complex>& currents, std::vector<float>& efficiency,
-                              const ProgressReport& progress, int threads) const {
+                              ProgressReport* progress, int threads) const {
   check_phase_bits(bits);
   if (theta.size() != phi.size()) throw std::invalid_argument("theta and phi must have one entry per direction");
   if (coupled) require_factors();
@@ -170,6 +182,7 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
   std::vector<float> power(n);
   numeric::SolverOptions options;
   options.threads = threads;
+  const ProgressStage stage(progress, "scan directions");
   for (std::size_t first = 0; first < count; first += kDirectionsPerGroup) {
     const std::size_t group = std::min(kDirectionsPerGroup, count - first);
     const std::span<numeric::Complex> x(currents.data() + first * n, group * n);
@@ -185,7 +198,7 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
         array::coupled_efficiencies(effmode, *ymut_, x, static_cast<int>(group));
     for (std::size_t d = 0; d < group; ++d)
       efficiency[first + d] = eff[d].value_or(std::numeric_limits<float>::quiet_NaN());
-    if (progress) progress(static_cast<long long>(first + group), static_cast<long long>(count));
+    stage.step(static_cast<long long>(first + group), static_cast<long long>(count));
   }
 }
 
@@ -204,7 +217,7 @@ std::vector<array::SweepPoint> CouplingStudy::admittance_sweep(int m, float phi,
   return array::admittance_sweep(*array_, fnorm_, factorised_matrix(), coupled, m, phi, theta);
 }
 
-pattern::ArrayExcitation CouplingStudy::excitation_of(const std::vector<numeric::Complex>& currents) const {
+pattern::ArrayExcitation CouplingStudy::excitation_of(std::span<const numeric::Complex> currents) const {
   check_currents(currents);
   return {fnorm_, n_, currents, x_, y_, z_};
 }
@@ -240,7 +253,7 @@ void CouplingStudy::directions(const std::vector<numeric::Complex>& currents, in
 
 PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& currents, int code, pattern::SurveyKind kind,
                                     const pattern::SurveyRange& inner, const pattern::SurveyRange& outer,
-                                    const ProgressReport& progress, int threads) const {
+                                    ProgressReport* progress, int threads) const {
   const pattern::ArrayExcitation excitation = excitation_of(currents);
   const std::int64_t n_inner = pattern::range_count(inner);
   const std::int64_t n_outer = pattern::range_count(outer);
@@ -253,6 +266,7 @@ PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& current
   v.db.resize(static_cast<std::size_t>(total));
   v.degrees.resize(static_cast<std::size_t>(total));
   std::vector<pattern::Direction> d;
+  const ProgressStage stage(progress, "survey");
   for (std::int64_t first = 0; first < total; first += kSurveyBatch) {
     const std::int64_t count = std::min(kSurveyBatch, total - first);
     d.resize(static_cast<std::size_t>(count));
@@ -264,7 +278,7 @@ PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& current
     const auto at = static_cast<std::size_t>(first);
     pattern::evaluate_directions(model_, excitation, code, d, std::span(v.db).subspan(at, d.size()),
                                  std::span(v.degrees).subspan(at, d.size()), threads);
-    if (progress) progress(first + count, total);
+    stage.step(first + count, total);
   }
   return v;
 }
@@ -274,82 +288,53 @@ pattern::FarField CouplingStudy::field(const std::vector<numeric::Complex>& curr
   return pattern::array_field(model_, excitation_of(currents), d.u, d.v, d.w, d.theta, d.phi);
 }
 
-array::ArrayLayout CouplingStudy::layout(int bits) const {
-  check_phase_bits(bits);
-  return array::ArrayLayout::from_file(*array_, fnorm_, bits);
+CouplingStudy CouplingStudy::reserve(int capacity) { return CouplingStudy(capacity, std::nullopt); }
+
+files::MatrixFileHeader CouplingStudy::load_matrix(const std::string& matrix_path) {
+  // A matrix file holds up to LDIM elements, read straight into the study's matrices.
+  if (ymut_->ldim() < capacity::kLdim) throw std::logic_error("load_matrix needs a study reserved for LDIM elements");
+  const files::MatrixFileHeader h = files::read_matrix_file(matrix_path, *ymut_, *ylu_, pivrec_);
+  array_.reset();
+  n_ = h.nel;
+  gnorm_ = h.gnorm;
+  fnorm_ = h.fnorm;
+  factorised_ = true;
+  return h;
 }
 
-// Once factorised, the analyses share YMUT and its factors; nothing is factorised twice.
-array::CoupledNetwork CouplingStudy::network(bool coupled) const {
-  if (!coupled) return array::CoupledNetwork::uncoupled(n_);
-  if (factorised_) return array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_);
-  return array::CoupledNetwork::factorise(*ymut_, n_);
+void CouplingStudy::load_current_model(const std::string& path) {
+  model_ = files::CURCOM(path);
+  current_file_ = path;
 }
 
-array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
-  if (const auto kind = find_name(kElementPatterns, element)) {
-    switch (*kind) {
-      case ElementKind::model: return array::ElementPattern::of_model(model_);
-      case ElementKind::isotropic: return array::ElementPattern::isotropic();
-      case ElementKind::cosine: return array::ElementPattern::cosine();
-    }
+void CouplingStudy::set_array(files::ArrayFile array) {
+  if (array.element_count() != n_) {
+    throw std::invalid_argument("Array elements " + number(array.element_count()) +
+                                " do not match matrix: " + number(n_));
   }
-  throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + element + "'");
+  take_array(std::move(array));
 }
 
-array::ReflectionSweep CouplingStudy::active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
-                                                        std::optional<numeric::Complex> reference, int threads,
-                                                        bool coupled) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
-  return array::active_reflection(layout(bits), network(coupled), scans, options);
+void CouplingStudy::fill_matrix(files::ArrayFile array, const array::ElementModel& model,
+                                const array::ElementParameters& element, float metres_per_unit, float fnorm,
+                                const std::string& scratch_file, const coupling::FillOptions& options) {
+  if (array.element_count() > ymut_->ldim()) throw std::logic_error("the array has more elements than the study holds");
+  take_array(std::move(array));
+  factorised_ = false;
+  fnorm_ = fnorm;
+  element_ = element;
+  const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
+  gnorm_ = model.fill(*ymut_, *array_, fnorm, patch, scratch_file, model_, options);
+  current_file_ = scratch_file;
 }
 
-std::vector<array::ReflectionSummary> CouplingStudy::active_reflection_summary(
-    const std::vector<array::ScanAngle>& scans, int bits, std::optional<numeric::Complex> reference, int threads,
-    int& centre, bool coupled) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
-  const array::ArrayLayout l = layout(bits);
-  centre = array::centre_element(l);
-  return array::active_reflection_summary(l, network(coupled), scans, options, centre);
+void CouplingStudy::save_matrix(const std::string& matrix_path) const {
+  require_factors();
+  files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, *ymut_, *ylu_, pivrec_);
 }
 
-array::EmbeddedPatterns CouplingStudy::embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements,
-                                                         int code, const std::string& element, int threads,
-                                                         bool coupled) const {
-  for (int m : elements) check_element_number(m, n_);
-  return array::embedded_patterns(layout(0), network(coupled), element_pattern(element), cut.directions, elements, code,
-                                  threads);
-}
-
-std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network_power(const std::string& element,
-                                                                                     int threads) const {
-  return broadside_network_power(*ymut_, n_, layout(0), element_pattern(element), network(), threads);
-}
-
-array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
-                                               float efficiency, const std::string& element,
-                                               const array::FigureOptions& options, bool coupled) const {
-  check_currents(currents);
-  const array::ArrayLayout l = layout(0);
-  array::BeamFigures f = array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
-  array::add_port_balance(f, array::port_power_balance(coupled ? *ymut_ : network(false).ymut(), currents, {}));
-  return f;
-}
-
-array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
-                                                   const std::string& element,
-                                                   const array::MonteCarloOptions& options, bool coupled) const {
-  for (int m : model.failed) check_element_number(m, n_);
-  return array::monte_carlo(layout(bits), network(coupled), element_pattern(element), scan, model, options);
-}
-
-std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const array::ErrorModel& model,
-                                                                    std::uint64_t trial) const {
-  return array::perturbed_coefficients(layout(0).coefficient, model, trial);
+void CouplingStudy::save_current_file(const std::string& current_path) const {
+  files::CUREQU(current_file_, current_path);
 }
 
 }  // namespace study

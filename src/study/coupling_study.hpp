@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,9 @@
 #include "numeric/numeric.hpp"
 #include "pattern/pattern.hpp"
 #include "study/names.hpp"
+#include "study/progress.hpp"
 
 namespace study {
-
-// Steps done and steps in all, reported between pieces of a long computation. A report
-// that throws stops the computation: the exception reaches the caller once the pieces
-// under way end (how a front end cancels a fill or a survey).
-using ProgressReport = std::function<void(long long done, long long total)>;
 
 // The coupled solution of one scan direction, as the scan stage leaves it.
 struct ScanSolution {
@@ -51,7 +49,7 @@ class CouplingStudy {
   // that touch or overlap). Patches that touch or overlap leave overlap_warning().
   static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
-                            const ProgressReport& progress = {});
+                            ProgressReport* progress = nullptr);
 
   // Loads a saved matrix with its factors and current file, for the array file
   // `array_path`, which must have as many elements as the matrix.
@@ -59,8 +57,10 @@ class CouplingStudy {
                             const std::string& array_path);
 
   // LUDCMC of YMUT into its factors (once; later calls do nothing). A row of zeros calls
-  // `on_singular_row`.
-  void factorise(int threads, const std::function<void()>& on_singular_row);
+  // `on_singular_row`. Calls from several threads are taken one at a time (the later ones
+  // find the factors made); other studies factorise meanwhile. A cancelled factorisation
+  // leaves the study unfactorised.
+  void factorise(int threads, const std::function<void()>& on_singular_row, ProgressReport* progress = nullptr);
   bool factorised() const { return factorised_; }
 
   // Writes the coupling-matrix file and the element-current file (factorises first).
@@ -78,8 +78,8 @@ class CouplingStudy {
   // efficiencies (NaN where undefined) in `efficiency`. Solved many at a time; the same
   // bits as `scan` for each direction. `progress` between groups of directions.
   void scan_many(const std::vector<float>& theta, const std::vector<float>& phi, int bits, bool coupled, int effmode,
-                 std::vector<numeric::Complex>& currents, std::vector<float>& efficiency,
-                 const ProgressReport& progress, int threads) const;
+                 std::vector<numeric::Complex>& currents, std::vector<float>& efficiency, ProgressReport* progress,
+                 int threads) const;
 
   // The normalised active admittance of element m (1..N) under `currents`.
   std::optional<numeric::Complex> active_admittance(const std::vector<numeric::Complex>& currents, int m) const;
@@ -96,8 +96,8 @@ class CouplingStudy {
 
   // A survey grid of `kind`; db and degrees with the inner coordinate fastest.
   PatternValues survey(const std::vector<numeric::Complex>& currents, int code, pattern::SurveyKind kind,
-                       const pattern::SurveyRange& inner, const pattern::SurveyRange& outer,
-                       const ProgressReport& progress, int threads) const;
+                       const pattern::SurveyRange& inner, const pattern::SurveyRange& outer, ProgressReport* progress,
+                       int threads) const;
 
   // The output `code` in the directions (theta[i], phi[i]) in degrees, as a cut computes them.
   void directions(const std::vector<numeric::Complex>& currents, int code, const std::vector<float>& theta,
@@ -144,8 +144,39 @@ class CouplingStudy {
   // The array file's coefficients with trial `trial`'s failures and errors.
   std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
 
-  // The warning of patches that touch or overlap (network_checks.hpp), for a filled matrix.
+  // The warning of patches that touch or overlap (patch_checks.hpp), for a filled matrix.
   const std::optional<std::string>& overlap_warning() const { return overlap_warning_; }
+  // A study held over a run of several arrays, as the programs keep theirs: matrices of
+  // `capacity` x `capacity` allocated at once (a run without the memory stops before it
+  // asks anything), no matrix and no array yet. The steps below then fill, load, keep
+  // and save the matrix in place.
+  static CouplingStudy reserve(int capacity);
+
+  // Reads a saved matrix with its factors in place of the one in memory (no array yet;
+  // the array set next must have as many elements). PIVSGN is not read back: the file
+  // keeps it truncated, and the study keeps the one it had.
+  files::MatrixFileHeader load_matrix(const std::string& matrix_path);
+  // Reads the element current model from `path`, the file that save_current_file copies.
+  void load_current_model(const std::string& path);
+  // The array whose coefficients and positions the scans use, for the matrix in memory:
+  // as many elements (a changed distribution, or an adjusted copy of the array file).
+  void set_array(files::ArrayFile array);
+  // Fills YMUT in place for `array` with `model` and the element parameters (lengths in
+  // units of `metres_per_unit`) at FNORM; the element current model goes through
+  // `scratch_file`. The factors are those of the earlier matrix until factorise().
+  void fill_matrix(files::ArrayFile array, const array::ElementModel& model, const array::ElementParameters& element,
+                   float metres_per_unit, float fnorm, const std::string& scratch_file,
+                   const coupling::FillOptions& options);
+  // Writes the coupling-matrix file alone (factorises first).
+  void save_matrix(const std::string& matrix_path) const;
+  // Copies the file the element current model was filled into or loaded from, byte for byte.
+  void save_current_file(const std::string& current_path) const;
+  // Order of the factorised matrix in memory, 0 when there is none.
+  int matrix_order() const { return factorised_ ? n_ : 0; }
+  // The element parameters of the last matrix filled (those of an earlier fill after a load).
+  const array::ElementParameters& element() const { return element_; }
+  // The array excitation of `currents` (N of them) with the element positions.
+  pattern::ArrayExcitation excitation_of(std::span<const numeric::Complex> currents) const;
 
   int size() const { return n_; }
   float fnorm() const { return fnorm_; }
@@ -159,10 +190,11 @@ class CouplingStudy {
 
  private:
   explicit CouplingStudy(files::ArrayFile array);
+  CouplingStudy(int capacity, std::nullopt_t);
+  void take_array(files::ArrayFile array);
   array::FactorisedMatrix factorised_matrix() const;
   void require_factors() const;
-  void check_currents(const std::vector<numeric::Complex>& currents) const;
-  pattern::ArrayExcitation excitation_of(const std::vector<numeric::Complex>& currents) const;
+  void check_currents(std::span<const numeric::Complex> currents) const;
 
   std::optional<files::ArrayFile> array_;
   int n_ = 0;
@@ -174,8 +206,12 @@ class CouplingStudy {
   std::shared_ptr<numeric::ComplexMatrix> ylu_;
   std::vector<int> pivrec_;
   bool factorised_ = false;
+  // Taken by factorise(): one factorisation of this study at a time.
+  std::unique_ptr<std::mutex> factorise_lock_ = std::make_unique<std::mutex>();
   files::CurrentModel model_;
   std::optional<std::string> overlap_warning_;
+  std::string current_file_;  // the file model_ was filled into or loaded from
+  array::ElementParameters element_;
   std::vector<float> x_, y_, z_;  // element positions, radians at the file frequency
 };
 

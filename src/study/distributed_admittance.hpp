@@ -12,6 +12,7 @@
 
 #include <mpi.h>
 
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -98,6 +99,13 @@ class DistributedAdmittance {
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int threads) const;
   std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x, int count) const;
+  // I = Ya x (Ya: Y less YMUT(n,n)/2 on the diagonal), H v (H = (Ya + Ya^H)/2) and columns
+  // first.. (from 1) of H, `count` of each, N entries each: on process 0, summed in double
+  // from every process's blocks (each entry of Y gives H its half and its transpose's).
+  std::vector<std::complex<double>> network_currents(std::span<const numeric::Complex> x, int count, int threads) const;
+  std::vector<std::complex<double>> hermitian_product(std::span<const std::complex<double>> v, int count,
+                                                      int threads) const;
+  std::vector<std::complex<double>> hermitian_columns(int first, int count) const;
 
   const BlockCyclic& layout() const { return layout_; }
   // This process's entries of Y, column-major with leading dimension layout().leading().
@@ -114,6 +122,8 @@ class DistributedAdmittance {
   void substitute(const BlockCyclic& rhs, std::vector<numeric::Complex>& local) const;
   bool matrices_io(MPI_File file, const files::FactorsLayout& layout, bool write) const;
   void improve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int threads);
+  // The double sums `t` (count vectors of N) added on process 0; empty elsewhere.
+  std::vector<std::complex<double>> summed_on_root(std::vector<std::complex<double>> t) const;
 
   MPI_Comm world_;
   MPI_Comm row_comm_ = MPI_COMM_NULL;  // the processes of this process's grid row

@@ -1,7 +1,9 @@
 // What the array analyses ask of the distributed matrix besides solves: the active
-// admittance of every element (a product of Y's columns with the currents) and the
-// coupled efficiency (sums of |x_i| |x_j| Re Y(j, i)), each process summing its own
-// blocks in double precision, the sums added on process 0.
+// admittance of every element (a product of Y's columns with the currents), the coupled
+// efficiency (sums of |x_i| |x_j| Re Y(j, i)), and the products with the array's own
+// admittance and its Hermitian part that the port power balance and the passivity figure
+// read, each process summing its own blocks in double precision, the sums added on
+// process 0.
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,85 @@ std::vector<std::optional<float>> DistributedAdmittance::efficiencies(int mode, 
     out[d] = static_cast<float>(power / den);
   }
   return out;
+}
+
+std::vector<std::complex<double>> DistributedAdmittance::summed_on_root(std::vector<std::complex<double>> t) const {
+  int rank = 0;
+  MPI_Comm_rank(world_, &rank);
+  MPI_Reduce(rank == 0 ? MPI_IN_PLACE : t.data(), t.data(), static_cast<int>(t.size()), MPI_C_DOUBLE_COMPLEX, MPI_SUM, 0,
+             world_);
+  if (rank != 0) t.clear();
+  return t;
+}
+
+std::vector<std::complex<double>> DistributedAdmittance::network_currents(std::span<const numeric::Complex> x, int count,
+                                                                          int threads) const {
+  using CD = std::complex<double>;
+  const auto n = static_cast<std::size_t>(layout_.rows);
+  const auto lld = static_cast<std::size_t>(layout_.leading());
+  std::vector<CD> t(n * static_cast<std::size_t>(count), 0.0);
+  numeric::run_parts(static_cast<std::size_t>(count), threads, [&](std::size_t d) {
+    for (int lj = 0; lj < layout_.local_cols(); ++lj) {
+      const auto j = static_cast<std::size_t>(layout_.global_col(lj));
+      const CD xj{x[d * n + j].re, x[d * n + j].im};
+      for (int li = 0; li < layout_.local_rows(); ++li) {
+        const auto i = static_cast<std::size_t>(layout_.global_row(li));
+        const numeric::Complex a = y_[static_cast<std::size_t>(lj) * lld + static_cast<std::size_t>(li)];
+        const CD y = i == j ? CD{a.re, a.im} / 2.0 : CD{a.re, a.im};
+        t[d * n + i] += y * xj;
+      }
+    }
+  });
+  return summed_on_root(std::move(t));
+}
+
+std::vector<std::complex<double>> DistributedAdmittance::hermitian_product(std::span<const std::complex<double>> v,
+                                                                           int count, int threads) const {
+  using CD = std::complex<double>;
+  const auto n = static_cast<std::size_t>(layout_.rows);
+  const auto lld = static_cast<std::size_t>(layout_.leading());
+  std::vector<CD> t(n * static_cast<std::size_t>(count), 0.0);
+  numeric::run_parts(static_cast<std::size_t>(count), threads, [&](std::size_t d) {
+    for (int lj = 0; lj < layout_.local_cols(); ++lj) {
+      const auto j = static_cast<std::size_t>(layout_.global_col(lj));
+      for (int li = 0; li < layout_.local_rows(); ++li) {
+        const auto i = static_cast<std::size_t>(layout_.global_row(li));
+        const numeric::Complex a = y_[static_cast<std::size_t>(lj) * lld + static_cast<std::size_t>(li)];
+        if (i == j) {
+          t[d * n + i] += a.re / 2.0 * v[d * n + i];
+          continue;
+        }
+        // Y(i, j) is H(i, j)'s half and conj of it H(j, i)'s.
+        const CD half = CD{a.re, a.im} / 2.0;
+        t[d * n + i] += half * v[d * n + j];
+        t[d * n + j] += std::conj(half) * v[d * n + i];
+      }
+    }
+  });
+  return summed_on_root(std::move(t));
+}
+
+std::vector<std::complex<double>> DistributedAdmittance::hermitian_columns(int first, int count) const {
+  using CD = std::complex<double>;
+  const auto n = static_cast<std::size_t>(layout_.rows);
+  const auto lld = static_cast<std::size_t>(layout_.leading());
+  std::vector<CD> t(n * static_cast<std::size_t>(count), 0.0);
+  const auto begin = static_cast<std::size_t>(first - 1), end = begin + static_cast<std::size_t>(count);
+  for (int lj = 0; lj < layout_.local_cols(); ++lj) {
+    const auto j = static_cast<std::size_t>(layout_.global_col(lj));
+    for (int li = 0; li < layout_.local_rows(); ++li) {
+      const auto i = static_cast<std::size_t>(layout_.global_row(li));
+      const numeric::Complex a = y_[static_cast<std::size_t>(lj) * lld + static_cast<std::size_t>(li)];
+      if (i == j) {
+        if (j >= begin && j < end) t[(j - begin) * n + i] = {a.re / 2.0, 0.0};
+        continue;
+      }
+      const CD half = CD{a.re, a.im} / 2.0;
+      if (j >= begin && j < end) t[(j - begin) * n + i] += half;
+      if (i >= begin && i < end) t[(i - begin) * n + j] += std::conj(half);
+    }
+  }
+  return summed_on_root(std::move(t));
 }
 
 }  // namespace study::distributed

@@ -13,9 +13,59 @@
 
 namespace study {
 
+namespace {
+
+constexpr std::uint64_t kComplex = 8;
+
+void add_output(MemoryNeed& need, const std::string& what, std::uint64_t bytes) {
+  need.working += bytes;
+  need.outputs.emplace_back(what, bytes);
+}
+
+std::uint64_t points_of(const pattern::SurveyRange& inner, const pattern::SurveyRange& outer) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, pattern::range_count(inner))) *
+         static_cast<std::uint64_t>(std::max<std::int64_t>(0, pattern::range_count(outer)));
+}
+
+// The outputs beside the scan directions' own, one survey grid at a time.
+void add_outputs(const Study& study, std::uint64_t nn, MemoryNeed& need) {
+  // A survey grid: its directions (24 bytes), the coordinates, dB and degrees (16), and
+  // the programs' lines of the report (35 characters a point).
+  const bool lines = study.outputs.report || study.outputs.svg;
+  const std::uint64_t per_point = (study.outputs.csv || study.outputs.npy ? 40 : 0) + (lines ? 35 : 0);
+  // The surveys are made one after another: the largest grid counts.
+  std::uint64_t most = 0;
+  std::size_t largest = 0;
+  for (std::size_t s = 0; s < study.analyses.surveys.size(); ++s) {
+    const Survey& v = study.analyses.surveys[s];
+    if (points_of(v.inner, v.outer) > most) most = points_of(v.inner, v.outer), largest = s;
+  }
+  if (most > 0) add_output(need, "survey " + std::to_string(largest + 1) + " of [[analyses.surveys]]", most * per_point);
+  const Analyses& a = study.analyses;
+  // The active reflection's block of directions (excitations, currents, Gamma).
+  if (a.active_reflection) add_output(need, "[analyses.active_reflection]", 3 * kReflectionBlock * nn * kComplex);
+  // The currents of every element driven alone, and the patterns' table.
+  if (a.embedded_patterns) {
+    const std::uint64_t angles = static_cast<std::uint64_t>(std::max<std::int64_t>(0, pattern::range_count(a.embedded_patterns->theta)));
+    add_output(need, "[analyses.embedded_patterns]", 2 * nn * nn * kComplex + angles * (3 + nn) * 4);
+  }
+  // Per trial its figures; per trial solved, the perturbed excitation and its currents.
+  if (a.monte_carlo) {
+    const auto trials = static_cast<std::uint64_t>(std::max(0, a.monte_carlo->trials));
+    add_output(need, "[analyses.monte_carlo]", trials * 64 + 4 * nn * kComplex);
+  }
+  // An uncoupled scan's analyses: the matrix of elements without coupling with its factors.
+  if (!study.scan.coupled && (a.active_reflection || a.embedded_patterns || a.monte_carlo))
+    add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
+  // The S-parameters come from an inverse in double precision: the matrix and its inverse,
+  // two N x N complex doubles; the text is written as it is made.
+  if (study.outputs.touchstone) add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")", 2 * nn * nn * 16);
+}
+
+}  // namespace
+
 MemoryNeed memory_need(const Study& study, int n) {
   const auto nn = static_cast<std::uint64_t>(n);
-  constexpr std::uint64_t kComplex = 8;
   MemoryNeed need;
   need.matrices = 2 * nn * nn * kComplex;
   // One fill tile: an id per entry, and at most one displacement and one value per entry,
@@ -26,14 +76,7 @@ MemoryNeed memory_need(const Study& study, int n) {
   // positions, the pattern tables.
   const std::uint64_t batch = std::min<std::uint64_t>(study.scan.directions.size(), kDirectionsPerBatch);
   need.working += 2 * batch * nn * kComplex + nn * (68 + 5 * 4 + 3 * 8) + (64u << 20);
-  // The array analyses: the active reflection's block of directions (excitations,
-  // currents, Gamma), the embedded patterns' currents of every element driven alone, and
-  // for an uncoupled scan the matrix of elements without coupling with its factors.
-  const Analyses& a = study.analyses;
-  if (a.active_reflection) need.working += 3 * kReflectionBlock * nn * kComplex;
-  if (a.embedded_patterns) need.working += 2 * nn * nn * kComplex;
-  if (!study.scan.coupled && (a.active_reflection || a.embedded_patterns || a.monte_carlo))
-    need.working += 3 * nn * nn * kComplex;
+  add_outputs(study, nn, need);
   return need;
 }
 
@@ -81,9 +124,14 @@ std::optional<std::uint64_t> parse_bytes(const std::string& text) {
 
 std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {
   if (need.total() <= available) return std::nullopt;
+  std::string largest;
+  const auto most = std::max_element(need.outputs.begin(), need.outputs.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (most != need.outputs.end() && most->second > 0)
+    largest = ", of which " + most->first + " needs " + bytes_text(most->second);
   return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " (" +
          bytes_text(need.matrices) + " for the admittance matrix and its factors, " + bytes_text(need.working) +
-         " working storage); " + bytes_text(available) + " is available. Nothing was computed.";
+         " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
 }
 
 }  // namespace study

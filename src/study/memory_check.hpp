@@ -1,12 +1,14 @@
 #pragma once
 // Whether a study fits in memory, decided before the fill starts: the admittance matrix
 // and its factors (two N x N complex matrices) and the working storage of the fill tiles,
-// of the scan directions and of the array analyses, against the memory the system has
-// available.
+// of the scan directions and of every output (surveys, array analyses, the Touchstone
+// S-parameters), against the memory the system has available.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "study/study.hpp"
 
@@ -14,7 +16,9 @@ namespace study {
 
 struct MemoryNeed {
   std::uint64_t matrices = 0;  // the matrix and its factors
-  std::uint64_t working = 0;   // fill tiles, directions, patterns
+  std::uint64_t working = 0;   // fill tiles, directions, the outputs below
+  // The outputs' shares of `working`, each with what the user asked for by that name.
+  std::vector<std::pair<std::string, std::uint64_t>> outputs;
   std::uint64_t total() const { return matrices + working; }
 };
 
@@ -30,7 +34,8 @@ std::string bytes_text(std::uint64_t bytes);
 // Reads a --memory-limit value: bytes with an optional K, M, G suffix (powers of 1000).
 std::optional<std::uint64_t> parse_bytes(const std::string& text);
 
-// Nothing when `need` fits in `available`; else the refusal, giving both.
+// Nothing when `need` fits in `available`; else the refusal, giving both and the output
+// that needs the most.
 std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n);
 
 }  // namespace study

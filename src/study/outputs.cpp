@@ -283,8 +283,8 @@ void StudyOutputs::open_array_tables() {
         "and in the two planes, every lobe but the main beam counted (-Infinity: no sidelobe), the number of grating "
         "lobes in visible space and the scan theta at which the first enters in the plane of scan (none: none before "
         "90), the realized gain D (1 - sum|b|^2/sum|a|^2) from the power balance at the ports and that accepted share "
-        "(none without the whole matrix), and the peak sidelobe besides the grating lobes; none is an empty field in "
-        "CSV, NaN in NumPy",
+        "(none when no wave is incident), and the peak sidelobe besides the grating lobes; none is an empty field "
+        "in CSV, NaN in NumPy",
         direction_columns() + "," + kBeamColumns, NpyFile::Type::float32,
         {directions_computed(a.beam_figures->directions, dirs), kBeamValues});
   }

@@ -1,28 +1,69 @@
 #pragma once
-// The progress line of a study on standard error: one place, so that the engine's own
-// progress interface can take its place. A line per stage, rewritten in place while the
-// stage runs, with the seconds it took when it ends.
+// How far a study's long work is, and how a front end stops it. The computations of the
+// study layer (the fill, the factorisation, the solves of many scan directions, the
+// surveys, the array analyses) tell a ProgressReport which stage they are in and how many
+// of its steps are done, between pieces of their work. A report that throws cancels the
+// work: the computation ends at that piece and the exception reaches its caller (how the
+// Python package stops on Ctrl-C). arraystudy's line on standard error (below) and the
+// Python package's callback are the two reports.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include <unistd.h>
 
+#include "numeric/progress.hpp"
+
 namespace study {
 
-class Progress {
+class ProgressReport {
+ public:
+  virtual ~ProgressReport() = default;
+  // A stage begins: "fill", "factorisation", "scan directions", "survey", "array analyses".
+  virtual void begin(const std::string& stage) = 0;
+  // `done` of `total` steps of the stage, never fewer than at the report before. Never
+  // called from two threads at once. Throwing cancels the work.
+  virtual void step(long long done, long long total) = 0;
+};
+
+// One stage of a computation, reported to `report`, or to nobody when it is null.
+class ProgressStage {
+ public:
+  ProgressStage(ProgressReport* report, const std::string& stage) : report_(report) {
+    if (report_ != nullptr) report_->begin(stage);
+  }
+  void step(long long done, long long total) const {
+    if (report_ != nullptr) report_->step(done, total);
+  }
+  // The same stage for the lower layers' reports of the share done, in thousandths;
+  // nothing when nobody listens.
+  numeric::Progress shares() const {
+    if (report_ == nullptr) return {};
+    return [report = report_](double share) { report->step(std::llround(share * kSteps), kSteps); };
+  }
+
+ private:
+  static constexpr long long kSteps = 1000;
+  ProgressReport* report_;
+};
+
+// The progress line of arraystudy on standard error: a line per stage, rewritten in place
+// while the stage runs, with the seconds it took when it ends.
+class Progress final : public ProgressReport {
  public:
   explicit Progress(bool quiet) : quiet_(quiet), terminal_(::isatty(2) == 1) {}
 
-  void begin(const std::string& stage) {
+  void begin(const std::string& stage) override {
     stage_ = stage;
     start_ = std::chrono::steady_clock::now();
     cpu_start_ = std::clock();
     show("");
   }
-  void step(long done, long total, const char* what) {
+  void step(long long done, long long total) override { step(done, total, "steps"); }
+  void step(long long done, long long total, const char* what) {
     show(std::to_string(done) + " of " + std::to_string(total) + " " + what);
   }
   // Ends the stage; returns its seconds.

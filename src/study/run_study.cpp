@@ -19,6 +19,7 @@
 #include "array/excitation.hpp"
 #include "study/memory_check.hpp"
 #include "study/network_checks.hpp"
+#include "study/patch_checks.hpp"
 #include "numeric/constants.hpp"
 #include "study/outputs.hpp"
 #include "pattern/array_field.hpp"
@@ -123,14 +124,28 @@ void survey_of_direction(const Study& study, std::size_t s, const PatternInputs&
   out.survey(s, text, inner, outer, db, degrees);
 }
 
+// Beyond this many elements a study whose matrix is not held in one memory leaves out the
+// network's check below: its Lanczos iteration (N^2 or more per step spread over
+// processes) and the far field's hemisphere sum (nodes growing with the aperture's area,
+// times N) would outweigh the study itself.
+constexpr int kNetworkCheckLimit = 16384;
+
 // The passivity of the array's network and the power the far field carries against the
 // power the network accepts, broadside: figures in the progress notes, and a network that
-// is not passive warned of even in a quiet run.
-void check_network_power(const numeric::ComplexMatrix& y, int n, const array::ArrayLayout& layout,
-                         const files::CurrentModel& model, const array::NetworkSolver& network, int threads,
+// is not passive warned of even in a quiet run. From the network's products, so the same
+// on every path; every eigenvalue up to `exact_limit` elements (the structured path takes
+// Lanczos at any size: every eigenvalue would hold N^2 entries).
+void check_network_power(const array::NetworkSolver& network, const array::ArrayLayout& layout,
+                         const files::CurrentModel& model, CoupledSolver& solver, int threads, int exact_limit,
                          Progress& progress) {
-  const auto [p, a] =
-      broadside_network_power(y, n, layout, array::ElementPattern::of_model(model), network, threads);
+  const array::NetworkPassivity p = array::network_passivity(network, threads, exact_limit);
+  const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
+  std::vector<numeric::Complex> x(b.size());
+  solver.solve(b, x, 1);
+  array::FigureOptions options;
+  options.threads = threads;
+  const array::PowerAgreement a =
+      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, network, options);
   progress.note(network_power_note(p, a));
   if (const std::optional<std::string> warning = array::passivity_warning(p))
     std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
@@ -241,7 +256,6 @@ struct DirectionRun {
   const array::ArrayLayout& layout;
   CoupledSolver& solver;
   const array::NetworkSolver& network;
-  const array::FactorisedMatrix* matrix;  // the whole matrix where this process holds it
   StudyOutputs& out;
   Progress& progress;
   StageTimes& times;
@@ -300,7 +314,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
     array::BeamFigures f = array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
                                                {dir.theta, dir.phi}, eff, figure_options);
     // The realized gain from the power the ports accept.
-    if (run.matrix) array::add_port_balance(f, array::port_power_balance(run.matrix->y, xd, {}));
+    array::add_port_balance(f, array::port_power_balance(run.network, xd, {}));
     run.out.beam_figures(f);
   }
   const float root = std::sqrt(eff);
@@ -351,10 +365,14 @@ void sweep_and_analyses(DirectionRun& run) {
   const Analyses& a = study.analyses;
   if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
     run.progress.begin("array analyses");
-    // An uncoupled study's elements see only their own matched sources.
-    const std::optional<array::CoupledNetwork> uncoupled =
-        study.scan.coupled ? std::nullopt : std::optional(array::CoupledNetwork::uncoupled(run.array.element_count()));
-    const array::NetworkSolver& solved = uncoupled ? static_cast<const array::NetworkSolver&>(*uncoupled) : run.network;
+    // An uncoupled study's elements see only their own matched sources (held in O(N) on
+    // the structured path).
+    const int n = run.array.element_count();
+    std::unique_ptr<array::NetworkSolver> uncoupled;
+    if (!study.scan.coupled)
+      uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
+                                     : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
+    const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
     const AnalysisInputs in{study, run.layout, solved, run.fill.model};
     if (a.active_reflection) active_reflection_of_study(in, run.out);
     if (a.embedded_patterns) embedded_patterns_of_study(in, run.out);
@@ -440,10 +458,15 @@ StageTimes run_study(const Study& study, const RunOptions& options) {
     } catch (const std::invalid_argument& x) {
       throw StudyError(study.file + ": [element]: " + x.what() + " Patches that touch or overlap give such entries.");
     }
-    check_network_power(matrix->y, n, layout, fill.model, *network, study.threads, progress);
   }
+  if (matrix || n <= kNetworkCheckLimit)
+    check_network_power(*network, layout, fill.model, *solver, study.threads,
+                        lattice_solver ? 0 : array::kExactPassivityLimit, progress);
+  else
+    progress.note("network check left out: " + std::to_string(n) + " elements, more than " +
+                  std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");
   const auto un = static_cast<std::size_t>(n);
-  DirectionRun run{study, array, fill, layout, *solver, *network, matrix ? &*matrix : nullptr, out, progress, times,
+  DirectionRun run{study, array, fill, layout, *solver, *network, out, progress, times,
                    std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, run.pos_x, run.pos_y, run.pos_z);
   run.lattice_solver = lattice_solver;

@@ -1,6 +1,8 @@
 #include "study/structured_solver.hpp"
 
 #include <algorithm>
+#include <complex>
+#include <cstdio>
 
 #include "array/network_solver.hpp"
 #include "coupling/element_array.hpp"
@@ -10,13 +12,11 @@ namespace study {
 
 namespace {
 
-// What keeps a study on the dense path whatever the lattice: empty when nothing does.
+// What keeps a study on the dense path whatever the lattice: empty when nothing does. The
+// analyses ask for products and solves, which the lattice's structure answers; only a
+// file of the whole matrix needs it.
 std::string needs_dense(const Study& study) {
-  Analyses whole = study.analyses;
-  whole.efficiency_mode = 0;  // the efficiency comes from the structured product
-  if (const std::string keys = whole_matrix_analyses(whole); !keys.empty()) return "[analyses] " + keys + " need the whole matrix";
   if (study.outputs.touchstone) return "[output] formats \"touchstone\" needs the whole matrix";
-  if (!study.scan.coupled) return "the scan is uncoupled ([scan] coupled = false)";
   if (study.matrix.save || study.matrix.load) return "[matrix] save and load keep the whole matrix and its factors";
   return {};
 }
@@ -82,6 +82,21 @@ void StructuredSolver::load(const std::string& file, const files::FactorsOrigin&
 
 namespace {
 
+using ComplexD = std::complex<double>;
+
+ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
+
+// A solve of the analyses short of its residual is said with what was kept: the study
+// goes on with the currents reached.
+void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual) {
+  for (const structured::IterativeReport& r : reports)
+    if (!r.converged)
+      std::fprintf(stderr,
+                   "arraystudy: a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
+                   "iterations: its currents are those reached, residual %.2e\n",
+                   residual, r.iterations, r.relative_residual);
+}
+
 // The analyses' questions answered by the admittance per site difference: products by FFT
 // and GMRES solves to the study's residual.
 class StructuredNetwork final : public array::NetworkSolver {
@@ -90,10 +105,13 @@ class StructuredNetwork final : public array::NetworkSolver {
       : y_(y), options_(options) {}
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
-  bool symmetric() const override { return false; }
+  // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
+  // and the table holds one value for each pair d, -d (the fill's, at the displacement it
+  // takes): the matrix is symmetric bit for bit.
+  bool symmetric() const override { return true; }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    structured::solve_iterative(y_, b, x, count, options_);
+    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
   }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
@@ -110,10 +128,96 @@ class StructuredNetwork final : public array::NetworkSolver {
     for (std::size_t d = 0; d < e.size(); ++d) e[d] = structured::coupled_efficiency(mode, y_, x.subspan(d * n, n));
     return e;
   }
+  // Ya x = Y x less Y(n,n)/2 x_n: one FFT product per vector.
+  void network_currents(std::span<const numeric::Complex> x, std::span<ComplexD> out, int count, int) const override {
+    std::vector<numeric::Complex> yx(x.size());
+    y_.multiply(x, yx, count);
+    for (std::size_t k = 0; k < x.size(); ++k) out[k] = cd(yx[k]) - half_diagonal(k) * cd(x[k]);
+  }
+  // Y symmetric: Ya^H v = conj(Ya conj(v)), so H v = (Ya v + conj(Ya conj(v))) / 2 from two
+  // products (in single precision, as every product of this path).
+  void hermitian_product(std::span<const ComplexD> v, std::span<ComplexD> out, int count, int) const override {
+    const auto n = static_cast<std::size_t>(y_.size());
+    std::vector<numeric::Complex> w(2 * n), yw(2 * n);
+    for (std::size_t d = 0; d < static_cast<std::size_t>(count); ++d) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const ComplexD z = v[d * n + k];
+        w[k] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
+        w[n + k] = {w[k].re, -w[k].im};
+      }
+      y_.multiply(w, yw, 2);
+      for (std::size_t k = 0; k < n; ++k) {
+        const ComplexD yv = cd(yw[k]) - half_diagonal(k) * cd(w[k]);
+        const ComplexD yconj = cd(yw[n + k]) - half_diagonal(k) * cd(w[n + k]);
+        out[d * n + k] = (yv + std::conj(yconj)) / 2.0;
+      }
+    }
+  }
+  // Read from the table, entry by entry, as the dense matrix's.
+  void hermitian_columns(int first, int count, std::span<ComplexD> out) const override {
+    const int n = y_.size();
+    for (int j = first; j < first + count; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const ComplexD h = i == j ? ComplexD{y_.entry(i, i).re / 2.0, 0.0}
+                                  : (cd(y_.entry(i, j)) + std::conj(cd(y_.entry(j, i)))) / 2.0;
+        out[static_cast<std::size_t>(j - first) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)] = h;
+      }
+  }
 
  private:
+  // YMUT(n,n)/2 of the element at `k` (from 0) of a block of vectors.
+  ComplexD half_diagonal(std::size_t k) const {
+    return cd(y_.entry(static_cast<int>(k % static_cast<std::size_t>(y_.size())) + 1,
+                       static_cast<int>(k % static_cast<std::size_t>(y_.size())) + 1)) / 2.0;
+  }
   const structured::StructuredAdmittance& y_;
   structured::IterativeOptions options_;
+};
+
+// Elements without coupling, held in O(N): YMUT = 2 I, each element alone with its matched
+// source. What the analyses of an uncoupled scan ask on the structured path: no solve
+// beyond halving the excitation, no product beyond the diagonal.
+class UncoupledNetwork final : public array::NetworkSolver {
+ public:
+  explicit UncoupledNetwork(int n) : n_(n) {}
+  int size() const override { return n_; }
+  numeric::Complex diagonal(int) const override { return {2.0f, 0.0f}; }
+  bool symmetric() const override { return true; }
+  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int, int) const override {
+    for (std::size_t k = 0; k < b.size(); ++k) x[k] = {b[k].re / 2.0f, b[k].im / 2.0f};
+  }
+  // Y(m,m)/2 with nothing from the others.
+  void active_admittances(std::span<const numeric::Complex> x, int, std::span<std::optional<numeric::Complex>> out,
+                          int) const override {
+    for (std::size_t k = 0; k < x.size(); ++k)
+      out[k] = x[k].re != 0.0f || x[k].im != 0.0f ? std::optional(numeric::Complex{1.0f, 0.0f}) : std::nullopt;
+  }
+  // No coupled power: efficiency 1 (nothing when no element carries current, in mode 2).
+  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
+                                                 int count) const override {
+    const auto n = static_cast<std::size_t>(n_);
+    std::vector<std::optional<float>> e(static_cast<std::size_t>(count), 1.0f);
+    if (mode != 2) return e;
+    for (std::size_t d = 0; d < e.size(); ++d)
+      if (std::all_of(x.begin() + static_cast<std::ptrdiff_t>(d * n), x.begin() + static_cast<std::ptrdiff_t>((d + 1) * n),
+                      [](numeric::Complex z) { return z.re == 0.0f && z.im == 0.0f; }))
+        e[d] = std::nullopt;
+    return e;
+  }
+  void network_currents(std::span<const numeric::Complex> x, std::span<ComplexD> out, int, int) const override {
+    for (std::size_t k = 0; k < x.size(); ++k) out[k] = cd(x[k]);
+  }
+  void hermitian_product(std::span<const ComplexD> v, std::span<ComplexD> out, int, int) const override {
+    std::copy(v.begin(), v.end(), out.begin());
+  }
+  void hermitian_columns(int first, int count, std::span<ComplexD> out) const override {
+    std::fill(out.begin(), out.end(), ComplexD{0.0, 0.0});
+    const auto n = static_cast<std::size_t>(n_);
+    for (int j = first; j < first + count; ++j) out[static_cast<std::size_t>(j - first) * n + static_cast<std::size_t>(j - 1)] = 1.0;
+  }
+
+ private:
+  int n_;
 };
 
 }  // namespace
@@ -121,6 +225,8 @@ class StructuredNetwork final : public array::NetworkSolver {
 std::unique_ptr<array::NetworkSolver> StructuredSolver::network() const {
   return std::make_unique<StructuredNetwork>(*y_, options_);
 }
+
+std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return std::make_unique<UncoupledNetwork>(n); }
 
 void StructuredSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) {
   std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});

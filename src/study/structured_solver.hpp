@@ -2,7 +2,8 @@
 // The structured path of a study: which path a study's coupled solve takes and why, and
 // the solver of arrays on a lattice behind the CoupledSolver interface (solver.hpp). It
 // holds one admittance per lattice site difference, not the matrix, so local_network()
-// is empty; the coupled efficiency comes from its product (efficiency()).
+// is empty; every analysis asks its questions through network(): FFT products and GMRES
+// solves.
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,7 @@ struct PathChoice {
 
 // The path for `study` on `array` (N elements). Throws StudyError when the study asks for
 // the structured path and cannot have it (not on a lattice, an analysis or output that
-// needs the whole matrix, an uncoupled scan), naming the key.
+// needs the whole matrix: the Touchstone export, [matrix] save or load), naming the key.
 PathChoice choose_path(const Study& study, const files::ArrayFile& array);
 
 // Whether a study of n elements may take the structured path, before its array is built:
@@ -66,5 +67,9 @@ class StructuredSolver final : public CoupledSolver {
   std::unique_ptr<structured::StructuredAdmittance> y_;
   std::vector<structured::IterativeReport> reports_;
 };
+
+// The analyses' network of an uncoupled scan on the structured path: YMUT = 2 I held in
+// O(N), no matrix of N^2 entries.
+std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n);
 
 }  // namespace study

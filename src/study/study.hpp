@@ -171,7 +171,8 @@ struct Analyses {
 
 // The [analyses] keys of `a` that read the admittance matrix ("efficiency, monte_carlo");
 // empty when none does. The beam figures read only the currents. (A solver spread over
-// several machines answers all of them; only the Touchstone export needs the whole matrix.)
+// several machines and the structured path answer all of them; only the Touchstone export
+// and the factors file need the whole matrix.)
 inline std::string whole_matrix_analyses(const Analyses& a) {
   std::string keys;
   const auto add = [&keys](bool asked, const char* key) {

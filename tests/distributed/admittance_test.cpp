@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "study/distributed_admittance.hpp"
 #include "array/coupled_solve.hpp"
+#include "array/passivity.hpp"
+#include "array/port_power.hpp"
 #include "coupling/coupling_fixtures.hpp"
 #include "coupling/edge_pair_model.hpp"
 #include "coupling/rect_patch_model.hpp"
@@ -144,6 +147,59 @@ TEST(DistributedAdmittance, CurrentsOfManyDirectionsAgreeWithTheOneMachineSolver
       }
       EXPECT_LE(residual, 4 * kSingleEpsilon * scale) << f.name << ", direction " << d;
     }
+  }
+}
+
+// What the port power balance and the passivity figure read, summed over the processes'
+// blocks: the columns of the Hermitian part of the array's own admittance bit for bit the
+// one-machine matrix's (each is half an entry plus half its transpose's, both exact in
+// double), and the products I = Ya x and H v within the rounding of sums of N double
+// terms in another order, 1e-13 of |Y| |x| (against single-precision entries of 1e-7).
+TEST(DistributedAdmittance, PortCurrentsAndHermitianPartAreTheOneMachineMatrixs) {
+  using CD = std::complex<double>;
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  for (const Fixture& f : fixtures()) {
+    test_support::ScratchDir dir;
+    const coupling::FillPreparation fill = prepare(f, dir);
+    const int n = static_cast<int>(fill.x.size());
+    const auto un = static_cast<std::size_t>(n);
+    numeric::ComplexMatrix y(n);
+    coupling::fill_prepared_matrix(fill, y, {.threads = 1}, {});
+    study::distributed::DistributedAdmittance matrix(MPI_COMM_WORLD, n);
+    matrix.fill(fill, 1, {});
+
+    constexpr int kCount = 3;
+    std::vector<Complex> x(un * kCount);
+    std::vector<CD> v(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      const double a = 0.3 + 0.7 * std::cos(0.011 * static_cast<double>(k)), psi = 0.9 * static_cast<double>(k % 29);
+      x[k] = {static_cast<float>(a * std::cos(psi)), static_cast<float>(a * std::sin(psi))};
+      v[k] = {a * std::sin(psi), -a};
+    }
+    const std::vector<CD> current = matrix.network_currents(x, kCount, 2);
+    const std::vector<CD> product = matrix.hermitian_product(v, kCount, 2);
+    const std::vector<CD> columns = matrix.hermitian_columns(5, 70);
+    if (rank != 0) {
+      EXPECT_TRUE(current.empty() && product.empty() && columns.empty());
+      continue;
+    }
+    for (int d = 0; d < kCount; ++d) {
+      const auto at = static_cast<std::size_t>(d) * un;
+      const std::vector<CD> one = array::network_currents(y, std::span<const Complex>(x).subspan(at, un));
+      std::vector<CD> h(un);
+      array::hermitian_product(y, n, std::span<const CD>(v).subspan(at, un), h, 1);
+      double scale = 0;
+      for (std::size_t i = 0; i < un; ++i) scale += std::abs(v[at + i]) + std::abs(CD(x[at + i].re, x[at + i].im));
+      for (std::size_t i = 0; i < un; ++i) {
+        ASSERT_LE(std::abs(current[at + i] - one[i]), 1e-13 * 4 * scale) << f.name << ", element " << i + 1;
+        ASSERT_LE(std::abs(product[at + i] - h[i]), 1e-13 * 4 * scale) << f.name << ", element " << i + 1;
+      }
+    }
+    for (int j = 5; j < 75; ++j)
+      for (int i = 1; i <= n; ++i)
+        ASSERT_EQ(columns[static_cast<std::size_t>(j - 5) * un + static_cast<std::size_t>(i - 1)], array::hermitian_entry(y, i, j))
+            << f.name << ", entry (" << i << ", " << j << ")";
   }
 }
 

@@ -174,7 +174,14 @@ TEST(ToolsArrayscan, MatrixFilledFromElementParametersIsTheProgramsSavedOne) {
       ASSERT_EQ(loaded.status, 0) << loaded.err;
       EXPECT_EQ(filled.out, loaded.out) << c.program << " " << command[0];
       EXPECT_GE(std::count(filled.out.begin(), filled.out.end(), '\n'), 5) << filled.out;
+      EXPECT_FALSE(contains(loaded.err, "warning")) << loaded.err;
     }
+    // The matrix saved at FNORM 1 used at another normalised frequency: said, both named.
+    std::vector<std::string> other = {"reflection", "--cut", "45", "--theta", "0,60,20", "--csv", "-", "--fnorm", "1.1"};
+    other.insert(other.begin() + 1, load.begin(), load.end());
+    const e2e::RunResult r = run_tool(folder, "arrayscan", other);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "the matrix 'm.mat' was saved at normalised frequency 1, not --fnorm 1.1")) << r.err;
   }
 }
 

@@ -272,6 +272,9 @@ theta = [0, 60, 10]
 elements = [1, 150]
 theta = [-90, 90, 10]
 
+[analyses.beam_figures]
+sidelobe_map = false
+
 [analyses.monte_carlo]
 trials = 3
 failed = [8]
@@ -291,7 +294,10 @@ directions = [2]
 // terms (the distributed one sums in double): its rounding is within about N units of
 // 5.96e-8 of the sum, 2e-5; allowed 7e-5, and 3e-4 dB. Patterns (the cut, embedded
 // patterns, the Monte-Carlo's gain and sidelobes in dB) within 1e-3 dB above -60 dB, as
-// the currents' patterns.
+// the currents' patterns. The beam figures: directivity and gains within 1e-3 dB as the
+// patterns; the realized gain's accepted share sums |a|^2 and |b|^2 of the ports from the
+// product of Y with the currents in double on both sides: the currents' 1e-6 of the
+// largest moves it by about 1e-6, allowed 1e-5 (1e-4 of the linear figures).
 struct Tolerance {
   const char* file;
   double absolute, relative;
@@ -305,6 +311,7 @@ constexpr Tolerance kTolerances[] = {
     {"active_reflection_summary.csv", 1e-5, 1e-4, false},
     {"cut1.csv", 1e-3, 0, true},
     {"embedded_patterns.csv", 1e-3, 0, true},
+    {"beam_figures.csv", 1e-3, 1e-4, false},
     {"monte_carlo.csv", 1e-3, 0, false},
     {"monte_carlo_trials.csv", 1e-3, 0, false},
 };
@@ -352,6 +359,49 @@ TEST(ArraystudyMpi, EveryAnalysisOnOneTwoAndFourProcessesGivesTheOneMachineFigur
         else expect_close(a, b, t, std::to_string(processes) + " processes, " + t.file);
       }
     }
+  }
+}
+
+// The figures of the network's check in the progress notes: the smallest over the largest
+// eigenvalue of the Hermitian part and the far field's power over the network's.
+struct NetworkNote {
+  double passivity = NAN, power_db = NAN;
+};
+NetworkNote network_note(const std::string& err) {
+  const std::string head = "network: smallest over largest eigenvalue of the Hermitian part of its admittance ";
+  const std::string power = "far field over network power at broadside ";
+  NetworkNote note;
+  const std::size_t at = err.find(head), p = err.find(power);
+  if (at == std::string::npos || p == std::string::npos) return note;
+  note.passivity = std::stod(err.substr(at + head.size()));
+  note.power_db = std::stod(err.substr(p + power.size()));
+  return note;
+}
+
+TEST(ArraystudyMpi, PassivityAndPowerCheckOnOneTwoAndFourProcessesGiveTheOneMachineFigures) {
+  const std::string loud = std::string(PA_BUILD_DIR) + "/arraystudy";
+  test_support::ScratchDir one;
+  const Outcome reference = run_in(one.path().string(), loud);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const NetworkNote expected = network_note(reference.err);
+  ASSERT_TRUE(std::isfinite(expected.passivity) && std::isfinite(expected.power_db)) << reference.err;
+  // The edge-pair element of this study is known not to be passive: a negative figure.
+  EXPECT_LT(expected.passivity, 0.0);
+  for (int processes : {1, 2, 4}) {
+    test_support::ScratchDir dir;
+    const std::string run = std::string(PA_MPIRUN) + " --allow-run-as-root --oversubscribe -np " +
+                            std::to_string(processes) + " " + loud;
+    const Outcome got = run_in(dir.path().string(), run);
+    ASSERT_EQ(got.status, 0) << processes << " processes: " << got.err;
+    const NetworkNote note = network_note(got.err);
+    // Every eigenvalue of the same Hermitian part (its entries bit for bit the one-machine
+    // matrix's): the figure printed to 4 digits may differ only by the eigenvalue routine's
+    // rounding, a unit of the last digit at most. The far field's power comes from the
+    // currents, within 1e-6 of the largest: 1e-4 dB at the 4 decimals printed.
+    EXPECT_NEAR(note.passivity, expected.passivity, 1e-3 * std::fabs(expected.passivity)) << processes << ": " << got.err;
+    EXPECT_NEAR(note.power_db, expected.power_db, 1e-4 + 1e-9) << processes << ": " << got.err;
+    // The warning of a network that is not passive is given on every number of processes.
+    EXPECT_NE(got.err.find("Warning: the array's network is not passive"), std::string::npos) << processes;
   }
 }
 

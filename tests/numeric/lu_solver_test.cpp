@@ -288,10 +288,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- every way of sharing out the work
 
-// The thread counts and vector builds that must all give the same bits.
+// The thread counts and vector builds that must all give the same bits, and the
+// factorisation cut into pieces for progress reports.
 struct Sharing {
   int threads;
   VectorUnits units;
+  bool reported = false;
 };
 
 std::vector<Sharing> sharings() {
@@ -299,12 +301,14 @@ std::vector<Sharing> sharings() {
   for (VectorUnits u : {VectorUnits::avx512, VectorUnits::avx2, VectorUnits::baseline})
     if (numeric::vector_units_available(u))
       for (int t : {1, 2, 3}) s.push_back({t, u});
+  for (int t : {1, 2}) s.push_back({t, VectorUnits::best, true});
   return s;
 }
 
 std::string describe(const Sharing& s) {
   static const char* names[] = {"best", "avx512", "avx2", "baseline"};
-  return std::to_string(s.threads) + " thread(s), " + names[static_cast<int>(s.units)];
+  return std::to_string(s.threads) + " thread(s), " + names[static_cast<int>(s.units)] +
+         (s.reported ? ", with progress reports" : "");
 }
 
 struct LargeCase {
@@ -338,7 +342,15 @@ TEST_P(BlockedFactorsAgreeWithLiteralAlgorithm, ForEveryThreadCountAndVectorBuil
     std::vector<int> pivrec(static_cast<std::size_t>(n));
     float pivsgn = 0.0f;
     int singular_rows = 0;
-    LUDCMC(lu, n, pivrec, pivsgn, [&singular_rows] { ++singular_rows; }, SolverOptions{s.threads, s.units});
+    std::vector<double> shares;
+    SolverOptions options{.threads = s.threads, .units = s.units};
+    if (s.reported) options.progress = [&shares](double share) { shares.push_back(share); };
+    LUDCMC(lu, n, pivrec, pivsgn, [&singular_rows] { ++singular_rows; }, options);
+    if (s.reported) {
+      EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << describe(s);
+      ASSERT_FALSE(shares.empty());
+      EXPECT_EQ(shares.back(), 1.0) << describe(s);
+    }
     EXPECT_EQ(first_difference(lu, ref_lu, n), -1) << describe(s) << ": first differing entry (column-major index)";
     EXPECT_EQ(pivrec, ref.pivrec) << describe(s);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(pivsgn), std::bit_cast<std::uint32_t>(ref.pivsgn)) << describe(s);
@@ -404,7 +416,7 @@ TEST(ManyDirections, EachDirectionGetsTheSingleDirectionBits) {
     }
 
     for (const Sharing& s : sharings()) {
-      const SolverOptions options{s.threads, s.units};
+      const SolverOptions options{.threads = s.threads, .units = s.units};
       std::vector<Complex> x = b;
       LUBKSC(f.lu, n, f.pivrec, x, count, options);
       EXPECT_EQ(first_difference(x, solved), -1) << "order " << n << ", " << describe(s) << ", substitution";
@@ -518,6 +530,29 @@ TEST(Ludcmc, ZeroRowPausesOnceAndCompletes) {
   for (int j = 0; j < 3; ++j) {
     EXPECT_GE(f.pivrec[static_cast<std::size_t>(j)], j + 1);
     EXPECT_LE(f.pivrec[static_cast<std::size_t>(j)], 3);
+  }
+}
+
+// A progress report that throws stops the factorisation with its exception, at the next
+// piece of work: the reports never reach the end. Shared by threads or not.
+TEST(Ludcmc, ThrowingProgressReportStopsTheFactorisation) {
+  struct Stop {};
+  constexpr int n = 700;
+  std::mt19937 gen(5);
+  const ComplexMatrix a0 = random_matrix(n, Fill::uniform, gen);
+  for (int threads : {1, 2}) {
+    ComplexMatrix lu = a0;
+    std::vector<int> pivrec(static_cast<std::size_t>(n));
+    float pivsgn = 0.0f;
+    double last = -1.0;
+    SolverOptions options{.threads = threads};
+    options.progress = [&last](double share) {
+      last = share;
+      if (share > 0.1) throw Stop{};
+    };
+    EXPECT_THROW(LUDCMC(lu, n, pivrec, pivsgn, [] {}, options), Stop) << threads << " thread(s)";
+    EXPECT_GT(last, 0.1);
+    EXPECT_LT(last, 1.0) << threads << " thread(s)";
   }
 }
 

@@ -30,8 +30,7 @@ std::string lobes_text(const array::BeamFigures& f) {
 // what it accepts at broadside, as arraystudy notes them; a warning when it is not passive.
 void network_power_lines(const Options& o, const Inputs& in, const array::ElementPattern& element) {
   if (o.model.empty() && o.matrix.empty()) return;  // the uncoupled elements: nothing to check
-  const auto [p, a] = study::broadside_network_power(in.network->ymut(), in.network->size(), in.layout, element,
-                                                     *in.network, o.threads);
+  const auto [p, a] = study::broadside_network_power(*in.network, in.layout, element, o.threads);
   std::fprintf(text_out(o), "%s\n", study::network_power_note(p, a).c_str());
   if (const std::optional<std::string> warning = array::passivity_warning(p))
     std::fprintf(stderr, "arrayscan: %s\n", warning->c_str());

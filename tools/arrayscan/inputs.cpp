@@ -9,7 +9,7 @@
 #include "files/file_identity.hpp"
 #include "files/private_files.hpp"
 #include "numeric/capacities.hpp"
-#include "study/network_checks.hpp"
+#include "study/patch_checks.hpp"
 #include "svg/svg.hpp"
 
 namespace scan_tool {
@@ -66,7 +66,13 @@ void load(const Options& o, Inputs& in) {
       throw tools::InputError("the matrix '" + o.matrix + "' is for " + std::to_string(in.network->size()) +
                               " elements, the array '" + o.array + "' has " + std::to_string(file.element_count()));
     }
-    if (!o.fnorm) fnorm = in.network->fnorm();
+    if (!o.fnorm) {
+      fnorm = in.network->fnorm();
+    } else if (fnorm != in.network->fnorm()) {
+      // The matrix holds the coupling at its own frequency; the scan is phased at the other.
+      std::fprintf(stderr, "arrayscan: warning: the matrix '%s' was saved at normalised frequency %s, not --fnorm %s\n",
+                   o.matrix.c_str(), files::value_text(in.network->fnorm()).c_str(), files::value_text(fnorm).c_str());
+    }
   } else {
     in.network = array::CoupledNetwork::uncoupled(file.element_count());
   }

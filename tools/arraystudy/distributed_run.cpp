@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +21,17 @@ namespace study::distributed {
 namespace {
 
 // What process 0 asks of the others, with the numbers the request needs.
-enum class Ask : int { quit, check_memory, allocate, fill, factorise, solve, release, save, load, admittances, efficiencies };
+enum class Ask : int {
+  quit, check_memory, allocate, fill, factorise, solve, release, save, load, admittances, efficiencies,
+  network_currents, hermitian_product, hermitian_columns
+};
 struct Request {
   Ask ask = Ask::quit;
   int n = 0;
   int count = 0;    // directions of a solve, or solved together (memory check)
   int threads = 0;  // as the study gives them (0: the node's cores shared among its processes)
   int mode = 0;     // of the coupled efficiency
+  int first = 0;    // the first column (from 1) of the Hermitian part asked for
 };
 
 int world_rank() {
@@ -248,6 +253,28 @@ std::vector<std::optional<float>> efficiencies(Held& held, const Request& r, std
   return held.matrix->efficiencies(r.mode, shared_currents(r, x_root), r.count);
 }
 
+// Process 0's vectors of double-precision entries to every process.
+std::vector<std::complex<double>> shared_vectors(const Request& r, std::span<const std::complex<double>> v_root) {
+  std::vector<std::complex<double>> v(static_cast<std::size_t>(r.n) * static_cast<std::size_t>(r.count));
+  if (world_rank() == 0) std::copy(v_root.begin(), v_root.end(), v.begin());
+  MPI_Bcast(v.data(), static_cast<int>(v.size()), MPI_C_DOUBLE_COMPLEX, 0, MPI_COMM_WORLD);
+  return v;
+}
+
+// The products with the array's own admittance and its Hermitian part, and columns of
+// that: the sums on process 0 into `out_root` (empty elsewhere).
+void network_products(Held& held, const Request& r, std::span<const numeric::Complex> x_root,
+                      std::span<const std::complex<double>> v_root, std::span<std::complex<double>> out_root) {
+  std::vector<std::complex<double>> sums;
+  switch (r.ask) {
+    case Ask::network_currents: sums = held.matrix->network_currents(shared_currents(r, x_root), r.count, held.threads); break;
+    case Ask::hermitian_product: sums = held.matrix->hermitian_product(shared_vectors(r, v_root), r.count, held.threads); break;
+    case Ask::hermitian_columns: sums = held.matrix->hermitian_columns(r.first, r.count); break;
+    default: return;
+  }
+  if (world_rank() == 0) std::copy(sums.begin(), sums.end(), out_root.begin());
+}
+
 // Takes process 0's requests until it is done.
 void serve(std::optional<std::uint64_t> memory_limit) {
   Held held;
@@ -267,6 +294,9 @@ void serve(std::optional<std::uint64_t> memory_limit) {
         case Ask::save: save_file(held, {}, {}); break;
         case Ask::admittances: admittances(held, r, {}, {}); break;
         case Ask::efficiencies: efficiencies(held, r, {}); break;
+        case Ask::network_currents:
+        case Ask::hermitian_product:
+        case Ask::hermitian_columns: network_products(held, r, {}, {}, {}); break;
         case Ask::load: load_file(held, {}, {}); break;
         case Ask::solve: solve(held, r, {}, {}); break;
         case Ask::release: held.matrix.reset(); break;
@@ -340,6 +370,15 @@ class SpreadSolver final : public CoupledSolver {
     together([&] { out = efficiencies(held_, r, x); });
     return out;
   }
+  // The products of the port power balance and the passivity figure: `ask` one of
+  // network_currents (from x), hermitian_product (from v) or hermitian_columns.
+  void products_all(Request r, std::span<const numeric::Complex> x, std::span<const std::complex<double>> v,
+                    std::span<std::complex<double>> out) const {
+    r.n = n_;
+    r.threads = threads_;
+    broadcast(r);
+    together([&] { network_products(held_, r, x, v, out); });
+  }
   const std::vector<numeric::Complex>& diagonal() const { return held_.matrix->kept_diagonal(); }
   int size() const { return n_; }
 
@@ -370,6 +409,17 @@ class SpreadNetwork final : public array::NetworkSolver {
   std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
                                                  int count) const override {
     return solver_.efficiencies_all(mode, x, count);
+  }
+  void network_currents(std::span<const numeric::Complex> x, std::span<std::complex<double>> out, int count,
+                        int) const override {
+    solver_.products_all({.ask = Ask::network_currents, .count = count}, x, {}, out);
+  }
+  void hermitian_product(std::span<const std::complex<double>> v, std::span<std::complex<double>> out, int count,
+                         int) const override {
+    solver_.products_all({.ask = Ask::hermitian_product, .count = count}, {}, v, out);
+  }
+  void hermitian_columns(int first, int count, std::span<std::complex<double>> out) const override {
+    solver_.products_all({.ask = Ask::hermitian_columns, .count = count, .first = first}, {}, {}, out);
   }
 
  private:

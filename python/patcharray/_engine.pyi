@@ -37,6 +37,8 @@ def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
+DEFAULTS: dict  # points_per_edge, efficiency, element_pattern, reference: the defaults every front end shares
+def amplitude_sd_db_of_relative(relative: float) -> float: ...
 def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) and returns its outputs as NumPy arrays, writing no file:
     currents (directions, N), efficiency, cuts and surveys (each: directions, values),
@@ -86,36 +88,43 @@ class CouplingStudy:
     # The array analyses. Each factorises its own copy of YMUT; element is "model" (the
     # element current model), "isotropic" or "cosine" (power pattern cos theta).
     def active_reflection(self, theta: np.ndarray, phi: np.ndarray, bits: int = 0,
-                          reference: Optional[complex] = None, threads: int = 0) -> np.ndarray:
+                          reference: Optional[complex] = None, threads: int = 0, coupled: bool = True) -> np.ndarray:
         """(D, N) complex64 Gamma = (Yref - Yact)/(Yref + Yact) of every element with the beam
         steered to (theta[d], phi[d]) degrees; reference dimensionless like YMUT (None: each
         element's YMUT(m,m)/2)."""
     def active_reflection_summary(self, theta: np.ndarray, phi: np.ndarray, bits: int = 0,
-                                  reference: Optional[complex] = None, threads: int = 0) -> dict:
+                                  reference: Optional[complex] = None, threads: int = 0,
+                                  coupled: bool = True) -> dict:
         """{'worst', 'worst_element' (1-based), 'centre', 'average'}: |Gamma| per direction,
         and 'centre_element' (1-based)."""
     def embedded_patterns(self, elements: List[int], phi: float, theta: Range, code: int,
-                          element: str = "model",
-                          threads: int = 0) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
-        """(theta degrees, (K, D) dB of each driven element, average dB, isolated dB) in the
-        great circle at phi degrees, output code 1..9, one absolute dB scale."""
+                          element: str = "model", threads: int = 0,
+                          coupled: bool = True) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, dict]:
+        """(theta degrees, (K, D) dB of each driven element, average dB, isolated dB, the same
+        in dBi: {'element_dbi', 'element_realized_dbi', 'average_dbi', 'average_realized_dbi',
+        'isolated_dbi'}) in the great circle at phi degrees, output code 1..9."""
     def network_power(self, element: str = "model", threads: int = 0) -> dict: ...
     def beam_figures(self, currents: np.ndarray, theta: float, phi: float, efficiency: float,
                      element: str = "model", theta_nodes: int = 0, phi_nodes: int = 0,
-                     sidelobe_map: bool = True, threads: int = 0) -> dict:
+                     sidelobe_map: bool = True, threads: int = 0, coupled: bool = True) -> dict:
         """{'directivity' (power ratio), 'directivity_db' (dBi), 'efficiency' (power ratio),
-        'gain_db' (dBi), 'beamwidth_deg' (scan plane, across), 'sidelobe' and 'plane_sidelobe'
+        'directivity_efficiency_db' (D times the coupled efficiency, dBi; not a gain),
+        'realized_gain_db' (dBi), 'accepted_share', 'beamwidth_deg' (scan plane, across), 'sidelobe' and 'plane_sidelobe'
         ({'level_db' below the peak, 'theta', 'phi' degrees}), 'grating_lobes' [(theta, phi)
         degrees], 'grating_onset_deg' (or None), 'nodes'} of the beam towards (theta, phi)."""
     def monte_carlo(self, theta: float, phi: float, bits: int, trials: int, failed: List[int],
                     failed_share: float, amplitude_sd_db: float, phase_sd_deg: float, seed: int, effmode: int,
-                    element: str = "model", sidelobe_map: bool = True, threads: int = 0) -> dict:
-        """{'nominal': {'sidelobe_db', 'gain_db' (dBi), 'directivity_db' (dBi), 'efficiency'
-        (power ratio)}, and the same four as (trials,) float64 arrays}; failed 1-based,
+                    element: str = "model", sidelobe_map: bool = True, threads: int = 0,
+                    coupled: bool = True) -> dict:
+        """{'nominal': {'sidelobe_db', 'directivity_db' (dBi), 'efficiency' (coupled, power
+        ratio), 'realized_gain_db' (dBi)}, and the same four as (trials,) float64 arrays}; failed 1-based,
         failed_share 0..1, amplitude errors dB, phase errors degrees (standard deviations)."""
     def perturbed_coefficients(self, trial: int, failed: List[int], failed_share: float,
                                amplitude_sd_db: float, phase_sd_deg: float, seed: int) -> np.ndarray:
         """(N,) complex64: the array file's coefficients as trial `trial` perturbs them."""
+    @property
+    def overlap_warning(self) -> Optional[str]:
+        """The warning of patches that touch or overlap, for a filled matrix."""
     @property
     def size(self) -> int: ...
     @property

@@ -42,6 +42,22 @@ EFFICIENCY: Dict[str, int] = dict(_engine.NAMES["efficiency_modes"])
 
 SURVEYS = tuple(_engine.NAMES["survey_kinds"])
 
+# The defaults every front end shares (points per edge, efficiency mode, element pattern,
+# reference of the active reflection), from the study layer.
+DEFAULTS: Dict[str, Union[int, str]] = dict(_engine.DEFAULTS)
+
+
+def _amplitude_sd_db(amplitude_sd_db: Optional[float], amplitude_sd_relative: Optional[float]) -> float:
+    """The amplitude spread in dB, given in dB or as a relative standard deviation of the
+    amplitude ratio (exactly one of the two, or neither)."""
+    if amplitude_sd_db is not None and amplitude_sd_relative is not None:
+        raise ValueError("give the amplitude spread one way: amplitude_sd_db or amplitude_sd_relative, not both")
+    if amplitude_sd_relative is not None:
+        if not amplitude_sd_relative >= 0:
+            raise ValueError(f"amplitude_sd_relative must be 0 or more, not {amplitude_sd_relative!r}")
+        return _engine.amplitude_sd_db_of_relative(float(amplitude_sd_relative))
+    return 0.0 if amplitude_sd_db is None else float(amplitude_sd_db)
+
 
 def _code(output: Union[int, str]) -> int:
     if isinstance(output, str):
@@ -77,7 +93,8 @@ class Element:
     length     effective patch length, in `units`
     width      effective patch width, in `units` (vorkan's model only; veskan's is square)
     pol        polarisation: 0 linear, -1 RHC, +1 LHC, 2 H-plane
-    npts       points per edge in the edge integrals, 1..5000
+    npts       points per edge in the edge integrals, 1..5000 (default 10, as arrayscan and
+               arraystudy: DEFAULTS["points_per_edge"])
     ratio_db   ratio of the currents on opposite edges, dB
     units      "in", "ft", "cm" or "m" (or the programs' answers 1..4)
     self_conductance  "closed_form" (the model's own, as the programs) or "radiated": each
@@ -88,7 +105,7 @@ class Element:
     length: float
     width: float = 0.0
     pol: float = 0.0
-    npts: int = 4
+    npts: int = int(DEFAULTS["points_per_edge"])
     ratio_db: float = 0.0
     units: Union[str, int] = "cm"
     self_conductance: str = "closed_form"
@@ -329,7 +346,10 @@ class ReflectionSummary:
 class EmbeddedPatterns:
     """Embedded element patterns in a great-circle cut, on one absolute dB scale: each
     driven element alone (the others terminated in their source loads), the power average
-    over all elements, and the element isolated."""
+    over all elements, and the element isolated; and the same in dBi, as gain (against the
+    power the array accepts from the driven source: *_dbi) and realized gain (against the
+    source's available power: *_realized_dbi). The isolated element is matched: its gain
+    is its realized gain."""
     phi: float
     angle: np.ndarray        # theta, degrees (negative: phi + 180)
     elements: np.ndarray     # the driven elements, 1-based
@@ -337,6 +357,11 @@ class EmbeddedPatterns:
     average_db: np.ndarray
     isolated_db: np.ndarray
     output: int
+    element_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty((0, 0), np.float32))
+    element_realized_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty((0, 0), np.float32))
+    average_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty(0, np.float32))
+    average_realized_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty(0, np.float32))
+    isolated_dbi: np.ndarray = dataclasses.field(default_factory=lambda: np.empty(0, np.float32))
 
     def __repr__(self) -> str:
         return f"EmbeddedPatterns(elements {list(self.elements)}, {self.angle.size} angles at phi {self.phi:g})"
@@ -347,16 +372,16 @@ class BeamFigures:
     """Figures of a scanned beam. Levels in dB (sidelobes relative to the beam peak),
     angles in degrees, directivity and efficiency as power ratios; beamwidths and plane
     sidelobes are (plane of scan, plane across it); NaN beamwidth: no half-power point.
-    gain_db is D times the programs' coupled efficiency, which ignores the current phases
-    and can exceed 1: not a gain. realized_gain_db is D (1 - sum|b|^2/sum|a|^2) from the
-    power balance at the ports, accepted_share that share. sidelobe_db counts every lobe
+    directivity_efficiency_db is D times the programs' coupled efficiency, which ignores the
+    current phases and can exceed 1: not a gain. realized_gain_db is D (1 - sum|b|^2/sum|a|^2)
+    from the power balance at the ports, accepted_share that share. sidelobe_db counts every lobe
     but the main beam; sidelobe_besides_grating_db sets the grating lobes aside."""
     theta: float
     phi: float
     directivity: float
     directivity_db: float
     efficiency: float
-    gain_db: float
+    directivity_efficiency_db: float
     beamwidth_deg: np.ndarray
     sidelobe_db: float
     sidelobe_direction: Tuple[float, float]
@@ -377,31 +402,33 @@ class BeamFigures:
 @dataclasses.dataclass(frozen=True)
 class TrialFigures:
     sidelobe_db: float
-    gain_db: float
     directivity_db: float
     efficiency: float
+    realized_gain_db: float
 
 
 @dataclasses.dataclass(eq=False)
 class MonteCarlo:
     """Trials of failed elements and random excitation errors: the nominal figures and
-    each trial's (arrays over the trials). Sidelobe relative to the beam peak, dB; gain and
-    directivity dBi; efficiency a power ratio."""
+    each trial's (arrays over the trials). Sidelobe relative to the beam peak, dB; realized
+    gain (from the power balance at the ports) and directivity dBi; efficiency the coupled
+    efficiency, a power ratio."""
     theta: float
     phi: float
     nominal: TrialFigures
     sidelobe_db: np.ndarray
-    gain_db: np.ndarray
+    realized_gain_db: np.ndarray
     directivity_db: np.ndarray
     efficiency: np.ndarray
 
     @property
-    def gain_change_db(self) -> np.ndarray:
-        return self.gain_db - self.nominal.gain_db
+    def realized_gain_change_db(self) -> np.ndarray:
+        return self.realized_gain_db - self.nominal.realized_gain_db
 
     def __repr__(self) -> str:
-        return (f"MonteCarlo({self.gain_db.size} trials at {self.theta:g}/{self.phi:g}: mean SLL "
-                f"{self.sidelobe_db.mean():.2f} dB, mean gain change {self.gain_change_db.mean():+.2f} dB)")
+        return (f"MonteCarlo({self.realized_gain_db.size} trials at {self.theta:g}/{self.phi:g}: mean SLL "
+                f"{self.sidelobe_db.mean():.2f} dB, mean realized gain change "
+                f"{self.realized_gain_change_db.mean():+.2f} dB)")
 
 
 class CouplingStudy:
@@ -433,7 +460,9 @@ class CouplingStudy:
                    Ctrl-C stops the fill there with KeyboardInterrupt
 
         Raises ValueError with the programs' refusal (points per edge outside 1..5000,
-        fnorm not positive, two elements at one position).
+        fnorm not positive, two elements at one position) or when patches that touch or
+        overlap give admittances that are not finite; patches that touch or overlap are
+        warned of (RuntimeWarning), as the programs warn.
         """
         if model not in MODELS:
             raise ValueError(f"element models are {', '.join(MODELS)}, not {model!r}")
@@ -445,6 +474,8 @@ class CouplingStudy:
                 array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
                 threads, progress, element.self_conductance)
+        if engine.overlap_warning:
+            warnings.warn(engine.overlap_warning, RuntimeWarning, stacklevel=2)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
         study.element = element
         return study
@@ -529,7 +560,7 @@ class CouplingStudy:
 
     # ------------------------------------------------------------------ scan directions
     def solve(self, theta: float, phi: float, bits: int = 0, coupled: bool = True,
-              efficiency: Union[int, str] = "uniform") -> ScanResult:
+              efficiency: Union[int, str] = str(DEFAULTS["efficiency"])) -> ScanResult:
         """The scan stage for one direction.
 
         theta, phi   scan direction, degrees
@@ -542,7 +573,7 @@ class CouplingStudy:
                           r["currents"], r["power"], r["efficiency"], r["normalised"])
 
     def solve_many(self, theta: Sequence[float] | np.ndarray, phi: Sequence[float] | np.ndarray | float,
-                   bits: int = 0, coupled: bool = True, efficiency: Union[int, str] = "uniform",
+                   bits: int = 0, coupled: bool = True, efficiency: Union[int, str] = str(DEFAULTS["efficiency"]),
                    threads: int = 0, progress: Progress = None) -> ScanSweep:
         """Many scan directions at once (theta and phi in degrees, broadcast together);
         each direction gives the same numbers as solve(). progress(done, total) after every
@@ -628,33 +659,35 @@ class CouplingStudy:
 
     # ------------------------------------------------------------------ array analyses
     def active_reflection(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
-                          threads: int = 0) -> ActiveReflection:
+                          threads: int = 0, coupled: bool = True) -> ActiveReflection:
         """Gamma of every element with the beam steered to each (theta, phi) (degrees,
         broadcast together). reference: the admittance Gamma is measured against (default
-        each element's isolated self admittance, so an element alone reads 0)."""
+        each element's isolated self admittance, so an element alone reads 0). coupled
+        False: the elements alone with their matched sources, as every analysis takes it."""
         th, ph = _scans(theta, phi)
-        g = self._engine.active_reflection(th, ph, bits, reference, threads)
+        g = self._engine.active_reflection(th, ph, bits, reference, threads, coupled)
         return ActiveReflection(th, ph, g)
 
     def active_reflection_summary(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
-                                  threads: int = 0) -> ReflectionSummary:
+                                  threads: int = 0, coupled: bool = True) -> ReflectionSummary:
         """Worst, centre-element and average |Gamma| per scan direction, without keeping
         every element's Gamma (for maps over many directions)."""
         th, ph = _scans(theta, phi)
-        r = self._engine.active_reflection_summary(th, ph, bits, reference, threads)
+        r = self._engine.active_reflection_summary(th, ph, bits, reference, threads, coupled)
         return ReflectionSummary(th, ph, r["worst"], r["worst_element"], r["centre"], r["average"],
                                  r["centre_element"])
 
     def embedded_patterns(self, elements: Sequence[int], phi: float = 0.0,
                           theta: Sequence[float] = (-90.0, 90.0, 1.0), output: Union[int, str] = 1,
-                          element: str = "model", threads: int = 0) -> EmbeddedPatterns:
+                          element: str = "model", threads: int = 0, coupled: bool = True) -> EmbeddedPatterns:
         """Embedded patterns of `elements` (1..N) in the great circle at phi, theta =
         (start, stop, step) degrees; element: "model" (the element current model),
         "isotropic" or "cosine". The average costs N solves."""
         code = _code(output)
-        angle, each, average, isolated = self._engine.embedded_patterns(
-            [int(e) for e in elements], phi, _range(theta), code, element, threads)
-        return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code)
+        angle, each, average, isolated, dbi = self._engine.embedded_patterns(
+            [int(e) for e in elements], phi, _range(theta), code, element, threads, coupled)
+        return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code,
+                                **dbi)
 
     def network_power(self, element: str = "model", threads: int = 0) -> dict:
         """The power bookkeeping of the array's network: "passivity", the smallest over the
@@ -671,8 +704,8 @@ class CouplingStudy:
 
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
                      element: str = "model", nodes: Tuple[int, int] = (0, 0), sidelobe_map: bool = True,
-                     threads: int = 0) -> BeamFigures:
-        """Directivity, gain, beamwidths, peak sidelobe and grating lobes of the beam that
+                     threads: int = 0, coupled: bool = True) -> BeamFigures:
+        """Directivity, realized gain, beamwidths, peak sidelobe and grating lobes of the beam that
         `currents` radiate towards (theta, phi) degrees. A ScanResult gives its normalised
         currents and its efficiency; `efficiency` (power ratio) overrides it (default 1).
         nodes: the hemisphere rule (0, 0: sized from the array)."""
@@ -682,33 +715,40 @@ class CouplingStudy:
         else:
             x = np.ascontiguousarray(currents, dtype=np.complex64)
             eff = 1.0 if efficiency is None else efficiency
-        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map, threads)
+        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map, threads, coupled)
         lobes = np.array(d["grating_lobes"], dtype=np.float32).reshape(-1, 2)
         side = d["sidelobe"]
         return BeamFigures(float(theta), float(phi), d["directivity"], d["directivity_db"], d["efficiency"],
-                           d["gain_db"], np.array(d["beamwidth_deg"]), side["level_db"], (side["theta"], side["phi"]),
+                           d["directivity_efficiency_db"], np.array(d["beamwidth_deg"]), side["level_db"], (side["theta"], side["phi"]),
                            np.array([p["level_db"] for p in d["plane_sidelobe"]]), lobes, d["grating_onset_deg"],
                            tuple(d["nodes"]), d["realized_gain_db"], d["accepted_share"],
                            d["sidelobe_besides_grating"]["level_db"])
 
     def monte_carlo(self, theta: float, phi: float, trials: int = 100, failed: Sequence[int] = (),
-                    failed_share: float = 0.0, amplitude_sd_db: float = 0.0, phase_sd_deg: float = 0.0,
-                    seed: int = 1, bits: int = 0, efficiency: Union[int, str] = "tapered", element: str = "model",
-                    sidelobe_map: bool = True, threads: int = 0) -> MonteCarlo:
+                    failed_share: float = 0.0, amplitude_sd_db: Optional[float] = None, phase_sd_deg: float = 0.0,
+                    seed: int = 1, bits: int = 0, efficiency: Union[int, str] = str(DEFAULTS["efficiency"]),
+                    element: str = "model", sidelobe_map: bool = True, threads: int = 0,
+                    amplitude_sd_relative: Optional[float] = None, coupled: bool = True) -> MonteCarlo:
         """Trials of the array steered to (theta, phi) degrees with failed elements (listed,
-        1-based, plus a random share 0..1 in each trial) and normal amplitude (dB) and phase
-        (degrees) errors of the feeds; the same seed gives the same trials everywhere."""
+        1-based, plus a random share 0..1 in each trial) and normal amplitude (dB, or
+        amplitude_sd_relative: the standard deviation of the amplitude ratio) and phase
+        (degrees) errors of the feeds; the same seed gives the same trials everywhere. Each
+        trial reports its realized gain, directivity and coupled efficiency."""
+        sd_db = _amplitude_sd_db(amplitude_sd_db, amplitude_sd_relative)
         r = self._engine.monte_carlo(theta, phi, bits, trials, [int(e) for e in failed], failed_share,
-                                     amplitude_sd_db, phase_sd_deg, seed, _effmode(efficiency), element,
-                                     sidelobe_map, threads)
-        return MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"], r["gain_db"],
+                                     sd_db, phase_sd_deg, seed, _effmode(efficiency), element,
+                                     sidelobe_map, threads, coupled)
+        return MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"],
+                          r["realized_gain_db"],
                           r["directivity_db"], r["efficiency"])
 
     def perturbed_coefficients(self, trial: int = 0, failed: Sequence[int] = (), failed_share: float = 0.0,
-                               amplitude_sd_db: float = 0.0, phase_sd_deg: float = 0.0, seed: int = 1) -> np.ndarray:
+                               amplitude_sd_db: Optional[float] = None, phase_sd_deg: float = 0.0, seed: int = 1,
+                               amplitude_sd_relative: Optional[float] = None) -> np.ndarray:
         """The array's feeding coefficients as trial `trial` of monte_carlo perturbs them
         (failed elements zero)."""
-        return self._engine.perturbed_coefficients(trial, [int(e) for e in failed], failed_share, amplitude_sd_db,
+        return self._engine.perturbed_coefficients(trial, [int(e) for e in failed], failed_share,
+                                                   _amplitude_sd_db(amplitude_sd_db, amplitude_sd_relative),
                                                    phase_sd_deg, seed)
 
     def __repr__(self) -> str:

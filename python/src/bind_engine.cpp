@@ -189,12 +189,12 @@ std::optional<numeric::Complex> reference_of(const std::optional<std::complex<fl
 
 py::array_t<std::complex<float>> reflection(const CouplingStudy& s, const RealArray& theta, const RealArray& phi,
                                             int bits, const std::optional<std::complex<float>>& reference,
-                                            int threads) {
+                                            int threads, bool coupled) {
   const std::vector<array::ScanAngle> scans = scans_of(theta, phi);
   array::ReflectionSweep r;
   {
     py::gil_scoped_release unlocked;
-    r = s.active_reflection(scans, bits, reference_of(reference), threads);
+    r = s.active_reflection(scans, bits, reference_of(reference), threads, coupled);
   }
   py::array_t<std::complex<float>> g = to_numpy(std::span<const numeric::Complex>(r.gamma));
   g.resize({static_cast<py::ssize_t>(scans.size()), static_cast<py::ssize_t>(r.elements)});
@@ -202,13 +202,13 @@ py::array_t<std::complex<float>> reflection(const CouplingStudy& s, const RealAr
 }
 
 py::dict reflection_summary(const CouplingStudy& s, const RealArray& theta, const RealArray& phi, int bits,
-                            const std::optional<std::complex<float>>& reference, int threads) {
+                            const std::optional<std::complex<float>>& reference, int threads, bool coupled) {
   const std::vector<array::ScanAngle> scans = scans_of(theta, phi);
   std::vector<array::ReflectionSummary> r;
   int centre = 0;
   {
     py::gil_scoped_release unlocked;
-    r = s.active_reflection_summary(scans, bits, reference_of(reference), threads, centre);
+    r = s.active_reflection_summary(scans, bits, reference_of(reference), threads, centre, coupled);
   }
   std::vector<float> worst, mid, average;
   std::vector<int> worst_element;
@@ -228,7 +228,8 @@ py::dict reflection_summary(const CouplingStudy& s, const RealArray& theta, cons
 }
 
 py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, float phi,
-                   const std::tuple<float, float, float>& theta, int code, const std::string& element, int threads) {
+                   const std::tuple<float, float, float>& theta, int code, const std::string& element, int threads,
+                   bool coupled) {
   check_code(code);
   const array::PatternCut c =
       array::great_circle_cut(phi, std::get<0>(theta), std::get<1>(theta), std::get<2>(theta));
@@ -239,14 +240,23 @@ py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, flo
   array::EmbeddedPatterns p;
   {
     py::gil_scoped_release unlocked;
-    p = s.embedded_patterns(c, elements, code, element, threads);
+    p = s.embedded_patterns(c, elements, code, element, threads, coupled);
   }
-  std::vector<float> each;
-  for (const auto& row : p.element_db) each.insert(each.end(), row.begin(), row.end());
-  py::array_t<float> e = to_numpy(std::span<const float>(each));
-  e.resize({static_cast<py::ssize_t>(p.element_db.size()), static_cast<py::ssize_t>(c.angle_deg.size())});
-  return py::make_tuple(to_numpy(std::span<const float>(c.angle_deg)), e,
-                        to_numpy(std::span<const float>(p.average_db)), to_numpy(std::span<const float>(p.isolated_db)));
+  const auto rows = [&c](const std::vector<std::vector<float>>& per_element) {
+    std::vector<float> each;
+    for (const auto& row : per_element) each.insert(each.end(), row.begin(), row.end());
+    py::array_t<float> e = to_numpy(std::span<const float>(each));
+    e.resize({static_cast<py::ssize_t>(per_element.size()), static_cast<py::ssize_t>(c.angle_deg.size())});
+    return e;
+  };
+  const auto one = [](const std::vector<float>& v) { return to_numpy(std::span<const float>(v)); };
+  py::dict dbi;
+  dbi["element_dbi"] = rows(p.element_dbi);
+  dbi["element_realized_dbi"] = rows(p.element_realized_dbi);
+  dbi["average_dbi"] = one(p.average_dbi);
+  dbi["average_realized_dbi"] = one(p.average_realized_dbi);
+  dbi["isolated_dbi"] = one(p.isolated_dbi);
+  return py::make_tuple(one(c.angle_deg), rows(p.element_db), one(p.average_db), one(p.isolated_db), dbi);
 }
 
 py::dict sidelobe_of(const array::SidelobePeak& p) {
@@ -258,7 +268,8 @@ py::dict sidelobe_of(const array::SidelobePeak& p) {
 }
 
 py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float theta, float phi, float efficiency,
-                 const std::string& element, int theta_nodes, int phi_nodes, bool sidelobe_map, int threads) {
+                 const std::string& element, int theta_nodes, int phi_nodes, bool sidelobe_map, int threads,
+                 bool coupled) {
   const std::vector<numeric::Complex> x = complex_vector(currents);
   array::FigureOptions options;
   options.threads = threads;
@@ -268,13 +279,13 @@ py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float the
   array::BeamFigures f;
   {
     py::gil_scoped_release unlocked;
-    f = s.beam_figures(x, {theta, phi}, efficiency, element, options);
+    f = s.beam_figures(x, {theta, phi}, efficiency, element, options, coupled);
   }
   py::dict d;
   d["directivity"] = f.directivity;
   d["directivity_db"] = f.directivity_db;
   d["efficiency"] = f.efficiency;
-  d["gain_db"] = f.gain_db;
+  d["directivity_efficiency_db"] = f.directivity_efficiency_db;
   d["realized_gain_db"] = f.realized_gain_db;
   d["accepted_share"] = f.accepted_share ? py::cast(*f.accepted_share) : py::none();
   d["sidelobe_besides_grating"] = sidelobe_of(f.sidelobe_besides_grating);
@@ -297,15 +308,15 @@ array::ErrorModel error_model(const std::vector<int>& failed, double failed_shar
 py::dict trial_of(const array::TrialFigures& t) {
   py::dict d;
   d["sidelobe_db"] = t.sidelobe_db;
-  d["gain_db"] = t.gain_db;
   d["directivity_db"] = t.directivity_db;
   d["efficiency"] = t.efficiency;
+  d["realized_gain_db"] = t.realized_gain_db;
   return d;
 }
 
 py::dict monte_carlo(const CouplingStudy& s, float theta, float phi, int bits, int trials, const std::vector<int>& failed,
                      double failed_share, double amplitude_sd_db, double phase_sd_deg, std::uint64_t seed, int effmode,
-                     const std::string& element, bool sidelobe_map, int threads) {
+                     const std::string& element, bool sidelobe_map, int threads, bool coupled) {
   if (trials < 1) throw std::invalid_argument("at least one trial is needed");
   const array::ErrorModel model = error_model(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed);
   array::MonteCarloOptions options;
@@ -316,12 +327,12 @@ py::dict monte_carlo(const CouplingStudy& s, float theta, float phi, int bits, i
   array::MonteCarloResult r;
   {
     py::gil_scoped_release unlocked;
-    r = s.monte_carlo({theta, phi}, bits, model, element, options);
+    r = s.monte_carlo({theta, phi}, bits, model, element, options, coupled);
   }
-  std::vector<double> sll, gain, dir, eff;
+  std::vector<double> sll, realized, dir, eff;
   for (const array::TrialFigures& t : r.trials) {
     sll.push_back(t.sidelobe_db);
-    gain.push_back(t.gain_db);
+    realized.push_back(t.realized_gain_db);
     dir.push_back(t.directivity_db);
     eff.push_back(t.efficiency);
   }
@@ -329,7 +340,7 @@ py::dict monte_carlo(const CouplingStudy& s, float theta, float phi, int bits, i
   py::dict d;
   d["nominal"] = trial_of(r.nominal);
   d["sidelobe_db"] = arr(sll);
-  d["gain_db"] = arr(gain);
+  d["realized_gain_db"] = arr(realized);
   d["directivity_db"] = arr(dir);
   d["efficiency"] = arr(eff);
   return d;
@@ -386,11 +397,11 @@ void bind_engine(py::module_& m) {
            py::arg("threads") = 0)
       .def("field", &field, py::arg("currents"), py::arg("theta"), py::arg("phi"))
       .def("active_reflection", &reflection, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
-           py::arg("reference") = py::none(), py::arg("threads") = 0)
+           py::arg("reference") = py::none(), py::arg("threads") = 0, py::arg("coupled") = true)
       .def("active_reflection_summary", &reflection_summary, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
-           py::arg("reference") = py::none(), py::arg("threads") = 0)
+           py::arg("reference") = py::none(), py::arg("threads") = 0, py::arg("coupled") = true)
       .def("embedded_patterns", &embedded, py::arg("elements"), py::arg("phi"), py::arg("theta"), py::arg("code"),
-           py::arg("element") = "model", py::arg("threads") = 0)
+           py::arg("element") = "model", py::arg("threads") = 0, py::arg("coupled") = true)
       .def(
           "network_power",
           [](const CouplingStudy& s, const std::string& element, int threads) {
@@ -413,13 +424,17 @@ void bind_engine(py::module_& m) {
           py::arg("element") = "model", py::arg("threads") = 0)
       .def("beam_figures", &figures, py::arg("currents"), py::arg("theta"), py::arg("phi"), py::arg("efficiency"),
            py::arg("element") = "model", py::arg("theta_nodes") = 0, py::arg("phi_nodes") = 0,
-           py::arg("sidelobe_map") = true, py::arg("threads") = 0)
+           py::arg("sidelobe_map") = true, py::arg("threads") = 0, py::arg("coupled") = true)
       .def("monte_carlo", &monte_carlo, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("trials"),
            py::arg("failed"), py::arg("failed_share"), py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"),
            py::arg("seed"), py::arg("effmode"), py::arg("element") = "model", py::arg("sidelobe_map") = true,
-           py::arg("threads") = 0)
+           py::arg("threads") = 0, py::arg("coupled") = true)
       .def("perturbed_coefficients", &perturbed, py::arg("trial"), py::arg("failed"), py::arg("failed_share"),
            py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"), py::arg("seed"))
+      .def_property_readonly("overlap_warning",
+                             [](const CouplingStudy& s) {
+                               return s.overlap_warning() ? py::cast(*s.overlap_warning()) : py::none();
+                             })
       .def_property_readonly("size", &CouplingStudy::size)
       .def_property_readonly("fnorm", &CouplingStudy::fnorm)
       .def_property_readonly("gnorm", &CouplingStudy::gnorm)

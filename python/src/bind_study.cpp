@@ -5,6 +5,9 @@
 #include "bindings.hpp"
 #include "numpy_sink.hpp"
 
+#include "array/array_errors.hpp"
+#include "study/defaults.hpp"
+
 #include <pybind11/stl.h>
 
 #include <optional>
@@ -87,6 +90,15 @@ void bind_study(py::module_& m) {
   for (const auto& entry : study::kEfficiencyModes) efficiency[py::str(std::string(entry.name))] = entry.value;
   names["efficiency_modes"] = efficiency;
   m.attr("NAMES") = names;
+  // The defaults every front end shares (study/defaults.hpp).
+  py::dict defaults;
+  defaults["points_per_edge"] = study::defaults::kPointsPerEdge;
+  defaults["efficiency"] = std::string(study::defaults::kEfficiency);
+  defaults["element_pattern"] = std::string(study::kElementPatterns[static_cast<std::size_t>(study::defaults::kElementPattern)].name);
+  defaults["reference"] = std::string(study::defaults::kReference);
+  m.attr("DEFAULTS") = defaults;
+  m.def("amplitude_sd_db_of_relative", &array::amplitude_sd_db_of_relative, py::arg("relative"),
+        "The amplitude spread in dB whose amplitude ratio has the relative standard deviation given.");
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage and the solver "
         "path taken (\"solver_path\").");

@@ -67,7 +67,7 @@ void NumpySink::start(int n) {
   admittance_.block = {0, 3};
   beam_figures_.block = {std::size(kBeamFigureNames)};
   reflection_summary_.block = {4};
-  monte_carlo_nominal_.block = {4, 8};
+  monte_carlo_nominal_.block = {5, 8};
   infinite_.block = {0, 9};
 }
 
@@ -124,7 +124,7 @@ void NumpySink::beam_figures(const array::BeamFigures& f) {
   const float row[] = {static_cast<float>(f.directivity),
                        static_cast<float>(f.directivity_db),
                        f.efficiency,
-                       static_cast<float>(f.gain_db),
+                       static_cast<float>(f.directivity_efficiency_db),
                        static_cast<float>(f.beamwidth_deg[0]),
                        static_cast<float>(f.beamwidth_deg[1]),
                        static_cast<float>(f.sidelobe.level_db),
@@ -174,20 +174,35 @@ void NumpySink::embedded_patterns(const array::PatternCut& cut, const array::Emb
   for (const std::vector<float>& e : p.element_db) each.insert(each.end(), e.begin(), e.end());
   embedded_elements_.add(each);
   embedded_numbers_ = p.elements;
+  // The same in dBi: as gain (against the power the array accepts) and realized gain.
+  for (Table* t : {&embedded_isolated_dbi_, &embedded_average_dbi_, &embedded_average_realized_dbi_}) t->block = {angles};
+  embedded_isolated_dbi_.add(p.isolated_dbi);
+  embedded_average_dbi_.add(p.average_dbi);
+  embedded_average_realized_dbi_.add(p.average_realized_dbi);
+  embedded_elements_dbi_.block = embedded_elements_realized_dbi_.block = {p.elements.size(), angles};
+  std::vector<float> dbi, realized;
+  for (std::size_t e = 0; e < p.elements.size(); ++e) {
+    dbi.insert(dbi.end(), p.element_dbi[e].begin(), p.element_dbi[e].end());
+    realized.insert(realized.end(), p.element_realized_dbi[e].begin(), p.element_realized_dbi[e].end());
+  }
+  embedded_elements_dbi_.add(dbi);
+  embedded_elements_realized_dbi_.add(realized);
 }
 
 void NumpySink::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
+  // The rows and columns of the file sink's monte_carlo.npy and monte_carlo_trials.npy.
   std::vector<float> nominal;
   for (const std::vector<float>& row : {figure_row(r.nominal.sidelobe_db, r.sidelobe_db),
-                                        figure_row(r.nominal.gain_db, r.gain_db),
-                                        figure_row(0.0, r.gain_change_db),
-                                        figure_row(r.nominal.efficiency, r.efficiency)})
+                                        figure_row(r.nominal.directivity_db, r.directivity_db),
+                                        figure_row(r.nominal.efficiency, r.efficiency),
+                                        figure_row(r.nominal.realized_gain_db, r.realized_gain_db),
+                                        figure_row(0.0, r.realized_gain_change_db)})
     nominal.insert(nominal.end(), row.begin(), row.end());
   monte_carlo_nominal_.add(nominal);
   std::vector<float> trials;
   for (const array::TrialFigures& f : r.trials)
-    trials.insert(trials.end(), {static_cast<float>(f.sidelobe_db), static_cast<float>(f.gain_db),
-                                 static_cast<float>(f.directivity_db), f.efficiency});
+    trials.insert(trials.end(), {static_cast<float>(f.sidelobe_db), static_cast<float>(f.directivity_db),
+                                 f.efficiency, static_cast<float>(f.realized_gain_db)});
   monte_carlo_trials_.block = {r.trials.size(), 4};
   monte_carlo_trials_.add(trials);
   monte_carlo_directions_.push_back(k);
@@ -256,6 +271,11 @@ py::dict NumpySink::to_dict() const {
     embedded["average_db"] = embedded_average_.array(true);
     embedded["elements"] = embedded_numbers_;
     embedded["element_db"] = embedded_elements_.array(true);
+    embedded["isolated_dbi"] = embedded_isolated_dbi_.array(true);
+    embedded["average_dbi"] = embedded_average_dbi_.array(true);
+    embedded["average_realized_dbi"] = embedded_average_realized_dbi_.array(true);
+    embedded["element_dbi"] = embedded_elements_dbi_.array(true);
+    embedded["element_realized_dbi"] = embedded_elements_realized_dbi_.array(true);
     d["embedded_patterns"] = embedded;
   }
   if (monte_carlo_nominal_.blocks) {

@@ -72,6 +72,8 @@ class NumpySink : public study::OutputSink {
   int centre_ = 0;
   std::vector<int> reported_;
   Table embedded_angle_, embedded_isolated_, embedded_average_, embedded_elements_;
+  Table embedded_isolated_dbi_, embedded_average_dbi_, embedded_average_realized_dbi_;
+  Table embedded_elements_dbi_, embedded_elements_realized_dbi_;
   std::vector<int> embedded_numbers_;
   Table monte_carlo_nominal_, monte_carlo_trials_;
   Table infinite_;
@@ -79,7 +81,7 @@ class NumpySink : public study::OutputSink {
 
 // The column names of the beam figures' rows, in their order.
 inline constexpr const char* kBeamFigureNames[] = {
-    "directivity",          "directivity_dbi",        "efficiency",         "gain_dbi",
+    "directivity",          "directivity_dbi",        "coupled_efficiency", "directivity_times_efficiency_dbi",
     "beamwidth_scan_deg",   "beamwidth_cross_deg",    "peak_sidelobe_db",   "peak_sidelobe_theta_deg",
     "peak_sidelobe_phi_deg", "sidelobe_scan_plane_db", "sidelobe_cross_plane_db", "grating_lobes",
     "grating_onset_deg",    "realized_gain_dbi",      "accepted_share",     "sidelobe_besides_grating_db"};

@@ -122,7 +122,7 @@ def test_directivity_of_a_uniform_aperture_is_4_pi_a_over_lambda_squared(uniform
     expected = 10 * np.log10(4 * np.pi * 25 * np.cos(np.radians(theta)))
     assert f.directivity_db == pytest.approx(expected, abs=0.15)
     assert f.directivity == pytest.approx(10 ** (f.directivity_db / 10), rel=1e-9)
-    assert f.gain_db == pytest.approx(f.directivity_db)  # efficiency 1
+    assert f.directivity_efficiency_db == pytest.approx(f.directivity_db)  # efficiency 1
     # Uniform line of 10 at half a wavelength: first sidelobe -13 dB at 1.43 lambda / L in
     # sine space towards broadside, raised there by the element's power cos theta;
     # beamwidth about 0.886 lambda / (L cos theta) radians.
@@ -155,13 +155,61 @@ def test_monte_carlo_without_errors_gives_the_error_free_figures(study):
     mc = study.monte_carlo(20, 0, trials=3, efficiency="tapered", sidelobe_map=False)
     scan = study.solve(20, 0, efficiency="tapered")
     f = study.beam_figures(scan, 20, 0, sidelobe_map=False)
-    assert mc.nominal.gain_db == pytest.approx(f.gain_db, abs=1e-9)
+    # The realized gain two ways: the trials' balance from the sources' side, the beam
+    # figures' from the matrix times the currents (single-precision currents: 1e-4 dB).
+    assert mc.nominal.realized_gain_db == pytest.approx(f.realized_gain_db, abs=1e-4)
+    assert mc.nominal.realized_gain_db <= mc.nominal.directivity_db
     assert mc.nominal.directivity_db == pytest.approx(f.directivity_db, abs=1e-9)
     assert mc.nominal.efficiency == pytest.approx(scan.efficiency, rel=1e-6)
-    for values, nominal in [(mc.gain_db, mc.nominal.gain_db), (mc.sidelobe_db, mc.nominal.sidelobe_db),
+    for values, nominal in [(mc.realized_gain_db, mc.nominal.realized_gain_db),
+                            (mc.sidelobe_db, mc.nominal.sidelobe_db),
                             (mc.directivity_db, mc.nominal.directivity_db), (mc.efficiency, mc.nominal.efficiency)]:
         np.testing.assert_allclose(values, nominal, rtol=1e-12)
-    np.testing.assert_allclose(mc.gain_change_db, 0, atol=1e-12)
+    np.testing.assert_allclose(mc.realized_gain_change_db, 0, atol=1e-12)
+
+
+def test_every_analysis_runs_uncoupled(study):
+    # Without coupling each element sees only its matched source: no reflection, every
+    # embedded pattern the isolated one, and the whole available power accepted, so the
+    # realized gain is the directivity.
+    assert np.abs(study.active_reflection([0, 30], 0, coupled=False).gamma).max() == 0
+    assert study.active_reflection_summary([0, 30], 0, coupled=False).worst.max() == 0
+    p = study.embedded_patterns([1, 6], phi=0, theta=(-60, 60, 30), output="power", coupled=False)
+    np.testing.assert_allclose(p.element_db, np.vstack([p.isolated_db, p.isolated_db]), atol=1e-4)
+    scan = study.solve(20, 0, coupled=False)
+    f = study.beam_figures(scan, 20, 0, sidelobe_map=False, coupled=False)
+    assert f.realized_gain_db == pytest.approx(f.directivity_db, abs=1e-6)
+    mc = study.monte_carlo(20, 0, trials=2, phase_sd_deg=5, sidelobe_map=False, coupled=False)
+    np.testing.assert_allclose(mc.realized_gain_db, mc.directivity_db, atol=1e-6)
+    np.testing.assert_allclose(mc.efficiency, 1.0)
+
+
+def test_relative_amplitude_spread_is_the_spread_of_the_amplitude_ratio(study):
+    # Sampled over 2000 trials of the 12 elements: the amplitude ratios' standard deviation
+    # is the relative spread asked for (24000 draws: within 3%), and the dB form it stands
+    # for gives the same draws.
+    c = np.asarray(study.array.coefficients, dtype=np.complex64)
+    ratios = np.concatenate([np.abs(study.perturbed_coefficients(k, amplitude_sd_relative=0.25, seed=4) / c)
+                             for k in range(2000)])
+    assert ratios.std(ddof=1) == pytest.approx(0.25, rel=0.03)
+    db = pa.study._engine.amplitude_sd_db_of_relative(0.25)
+    np.testing.assert_array_equal(study.perturbed_coefficients(3, amplitude_sd_relative=0.25, seed=4),
+                                  study.perturbed_coefficients(3, amplitude_sd_db=db, seed=4))
+    with pytest.raises(ValueError, match="one way"):
+        study.monte_carlo(0, 0, trials=1, amplitude_sd_db=1.0, amplitude_sd_relative=0.1)
+
+
+def test_touching_patches_are_warned_of():
+    # 0.3 wavelength apart at 10 GHz is 0.899 cm: 0.9 cm patches touch, and their coupling
+    # means nothing; the programs warn of it, and so does the package.
+    with pytest.warns(RuntimeWarning, match="touch or overlap"):
+        pa.CouplingStudy.fill(pa.lattice(1, 2, frequency_ghz=10.0, dx=0.3), pa.Element(length=0.9, units="cm"))
+
+
+def test_the_defaults_are_the_study_layers():
+    assert pa.Element(length=1.0).npts == pa.study.DEFAULTS["points_per_edge"] == 10
+    assert pa.study.DEFAULTS["efficiency"] == "tapered"
+    assert pa.study.DEFAULTS["element_pattern"] == "model"
 
 
 def test_perturbed_coefficients_follow_the_error_model(study):
@@ -222,7 +270,9 @@ def test_embedded_patterns_match_arrayscan(study, array_file):
     p = study.embedded_patterns([1, 6], phi=90, theta=(-60, 60, 20), output="power")
     np.testing.assert_allclose([float(r["theta_deg"]) for r in rows], p.angle)
     for key, values in [("isolated_db", p.isolated_db), ("average_db", p.average_db),
-                        ("element_1_db", p.element_db[0]), ("element_6_db", p.element_db[1])]:
+                        ("element_1_db", p.element_db[0]), ("element_6_db", p.element_db[1]),
+                        ("isolated_dbi", p.isolated_dbi), ("average_realized_dbi", p.average_realized_dbi),
+                        ("element_6_dbi", p.element_dbi[1]), ("element_1_realized_dbi", p.element_realized_dbi[0])]:
         np.testing.assert_allclose([float(r[key]) for r in rows], values, atol=1.5e-3)
 
 
@@ -231,12 +281,13 @@ def test_figures_and_trials_match_arrayscan(study, array_file):
     f = study.beam_figures(study.solve(25, 45, efficiency="tapered"), 25, 45)
     r = rows[0]
     assert float(r["directivity_dbi"]) == pytest.approx(f.directivity_db, abs=1e-4)
-    assert float(r["gain_dbi"]) == pytest.approx(f.gain_db, abs=1e-4)
+    assert float(r["directivity_times_efficiency_dbi"]) == pytest.approx(f.directivity_efficiency_db, abs=1e-4)
+    assert float(r["realized_gain_dbi"]) == pytest.approx(f.realized_gain_db, abs=1e-4)
     assert float(r["peak_sidelobe_db"]) == pytest.approx(f.sidelobe_db, abs=1e-3)
     assert float(r["beamwidth_scan_plane_deg"]) == pytest.approx(f.beamwidth_deg[0], abs=1e-4)
     rows = arrayscan(array_file, "montecarlo", "--scan", "10,0", "--trials", "4", "--seed", "3",
                      "--fail", "5", "--amplitude-sd", "0.7", "--phase-sd", "6")
     mc = study.monte_carlo(10, 0, trials=4, failed=[5], amplitude_sd_db=0.7, phase_sd_deg=6, seed=3)
-    np.testing.assert_allclose([float(r["gain_dbi"]) for r in rows], mc.gain_db, atol=1e-4)
+    np.testing.assert_allclose([float(r["realized_gain_dbi"]) for r in rows], mc.realized_gain_db, atol=1e-4)
     np.testing.assert_allclose([float(r["peak_sidelobe_db"]) for r in rows], mc.sidelobe_db, atol=1e-4)
     np.testing.assert_allclose([float(r["coupled_efficiency"]) for r in rows], mc.efficiency, atol=1e-6)

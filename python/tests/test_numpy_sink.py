@@ -132,6 +132,10 @@ def test_embedded_patterns_equal_the_csv_table(both):
         assert float(row["isolated_db"]) == pytest.approx(e["isolated_db"][i], rel=1e-6)
         assert float(row["average_db"]) == pytest.approx(e["average_db"][i], rel=1e-6)
         assert float(row["element_4_db"]) == pytest.approx(e["element_db"][1][i], rel=1e-6)
+        assert float(row["isolated_dbi"]) == pytest.approx(e["isolated_dbi"][i], rel=1e-6)
+        assert float(row["average_realized_dbi"]) == pytest.approx(e["average_realized_dbi"][i], rel=1e-6)
+        assert float(row["element_1_dbi"]) == pytest.approx(e["element_dbi"][0][i], rel=1e-6)
+        assert float(row["element_4_realized_dbi"]) == pytest.approx(e["element_realized_dbi"][1][i], rel=1e-6)
 
 
 def test_currents_beyond_1024_elements(tmp_path):

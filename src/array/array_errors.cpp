@@ -78,6 +78,11 @@ std::vector<numeric::Complex> perturbed_coefficients(std::span<const numeric::Co
   return out;
 }
 
+double amplitude_sd_db_of_relative(double relative) {
+  const double e = (1.0 + std::sqrt(1.0 + 4.0 * relative * relative)) / 2.0;
+  return 20.0 / std::log(10.0) * std::sqrt(std::log(e));
+}
+
 Distribution distribution_of(std::vector<double> v) {
   Distribution d;
   if (v.empty()) return d;
@@ -109,18 +114,21 @@ TrialFigures excitation_figures(const ArrayLayout& layout, const NetworkSolver& 
   std::vector<numeric::Complex> x(b.size());
   std::vector<float> power(b.size());
   network.solve(b, x, 1, figures.threads);
+  // The power balance of the sources and the currents they drive (before normalising).
+  const PortPowerBalance balance = port_power_balance(network, b, x, {});
   TrialFigures t;
   if (!normalise_currents(x, power)) {
-    t.sidelobe_db = t.gain_db = t.directivity_db = -INFINITY;
+    t.sidelobe_db = t.directivity_db = t.realized_gain_db = -INFINITY;
     t.efficiency = 0.0f;
     return t;
   }
   t.efficiency = network.efficiencies(efficiency_mode, x, 1).front().value_or(0.0f);
   const RadiatingArray radiating{&layout, element, x};
-  const BeamFigures f = beam_figures(radiating, scan, t.efficiency, figures);
+  BeamFigures f = beam_figures(radiating, scan, t.efficiency, figures);
+  add_port_balance(f, balance);
   t.sidelobe_db = f.sidelobe.level_db;
-  t.gain_db = f.gain_db;
   t.directivity_db = f.directivity_db;
+  t.realized_gain_db = f.realized_gain_db;
   return t;
 }
 
@@ -129,20 +137,22 @@ MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& net
   MonteCarloResult r;
   r.nominal = excitation_figures(layout, network, element, scan, layout.coefficient, options.efficiency_mode,
                                  options.figures);
-  std::vector<double> sll, gain, eff, change;
+  std::vector<double> sll, directivity, eff, realized, change;
   for (int k = 0; k < options.trials; ++k) {
     const std::vector<numeric::Complex> c = perturbed_coefficients(layout.coefficient, model, static_cast<std::uint64_t>(k));
     const TrialFigures t = excitation_figures(layout, network, element, scan, c, options.efficiency_mode, options.figures);
     r.trials.push_back(t);
     sll.push_back(t.sidelobe_db);
-    gain.push_back(t.gain_db);
+    directivity.push_back(t.directivity_db);
     eff.push_back(t.efficiency);
-    change.push_back(t.gain_db - r.nominal.gain_db);
+    realized.push_back(t.realized_gain_db);
+    change.push_back(t.realized_gain_db - r.nominal.realized_gain_db);
   }
   r.sidelobe_db = distribution_of(sll);
-  r.gain_db = distribution_of(gain);
+  r.directivity_db = distribution_of(directivity);
   r.efficiency = distribution_of(eff);
-  r.gain_change_db = distribution_of(change);
+  r.realized_gain_db = distribution_of(realized);
+  r.realized_gain_change_db = distribution_of(change);
   return r;
 }
 

@@ -33,12 +33,20 @@ struct ErrorModel {
 std::vector<numeric::Complex> perturbed_coefficients(std::span<const numeric::Complex> coefficients,
                                                      const ErrorModel& model, std::uint64_t trial);
 
-// One trial's figures.
+// The amplitude spread in dB whose amplitude ratio 10^(a/20) has the standard deviation
+// `relative` (0.1: 10%): the ratio is log-normal, e^(s n) with s = sigma_dB ln 10 / 20, of
+// variance e^(s^2) (e^(s^2) - 1), so e^(s^2) = (1 + sqrt(1 + 4 relative^2)) / 2. A
+// relative spread given by the user becomes this dB spread, and both draw alike.
+double amplitude_sd_db_of_relative(double relative);
+
+// One trial's figures: the realized gain from the power balance at the ports (the
+// sources' available power against what the array accepts, port_power.hpp), and beside
+// it the directivity and the coupled efficiency, each named as such.
 struct TrialFigures {
   double sidelobe_db = 0.0;  // peak sidelobe level relative to the beam peak
-  double gain_db = 0.0;
   double directivity_db = 0.0;
-  float efficiency = 1.0f;
+  float efficiency = 1.0f;   // coupled efficiency, power ratio
+  double realized_gain_db = 0.0;
 };
 
 struct Distribution {
@@ -49,8 +57,8 @@ Distribution distribution_of(std::vector<double> values);
 struct MonteCarloResult {
   TrialFigures nominal;              // without failures or errors
   std::vector<TrialFigures> trials;
-  Distribution sidelobe_db, gain_db, efficiency;
-  Distribution gain_change_db;       // gain of each trial minus the nominal gain
+  Distribution sidelobe_db, directivity_db, efficiency, realized_gain_db;
+  Distribution realized_gain_change_db;  // realized gain of each trial minus the nominal one
 };
 
 struct MonteCarloOptions {

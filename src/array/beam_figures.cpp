@@ -325,67 +325,102 @@ double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q
   return total;
 }
 
-BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options) {
-  BeamFigures f;
-  f.scan = scan;
-  f.efficiency = efficiency;
-  const double extent = std::max(array_extent_wavelengths(*array.layout), 0.5);
-  const HemisphereQuadrature q = options.theta_nodes > 0 && options.phi_nodes > 0
-                                     ? hemisphere_quadrature(options.theta_nodes, options.phi_nodes)
-                                     : hemisphere_quadrature_for_extent(extent);
+namespace {
+
+// What every step of the figures reads: the radiating array, the scan, its lattice and the
+// array's extent in wavelengths.
+struct FigureContext {
+  const RadiatingArray& array;
+  ScanAngle scan;
+  const FigureOptions& options;
+  double extent = 0.0;
+  Lattice lattice;
+};
+
+// Directivity over the hemisphere rule of the options, or one sized from the extent.
+void directivity_step(const FigureContext& c, float efficiency, BeamFigures& f) {
+  const HemisphereQuadrature q = c.options.theta_nodes > 0 && c.options.phi_nodes > 0
+                                     ? hemisphere_quadrature(c.options.theta_nodes, c.options.phi_nodes)
+                                     : hemisphere_quadrature_for_extent(c.extent);
   f.theta_nodes = q.theta_nodes;
   f.phi_nodes = q.phi_nodes;
-  const double total = radiated_power(array, q, options.threads);
-  const pattern::Direction beam = direction_of(scan_frame(scan).r);
-  f.directivity = total > 0.0 ? 4.0 * kPi * array.power(beam) / total : 0.0;
+  const double total = radiated_power(c.array, q, c.options.threads);
+  const pattern::Direction beam = direction_of(scan_frame(c.scan).r);
+  f.directivity = total > 0.0 ? 4.0 * kPi * c.array.power(beam) / total : 0.0;
   f.directivity_db = to_db(f.directivity);
-  f.gain_db = to_db(f.directivity * efficiency);
+  f.efficiency = efficiency;
+  f.directivity_efficiency_db = to_db(f.directivity * efficiency);
+}
 
-  const Lattice lattice = find_lattice(*array.layout);
-  f.grating_lobes = grating_lobes(lattice, scan);
-  // Lobes set aside in the sidelobe search: the visible ones and those just beyond the
-  // horizon whose skirts reach into visible space (about a beamwidth, lambda/D, in u-v).
-  const std::vector<GratingLobe> set_aside = grating_lobes(lattice, scan, 1.0 / extent);
-  f.grating_onset_deg = grating_lobe_onset_deg(lattice, scan.phi_deg);
+// The half-power beamwidth of the main beam (its peak at sample kp of the cut, refined to
+// t_peak, power p_peak) in `plane`; NaN when the cut has no half-power point on a side.
+double beamwidth_in_plane(const FigureContext& c, int plane, const Cut& cut, std::size_t kp, double t_peak,
+                          double p_peak) {
+  const double half = p_peak / 2.0;
+  std::size_t r = kp, l = kp;
+  while (r + 1 < cut.p.size() && cut.p[r + 1] >= half) ++r;
+  while (l > 0 && cut.p[l - 1] >= half) --l;
+  if (r + 1 >= cut.p.size() || l == 0) return NAN;
+  const double right = half_power_crossing(c.array, c.scan, plane, std::max(cut.t[r], t_peak), cut.t[r + 1], half);
+  const double left = half_power_crossing(c.array, c.scan, plane, std::min(cut.t[l], t_peak), cut.t[l - 1], half);
+  return right - left;
+}
 
-  // Principal planes: beamwidth and sidelobes.
-  const double kd = 2.0 * kPi * extent;
+// Beamwidth and sidelobes in the two principal planes; returns the largest beam power met.
+double principal_plane_step(const FigureContext& c, std::span<const GratingLobe> set_aside, BeamFigures& f) {
+  const double kd = 2.0 * kPi * c.extent;
   const double step = std::min(0.1, 10.0 / (kd + 1.0));
-  double peak_power = array.power(beam);
+  double peak_power = c.array.power(direction_of(scan_frame(c.scan).r));
   for (int plane = 0; plane < 2; ++plane) {
-    const Cut c = sample_cut(array, scan, plane, step, options.threads);
-    if (c.t.empty()) continue;
+    const Cut cut = sample_cut(c.array, c.scan, plane, step, c.options.threads);
+    if (cut.t.empty()) continue;
     std::size_t k0 = 0;
-    for (std::size_t k = 0; k < c.t.size(); ++k) {
-      if (std::fabs(c.t[k]) < std::fabs(c.t[k0])) k0 = k;
+    for (std::size_t k = 0; k < cut.t.size(); ++k) {
+      if (std::fabs(cut.t[k]) < std::fabs(cut.t[k0])) k0 = k;
     }
-    const std::size_t kp = climb(c.p, k0);
-    double t_peak = c.t[kp];
-    const double lo = kp > 0 ? c.t[kp - 1] : c.t[kp], hi = kp + 1 < c.t.size() ? c.t[kp + 1] : c.t[kp];
-    const double p_peak = std::max(c.p[kp], refine_peak(array, scan, plane, lo, hi, t_peak));
+    const std::size_t kp = climb(cut.p, k0);
+    double t_peak = cut.t[kp];
+    const double lo = kp > 0 ? cut.t[kp - 1] : cut.t[kp], hi = kp + 1 < cut.t.size() ? cut.t[kp + 1] : cut.t[kp];
+    const double p_peak = std::max(cut.p[kp], refine_peak(c.array, c.scan, plane, lo, hi, t_peak));
     peak_power = std::max(peak_power, p_peak);
-    const double half = p_peak / 2.0;
-    std::size_t r = kp, l = kp;
-    while (r + 1 < c.p.size() && c.p[r + 1] >= half) ++r;
-    while (l > 0 && c.p[l - 1] >= half) --l;
-    if (r + 1 < c.p.size() && l > 0) {
-      const double right = half_power_crossing(array, scan, plane, std::max(c.t[r], t_peak), c.t[r + 1], half);
-      const double left = half_power_crossing(array, scan, plane, std::min(c.t[l], t_peak), c.t[l - 1], half);
-      f.beamwidth_deg[static_cast<std::size_t>(plane)] = right - left;
-    }
-    SidelobeSearch search{array, scan, lattice, step};
-    f.plane_sidelobe[static_cast<std::size_t>(plane)] = plane_sidelobe(search, plane, c, kp, {}, p_peak);
-    f.plane_sidelobe_besides_grating[static_cast<std::size_t>(plane)] = plane_sidelobe(search, plane, c, kp, set_aside, p_peak);
+    const auto p = static_cast<std::size_t>(plane);
+    f.beamwidth_deg[p] = beamwidth_in_plane(c, plane, cut, kp, t_peak, p_peak);
+    SidelobeSearch search{c.array, c.scan, c.lattice, step};
+    f.plane_sidelobe[p] = plane_sidelobe(search, plane, cut, kp, {}, p_peak);
+    f.plane_sidelobe_besides_grating[p] = plane_sidelobe(search, plane, cut, kp, set_aside, p_peak);
   }
+  return peak_power;
+}
 
-  if (options.sidelobe_map) {
-    const UvMap map = sample_uv_map(array, extent, options.threads);
-    f.sidelobe = map_sidelobe(array, map, scan, lattice, {}, peak_power);
-    f.sidelobe_besides_grating = map_sidelobe(array, map, scan, lattice, set_aside, peak_power);
+// The peak sidelobe over the hemisphere (the u-v map), or the higher of the two planes'.
+void hemisphere_sidelobe_step(const FigureContext& c, std::span<const GratingLobe> set_aside, double peak_power,
+                              BeamFigures& f) {
+  if (c.options.sidelobe_map) {
+    const UvMap map = sample_uv_map(c.array, c.extent, c.options.threads);
+    f.sidelobe = map_sidelobe(c.array, map, c.scan, c.lattice, {}, peak_power);
+    f.sidelobe_besides_grating = map_sidelobe(c.array, map, c.scan, c.lattice, set_aside, peak_power);
   } else {
     f.sidelobe = higher(f.plane_sidelobe[0], f.plane_sidelobe[1]);
     f.sidelobe_besides_grating = higher(f.plane_sidelobe_besides_grating[0], f.plane_sidelobe_besides_grating[1]);
   }
+}
+
+}  // namespace
+
+BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options) {
+  BeamFigures f;
+  f.scan = scan;
+  const FigureContext c{array, scan, options, std::max(array_extent_wavelengths(*array.layout), 0.5),
+                        find_lattice(*array.layout)};
+  directivity_step(c, efficiency, f);
+  f.grating_lobes = grating_lobes(c.lattice, scan);
+  f.grating_onset_deg = grating_lobe_onset_deg(c.lattice, scan.phi_deg);
+  // Lobes set aside in the sidelobe search besides the grating lobes: the visible ones and
+  // those just beyond the horizon whose skirts reach into visible space (about a
+  // beamwidth, lambda/D, in u-v).
+  const std::vector<GratingLobe> set_aside = grating_lobes(c.lattice, scan, 1.0 / c.extent);
+  const double peak_power = principal_plane_step(c, set_aside, f);
+  hemisphere_sidelobe_step(c, set_aside, peak_power, f);
   return f;
 }
 

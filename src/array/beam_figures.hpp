@@ -57,7 +57,7 @@ struct BeamFigures {
   double directivity = 0.0;    // power ratio
   double directivity_db = 0.0;
   float efficiency = 1.0f;     // coupled efficiency, power ratio
-  double gain_db = 0.0;        // D times the coupled efficiency, dB (not a gain; see above)
+  double directivity_efficiency_db = 0.0;  // D times the coupled efficiency, dBi (not a gain; see above)
   std::optional<double> accepted_share;  // 1 - sum|b|^2 / sum|a|^2 at the ports, when given
   double realized_gain_db = NAN;         // D times the accepted share, dBi
   std::array<double, 2> beamwidth_deg{NAN, NAN};  // plane of scan, plane across; NaN: no half-power point
@@ -77,7 +77,7 @@ struct FigureOptions {
 };
 
 // The figures of the beam that `array` radiates towards `scan`, with the coupled
-// efficiency `efficiency` for the gain.
+// efficiency `efficiency` beside the directivity.
 BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options);
 
 // Adds the power balance at the ports of the currents that radiate `f`'s beam: the

@@ -22,11 +22,19 @@ struct PatternCut {
 };
 PatternCut great_circle_cut(float phi_deg, float start_deg, float stop_deg, float step_deg);
 
+// Beside the absolute scale, the same patterns in dBi: the gain pattern 4 pi U / P with P
+// the power the array accepts from the driven element's source (element_dbi; for the
+// average, the power accepted summed over the elements), and the realized gain pattern
+// with P the source's available power (element_realized_dbi), the power balance at the
+// ports (port_power.hpp) in the network's units turned into far-field units by a lone
+// element with unit current. The isolated element is matched: both are its gain.
 struct EmbeddedPatterns {
   std::vector<int> elements;                  // the driven elements asked for, 1-based
   std::vector<std::vector<float>> element_db; // element_db[k][d]: elements[k] in direction d
   std::vector<float> average_db;              // power average over every element of the array
   std::vector<float> isolated_db;             // the element alone
+  std::vector<std::vector<float>> element_dbi, element_realized_dbi;
+  std::vector<float> average_dbi, average_realized_dbi, isolated_dbi;
 };
 
 // The patterns of `code` (pattern::OUTCC; 9 = power) in each direction, in dB (PMAGC).

@@ -69,6 +69,14 @@ PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::spa
   return balance_of([&](int m) { return ymut(m, m); }, x, current, reference);
 }
 
+PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> excitation,
+                                    std::span<const numeric::Complex> x, const ReferenceAdmittance& reference) {
+  std::vector<CD> current(x.size());
+  for (std::size_t n = 0; n < x.size(); ++n)
+    current[n] = cd(excitation[n]) - cd(network.diagonal(static_cast<int>(n) + 1)) / 2.0 * cd(x[n]);
+  return balance_of([&](int m) { return network.diagonal(m); }, x, current, reference);
+}
+
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
                                     const ReferenceAdmittance& reference) {
   return balance_of([&](int m) { return ymut(m, m); }, x, network_currents(ymut, x), reference);

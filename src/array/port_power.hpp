@@ -44,6 +44,10 @@ struct PortPowerBalance {
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> excitation,
                                     std::span<const numeric::Complex> x, const ReferenceAdmittance& reference);
 
+// The same from the network's diagonal alone (any solver, the matrix held or spread).
+PortPowerBalance port_power_balance(const NetworkSolver& network, std::span<const numeric::Complex> excitation,
+                                    std::span<const numeric::Complex> x, const ReferenceAdmittance& reference);
+
 // The same with I = Ya x summed from the matrix (no excitation needed; N^2 work).
 PortPowerBalance port_power_balance(const numeric::ComplexMatrix& ymut, std::span<const numeric::Complex> x,
                                     const ReferenceAdmittance& reference);

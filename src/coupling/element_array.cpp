@@ -32,6 +32,17 @@ std::optional<std::pair<int, int>> find_overlapping_patches(const ElementPositio
   return std::nullopt;
 }
 
+std::optional<std::pair<int, int>> find_touching_patches(const ElementPositions& pos, float length_m, float width_m) {
+  const double length = length_m * (1.0 + 1e-5), width = width_m * (1.0 + 1e-5);
+  const std::size_t n = pos.x.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (std::fabs(static_cast<double>(pos.x[i]) - pos.x[j]) <= length &&
+          std::fabs(static_cast<double>(pos.y[i]) - pos.y[j]) <= width)
+        return std::pair(static_cast<int>(i + 1), static_cast<int>(j + 1));
+  return std::nullopt;
+}
+
 void require_matrix_fits(const numeric::ComplexMatrix& y, const files::ArrayFile& array) {
   if (array.element_count() > y.ldim()) {
     throw std::invalid_argument("The admittance matrix holds " + std::to_string(y.ldim()) + " elements; the array has " +

@@ -24,6 +24,10 @@ ElementPositions element_positions_m(const files::ArrayFile& array);
 // all turned alike). Nothing when no two patches overlap.
 std::optional<std::pair<int, int>> find_overlapping_patches(const ElementPositions& pos, float length_m, float width_m);
 
+// The same with patches that only touch counted as well: centres no farther apart than
+// the length and the width (to a few float roundings, 1e-5 of the patch size).
+std::optional<std::pair<int, int>> find_touching_patches(const ElementPositions& pos, float length_m, float width_m);
+
 // Throws std::invalid_argument unless `y` can hold the array's N x N block.
 void require_matrix_fits(const numeric::ComplexMatrix& y, const files::ArrayFile& array);
 

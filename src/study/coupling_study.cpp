@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "study/patch_checks.hpp"
+
 namespace study {
 
 namespace {
@@ -77,7 +79,9 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
   options.threads = threads;
   const ProgressStage stage(progress, "fill");
   options.progress = stage.shares();
+  s.overlap_warning_ = patch_overlap_warning(file, array::patch_in_metres(element, metres_per_unit), !rect_patch);
   s.fill_matrix(std::move(file), model, element, metres_per_unit, fnorm, scratch_file, options);
+  require_finite_matrix(*s.ymut_, s.n_, s.overlap_warning_);
   return s;
 }
 

@@ -45,7 +45,8 @@ class CouplingStudy {
   // the array file `array_path`, the element parameters (lengths in units of
   // `metres_per_unit`) and FNORM; the element current model goes through `scratch_file`.
   // Refuses what the programs refuse: points per edge outside 1..5000, FNORM not positive,
-  // two elements at one position.
+  // two elements at one position; and a matrix with entries that are not finite (patches
+  // that touch or overlap). Patches that touch or overlap leave overlap_warning().
   static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                             ProgressReport* progress = nullptr);
@@ -110,33 +111,41 @@ class CouplingStudy {
   // factors once factorise() has run, and a factorised copy of YMUT before then. `element` names the element
   // pattern radiated: "model" (the element current model), "isotropic" or "cosine".
   array::ArrayLayout layout(int bits) const;
-  array::CoupledNetwork network() const;
+  // The matrix and its factors; `coupled` false: the elements alone with their matched
+  // sources (YMUT = 2 I), as every analysis may also be run.
+  array::CoupledNetwork network(bool coupled = true) const;
   array::ElementPattern element_pattern(const std::string& element) const;
 
   // Gamma of every element in each scan direction; `reference` the admittance Gamma is
   // measured against (none: each element's isolated self admittance).
   array::ReflectionSweep active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
-                                           std::optional<numeric::Complex> reference, int threads) const;
+                                           std::optional<numeric::Complex> reference, int threads,
+                                           bool coupled = true) const;
   // The same summarised per direction (worst, centre, average |Gamma|); `centre` is set to
   // the centre element used.
   std::vector<array::ReflectionSummary> active_reflection_summary(const std::vector<array::ScanAngle>& scans, int bits,
                                                                   std::optional<numeric::Complex> reference,
-                                                                  int threads, int& centre) const;
+                                                                  int threads, int& centre, bool coupled = true) const;
   // Embedded patterns of `elements` (1..N) in the directions of `cut`, output `code` 1..9.
   array::EmbeddedPatterns embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements, int code,
-                                            const std::string& element, int threads) const;
+                                            const std::string& element, int threads, bool coupled = true) const;
   // The passivity of the array's network and the far field's power against the network's
   // for the broadside currents (passivity.hpp), radiated by the element pattern `element`.
   std::pair<array::NetworkPassivity, array::PowerAgreement> network_power(const std::string& element, int threads) const;
-  // Beam figures of `currents` (unit total power) scanned to `scan`, gain with `efficiency`.
+  // Beam figures of `currents` (unit total power) scanned to `scan`, with the coupled
+  // efficiency `efficiency` beside the directivity and the realized gain of the ports.
   array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
-                                  float efficiency, const std::string& element, const array::FigureOptions& options) const;
+                                  float efficiency, const std::string& element, const array::FigureOptions& options,
+                                  bool coupled = true) const;
   // Monte-Carlo trials of failures and errors of the array file's coefficients.
   array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
-                                      const std::string& element, const array::MonteCarloOptions& options) const;
+                                      const std::string& element, const array::MonteCarloOptions& options,
+                                      bool coupled = true) const;
   // The array file's coefficients with trial `trial`'s failures and errors.
   std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
 
+  // The warning of patches that touch or overlap (patch_checks.hpp), for a filled matrix.
+  const std::optional<std::string>& overlap_warning() const { return overlap_warning_; }
   // A study held over a run of several arrays, as the programs keep theirs: matrices of
   // `capacity` x `capacity` allocated at once (a run without the memory stops before it
   // asks anything), no matrix and no array yet. The steps below then fill, load, keep
@@ -200,6 +209,7 @@ class CouplingStudy {
   // Taken by factorise(): one factorisation of this study at a time.
   std::unique_ptr<std::mutex> factorise_lock_ = std::make_unique<std::mutex>();
   files::CurrentModel model_;
+  std::optional<std::string> overlap_warning_;
   std::string current_file_;  // the file model_ was filled into or loaded from
   array::ElementParameters element_;
   std::vector<float> x_, y_, z_;  // element positions, radians at the file frequency

@@ -15,8 +15,10 @@
 namespace study {
 namespace {
 
-// Shortest text that reads back to the same float.
-std::string real(float v) { return numeric::format_real_free(v); }
+// Shortest text that reads back to the same float; a figure that has no value (NaN: no
+// half-power point, no grating lobe, no network) is an empty field, the tables' one
+// spelling of "none".
+std::string real(float v) { return std::isnan(v) ? std::string() : numeric::format_real_free(v); }
 
 tools::pattern::Coordinates coordinates(pattern::SurveyKind kind) {
   using C = tools::pattern::Coordinates;
@@ -245,12 +247,14 @@ void StudyOutputs::admittance_sweep(std::span<const array::SweepPoint> points) {
 namespace {
 
 constexpr const char* kBeamColumns =
-    "directivity,directivity_dbi,efficiency,gain_dbi,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,"
+    "directivity,directivity_dbi,coupled_efficiency,directivity_times_efficiency_dbi,beamwidth_scan_plane_deg,"
+    "beamwidth_cross_plane_deg,"
     "peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,scan_plane_sidelobe_db,cross_plane_sidelobe_db,"
     "grating_lobes,grating_onset_deg,realized_gain_dbi,accepted_share,peak_sidelobe_besides_grating_db";
 constexpr std::size_t kBeamValues = 16;
 
 // The figures of the Monte-Carlo statistics, in their order in the files.
+constexpr std::size_t kStatisticsFigures = 5;
 constexpr std::size_t kTrialFigures = 4;
 constexpr std::size_t kStatistics = 8;  // nominal, then the distribution
 
@@ -277,13 +281,14 @@ void StudyOutputs::open_array_tables() {
     beam_figures_ = open_table(
         "beam_figures",
         "figures of the beam of each scan direction: directivity (power ratio and dBi), coupled efficiency (power "
-        "ratio), directivity times the coupled efficiency (dBi, column gain_dbi; not a gain: the coupled efficiency "
-        "ignores the current phases and can exceed 1), half-power beamwidths in the plane of scan and across it (NaN: "
-        "no half-power point), the peak sidelobe relative to the beam peak over the hemisphere (with its direction) "
+        "ratio), directivity times the coupled efficiency (dBi; not a gain: the coupled efficiency ignores the "
+        "current phases and can exceed 1), half-power beamwidths in the plane of scan and across it (none: no "
+        "half-power point), the peak sidelobe relative to the beam peak over the hemisphere (with its direction) "
         "and in the two planes, every lobe but the main beam counted (-Infinity: no sidelobe), the number of grating "
-        "lobes in visible space and the scan theta at which the first enters in the plane of scan (NaN: none before "
+        "lobes in visible space and the scan theta at which the first enters in the plane of scan (none: none before "
         "90), the realized gain D (1 - sum|b|^2/sum|a|^2) from the power balance at the ports and that accepted share "
-        "(NaN when no wave is incident), and the peak sidelobe besides the grating lobes",
+        "(none when no wave is incident), and the peak sidelobe besides the grating lobes; none is an empty field "
+        "in CSV, NaN in NumPy",
         direction_columns() + "," + kBeamColumns, NpyFile::Type::float32,
         {directions_computed(a.beam_figures->directions, dirs), kBeamValues});
   }
@@ -299,12 +304,13 @@ void StudyOutputs::open_array_tables() {
     monte_carlo_ = open_table("monte_carlo",
                               "Monte-Carlo of failed elements and excitation errors, " + model +
                                   "; per figure the nominal value (no failures or errors) and the distribution over "
-                                  "the trials; sidelobe relative to the beam peak, gain change from the nominal gain",
+                                  "the trials; sidelobe relative to the beam peak, directivity, coupled efficiency (power ratio), realized "
+                                  "gain from the power balance at the ports, and its change from the nominal one",
                               direction_columns() + ",figure,nominal,mean,sd,min,p10,median,p90,max",
-                              NpyFile::Type::float32, {computed, kTrialFigures, kStatistics});
+                              NpyFile::Type::float32, {computed, kStatisticsFigures, kStatistics});
     trials_ = open_table("monte_carlo_trials",
                          "Monte-Carlo trials, " + model + "; trial k draws from seed + k",
-                         direction_columns() + ",trial,peak_sidelobe_db,gain_dbi,directivity_dbi,efficiency",
+                         direction_columns() + ",trial,peak_sidelobe_db,directivity_dbi,coupled_efficiency,realized_gain_dbi",
                          NpyFile::Type::float32,
                          {computed, static_cast<std::size_t>(m->trials), kTrialFigures});
   }
@@ -317,7 +323,7 @@ void StudyOutputs::beam_figures(const array::BeamFigures& f) {
   const float values[kBeamValues] = {static_cast<float>(f.directivity),
                                      static_cast<float>(f.directivity_db),
                                      f.efficiency,
-                                     static_cast<float>(f.gain_db),
+                                     static_cast<float>(f.directivity_efficiency_db),
                                      static_cast<float>(f.beamwidth_deg[0]),
                                      static_cast<float>(f.beamwidth_deg[1]),
                                      static_cast<float>(f.sidelobe.level_db),
@@ -466,17 +472,26 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
   const EmbeddedPatterns& e = *study_.analyses.embedded_patterns;
   std::string columns = "theta_deg,isolated_db,average_db";
   for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_db";
+  columns += ",isolated_dbi,average_dbi,average_realized_dbi";
+  for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_dbi,element_" + std::to_string(m) + "_realized_dbi";
   Table t = open_table("embedded_patterns",
                        "embedded element patterns in the great circle phi = " + real(e.phi) +
                            " (negative theta at phi + 180), output code " + std::to_string(e.code) +
                            ", dB on one scale: the element isolated, the average over all elements, each driven "
-                           "element with the others terminated in their source loads",
-                       columns, NpyFile::Type::float32, {cut.angle_deg.size(), 3 + p.elements.size()});
+                           "element with the others terminated in their source loads; then the same in dBi, as "
+                           "gain (against the power the array accepts) and realized gain (against the source's "
+                           "available power)",
+                       columns, NpyFile::Type::float32, {cut.angle_deg.size(), 6 + 3 * p.elements.size()});
   std::string text;
   std::vector<float> rows;
   for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
     std::vector<float> row = {cut.angle_deg[d], p.isolated_db[d], p.average_db[d]};
     for (const std::vector<float>& each : p.element_db) row.push_back(each[d]);
+    row.insert(row.end(), {p.isolated_dbi[d], p.average_dbi[d], p.average_realized_dbi[d]});
+    for (std::size_t k = 0; k < p.elements.size(); ++k) {
+      row.push_back(p.element_dbi[k][d]);
+      row.push_back(p.element_realized_dbi[k][d]);
+    }
     text += joined(row) + "\n";
     rows.insert(rows.end(), row.begin(), row.end());
   }
@@ -504,11 +519,12 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
 
 void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
   const std::string lead = direction_lead(k);
-  const std::pair<const char*, std::vector<float>> figures[kTrialFigures] = {
+  const std::pair<const char*, std::vector<float>> figures[kStatisticsFigures] = {
       {"peak_sidelobe_db", statistics(r.nominal.sidelobe_db, r.sidelobe_db)},
-      {"gain_dbi", statistics(r.nominal.gain_db, r.gain_db)},
-      {"gain_change_db", statistics(0.0, r.gain_change_db)},
-      {"efficiency", statistics(r.nominal.efficiency, r.efficiency)}};
+      {"directivity_dbi", statistics(r.nominal.directivity_db, r.directivity_db)},
+      {"coupled_efficiency", statistics(r.nominal.efficiency, r.efficiency)},
+      {"realized_gain_dbi", statistics(r.nominal.realized_gain_db, r.realized_gain_db)},
+      {"realized_gain_change_db", statistics(0.0, r.realized_gain_change_db)}};
   std::string text;
   std::vector<float> values;
   for (const auto& [name, v] : figures) {
@@ -521,8 +537,8 @@ void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) 
   values.clear();
   for (std::size_t t = 0; t < r.trials.size(); ++t) {
     const array::TrialFigures& f = r.trials[t];
-    const float row[kTrialFigures] = {static_cast<float>(f.sidelobe_db), static_cast<float>(f.gain_db),
-                                      static_cast<float>(f.directivity_db), f.efficiency};
+    const float row[kTrialFigures] = {static_cast<float>(f.sidelobe_db), static_cast<float>(f.directivity_db),
+                                      f.efficiency, static_cast<float>(f.realized_gain_db)};
     text += lead + std::to_string(t) + "," + joined(row) + "\n";
     values.insert(values.end(), std::begin(row), std::end(row));
   }

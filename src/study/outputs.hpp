@@ -18,19 +18,20 @@
 //                          centre element's and average |Gamma|, worst VSWR
 //                          active_reflection_summary.npy float32 (directions, 4)
 //   active_reflection.svg  worst, centre and average |Gamma| against scan (format "svg")
-//   embedded_patterns.csv  theta, isolated, average, each element (dB)   .npy float32 (angles, 3 + elements)
+//   embedded_patterns.csv  theta, isolated, average, each element (dB); then isolated, average
+//                          and each element in dBi, gain and realized    .npy float32 (angles, 6 + 3 elements)
 //   embedded_patterns.svg  the same curves (format "svg")
 //   infinite_array.csv     [u, v,] theta, phi, Y, Gamma, |Gamma|, VSWR, onset distance, near onset,
 //                          propagating modes p:q     .npy float32 (directions, 9)
 //   infinite_array.svg     |Gamma| over the u-v disk with the grating-lobe onset circles (map),
 //                          or against the direction number (format "svg")
-//   beam_figures.csv direction, theta, phi, directivity, efficiency, D x efficiency, beamwidths,
+//   beam_figures.csv direction, theta, phi, directivity, coupled efficiency, D x efficiency, beamwidths,
 //                    sidelobes, grating lobes, realized gain, accepted share, sidelobe besides grating lobes
 //                                                                      .npy float32 (directions, 16)
 //   monte_carlo.csv  direction, theta, phi, figure, nominal, mean, sd, min, 10 %, median,
-//                    90 %, max                                         .npy float32 (directions, 4, 8)
-//   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, gain, directivity,
-//                    efficiency                                        .npy float32 (directions, trials, 4)
+//                    90 %, max                                         .npy float32 (directions, 5, 8)
+//   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, directivity, coupled
+//                    efficiency, realized gain                         .npy float32 (directions, trials, 4)
 // Every CSV file opens with '#' lines saying what it holds; then one header row.
 
 #include <memory>

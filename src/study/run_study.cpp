@@ -18,6 +18,8 @@
 #include "array/element.hpp"
 #include "array/excitation.hpp"
 #include "study/memory_check.hpp"
+#include "study/network_checks.hpp"
+#include "study/patch_checks.hpp"
 #include "numeric/constants.hpp"
 #include "study/outputs.hpp"
 #include "pattern/array_field.hpp"
@@ -144,12 +146,7 @@ void check_network_power(const array::NetworkSolver& network, const array::Array
   options.threads = threads;
   const array::PowerAgreement a =
       array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, network, options);
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "network: smallest over largest eigenvalue of the Hermitian part of its admittance %.4g%s; far field "
-                "over network power at broadside %.4f dB",
-                p.figure(), p.exact ? "" : " (Lanczos estimate)", a.ratio_db());
-  progress.note(text);
+  progress.note(network_power_note(p, a));
   if (const std::optional<std::string> warning = array::passivity_warning(p))
     std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
 }
@@ -162,6 +159,11 @@ void check_study_array(const Study& study, const files::ArrayFile& array) {
     throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
                      std::to_string(pair->second) + " are at the same position; their coupling is not defined");
   }
+  const Element& el = study.element;
+  const array::ElementParameters parameters{el.length, el.width, el.pol, el.points_per_edge, el.ratio_db, el.conductance};
+  if (const auto overlap = patch_overlap_warning(array, array::patch_in_metres(parameters, el.metres_per_unit),
+                                                 !el.rect_patch))
+    std::fprintf(stderr, "arraystudy: %s\n", overlap->c_str());
   if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
     throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
                      ": the array has " + std::to_string(n) + " elements");
@@ -467,6 +469,13 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  if (matrix) {
+    try {
+      require_finite_matrix(matrix->y, n, std::nullopt);
+    } catch (const std::invalid_argument& x) {
+      throw StudyError(study.file + ": [element]: " + x.what() + " Patches that touch or overlap give such entries.");
+    }
+  }
   if (matrix || n <= kNetworkCheckLimit)
     check_network_power(*network, layout, fill.model, *solver, study.threads,
                         lattice_solver ? 0 : array::kExactPassivityLimit, progress);

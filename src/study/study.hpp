@@ -124,8 +124,8 @@ struct EmbeddedPatterns {
   ElementKind element = ElementKind::model;
 };
 
-// Directivity, gain, beamwidths, sidelobes and grating lobes of the beam of each scan
-// direction, radiated by the study's own currents; the gain takes the study's efficiency.
+// Directivity, realized gain, coupled efficiency, beamwidths, sidelobes and grating lobes
+// of the beam of each scan direction, radiated by the study's own currents.
 struct BeamFigures {
   ElementKind element = ElementKind::model;
   bool sidelobe_map = true;      // search the whole hemisphere for the peak sidelobe

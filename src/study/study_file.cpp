@@ -12,6 +12,8 @@
 #include "files/fatal_error.hpp"
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
+#include "array/array_errors.hpp"
+#include "study/defaults.hpp"
 #include "study/study.hpp"
 
 namespace study {
@@ -285,7 +287,7 @@ Element read_element(const Reader& r, const toml::table& t) {
   else if (unit == "m") e.metres_per_unit = 1.0f;
   else r.fail("[element] unit", t.get("unit"), "must be in, ft, cm or m");
   e.pol = static_cast<float>(r.finite(t, "[element]", "pol", 0.0));
-  e.points_per_edge = r.integer(t, "[element]", "points_per_edge", std::nullopt, 1, capacity::kMaxPointsPerEdge);
+  e.points_per_edge = r.integer(t, "[element]", "points_per_edge", defaults::kPointsPerEdge, 1, capacity::kMaxPointsPerEdge);
   e.ratio_db = static_cast<float>(r.finite(t, "[element]", "ratio_db", 0.0));
   e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", 1.0));
   // Any file frequency times fnorm must be an operating frequency the programs take.
@@ -457,14 +459,20 @@ BeamFigures read_beam_figures(const Reader& r, const toml::table& t) {
 
 MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
   constexpr std::string_view where = "[analyses.monte_carlo]";
-  r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "phase_sd_deg", "seed", "element",
-                    "sidelobe_map", "directions"});
+  r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "amplitude_sd_relative", "phase_sd_deg",
+                    "seed", "element", "sidelobe_map", "directions"});
   MonteCarlo m;
   m.trials = r.integer(t, where, "trials", 100, 1, 1000000);
   m.failed = r.element_numbers(t, where, "failed");
   m.failed_share = not_negative(r, t, where, "failed_share");
   if (m.failed_share > 1.0) r.fail(Reader::key(where, "failed_share"), t.get("failed_share"), "must be 0 to 1");
-  m.amplitude_sd_db = not_negative(r, t, where, "amplitude_sd_db");
+  // The amplitude spread in dB or as a relative standard deviation, not both.
+  if (t.contains("amplitude_sd_db") && t.contains("amplitude_sd_relative"))
+    r.fail(Reader::key(where, "amplitude_sd_relative"), t.get("amplitude_sd_relative"),
+           "is given with amplitude_sd_db: give the amplitude spread one way");
+  m.amplitude_sd_db = t.contains("amplitude_sd_relative")
+                          ? array::amplitude_sd_db_of_relative(not_negative(r, t, where, "amplitude_sd_relative"))
+                          : not_negative(r, t, where, "amplitude_sd_db");
   m.phase_sd_deg = not_negative(r, t, where, "phase_sd_deg");
   m.seed = static_cast<std::uint64_t>(r.integer(t, where, "seed", 1, 0, std::numeric_limits<int>::max()));
   m.element = element_kind(r, t, where);
@@ -496,7 +504,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
                            "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"});
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", false);
-  const std::string eff = r.text(t, "[analyses]", "efficiency", "none");
+  const std::string eff = r.text(t, "[analyses]", "efficiency", std::string(defaults::kEfficiency));
   if (const auto named = find_name(kEfficiencyModes, eff)) a.efficiency_mode = *named;
   else r.fail("[analyses] efficiency", t.get("efficiency"), "must be none, uniform or tapered");
   a.cuts = read_list<Cut>(r, t, "cuts", read_cut);

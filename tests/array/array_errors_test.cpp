@@ -71,7 +71,7 @@ TEST(ArrayErrors, MeanGainLossOfRandomPhaseErrorsIsExpMinusSigmaSquared) {
     const array::MonteCarloResult r =
         array::monte_carlo(layout, network, array::ElementPattern::isotropic(), {0.0f, 0.0f}, m, options);
     double mean_ratio = 0.0;
-    for (const array::TrialFigures& t : r.trials) mean_ratio += std::pow(10.0, (t.gain_db - r.nominal.gain_db) / 10.0);
+    for (const array::TrialFigures& t : r.trials) mean_ratio += std::pow(10.0, (t.realized_gain_db - r.nominal.realized_gain_db) / 10.0);
     mean_ratio /= static_cast<double>(r.trials.size());
     const double s2 = std::pow(sigma_deg * analysis_fixtures::kPi / 180.0, 2);
     const double want = std::exp(-s2) + (1.0 - std::exp(-s2)) / n;
@@ -96,8 +96,49 @@ TEST(ArrayErrors, FailedElementsCostTheirShareOfTheGain) {
   options.figures.sidelobe_map = false;
   const array::MonteCarloResult r =
       array::monte_carlo(layout, network, array::ElementPattern::isotropic(), {0.0f, 0.0f}, m, options);
-  EXPECT_NEAR(r.gain_change_db.min, 10.0 * std::log10(0.8), 0.01);
-  EXPECT_NEAR(r.gain_change_db.max, 10.0 * std::log10(0.8), 0.01);
+  EXPECT_NEAR(r.realized_gain_change_db.min, 10.0 * std::log10(0.8), 0.01);
+  EXPECT_NEAR(r.realized_gain_change_db.max, 10.0 * std::log10(0.8), 0.01);
+}
+
+TEST(ArrayErrors, RelativeAmplitudeSpreadIsTheSpreadOfTheAmplitudeRatio) {
+  // A relative spread s becomes a dB spread; sampled, the amplitude ratios must have the
+  // standard deviation s (and mean near 1). 40000 draws: the sampled sd is good to about
+  // s / sqrt(2 * 40000) times the log-normal's kurtosis factor, well inside 2% of s.
+  const std::vector<numeric::Complex> c(40000, numeric::Complex{1.0f, 0.0f});
+  for (double s : {0.05, 0.2, 0.5}) {
+    array::ErrorModel m;
+    m.amplitude_sd_db = array::amplitude_sd_db_of_relative(s);
+    m.seed = 3;
+    const std::vector<numeric::Complex> a = array::perturbed_coefficients(c, m, 0);
+    double sum = 0.0, sum2 = 0.0;
+    for (const numeric::Complex& x : a) sum += numeric::modulus(x);
+    const double mean = sum / static_cast<double>(a.size());
+    for (const numeric::Complex& x : a) sum2 += std::pow(numeric::modulus(x) - mean, 2);
+    EXPECT_NEAR(std::sqrt(sum2 / static_cast<double>(a.size() - 1)) / s, 1.0, 0.02) << "s " << s;
+  }
+  // Small spreads: s relative is about 20 log10(e) s dB = 8.69 s dB.
+  EXPECT_NEAR(array::amplitude_sd_db_of_relative(1e-3), 8.685889638e-3, 1e-7);
+  EXPECT_EQ(array::amplitude_sd_db_of_relative(0.0), 0.0);
+}
+
+TEST(ArrayErrors, TrialsReportTheRealizedGainOfThePowerBalance) {
+  // Two isotropic elements half a wavelength apart on the network [[2, m], [m, 2]], driven
+  // in phase without errors: each sees Gamma = -m/(2 + m), so the realized gain is the
+  // directivity times 1 - |m|^2/|2 + m|^2 = 1 - 0.25/5.45 (worked by hand), below it.
+  const numeric::Complex mutual{0.3f, -0.4f};
+  const array::CoupledNetwork network = analysis_fixtures::network_of(2, [&](int, int) { return mutual; });
+  const array::ArrayLayout layout = analysis_fixtures::lattice(1, 2, 0.5, 0.5);
+  array::MonteCarloOptions options;
+  options.trials = 2;
+  options.figures.sidelobe_map = false;
+  const array::MonteCarloResult r =
+      array::monte_carlo(layout, network, array::ElementPattern::isotropic(), {0.0f, 0.0f}, array::ErrorModel{}, options);
+  const double share_db = 10.0 * std::log10(1.0 - 0.25 / 5.45);
+  for (const array::TrialFigures& t : {r.nominal, r.trials[0], r.trials[1]}) {
+    EXPECT_NEAR(t.realized_gain_db - t.directivity_db, share_db, 1e-5);
+    EXPECT_LT(t.realized_gain_db, t.directivity_db);
+  }
+  EXPECT_NEAR(r.realized_gain_change_db.max, 0.0, 1e-12);
 }
 
 TEST(ArrayErrors, DistributionFigures) {

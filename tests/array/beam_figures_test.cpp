@@ -42,7 +42,7 @@ TEST(BeamFigures, DirectivityOfALargeUniformArrayIsFourPiAreaOverLambdaSquared) 
     const array::BeamFigures f = array::beam_figures(radiating, {c.theta, 0.0f}, 1.0f, options);
     const double want = 4.0 * kPi * area * std::cos(c.theta * kPi / 180.0);
     EXPECT_NEAR(f.directivity_db, db(want), c.tolerance_db) << "theta " << c.theta;
-    EXPECT_DOUBLE_EQ(f.gain_db, f.directivity_db);
+    EXPECT_DOUBLE_EQ(f.directivity_efficiency_db, f.directivity_db);
   }
 }
 

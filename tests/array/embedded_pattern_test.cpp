@@ -60,3 +60,43 @@ TEST(EmbeddedPattern, TwoCoupledElementsRadiateTheHandSolvedCurrents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmbeddedPattern, GainPatternsInDbiFollowThePowerBalance) {
+  // The cosine element alone has directivity 4 (its power pattern cos theta integrates to
+  // pi over the hemisphere): 6.02 dBi at broadside. Without coupling every element is
+  // that element, matched, so its gain and realized gain are 6.02 dBi too. On the network
+  // [[2, m], [m, 2]] element 1 driven by a unit source has x = (2, -m)/(4 - m^2) (by
+  // hand); the array takes Re(x1*) - |x1|^2 - |x2|^2 of the available 1/4, so the gain and
+  // the realized gain differ by that share, and the realized gain is the lower.
+  const array::PatternCut cut = array::great_circle_cut(0.0f, 0.0f, 60.0f, 30.0f);
+  const array::ArrayLayout free_layout = analysis_fixtures::lattice(2, 2, 0.5, 0.5);
+  const array::EmbeddedPatterns free_patterns =
+      array::embedded_patterns(free_layout, array::CoupledNetwork::uncoupled(4), array::ElementPattern::cosine(),
+                               cut.directions, std::vector<int>{1, 4}, 9);
+  const double four_dbi = 10.0 * std::log10(4.0);
+  // The hemisphere rule is good to about 1e-6: 1e-4 dB covers the single-precision dB.
+  EXPECT_NEAR(free_patterns.isolated_dbi[0], four_dbi, 1e-4);
+  for (std::size_t k = 0; k < 2; ++k)
+    for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
+      EXPECT_NEAR(free_patterns.element_dbi[k][d], free_patterns.isolated_dbi[d], 1e-4) << d;
+      EXPECT_NEAR(free_patterns.element_realized_dbi[k][d], free_patterns.isolated_dbi[d], 1e-4) << d;
+    }
+  EXPECT_NEAR(free_patterns.average_realized_dbi[0], four_dbi, 1e-4);
+
+  const std::complex<double> m(0.3, -0.4);
+  const numeric::Complex mf{0.3f, -0.4f};
+  const array::CoupledNetwork network = analysis_fixtures::network_of(2, [mf](int, int) { return mf; });
+  const array::ArrayLayout pair = analysis_fixtures::lattice(1, 2, 0.5, 0.5);
+  const array::EmbeddedPatterns p = array::embedded_patterns(pair, network, array::ElementPattern::cosine(),
+                                                             cut.directions, std::vector<int>{1}, 9);
+  const std::complex<double> x1 = 2.0 / (4.0 - m * m), x2 = -m / (4.0 - m * m);
+  const double accepted = x1.real() - std::norm(x1) - std::norm(x2);
+  for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
+    EXPECT_NEAR(p.element_dbi[0][d] - p.element_realized_dbi[0][d], 10.0 * std::log10(0.25 / accepted), 1e-4) << d;
+    EXPECT_LT(p.element_realized_dbi[0][d], p.element_dbi[0][d]) << d;
+  }
+}
+
+}  // namespace

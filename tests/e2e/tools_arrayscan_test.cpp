@@ -65,8 +65,11 @@ TEST(ToolsArrayscan, FiguresOfAUniformPlanarArray) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string csv = test_support::read_text(dir.file("figures.csv"));
   EXPECT_NEAR(csv_value(csv, "directivity_dbi"), 10.0 * std::log10(256.0 * 3.141592653589793), 0.15);
-  EXPECT_NEAR(csv_value(csv, "gain_dbi"), csv_value(csv, "directivity_dbi"), 1e-9);  // no coupling: efficiency 1
-  EXPECT_TRUE(contains(csv, ",none\n"));
+  // No coupling: efficiency 1, and matched elements accept all the available power.
+  EXPECT_NEAR(csv_value(csv, "directivity_times_efficiency_dbi"), csv_value(csv, "directivity_dbi"), 1e-9);
+  EXPECT_NEAR(csv_value(csv, "realized_gain_dbi"), csv_value(csv, "directivity_dbi"), 1e-4);
+  EXPECT_TRUE(contains(csv, ",\n"));  // no grating lobe before endfire: an empty field
+  EXPECT_TRUE(contains(r.out, "enters at scan theta none deg"));
 
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "b.znt", "--freq", "10", "--rows", "8", "--cols", "8", "--dx", "0.8"}).status, 0);
   r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "b.znt", "--scan", "20,0", "--csv", "b.csv"});
@@ -111,7 +114,18 @@ TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
   std::istringstream lines(r.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "theta_deg,isolated_db,average_db,element_1_db,element_5_db");
+  EXPECT_EQ(line,
+            "theta_deg,isolated_db,average_db,element_1_db,element_5_db,isolated_dbi,average_dbi,average_realized_dbi,"
+            "element_1_dbi,element_1_realized_dbi,element_5_dbi,element_5_realized_dbi");
+  // The cosine element has directivity 4 (6.02 dBi) at broadside; matched and uncoupled,
+  // its gain and realized gain are that.
+  EXPECT_TRUE(contains(r.out, "\n0.000,")) << r.out;
+  const std::string broadside = r.out.substr(r.out.find("\n0.000,") + 1);
+  std::istringstream cells(broadside.substr(0, broadside.find('\n')));
+  std::vector<std::string> cell;
+  for (std::string c; std::getline(cells, c, ',');) cell.push_back(c);
+  ASSERT_EQ(cell.size(), 12u);
+  for (std::size_t i = 5; i < 12; ++i) EXPECT_NEAR(std::stod(cell[i]), 10.0 * std::log10(4.0), 2e-3) << i;
   while (std::getline(lines, line) && line.find(',') != std::string::npos) {
     std::istringstream f(line);
     std::string theta, iso, avg, e1, e5;
@@ -183,11 +197,56 @@ TEST(ToolsArrayscan, PhaseShifterBitsQuantiseTheSteering) {
     args.insert(args.end(), extra.begin(), extra.end());
     const e2e::RunResult r = run_tool(folder, "arrayscan", args);
     EXPECT_EQ(r.status, 0) << r.err;
-    return csv_value(test_support::read_text(dir.file("f.csv")), "gain_dbi");
+    return csv_value(test_support::read_text(dir.file("f.csv")), "realized_gain_dbi");
   };
   const double ideal = gain({}), fine = gain({"--bits", "16"}), coarse = gain({"--bits", "1"});
   EXPECT_NEAR(fine, ideal, 0.01);
   EXPECT_LT(coarse, ideal - 1.0);
+}
+
+TEST(ToolsArrayscan, FiguresOfACoupledArrayStateItsPowerBookkeeping) {
+  // A 4 x 4 lattice of veskan's 0.9 cm patches at half a wavelength, 10 GHz. With the
+  // programs' element the network creates power (the note's figure is negative and a
+  // warning names the cause); with the power-consistent element it is passive, and the
+  // realized gain cannot exceed the directivity.
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "4", "--cols", "4"}).status, 0);
+  const std::vector<std::string> args = {"figures", "--array", "a.znt", "--model", "veskan", "--units", "3",
+                                         "--length", "0.9", "--scan", "0,0", "--scan", "30,0", "--csv", "f.csv"};
+  e2e::RunResult r = run_tool(folder, "arrayscan", args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "network: smallest over largest eigenvalue of the Hermitian part of its admittance -"))
+      << r.out;
+  EXPECT_TRUE(contains(r.err, "not passive")) << r.err;
+  std::vector<std::string> consistent = args;
+  consistent.push_back("--power-consistent");
+  r = run_tool(folder, "arrayscan", consistent);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(contains(r.err, "not passive")) << r.err;
+  std::istringstream rows(test_support::read_text(dir.file("f.csv")));
+  std::string header, row;
+  std::getline(rows, header);
+  int checked = 0;
+  while (std::getline(rows, row)) {
+    const std::string one = header + "\n" + row + "\n";
+    EXPECT_LE(csv_value(one, "realized_gain_dbi"), csv_value(one, "directivity_dbi") + 1e-6) << row;
+    EXPECT_GT(csv_value(one, "accepted_share"), 0.0) << row;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+TEST(ToolsArrayscan, TouchingPatchesAreWarnedOf) {
+  // 0.3 wavelength at 10 GHz is 0.899 cm: 0.9 cm patches touch. The figures are computed,
+  // with the warning the programs give.
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "t.znt", "--freq", "10", "--rows", "1", "--cols", "2", "--dx", "0.3"}).status, 0);
+  const e2e::RunResult r = run_tool(folder, "arrayscan", {"figures", "--array", "t.znt", "--model", "veskan", "--units",
+                                                          "3", "--length", "0.9"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "elements 1 and 2 are no farther apart than the patch size")) << r.err;
 }
 
 TEST(ToolsArrayscan, PerturbedCopyFailsTheNamedElements) {
@@ -267,6 +326,7 @@ TEST(ToolsArrayscan, RefusedCommandLines) {
       {{"figures", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "1", "--matrix", "m.mat"}, 2,
        "without --matrix"},
       {{"figures", "--array", "a.znt", "--bits", "17"}, 2, "1 to 16"},
+      {{"montecarlo", "--array", "a.znt", "--amplitude-sd", "1", "--amplitude-sd-relative", "0.1"}, 2, "give one"},
       {{"figures", "--array", "missing.znt"}, 1, "missing.znt"},
       {{"infinite", "--array", "a.znt", "--cut", "0"}, 2, "--model"},
       {{"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9", "--self", "none"}, 2,

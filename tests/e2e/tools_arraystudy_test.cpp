@@ -519,36 +519,58 @@ directions = [1])",
                                 C(currents.number(2 * k + 1, "re"), currents.number(2 * k + 1, "im"))};
     const double d = pair_directivity(dx, x, theta[k]);
     EXPECT_NEAR(figures.number(k, "directivity"), d, 1e-4 * d) << theta[k];
-    EXPECT_NEAR(figures.number(k, "gain_dbi"), 10.0 * std::log10(d * efficiency.number(k, "efficiency")), 1e-4)
+    EXPECT_NEAR(figures.number(k, "directivity_times_efficiency_dbi"),
+                10.0 * std::log10(d * efficiency.number(k, "efficiency")), 1e-4)
         << theta[k];
+    EXPECT_EQ(figures.number(k, "coupled_efficiency"), efficiency.number(k, "efficiency")) << theta[k];
     EXPECT_NEAR(figures.number(k, "grating_onset_deg"), std::asin(1.0 / dx - 1.0) * 180.0 / kPi, 0.05);
     EXPECT_EQ(figures.number(k, "grating_lobes"), visible_lobes[k]) << theta[k];
   }
 
   // Element 2 failed in every trial and no random errors: every trial is the pair with
   // b = (1, 0) at broadside, x = Y^-1 b, its tapered efficiency
-  // (|x1|^2 + |x2|^2) / (|x1|^2 + |x2|^2 + 2 |x1| |x2| Re Y12).
+  // (|x1|^2 + |x2|^2) / (|x1|^2 + |x2|^2 + 2 |x1| |x2| Re Y12), and its realized gain
+  // D (1 - sum|b_n|^2 / sum|a_n|^2) with the source waves a_n = b_n / 2 and the reflected
+  // waves x_n - b_n / 2 (each source's admittance Y(n,n)/2 = 1 the reference).
   const std::array<C, 2> x = pair_currents(y, {C(1.0, 0.0), C(0.0, 0.0)});
   const double power = std::norm(x[0]) + std::norm(x[1]);
   const double eff = power / (power + 2.0 * std::abs(x[0]) * std::abs(x[1]) * y.y12.real());
-  const double gain_db = 10.0 * std::log10(pair_directivity(dx, x, 0.0) * eff);
+  const double share = 1.0 - (std::norm(x[0] - 0.5) + std::norm(x[1])) / 0.25;
+  const double directivity_db = 10.0 * std::log10(pair_directivity(dx, x, 0.0));
+  const double realized_db = 10.0 * std::log10(pair_directivity(dx, x, 0.0) * share);
   const CsvTable stats = read_csv(dir.file("out/monte_carlo.csv"));
-  ASSERT_EQ(stats.rows.size(), 4u);
+  ASSERT_EQ(stats.rows.size(), 5u);
   for (std::size_t i = 0; i < stats.rows.size(); ++i) {
     const std::string& figure = stats.rows[i].at("figure");
-    if (figure == "gain_dbi") {
-      for (const char* v : {"mean", "min", "max"}) EXPECT_NEAR(stats.number(i, v), gain_db, 1e-4) << v;
-      EXPECT_NEAR(stats.number(i, "nominal"), figures.number(0, "gain_dbi"), 1e-6);
-    } else if (figure == "efficiency") {
+    if (figure == "realized_gain_dbi") {
+      for (const char* v : {"mean", "min", "max"}) EXPECT_NEAR(stats.number(i, v), realized_db, 1e-4) << v;
+      EXPECT_NEAR(stats.number(i, "nominal"), figures.number(0, "realized_gain_dbi"), 1e-4);
+    } else if (figure == "directivity_dbi") {
+      for (const char* v : {"mean", "min", "max"}) EXPECT_NEAR(stats.number(i, v), directivity_db, 1e-4) << v;
+    } else if (figure == "coupled_efficiency") {
       for (const char* v : {"mean", "min", "max"}) EXPECT_NEAR(stats.number(i, v), eff, 1e-6) << v;
       EXPECT_NEAR(stats.number(i, "nominal"), efficiency.number(0, "efficiency"), 1e-7);
-    } else if (figure == "gain_change_db") {
-      EXPECT_NEAR(stats.number(i, "mean"), gain_db - figures.number(0, "gain_dbi"), 1e-4);
+    } else if (figure == "realized_gain_change_db") {
+      EXPECT_NEAR(stats.number(i, "mean"), realized_db - figures.number(0, "realized_gain_dbi"), 1e-4);
+    } else {
+      EXPECT_EQ(figure, "peak_sidelobe_db");
     }
   }
   const CsvTable trials = read_csv(dir.file("out/monte_carlo_trials.csv"));
   ASSERT_EQ(trials.rows.size(), 3u);
-  for (std::size_t t = 0; t < 3; ++t) EXPECT_NEAR(trials.number(t, "gain_dbi"), gain_db, 1e-4) << t;
+  for (std::size_t t = 0; t < 3; ++t) EXPECT_NEAR(trials.number(t, "realized_gain_dbi"), realized_db, 1e-4) << t;
+}
+
+TEST(ArrayStudy, TouchingPatchesAreWarnedOfAsArrayscanAndPythonWarn) {
+  // 0.3 wavelength at 10 GHz is 0.899 cm: the pair's 0.9 cm patches touch. The study runs,
+  // with the warning every front end gives; half a wavelength apart, no warning.
+  for (const double dx : {0.3, 0.5}) {
+    ScratchDir dir;
+    write_text(dir.file("s.toml"), pair_study(dx, "[[0, 0]]", "", "[\"csv\"]"));
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contains(r.err, "elements 1 and 2 are no farther apart than the patch size"), dx < 0.4) << dx << r.err;
+  }
 }
 
 TEST(ArrayStudy, ElementNumbersBeyondTheArrayAreRefusedBeforeTheFill) {

@@ -23,16 +23,17 @@ using test_support::write_text;
 const char* const kStudyTable =
     "# arraystudy study.toml: figures of the beam of each scan direction\n"
     "# 100 elements, 2 scan directions, coupled\n"
-    "direction,scan_theta_deg,scan_phi_deg,directivity,directivity_dbi,efficiency,gain_dbi,beamwidth_scan_plane_deg,"
+    "direction,scan_theta_deg,scan_phi_deg,directivity,directivity_dbi,coupled_efficiency,realized_gain_dbi,"
+    "beamwidth_scan_plane_deg,"
     "beamwidth_cross_plane_deg,peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,scan_plane_sidelobe_db,"
     "cross_plane_sidelobe_db,grating_lobes,grating_onset_deg\n"
-    "1,0.0,0.0,231.6,23.64788,0.5,20.63758,12.851056,12.749154,-30.205881,30.5,180.0,-30.2,-30.9,0.0,NaN\n"
-    "2,30.0,0.0,198.7,22.9831,0.25,16.9625,NaN,12.778096,-Infinity,0.4,180.0,-28.3,-31.4,0.0,NaN\n";
+    "1,0.0,0.0,231.6,23.64788,0.5,20.63758,12.851056,12.749154,-30.205881,30.5,180.0,-30.2,-30.9,0.0,\n"
+    "2,30.0,0.0,198.7,22.9831,0.25,16.9625,,12.778096,-Infinity,0.4,180.0,-28.3,-31.4,0.0,\n";
 
 const char* const kScanTable =
-    "scan_theta_deg,scan_phi_deg,directivity_dbi,efficiency_db,gain_dbi,beamwidth_scan_plane_deg,"
+    "scan_theta_deg,scan_phi_deg,directivity_dbi,coupled_efficiency_db,realized_gain_dbi,beamwidth_scan_plane_deg,"
     "beamwidth_cross_plane_deg,peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,grating_lobes,grating_onset_deg\n"
-    "30,0,20.5,0.4,20.9,14.2,12.3,-13.2,10.0,0.0,0,none\n";
+    "30,0,20.5,0.4,20.9,14.2,12.3,-13.2,10.0,0.0,0,\n";
 
 TEST(RunreportFigures, TableOfKeyFiguresWithUnitsFromEitherTool) {
   struct Case {
@@ -60,7 +61,7 @@ TEST(RunreportFigures, TableOfKeyFiguresWithUnitsFromEitherTool) {
     EXPECT_TRUE(contains(page, "<h2>Key figures</h2>")) << c.file;
     EXPECT_TRUE(contains(page, "From <a href=\"" + std::string(c.file) + "\">")) << c.file;
     for (const std::string& cell : c.cells) EXPECT_TRUE(contains(page, cell)) << c.file << ": " << cell;
-    EXPECT_EQ(contains(page, "puts the gain above the directivity"), c.flagged) << c.file;
+    EXPECT_EQ(contains(page, "A coupled efficiency above 0&nbsp;dB"), c.flagged) << c.file;
   }
 }
 
@@ -139,8 +140,8 @@ TEST(RunreportFigures, WithoutATableTheReportGivesScanAndEfficiencyAndThePageSay
 // runreport on its output folder. Its figures obey array theory: up to 40 degrees the
 // beamwidth in the plane of scan grows as 1/cos(theta) and the one across it stays (3 %:
 // the element pattern and the finite, coupled array bend the ideal law, more beyond 40
-// degrees, where only the widening is checked), the gain is the directivity
-// plus the efficiency in dB (to the 0.01 dB of the page's rounding), and the broadside
+// degrees, where only the widening is checked), the realized gain stays below the
+// directivity (the ports reflect part of the sources' available power), and the broadside
 // sidelobes sit near the 30 dB the Taylor taper is designed for (within 2 dB).
 TEST(RunreportFigures, TheReadersArrayExampleEndsInItsFiguresAndItsCouplingPicture) {
   ScratchDir dir;
@@ -154,7 +155,7 @@ TEST(RunreportFigures, TheReadersArrayExampleEndsInItsFiguresAndItsCouplingPictu
   EXPECT_TRUE(contains(page, "<h2>What the coupling does</h2>"));
   EXPECT_TRUE(contains(page, "src=\"active_reflection.svg\""));
 
-  // The rows of the page's table: theta, phi, directivity, gain, efficiency, beamwidths, sidelobe.
+  // The rows of the page's table: theta, phi, directivity, realized gain, efficiency, beamwidths, sidelobe.
   std::vector<std::vector<double>> rows;
   for (std::size_t at = page.find("<tr><td class=\"num\">"); at != std::string::npos;
        at = page.find("<tr><td class=\"num\">", at + 1)) {
@@ -169,7 +170,7 @@ TEST(RunreportFigures, TheReadersArrayExampleEndsInItsFiguresAndItsCouplingPictu
   ASSERT_EQ(rows.size(), 7u) << "scan theta 0 to 60 by 10";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::vector<double>& row = rows[i];
-    EXPECT_NEAR(row[3], row[2] + row[4], 0.015) << "gain = directivity + efficiency, theta " << row[0];
+    EXPECT_LT(row[3], row[2]) << "realized gain below the directivity, theta " << row[0];
     EXPECT_LT(row[4], 0.0) << "a passive array's coupled efficiency is below 0 dB";
     if (i > 0) {
       EXPECT_GT(row[5], rows[i - 1][5]) << "the beam widens with scan, theta " << row[0];

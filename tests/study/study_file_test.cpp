@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -174,6 +175,26 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   EXPECT_EQ(s.solver.max_iterations, 200);
 }
 
+TEST(StudyFile, DefaultsAreTheOnesEveryFrontEndTakes) {
+  // Without points_per_edge and efficiency the study takes arrayscan's and Python's
+  // defaults; a relative amplitude spread s stands for the dB spread whose amplitude ratio
+  // has that standard deviation (8.69 s dB for small s: 20 log10(e) s).
+  test_support::ScratchDir dir;
+  const std::string file = dir.file("s.toml");
+  std::string text = replaced("points_per_edge = 4", "");
+  const auto swap = [&text](const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+  };
+  swap("efficiency = \"uniform\"\n", "");
+  swap("amplitude_sd_db = 0.5", "amplitude_sd_relative = 0.001");
+  test_support::write_text(file, text);
+  const study::Study s = study::read_study(file);
+  EXPECT_EQ(s.element.points_per_edge, 10);
+  EXPECT_EQ(s.analyses.efficiency_mode, 2);
+  ASSERT_TRUE(s.analyses.monte_carlo);
+  EXPECT_NEAR(s.analyses.monte_carlo->amplitude_sd_db, 20.0 / std::log(10.0) * 0.001, 1e-7);
+}
+
 TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
   const RefusalCase cases[] = {
       {"rows = 3", "rows = 0", {"[array] rows = 0", "1 to"}},
@@ -192,6 +213,9 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"theta = [0, 20, 10]", "theta = [0, 20]", {"[scan] theta = [ 0, 20 ]", "[start, stop, step]"}},
       {"phase_bits = 3", "phase_bits = 17", {"[scan] phase_bits = 17", "0 to 16"}},
       {"efficiency = \"uniform\"", "efficiency = 'full'", {"[analyses] efficiency = 'full'"}},
+      {"amplitude_sd_db = 0.5", "amplitude_sd_db = 0.5\namplitude_sd_relative = 0.1",
+       {"[analyses.monte_carlo] amplitude_sd_relative = 0.1", "one way"}},
+      {"amplitude_sd_db = 0.5", "amplitude_sd_relative = -0.1", {"[analyses.monte_carlo] amplitude_sd_relative", "0 or more"}},
       {"code = 9", "code = 10", {"[[analyses.cuts]] code = 10", "1 to 9"}},
       {"range = [-90, 90, 1]", "range = [-90, 90, 0.01]", {"[[analyses.cuts]] range", "2401"}},
       {"directions = [2, 4]", "directions = [2, 7]", {"[[analyses.cuts]] directions: 7", "6 directions"}},

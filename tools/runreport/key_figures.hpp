@@ -1,6 +1,6 @@
 #pragma once
 // The key figures of a run's beams for the top of its page, one row per scan direction:
-// directivity and gain (dBi), the coupled efficiency (dB), the half-power beamwidths in
+// directivity and realized gain (dBi), the coupled efficiency (dB), the half-power beamwidths in
 // the plane of scan and across it (degrees) and the peak sidelobe (dB relative to the
 // beam peak). They come from a table of beam figures in the folder (arraystudy's
 // beam_figures.csv, or the CSV of `arrayscan figures`); without one, the scan directions
@@ -18,7 +18,7 @@ struct BeamRow {
   double theta_deg = 0.0, phi_deg = 0.0;  // scan direction
   // Each figure absent when its source does not give it; NaN as the source writes it
   // (no half-power point), -Infinity for no sidelobe.
-  std::optional<double> directivity_dbi, gain_dbi, efficiency_db, beamwidth_scan_deg, beamwidth_cross_deg,
+  std::optional<double> directivity_dbi, realized_gain_dbi, efficiency_db, beamwidth_scan_deg, beamwidth_cross_deg,
       sidelobe_db;
 };
 

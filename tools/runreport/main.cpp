@@ -17,7 +17,7 @@ const char* const kUsage = R"(Usage: runreport [--title TEXT] DIR
 
 Writes DIR/index.html, a page that shows what a run of veskan or vorkan (or a study of
 arraystudy) left in the folder DIR: a table of the key figures of each beam (directivity,
-gain, coupled efficiency, half-power beamwidths, peak sidelobe; from a beam-figures CSV of
+realized gain, coupled efficiency, half-power beamwidths, peak sidelobe; from a beam-figures CSV of
 arraystudy or 'arrayscan figures --csv', else the efficiencies of the report), the active
 reflection against scan (active_reflection.svg, from arraystudy or 'arrayscan reflection')
 as the picture of what the coupling does, the SVG and PNG pictures (plots drawn by

@@ -105,29 +105,32 @@ void add_key_figures(std::string& page, const KeyFigures& k) {
     std::snprintf(text, sizeof text, "<p>Operating frequency %.4f&nbsp;GHz.</p>\n", *k.operating_ghz);
     page += text;
   }
-  page += "<table class=\"figures\">\n<tr><th>Scan &theta;</th><th>Scan &phi;</th><th>Directivity</th><th>Gain</th>"
+  page += "<table class=\"figures\">\n<tr><th>Scan &theta;</th><th>Scan &phi;</th><th>Directivity</th><th>Realized gain</th>"
           "<th>Coupled efficiency</th><th>Half-power beamwidth,<br>plane of scan</th><th>Half-power beamwidth,"
           "<br>across it</th><th>Peak sidelobe<br>(below the beam peak)</th></tr>\n";
   bool above_directivity = false;
   for (const BeamRow& r : k.rows) {
     page += "<tr>" + figure_cell(r.theta_deg, "deg") + figure_cell(r.phi_deg, "deg") +
-            figure_cell(r.directivity_dbi, "dBi") + figure_cell(r.gain_dbi, "dBi") + figure_cell(r.efficiency_db, "dB") +
+            figure_cell(r.directivity_dbi, "dBi") + figure_cell(r.realized_gain_dbi, "dBi") + figure_cell(r.efficiency_db, "dB") +
             figure_cell(r.beamwidth_scan_deg, "deg") + figure_cell(r.beamwidth_cross_deg, "deg") +
             figure_cell(r.sidelobe_db, "dB") + "</tr>\n";
-    // A passive array cannot radiate more than its feeds deliver: flag it, never hide it.
+    // The programs' coupled efficiency ignores the current phases and may exceed 1: flag
+    // it, never hide it.
     if (r.efficiency_db && *r.efficiency_db > 0.0) above_directivity = true;
   }
   page += "</table>\n";
   if (above_directivity)
-    page += "<p class=\"warning\">A coupled efficiency above 0&nbsp;dB puts the gain above the directivity, which a "
-            "passive array cannot do: check the element model's parameters (points in the edge integrals).</p>\n";
+    page += "<p class=\"warning\">A coupled efficiency above 0&nbsp;dB: the programs' figure ignores the phases of "
+            "the currents, so it is no share of the power; the realized gain beside it comes from the power balance "
+            "at the ports. Check the element model's parameters (points in the edge integrals).</p>\n";
   if (!k.source.empty()) {
     page += "<p class=\"note\">From " + link(k.source) +
-            ". Directivity and gain in dB over an isotropic radiator (dBi), the directivity integrated over the "
-            "upper hemisphere, the gain the directivity times the coupled efficiency; the peak sidelobe in dB "
+            ". Directivity and realized gain in dB over an isotropic radiator (dBi), the directivity integrated over "
+            "the upper hemisphere, the realized gain the directivity times the share of the sources' available power "
+            "the array accepts; the peak sidelobe in dB "
             "relative to the beam peak over the hemisphere; angles in degrees.</p>\n";
   } else if (!k.rows.empty()) {
-    page += "<p class=\"note\">Scan directions and coupled efficiencies from the report. For the directivity, gain, "
+    page += "<p class=\"note\">Scan directions and coupled efficiencies from the report. For the directivity, realized gain, "
             "beamwidths and sidelobes run <code>arrayscan figures --array ARRAY --matrix MATRIX --currents CURRENTS "
             "--scan THETA,PHI --csv figures.csv</code> in this folder, then <code>runreport</code> again.</p>\n";
   } else {

@@ -1,0 +1,28 @@
+#include "study/network_checks.hpp"
+
+#include <cstdio>
+
+namespace study {
+
+std::pair<array::NetworkPassivity, array::PowerAgreement> broadside_network_power(
+    const array::NetworkSolver& network, const array::ArrayLayout& layout, const array::ElementPattern& element,
+    int threads, int exact_limit) {
+  const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
+  std::vector<numeric::Complex> x(b.size());
+  network.solve(b, x, 1, threads);
+  array::FigureOptions options;
+  options.threads = threads;
+  return {array::network_passivity(network, threads, exact_limit),
+          array::power_agreement({&layout, element, x}, network, options)};
+}
+
+std::string network_power_note(const array::NetworkPassivity& p, const array::PowerAgreement& a) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "network: smallest over largest eigenvalue of the Hermitian part of its admittance %.4g%s; far field "
+                "over network power at broadside %.4f dB",
+                p.figure(), p.exact ? "" : " (Lanczos estimate)", a.ratio_db());
+  return text;
+}
+
+}  // namespace study

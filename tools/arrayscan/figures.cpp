@@ -1,0 +1,157 @@
+// arrayscan figures and montecarlo: the figures of the beam of each scan direction, with
+// the realized gain from the power balance at the ports, and their distribution over
+// trials of failures and random errors.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "commands.hpp"
+#include "study/network_checks.hpp"
+#include "svg/charts.hpp"
+
+namespace scan_tool {
+namespace {
+
+// A figure that may have no value: the text's "none", or the CSV's empty field.
+std::string text_or_none(double v, int decimals) { return std::isnan(v) ? "none" : fmt(v, decimals); }
+std::string csv_field(double v, int decimals) { return std::isnan(v) ? std::string() : fmt(v, decimals); }
+
+std::string lobes_text(const array::BeamFigures& f) {
+  if (f.grating_lobes.empty()) return "none";
+  std::string s;
+  for (const auto& g : f.grating_lobes) {
+    if (!s.empty()) s += "; ";
+    s += "theta " + fmt(g.theta_deg, 1) + " phi " + fmt(g.phi_deg, 1);
+  }
+  return s;
+}
+
+// The passivity of a filled or saved network and the power its far field carries against
+// what it accepts at broadside, as arraystudy notes them; a warning when it is not passive.
+void network_power_lines(const Options& o, const Inputs& in, const array::ElementPattern& element) {
+  if (o.model.empty() && o.matrix.empty()) return;  // the uncoupled elements: nothing to check
+  const auto [p, a] = study::broadside_network_power(*in.network, in.layout, element, o.threads);
+  std::fprintf(text_out(o), "%s\n", study::network_power_note(p, a).c_str());
+  if (const std::optional<std::string> warning = array::passivity_warning(p))
+    std::fprintf(stderr, "arrayscan: %s\n", warning->c_str());
+}
+
+// The figures of one scan direction: the coupled currents, their coupled efficiency, the
+// power balance of the sources behind the ports (against the reference of the active
+// reflection), and the beam.
+array::BeamFigures figures_of(const Options& o, const Inputs& in, const array::ElementPattern& element,
+                              const array::ScanAngle& scan) {
+  const std::vector<numeric::Complex> b = in.layout.excitation(scan);
+  std::vector<numeric::Complex> x(b.size());
+  std::vector<float> power(b.size());
+  array::solve_coupled(in.network->matrix(), b, x);
+  const array::PortPowerBalance balance = array::port_power_balance(in.network->ymut(), b, x, {o.reference});
+  if (!array::normalise_currents(x, power)) throw tools::InputError("every element current is zero: nothing radiates");
+  const float eff = array::coupled_efficiency(o.efficiency_mode, in.network->ymut(), x).value_or(0.0f);
+  array::FigureOptions fo;
+  fo.threads = o.threads;
+  array::BeamFigures f = array::beam_figures({&in.layout, element, x}, scan, eff, fo);
+  array::add_port_balance(f, balance);
+  return f;
+}
+
+void print_figures(const Options& o, const array::BeamFigures& f) {
+  std::FILE* out = text_out(o);
+  const array::ScanAngle& scan = f.scan;
+  std::fprintf(out, "Scan theta %.2f phi %.2f\n", scan.theta_deg, scan.phi_deg);
+  std::fprintf(out, "  directivity        %8.2f dBi   (hemisphere rule %d x %d nodes)\n", f.directivity_db, f.theta_nodes,
+               f.phi_nodes);
+  std::fprintf(out, "  realized gain      %8s dBi   (accepted share of the available power %s)\n",
+               text_or_none(f.realized_gain_db, 2).c_str(), text_or_none(f.accepted_share.value_or(NAN), 4).c_str());
+  std::fprintf(out, "  coupled efficiency %8.2f dB    (D times it %.2f dBi; not a gain)\n", 10.0 * std::log10(f.efficiency),
+               f.directivity_efficiency_db);
+  std::fprintf(out, "  half-power width   %8s deg in the plane of scan, %s deg across\n",
+               text_or_none(f.beamwidth_deg[0], 2).c_str(), text_or_none(f.beamwidth_deg[1], 2).c_str());
+  std::fprintf(out, "  peak sidelobe      %8.2f dB at theta %.1f phi %.1f (planes: %.2f, %.2f dB)\n", f.sidelobe.level_db,
+               f.sidelobe.theta_deg, f.sidelobe.phi_deg, f.plane_sidelobe[0].level_db, f.plane_sidelobe[1].level_db);
+  std::fprintf(out, "  grating lobes      %s\n", lobes_text(f).c_str());
+  std::fprintf(out, "  first grating lobe enters at scan theta %s deg in the plane phi %.1f\n",
+               text_or_none(f.grating_onset_deg.value_or(NAN), 2).c_str(), scan.phi_deg);
+}
+
+void figures_row(std::ostringstream& csv, const array::BeamFigures& f) {
+  csv << fmt(f.scan.theta_deg, 3) << ',' << fmt(f.scan.phi_deg, 3) << ',' << fmt(f.directivity_db, 4) << ','
+      << fmt(10.0 * std::log10(f.efficiency), 4) << ',' << fmt(f.directivity_efficiency_db, 4) << ','
+      << csv_field(f.realized_gain_db, 4) << ',' << csv_field(f.accepted_share.value_or(NAN), 6) << ','
+      << csv_field(f.beamwidth_deg[0], 4) << ',' << csv_field(f.beamwidth_deg[1], 4) << ','
+      << fmt(f.sidelobe.level_db, 3) << ',' << fmt(f.sidelobe.theta_deg, 2) << ',' << fmt(f.sidelobe.phi_deg, 2) << ','
+      << f.grating_lobes.size() << ',' << csv_field(f.grating_onset_deg.value_or(NAN), 2) << '\n';
+}
+
+void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
+  // Cumulative distributions: the share of trials at or below each value.
+  std::vector<double> sll, change;
+  for (const auto& t : r.trials) sll.push_back(t.sidelobe_db), change.push_back(t.realized_gain_db - r.nominal.realized_gain_db);
+  std::sort(sll.begin(), sll.end());
+  std::sort(change.begin(), change.end());
+  arrayscan::LineChart chart;
+  chart.title = "Monte-Carlo, " + std::to_string(o.trials) + " trials: share of trials at or below";
+  chart.x_label = "share of trials";
+  chart.y_label = "dB";
+  for (std::size_t k = 0; k < sll.size(); ++k) chart.x.push_back((k + 0.5) / static_cast<double>(sll.size()));
+  chart.curves.push_back({"peak sidelobe (dB)", sll, {}});
+  chart.curves.push_back({"realized gain change (dB)", change, {}});
+  write_out(o.svg, arrayscan::line_chart_svg(chart));
+}
+
+}  // namespace
+
+int figures(const Options& o, const Inputs& in) {
+  std::ostringstream csv;
+  csv << "scan_theta_deg,scan_phi_deg,directivity_dbi,coupled_efficiency_db,directivity_times_efficiency_dbi,"
+         "realized_gain_dbi,accepted_share,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,peak_sidelobe_db,"
+         "sidelobe_theta_deg,sidelobe_phi_deg,grating_lobes,grating_onset_deg\n";
+  const array::ElementPattern element = in.element(o.element);
+  network_power_lines(o, in, element);
+  for (const array::ScanAngle& scan : o.scans) {
+    const array::BeamFigures f = figures_of(o, in, element, scan);
+    print_figures(o, f);
+    figures_row(csv, f);
+  }
+  if (!o.csv.empty()) write_out(o.csv, csv.str());
+  return tools::kExitOk;
+}
+
+int montecarlo(const Options& o, const Inputs& in) {
+  array::MonteCarloOptions mo;
+  mo.trials = o.trials;
+  mo.efficiency_mode = o.efficiency_mode;
+  mo.figures.threads = o.threads;
+  for (int e : o.errors.failed) {
+    if (e > in.layout.size()) throw tools::UsageError("--fail: element " + std::to_string(e) + " is not in the array");
+  }
+  const array::ScanAngle scan = o.scans.front();
+  const array::MonteCarloResult r = array::monte_carlo(in.layout, *in.network, in.element(o.element), scan, o.errors, mo);
+  auto line = [&o](const char* name, const array::Distribution& d) {
+    std::fprintf(text_out(o), "  %-26s mean %8.3f  sd %6.3f  min %8.3f  10%% %8.3f  median %8.3f  90%% %8.3f  max %8.3f\n", name,
+                 d.mean, d.sd, d.min, d.p10, d.median, d.p90, d.max);
+  };
+  std::fprintf(text_out(o), "Monte-Carlo, %d trials at scan theta %.2f phi %.2f (seed %llu)\n", o.trials, scan.theta_deg,
+               scan.phi_deg, static_cast<unsigned long long>(o.errors.seed));
+  std::fprintf(text_out(o), "  nominal: peak sidelobe %.2f dB, realized gain %.2f dBi, directivity %.2f dBi, coupled "
+               "efficiency %.4f\n", r.nominal.sidelobe_db, r.nominal.realized_gain_db, r.nominal.directivity_db,
+               r.nominal.efficiency);
+  line("peak sidelobe (dB)", r.sidelobe_db);
+  line("realized gain (dBi)", r.realized_gain_db);
+  line("realized gain change (dB)", r.realized_gain_change_db);
+  line("directivity (dBi)", r.directivity_db);
+  line("coupled efficiency", r.efficiency);
+  if (!o.csv.empty()) {
+    std::ostringstream csv;
+    csv << "trial,peak_sidelobe_db,realized_gain_dbi,directivity_dbi,coupled_efficiency\n";
+    for (std::size_t k = 0; k < r.trials.size(); ++k) {
+      csv << k << ',' << fmt(r.trials[k].sidelobe_db, 4) << ',' << fmt(r.trials[k].realized_gain_db, 4) << ','
+          << fmt(r.trials[k].directivity_db, 4) << ',' << fmt(r.trials[k].efficiency, 6) << '\n';
+    }
+    write_out(o.csv, csv.str());
+  }
+  if (!o.svg.empty()) montecarlo_picture(o, r);
+  return tools::kExitOk;
+}
+
+}  // namespace scan_tool

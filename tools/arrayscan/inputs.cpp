@@ -1,0 +1,111 @@
+#include "inputs.hpp"
+
+#include <stdexcept>
+
+#include "console/units.hpp"
+#include "files/array_file.hpp"
+#include "files/current_file.hpp"
+#include "files/fatal_error.hpp"
+#include "files/file_identity.hpp"
+#include "files/private_files.hpp"
+#include "numeric/capacities.hpp"
+#include "study/patch_checks.hpp"
+#include "svg/svg.hpp"
+
+namespace scan_tool {
+namespace {
+
+// The matrix filled here with the element model of --model.
+void fill_network(const Options& o, const files::ArrayFile& file, float fnorm, Inputs& in) {
+  const float metres = console::length_unit(o.units).metres;
+  const std::optional<std::string> overlap =
+      study::patch_overlap_warning(file, array::patch_in_metres(o.patch, metres), o.model == "veskan");
+  if (overlap) std::fprintf(stderr, "arrayscan: %s\n", overlap->c_str());
+  // The fill writes the element current model to a scratch file and reads it back: the
+  // file is made in a folder of this run alone, removed on every path.
+  files::PrivateScratch scratch("arrayscan");
+  const array::ElementModel& model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
+  in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, metres, scratch.file("element.cur"), in.model);
+  in.has_model = true;
+  try {
+    study::require_finite_matrix(in.network->ymut(), in.network->size(), overlap);
+  } catch (const std::invalid_argument& e) {
+    throw tools::InputError(std::string("'") + o.array + "': " + e.what());
+  }
+}
+
+// The operating frequency must lie where the programs take one, as the programs ask.
+void check_operating_frequency(const Options& o, const files::ArrayFile& file, float fnorm) {
+  const double operating_ghz = static_cast<double>(file.frequency_ghz()) * fnorm;
+  if (!(operating_ghz >= capacity::kLowestFrequencyGHz && operating_ghz <= capacity::kHighestFrequencyGHz)) {
+    throw tools::UsageError("--fnorm " + files::value_text(o.fnorm.value_or(1.0)) + " gives " +
+                            files::value_text(operating_ghz) + " GHz with the array file's " +
+                            files::value_text(file.frequency_ghz()) + " GHz; operating frequencies are " +
+                            files::value_text(capacity::kLowestFrequencyGHz) + " to " +
+                            files::value_text(capacity::kHighestFrequencyGHz) + " GHz");
+  }
+}
+
+}  // namespace
+
+void load(const Options& o, Inputs& in) {
+  const files::ArrayFile file = files::ArrayFile::open(o.array);
+  float fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
+  check_operating_frequency(o, file, fnorm);
+  in.file_ghz = file.frequency_ghz();
+  // The infinite array fills no matrix of its own; the finite array's only for --finite.
+  if (!o.model.empty() && (o.command != "infinite" || o.finite)) {
+    if (const auto pair = files::find_coincident_elements(file)) {
+      throw tools::InputError("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +
+                              " of '" + o.array + "' stand at the same place: their coupling is not defined");
+    }
+    fill_network(o, file, fnorm, in);
+  } else if (!o.matrix.empty()) {
+    in.network = array::CoupledNetwork::load(o.matrix);
+    if (in.network->size() != file.element_count()) {
+      throw tools::InputError("the matrix '" + o.matrix + "' is for " + std::to_string(in.network->size()) +
+                              " elements, the array '" + o.array + "' has " + std::to_string(file.element_count()));
+    }
+    if (!o.fnorm) {
+      fnorm = in.network->fnorm();
+    } else if (fnorm != in.network->fnorm()) {
+      // The matrix holds the coupling at its own frequency; the scan is phased at the other.
+      std::fprintf(stderr, "arrayscan: warning: the matrix '%s' was saved at normalised frequency %s, not --fnorm %s\n",
+                   o.matrix.c_str(), files::value_text(in.network->fnorm()).c_str(), files::value_text(fnorm).c_str());
+    }
+  } else {
+    in.network = array::CoupledNetwork::uncoupled(file.element_count());
+  }
+  if (o.command == "infinite" && !in.has_model) {
+    in.model = (o.model == "veskan" ? coupling::edge_pair::model_steps() : coupling::rect_patch::model_steps())
+                   .current_model(array::patch_in_metres(o.patch, console::length_unit(o.units).metres), in.file_ghz * fnorm);
+  }
+  in.layout = array::ArrayLayout::from_file(file, fnorm, o.bits);
+  if (in.network->singular_rows() > 0) {
+    std::fprintf(stderr, "arrayscan: warning: the matrix has %d row(s) of zeros; its solutions are not to be trusted\n",
+                 in.network->singular_rows());
+  }
+  if (!o.currents.empty()) {
+    in.model = files::CURCOM(o.currents);
+    in.has_model = true;
+  }
+  for (int e : o.elements) {
+    if (e > file.element_count()) {
+      throw tools::UsageError("element " + std::to_string(e) + " is not in the array of " +
+                              std::to_string(file.element_count()));
+    }
+  }
+}
+
+
+void write_out(const std::string& name, const std::string& text) { tools::svg::write_file(name, text); }
+
+std::string fmt(double v, int decimals) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+}  // namespace scan_tool

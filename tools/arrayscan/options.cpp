@@ -1,0 +1,196 @@
+#include "options.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "files/file_identity.hpp"
+#include "numeric/capacities.hpp"
+#include "study/names.hpp"
+
+namespace scan_tool {
+namespace {
+
+// Standard deviations of the error model beyond which a draw means nothing (a phase
+// spread of many turns, an amplitude spread of a million dB).
+constexpr double kLargestStandardDeviation = 1e6;
+
+std::vector<double> reals(const std::string& option, const std::string& text, std::size_t count) {
+  const auto parts = tools::split_commas(text);
+  std::vector<double> out;
+  for (const std::string& p : parts) {
+    double x = 0;
+    if (!tools::read_real(p, x)) throw tools::UsageError(option + ": '" + text + "' is not a list of numbers");
+    out.push_back(x);
+  }
+  if (count > 0 && out.size() != count) {
+    throw tools::UsageError(option + " takes " + std::to_string(count) + " numbers separated by commas, not '" + text + "'");
+  }
+  return out;
+}
+
+std::vector<int> integers(const std::string& option, const std::string& text) {
+  std::vector<int> out;
+  for (const std::string& p : tools::split_commas(text)) {
+    long n = 0;
+    if (!tools::read_integer(p, n) || n < 1) throw tools::UsageError(option + ": '" + text + "' is not a list of element numbers");
+    if (n > capacity::kMostElementNumber) {
+      throw tools::UsageError(option + ": element " + p + " is beyond any array (element numbers go up to " +
+                              std::to_string(capacity::kMostElementNumber) + ")");
+    }
+    out.push_back(static_cast<int>(n));
+  }
+  return out;
+}
+
+// The inputs: the array, its matrix or the element model that fills it, the element.
+bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
+  if (a == "--array") o.array = args.value_of(a);
+  else if (a == "--matrix") o.matrix = args.value_of(a);
+  else if (a == "--currents") o.currents = args.value_of(a);
+  else if (a == "--element") {
+    o.element = args.value_of(a);
+    if (o.element != "cosine" && o.element != "isotropic") throw tools::UsageError("--element must be cosine or isotropic");
+  } else if (a == "--fnorm") {
+    o.fnorm = args.real_of(a);
+    if (!(*o.fnorm > 0.0)) throw tools::UsageError("--fnorm must be above 0");
+  } else if (a == "--model") {
+    o.model = args.value_of(a);
+    if (o.model != "veskan" && o.model != "vorkan") throw tools::UsageError("--model must be veskan or vorkan");
+  } else if (a == "--units") {
+    o.units = args.int_of(a);
+    if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
+  } else if (a == "--length") o.patch.length = static_cast<float>(args.real_of(a));
+  else if (a == "--width") o.patch.width = static_cast<float>(args.real_of(a));
+  else if (a == "--pol") o.patch.pol = static_cast<float>(args.real_of(a));
+  else if (a == "--points") {
+    const long n = args.integer_of(a);
+    if (n < 1 || n > capacity::kMaxPointsPerEdge) throw tools::UsageError("--points must be 1 to 5000");
+    o.patch.npts = static_cast<int>(n);
+  } else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(args.real_of(a));
+  else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
+  else if (a == "--bits") {
+    o.bits = args.int_of(a);
+    if (o.bits < 1 || o.bits > array::kMaxPhaseBits) throw tools::UsageError("--bits must be 1 to 16");
+  } else if (a == "--threads") o.threads = args.int_of(a);
+  else return false;
+  return true;
+}
+
+std::vector<double> theta_range(const std::string& a, const std::string& text) {
+  std::vector<double> theta = reals(a, text, 3);
+  if (theta[2] == 0.0) throw tools::UsageError("--theta: the step must not be 0");
+  // Counted before anything is made, in a double: a range of 1e300 steps is refused as
+  // the user wrote it, not after an integer wrapped round or the memory ran out.
+  const double count = std::floor((theta[1] - theta[0]) / theta[2]) + 1.0;
+  if (!(count >= 1.0 && count <= capacity::kCutPoints)) {
+    throw tools::UsageError("--theta " + text + " gives " +
+                            (count >= 1.0 ? "more than " + std::to_string(capacity::kCutPoints) + " angles"
+                                          : std::string("no angle")) +
+                            "; a cut takes 1 to " + std::to_string(capacity::kCutPoints));
+  }
+  return theta;
+}
+
+array::ScanAngle scan_direction(const std::string& a, const std::string& text) {
+  const auto v = reals(a, text, 2);
+  // Scan directions lie in the hemisphere in front of the array.
+  if (!(std::fabs(v[0]) <= 90.0)) {
+    throw tools::UsageError("--scan " + text + ": theta " + files::value_text(v[0]) +
+                            " is beyond the hemisphere (-90 to 90 degrees)");
+  }
+  return {static_cast<float>(v[0]), static_cast<float>(v[1])};
+}
+
+// The directions and the outputs of the reflection, embedded and figures commands.
+bool direction_option(const std::string& a, tools::Arguments& args, Options& o) {
+  if (a == "--cut") o.cut_phi = args.real_of(a);
+  else if (a == "--theta") o.theta = theta_range(a, args.value_of(a));
+  else if (a == "--map") {
+    const long n = args.integer_of(a);
+    if (n < 3 || n > 401) throw tools::UsageError("--map takes a grid size of 3 to 401");
+    o.map = static_cast<int>(n);
+  } else if (a == "--reference") {
+    const auto v = reals(a, args.value_of(a), 0);
+    if (v.empty() || v.size() > 2) throw tools::UsageError("--reference takes G or G,B");
+    o.reference = numeric::Complex{static_cast<float>(v[0]), static_cast<float>(v.size() > 1 ? v[1] : 0.0)};
+  } else if (a == "--elements") o.elements = integers(a, args.value_of(a));
+  else if (a == "--sharp") o.sharp = args.real_of(a);
+  else if (a == "--phi") o.phi = args.real_of(a);
+  else if (a == "--code") {
+    o.code = args.int_of(a);
+    if (o.code < 1 || o.code > 9) throw tools::UsageError("--code must be 1 to 9");
+  } else if (a == "--scan") o.scans.push_back(scan_direction(a, args.value_of(a)));
+  else if (a == "--efficiency") {
+    const auto mode = study::find_name(study::kEfficiencyModes, args.value_of(a));
+    if (!mode) throw tools::UsageError("--efficiency must be tapered, uniform or none");
+    o.efficiency_mode = *mode;
+  } else if (a == "--csv") o.csv = args.value_of(a);
+  else if (a == "--svg") o.svg = args.value_of(a);
+  else return false;
+  return true;
+}
+
+// The Monte-Carlo's trials and errors, and the infinite array's options.
+bool trial_option(const std::string& a, tools::Arguments& args, Options& o) {
+  if (a == "--trials") {
+    o.trials = args.int_of(a);
+    if (o.trials < 1) throw tools::UsageError("--trials must be at least 1");
+  } else if (a == "--seed") o.errors.seed = static_cast<std::uint64_t>(args.integer_of(a));
+  else if (a == "--fail") o.errors.failed = integers(a, args.value_of(a));
+  else if (a == "--fail-share") {
+    o.errors.failed_share = args.real_of(a);
+    if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
+  } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_within(a, 0.0, kLargestStandardDeviation);
+  else if (a == "--amplitude-sd-relative") o.amplitude_sd_relative = args.real_within(a, 0.0, kLargestStandardDeviation);
+  else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_within(a, 0.0, kLargestStandardDeviation);
+  else if (a == "--self") {
+    o.self = args.value_of(a);
+    if (o.self != "radiated" && o.self != "programs") throw tools::UsageError("--self must be radiated or programs");
+  } else if (a == "--window") {
+    o.window = args.real_of(a);
+    if (!(o.window >= 1.0 && o.window <= 64.0)) throw tools::UsageError("--window must be 1 to 64 wavelengths");
+  } else if (a == "--finite") o.finite = true;
+  else return false;
+  return true;
+}
+
+// What the options ask of each other.
+void check_together(const std::vector<std::string>& given, Options& o) {
+  if (o.array.empty()) throw tools::UsageError("name the array file with --array FILE");
+  if (!o.model.empty()) {
+    if (!o.matrix.empty() || !o.currents.empty()) throw tools::UsageError("--model fills the matrix: give it without --matrix and --currents");
+    if (o.units == 0) throw tools::UsageError("--model needs --units N (1 in., 2 ft., 3 cm, 4 m)");
+    if (!(o.patch.length > 0.0f)) throw tools::UsageError("--model needs the effective patch length --length L above 0");
+    if (o.model == "vorkan" && !(o.patch.width > 0.0f)) throw tools::UsageError("--model vorkan needs the effective patch width --width W above 0");
+    if (o.model == "veskan") o.patch.width = 0.0f;
+  }
+  if (o.command == "infinite" && o.model.empty()) throw tools::UsageError("infinite needs the element model: --model NAME");
+  const auto has = [&given](const char* name) { return std::find(given.begin(), given.end(), name) != given.end(); };
+  if (has("--amplitude-sd") && has("--amplitude-sd-relative"))
+    throw tools::UsageError("--amplitude-sd and --amplitude-sd-relative give the amplitude spread twice: give one");
+  if (o.amplitude_sd_relative) o.errors.amplitude_sd_db = array::amplitude_sd_db_of_relative(*o.amplitude_sd_relative);
+  if (o.scans.empty()) o.scans.push_back({0.0f, 0.0f});
+}
+
+}  // namespace
+
+Options parse(tools::Arguments& args) {
+  Options o;
+  if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures or montecarlo");
+  o.command = args.next();
+  if (o.command != "reflection" && o.command != "embedded" && o.command != "figures" && o.command != "montecarlo" &&
+      o.command != "infinite") {
+    throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures or montecarlo");
+  }
+  std::vector<std::string> given;
+  while (!args.done()) {
+    const std::string a = args.next();
+    given.push_back(a);
+    if (!input_option(a, args, o) && !direction_option(a, args, o) && !trial_option(a, args, o))
+      throw tools::UsageError("unknown option '" + a + "'");
+  }
+  check_together(given, o);
+  return o;
+}
+
+}  // namespace scan_tool

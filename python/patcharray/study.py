@@ -21,23 +21,22 @@ from .arrays import ArrayDefinition, read_array
 Progress = Optional[Callable[[int, int], None]]
 Range = Tuple[float, float, float]
 
+# The names come from the study layer's tables, which every front end shares.
+
 # The units of the patch dimensions, as the programs' opening question offers them:
-# label and metres per unit.
-UNITS: Dict[str, float] = {"in": 0.0254, "ft": 0.3048, "cm": 0.01, "m": 1.0}
-_UNIT_NUMBERS = {1: "in", 2: "ft", 3: "cm", 4: "m"}
+# label and metres per unit (the programs' single-precision figures).
+UNITS: Dict[str, float] = {name: metres for name, (_, metres) in _engine.NAMES["length_units"].items()}
+_UNIT_NUMBERS = {number: name for name, (number, _) in _engine.NAMES["length_units"].items()}
 
 # The element models: veskan's (square patches, conductance from a table) and vorkan's
-# (rectangular patches, conductance by integration).
-MODELS = {"edge_pair": False, "veskan": False, "rect_patch": True, "vorkan": True}
+# (rectangular patches, conductance by integration), by model and by program name; the
+# value is whether the patch is rectangular.
+MODELS: Dict[str, bool] = dict(_engine.NAMES["element_models"])
 
 # The output codes of the pattern requests, by name.
-OUTPUTS: Dict[str, int] = {
-    "etheta": 1, "ephi": 2, "rhc": 3, "lhc": 4, "max_linear": 5,
-    "min_linear": 6, "plus45": 7, "minus45": 8, "power": 9,
-}
+OUTPUTS: Dict[str, int] = dict(_engine.NAMES["outputs"])
 
 # The efficiency modes of the scan stage.
-# The names come from the study layer's tables, which every front end shares.
 EFFICIENCY: Dict[str, int] = dict(_engine.NAMES["efficiency_modes"])
 
 SURVEYS = tuple(_engine.NAMES["survey_kinds"])

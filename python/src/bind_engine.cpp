@@ -31,8 +31,7 @@ pattern::SurveyRange range_of(const std::tuple<float, float, float>& r) {
 
 pattern::SurveyKind survey_kind(const std::string& kind) {
   if (const auto named = study::find_name(study::kSurveyKinds, kind)) return *named;
-  throw std::invalid_argument("survey kinds are conic, great_circle, az_over_el, el_over_az, az_and_el and uv, not '" +
-                              kind + "'");
+  throw std::invalid_argument("survey kinds are " + study::names_text(study::kSurveyKinds) + ", not '" + kind + "'");
 }
 
 void check_code(int code) {

@@ -89,6 +89,17 @@ void bind_study(py::module_& m) {
   py::dict efficiency;
   for (const auto& entry : study::kEfficiencyModes) efficiency[py::str(std::string(entry.name))] = entry.value;
   names["efficiency_modes"] = efficiency;
+  py::dict models;
+  for (const auto& entry : study::kElementModels) models[py::str(std::string(entry.name))] = entry.value;
+  names["element_models"] = models;
+  py::dict outputs;
+  for (const auto& entry : study::kOutputs) outputs[py::str(std::string(entry.name))] = entry.value;
+  names["outputs"] = outputs;
+  // Each unit's number (the programs' UNITS answer) and metres (console/units.hpp).
+  py::dict units;
+  for (const auto& entry : study::kLengthUnits)
+    units[py::str(std::string(entry.name))] = py::make_tuple(entry.value, console::length_unit(entry.value).metres);
+  names["length_units"] = units;
   m.attr("NAMES") = names;
   // The defaults every front end shares (study/defaults.hpp).
   py::dict defaults;

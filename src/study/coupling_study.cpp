@@ -20,23 +20,6 @@ std::string number(long long v) { return std::to_string(v); }
 
 }  // namespace
 
-void check_phase_bits(int bits) {
-  if (bits > array::kMaxPhaseBits) {
-    throw std::invalid_argument("Phase shifters of more than " + number(array::kMaxPhaseBits) + " bits are not taken");
-  }
-}
-
-void check_element_number(int m, int n) {
-  if (m < 1 || m > n) throw std::invalid_argument("Element numbers are 1 to " + number(n));
-}
-
-void check_cut_points(const pattern::SurveyRange& range, const std::string& what) {
-  if (pattern::range_count(range) > capacity::kCutPoints) {
-    throw std::invalid_argument("A " + what + " of more than " + number(capacity::kCutPoints) +
-                                " angles is not computed");
-  }
-}
-
 CouplingStudy::CouplingStudy(files::ArrayFile array) {
   take_array(std::move(array));
   ymut_ = std::make_shared<numeric::ComplexMatrix>(n_);

@@ -19,6 +19,7 @@
 #include "files/files.hpp"
 #include "numeric/numeric.hpp"
 #include "pattern/pattern.hpp"
+#include "study/bounds.hpp"
 #include "study/names.hpp"
 #include "study/progress.hpp"
 
@@ -214,10 +215,5 @@ class CouplingStudy {
   array::ElementParameters element_;
   std::vector<float> x_, y_, z_;  // element positions, radians at the file frequency
 };
-
-// The refusals of the programs' questions, as the texts they show.
-void check_phase_bits(int bits);
-void check_element_number(int m, int n);
-void check_cut_points(const pattern::SurveyRange& range, const std::string& what);  // "cut", "sweep"
 
 }  // namespace study

@@ -1,12 +1,14 @@
 #pragma once
 // The names every front end takes for the study's choices, one table each: survey kinds,
-// element patterns and efficiency modes. The study file, the Python package and the tools
+// element patterns, efficiency modes, element models, pattern outputs and length units. The study file, the Python package and the tools
 // look names up here; their refusal texts list the same names in the same order.
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "console/units.hpp"
 #include "pattern/surveys.hpp"
 
 namespace study {
@@ -42,6 +44,50 @@ inline constexpr std::array<Named<int>, 3> kEfficiencyModes = {{
     {"uniform", 1},
     {"tapered", 2},
 }};
+
+// The element current models: the edge-pair square patch (veskan's) and the rectangular
+// patch (vorkan's), by model and by program name; the value is whether the patch is
+// rectangular.
+inline constexpr std::array<Named<bool>, 4> kElementModels = {{
+    {"edge_pair", false},
+    {"veskan", false},
+    {"rect_patch", true},
+    {"vorkan", true},
+}};
+
+// The output codes of the cuts, surveys and pattern requests (1..9), by name.
+inline constexpr std::array<Named<int>, 9> kOutputs = {{
+    {"etheta", 1},
+    {"ephi", 2},
+    {"rhc", 3},
+    {"lhc", 4},
+    {"max_linear", 5},
+    {"min_linear", 6},
+    {"plus45", 7},
+    {"minus45", 8},
+    {"power", 9},
+}};
+
+// The length units of the patch dimensions by name, valued by the programs' UNITS answer;
+// console::kLengthUnits holds their labels and metres.
+inline constexpr std::array<Named<int>, 4> kLengthUnits = {{
+    {"in", 1},
+    {"ft", 2},
+    {"cm", 3},
+    {"m", 4},
+}};
+static_assert(kLengthUnits.size() == console::kLengthUnits.size());
+
+// The names of `table` as a refusal lists them: "a, b or c".
+template <class Value, std::size_t N>
+std::string names_text(const std::array<Named<Value>, N>& table) {
+  std::string text;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) text += i + 1 == N ? " or " : ", ";
+    text += table[i].name;
+  }
+  return text;
+}
 
 // The value named `name` in `table`; nothing when the name is not there.
 template <class Value, std::size_t N>

@@ -13,6 +13,7 @@
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
 #include "array/array_errors.hpp"
+#include "study/bounds.hpp"
 #include "study/defaults.hpp"
 #include "study/study.hpp"
 
@@ -45,6 +46,11 @@ class Reader {
   }
 
   static std::string key(std::string_view where, std::string_view k) { return std::string(where) + " " + std::string(k); }
+
+  // Fails with the study layer's refusal of the value at `k`, if there is one.
+  void refuse(const Refusal& why, const toml::table& t, std::string_view where, std::string_view k) const {
+    if (why) fail(key(where, k), t.get(k), *why);
+  }
 
   double number(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback) const {
     const toml::node* n = t.get(k);
@@ -112,9 +118,7 @@ class Reader {
     if (count < 1) fail(key(where, k), n, "gives no values (the step leads away from stop, or is 0)");
     // The programs' most points of one cut, sweep or survey coordinate, checked before
     // anything is allocated for them.
-    if (count > capacity::kCutPoints)
-      fail(key(where, k), n,
-           "gives " + std::to_string(count) + " angles; 1 to " + std::to_string(capacity::kCutPoints) + " are taken");
+    if (const Refusal why = bounds::cut_points(count)) fail(key(where, k), n, *why);
     return r;
   }
 
@@ -209,11 +213,6 @@ tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_vi
   }
 }
 
-std::string frequency_range() {
-  return "must be " + files::value_text(capacity::kLowestFrequencyGHz) + " to " +
-         files::value_text(capacity::kHighestFrequencyGHz) + " GHz";
-}
-
 // A spacing (above 0) or height of the lattice, finite and within the phase the element
 // positions can carry.
 double position(const Reader& r, const toml::table& t, std::string_view k, double fallback, tools::LengthUnit unit,
@@ -249,8 +248,7 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
   if (!u) r.fail("[array] unit", t.get("unit"), "must be lambda, rad, m, cm, mm or in");
   l.unit = *u;
   l.frequency_ghz = r.number(t, "[array]", "frequency_ghz", std::nullopt);
-  if (!(l.frequency_ghz >= capacity::kLowestFrequencyGHz && l.frequency_ghz <= capacity::kHighestFrequencyGHz))
-    r.fail("[array] frequency_ghz", t.get("frequency_ghz"), frequency_range());
+  r.refuse(bounds::operating_frequency(l.frequency_ghz), t, "[array]", "frequency_ghz");
   l.dx = position(r, t, "dx", 0.5, *u, l.frequency_ghz, true);
   l.dy = position(r, t, "dy", 0.5, *u, l.frequency_ghz, true);
   l.z = position(r, t, "z", 0.0, *u, l.frequency_ghz, false);
@@ -268,24 +266,20 @@ Element read_element(const Reader& r, const toml::table& t) {
                           "normalised_frequency", "self_conductance"});
   Element e;
   const std::string model = r.text(t, "[element]", "model", std::nullopt);
-  if (model == "edge_pair") e.rect_patch = false;
-  else if (model == "rect_patch") e.rect_patch = true;
-  else r.fail("[element] model", t.get("model"), "must be \"edge_pair\" (veskan) or \"rect_patch\" (vorkan)");
+  if (const auto rect = find_name(kElementModels, model)) e.rect_patch = *rect;
+  else r.fail("[element] model", t.get("model"), "must be " + names_text(kElementModels));
   e.length = static_cast<float>(r.finite(t, "[element]", "length", std::nullopt));
-  if (!(e.length > 0.0f)) r.fail("[element] length", t.get("length"), "must be above 0");
+  r.refuse(bounds::positive_length(e.length), t, "[element]", "length");
   if (e.rect_patch) {
     e.width = static_cast<float>(r.finite(t, "[element]", "width", std::nullopt));
-    if (!(e.width > 0.0f)) r.fail("[element] width", t.get("width"), "must be above 0");
+    r.refuse(bounds::positive_length(e.width), t, "[element]", "width");
   } else if (t.contains("width")) {
     r.fail("[element] width", t.get("width"), "the edge-pair model's patch is square: give no width");
   }
   // The programs' length units.
   const std::string unit = r.text(t, "[element]", "unit", "m");
-  if (unit == "in") e.metres_per_unit = 0.0254f;
-  else if (unit == "ft") e.metres_per_unit = 0.3048f;
-  else if (unit == "cm") e.metres_per_unit = 0.01f;
-  else if (unit == "m") e.metres_per_unit = 1.0f;
-  else r.fail("[element] unit", t.get("unit"), "must be in, ft, cm or m");
+  if (const auto units = find_name(kLengthUnits, unit)) e.metres_per_unit = console::length_unit(*units).metres;
+  else r.fail("[element] unit", t.get("unit"), "must be " + names_text(kLengthUnits));
   e.pol = static_cast<float>(r.finite(t, "[element]", "pol", 0.0));
   e.points_per_edge = r.integer(t, "[element]", "points_per_edge", defaults::kPointsPerEdge, 1, capacity::kMaxPointsPerEdge);
   e.ratio_db = static_cast<float>(r.finite(t, "[element]", "ratio_db", 0.0));
@@ -326,7 +320,7 @@ Scan read_scan(const Reader& r, const toml::table& t) {
         s.directions.push_back({pattern::range_value(theta, i), pattern::range_value(phi, j)});
   }
   if (s.directions.empty()) r.fail("[scan]", nullptr, "gives no scan direction (directions, or theta and phi ranges)");
-  s.phase_bits = r.integer(t, "[scan]", "phase_bits", 0, 0, 16);
+  s.phase_bits = r.integer(t, "[scan]", "phase_bits", 0, 0, bounds::kMostPhaseBits);
   s.coupled = r.boolean(t, "[scan]", "coupled", true);
   return s;
 }
@@ -352,8 +346,7 @@ Survey read_survey(const Reader& r, const toml::table& t) {
   const std::string kind = r.text(t, "[[analyses.surveys]]", "kind", std::nullopt);
   if (const auto named = find_name(kSurveyKinds, kind)) s.kind = *named;
   else
-    r.fail("[[analyses.surveys]] kind", t.get("kind"),
-           "must be conic, great_circle, az_over_el, el_over_az, az_and_el or uv");
+    r.fail("[[analyses.surveys]] kind", t.get("kind"), "must be " + names_text(kSurveyKinds));
   s.inner = r.range(t, "[[analyses.surveys]]", "inner");
   s.outer = r.range(t, "[[analyses.surveys]]", "outer");
   s.code = r.integer(t, "[[analyses.surveys]]", "code", 9, 1, 9);
@@ -380,14 +373,13 @@ std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_v
 ElementKind element_kind(const Reader& r, const toml::table& t, std::string_view where) {
   const std::string kind = r.text(t, where, "element", "model");
   if (const auto named = find_name(kElementPatterns, kind)) return *named;
-  r.fail(Reader::key(where, "element"), t.get("element"),
-         "must be model (the element current model), isotropic or cosine");
+  r.fail(Reader::key(where, "element"), t.get("element"), "must be " + names_text(kElementPatterns));
 }
 
-// A number of 0 or more.
+// A number of 0 or more (a standard deviation, a share).
 double not_negative(const Reader& r, const toml::table& t, std::string_view where, std::string_view k) {
   const double v = r.number(t, where, k, 0.0);
-  if (!(v >= 0.0) || !std::isfinite(v)) r.fail(Reader::key(where, k), t.get(k), "must be 0 or more");
+  r.refuse(bounds::standard_deviation(v), t, where, k);
   return v;
 }
 
@@ -506,7 +498,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   a.currents = r.boolean(t, "[analyses]", "currents", false);
   const std::string eff = r.text(t, "[analyses]", "efficiency", std::string(defaults::kEfficiency));
   if (const auto named = find_name(kEfficiencyModes, eff)) a.efficiency_mode = *named;
-  else r.fail("[analyses] efficiency", t.get("efficiency"), "must be none, uniform or tapered");
+  else r.fail("[analyses] efficiency", t.get("efficiency"), "must be " + names_text(kEfficiencyModes));
   a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
   a.surveys = read_list<Survey>(r, t, "surveys", read_survey);
   if (const toml::table* x = r.subtable(t, "admittance_sweep")) {
@@ -625,10 +617,9 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   s.element = read_element(r, *element);
   if (!s.array.file) {
     const double operating = s.array.lattice.frequency_ghz * s.element.fnorm;
-    if (!(operating >= capacity::kLowestFrequencyGHz && operating <= capacity::kHighestFrequencyGHz))
+    if (const Refusal why = bounds::operating_frequency(operating))
       r.fail("[element] normalised_frequency", element->get("normalised_frequency"),
-             "gives " + files::value_text(operating) + " GHz at [array] frequency_ghz; operating frequencies " +
-                 frequency_range());
+             "gives " + files::value_text(operating) + " GHz at [array] frequency_ghz; operating frequencies " + *why);
   }
   const toml::table* scan = r.table("scan");
   if (!scan) r.fail("[scan]", nullptr, "is missing");

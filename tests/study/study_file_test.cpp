@@ -233,7 +233,7 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"elements = [5]", "elements = [0]", {"[analyses.embedded_patterns] elements = [ 0 ]", "element numbers from 1"}},
       {"theta = [-60, 60, 2]", "theta = [-90, 90, 0.05]", {"[analyses.embedded_patterns] theta", "2401"}},
       {"element = \"cosine\"", "element = 'dipole'",
-       {"[analyses.embedded_patterns] element = 'dipole'", "model (the element current model), isotropic or cosine"}},
+       {"[analyses.embedded_patterns] element = 'dipole'", "model, isotropic or cosine"}},
       {"sidelobe_map = false", "sidelobe_map = 'no'", {"[analyses.beam_figures] sidelobe_map = 'no'", "true or false"}},
       {"sidelobe_map = false", "directions = [7]", {"[analyses.beam_figures] directions: 7", "6 directions"}},
       {"trials = 20", "trials = 0", {"[analyses.monte_carlo] trials = 0", "1 to 1000000"}},

@@ -9,6 +9,7 @@
 #include "files/file_identity.hpp"
 #include "files/private_files.hpp"
 #include "numeric/capacities.hpp"
+#include "study/bounds.hpp"
 #include "study/coupling_study.hpp"
 #include "svg/svg.hpp"
 
@@ -44,12 +45,11 @@ float load_network(const Options& o, Inputs& in) {
 // The operating frequency must lie where the programs take one, as the programs ask.
 void check_operating_frequency(const Options& o, const files::ArrayFile& file, float fnorm) {
   const double operating_ghz = static_cast<double>(file.frequency_ghz()) * fnorm;
-  if (!(operating_ghz >= capacity::kLowestFrequencyGHz && operating_ghz <= capacity::kHighestFrequencyGHz)) {
+  if (study::bounds::operating_frequency(operating_ghz)) {
     throw tools::UsageError("--fnorm " + files::value_text(o.fnorm.value_or(1.0)) + " gives " +
                             files::value_text(operating_ghz) + " GHz with the array file's " +
                             files::value_text(file.frequency_ghz()) + " GHz; operating frequencies are " +
-                            files::value_text(capacity::kLowestFrequencyGHz) + " to " +
-                            files::value_text(capacity::kHighestFrequencyGHz) + " GHz");
+                            study::bounds::operating_frequencies());
   }
 }
 

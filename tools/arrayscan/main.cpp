@@ -97,7 +97,8 @@ INPUTS
                          --model the elements are uncoupled (YMUT = 2 I)
     --currents FILE      element-current file saved with the matrix: the element pattern
     --model NAME         instead of --matrix, fill the matrix here with the element model
-                         of veskan (square patches) or vorkan (rectangular patches), from:
+                         of veskan (square patches; also edge_pair) or vorkan (rectangular
+                         patches; also rect_patch), from:
       --units N            unit of the lengths: 1 in., 2 ft., 3 cm, 4 m (required)
       --length L           effective patch length (required)
       --width W            effective patch width (vorkan; required there)
@@ -111,10 +112,11 @@ INPUTS
                            passive and agrees with the far field on power
                          and --fnorm; the element pattern is then the model's own
     --element KIND       without --currents or --model, an ideal element: cosine (power
-                         pattern cos theta, the default) or isotropic
+                         pattern cos theta, the default) or isotropic; "model" is the
+                         element current model, as with --currents or --model
     --fnorm F            operating frequency over the array file's frequency (default: the
                          matrix file's, else 1)
-    --bits N             bits of the phase shifters, 1 to 16 (default: ideal phases)
+    --bits N             bits of the phase shifters, 0 to 16 (default 0: ideal phases)
     --threads N          threads to use (default: all cores)
 
 OPTIONS

@@ -5,14 +5,18 @@
 
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
+#include "study/bounds.hpp"
 #include "study/names.hpp"
 
 namespace scan_tool {
 namespace {
 
-// Standard deviations of the error model beyond which a draw means nothing (a phase
-// spread of many turns, an amplitude spread of a million dB).
-constexpr double kLargestStandardDeviation = 1e6;
+constexpr double kLargestStandardDeviation = study::bounds::kLargestStandardDeviation;
+
+// Refuses the option's value with the study layer's text.
+void refuse(const std::string& option, const study::Refusal& why) {
+  if (why) throw tools::UsageError(option + " " + *why);
+}
 
 std::vector<double> reals(const std::string& option, const std::string& text, std::size_t count) {
   const auto parts = tools::split_commas(text);
@@ -49,13 +53,16 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   else if (a == "--currents") o.currents = args.value_of(a);
   else if (a == "--element") {
     o.element = args.value_of(a);
-    if (o.element != "cosine" && o.element != "isotropic") throw tools::UsageError("--element must be cosine or isotropic");
+    if (!study::find_name(study::kElementPatterns, o.element))
+      throw tools::UsageError("--element must be " + study::names_text(study::kElementPatterns));
   } else if (a == "--fnorm") {
     o.fnorm = args.real_of(a);
     if (!(*o.fnorm > 0.0)) throw tools::UsageError("--fnorm must be above 0");
   } else if (a == "--model") {
-    o.model = args.value_of(a);
-    if (o.model != "veskan" && o.model != "vorkan") throw tools::UsageError("--model must be veskan or vorkan");
+    // Held by the program's name: veskan (the edge-pair square patch) or vorkan.
+    const auto rect = study::find_name(study::kElementModels, args.value_of(a));
+    if (!rect) throw tools::UsageError("--model must be " + study::names_text(study::kElementModels));
+    o.model = *rect ? "vorkan" : "veskan";
   } else if (a == "--units") {
     o.units = args.int_of(a);
     if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
@@ -64,13 +71,13 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   else if (a == "--pol") o.patch.pol = static_cast<float>(args.real_of(a));
   else if (a == "--points") {
     const long n = args.integer_of(a);
-    if (n < 1 || n > capacity::kMaxPointsPerEdge) throw tools::UsageError("--points must be 1 to 5000");
+    refuse(a, study::bounds::points_per_edge(n));
     o.patch.npts = static_cast<int>(n);
   } else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(args.real_of(a));
   else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
   else if (a == "--bits") {
     o.bits = args.int_of(a);
-    if (o.bits < 1 || o.bits > array::kMaxPhaseBits) throw tools::UsageError("--bits must be 1 to 16");
+    refuse(a, study::bounds::phase_bits(o.bits));
   } else if (a == "--threads") o.threads = args.int_of(a);
   else return false;
   return true;
@@ -93,11 +100,7 @@ std::vector<double> theta_range(const std::string& a, const std::string& text) {
 
 array::ScanAngle scan_direction(const std::string& a, const std::string& text) {
   const auto v = reals(a, text, 2);
-  // Scan directions lie in the hemisphere in front of the array.
-  if (!(std::fabs(v[0]) <= 90.0)) {
-    throw tools::UsageError("--scan " + text + ": theta " + files::value_text(v[0]) +
-                            " is beyond the hemisphere (-90 to 90 degrees)");
-  }
+  if (const study::Refusal why = study::bounds::scan_theta(v[0])) throw tools::UsageError(a + " " + text + ": " + *why);
   return {static_cast<float>(v[0]), static_cast<float>(v[1])};
 }
 
@@ -122,7 +125,7 @@ bool direction_option(const std::string& a, tools::Arguments& args, Options& o) 
   } else if (a == "--scan") o.scans.push_back(scan_direction(a, args.value_of(a)));
   else if (a == "--efficiency") {
     const auto mode = study::find_name(study::kEfficiencyModes, args.value_of(a));
-    if (!mode) throw tools::UsageError("--efficiency must be tapered, uniform or none");
+    if (!mode) throw tools::UsageError("--efficiency must be " + study::names_text(study::kEfficiencyModes));
     o.efficiency_mode = *mode;
   } else if (a == "--csv") o.csv = args.value_of(a);
   else if (a == "--svg") o.svg = args.value_of(a);
@@ -165,6 +168,8 @@ void check_together(const std::vector<std::string>& given, Options& o) {
     if (o.model == "veskan") o.patch.width = 0.0f;
   }
   if (o.command == "infinite" && o.model.empty()) throw tools::UsageError("infinite needs the element model: --model NAME");
+  if (o.element == "model" && o.model.empty() && o.currents.empty())
+    throw tools::UsageError("--element model needs the element model: --model NAME or --currents FILE");
   const auto has = [&given](const char* name) { return std::find(given.begin(), given.end(), name) != given.end(); };
   if (has("--amplitude-sd") && has("--amplitude-sd-relative"))
     throw tools::UsageError("--amplitude-sd and --amplitude-sd-relative give the amplitude spread twice: give one");

@@ -271,4 +271,42 @@ TEST(ToolBounds, ValuesTheProgramsRefuseAreRefusedNamingTheOptionAndTheValue) {
   }
 }
 
+// The study file and arrayscan refuse the same bad choices with the same words: the names
+// (in the same order) or the bounds after the key or option that carries them.
+TEST(ToolBounds, StudyFileAndArrayscanRefuseTheSameValuesAlike) {
+  struct Case {
+    std::string study_line, study_bad;  // the study file's line and its refused form
+    std::vector<std::string> scan_args;  // arrayscan's refused option
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"model = \"edge_pair\"", "model = \"dipole\"", {"--model", "dipole"},
+       "must be edge_pair, veskan, rect_patch or vorkan"},
+      {"efficiency = \"tapered\"", "efficiency = \"best\"", {"--efficiency", "best"}, "must be none, uniform or tapered"},
+      {"[output]", "[analyses.embedded_patterns]\nelement = \"dipole\"\n\n[output]", {"--element", "dipole"},
+       "must be model, isotropic or cosine"},
+      {"points_per_edge = 4", "points_per_edge = 5001", {"--points", "5001"}, "must be 1 to 5000"},
+      {"[analyses]", "phase_bits = 17\n\n[analyses]", {"--bits", "17"}, "must be 0 to 16"},
+  };
+  ScratchDir dir;
+  prepare(dir);
+  const std::string folder = dir.path().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    std::string study = small_study(".", "\"csv\"");
+    ASSERT_NE(study.find(c.study_line), std::string::npos);
+    study.replace(study.find(c.study_line), c.study_line.size(), c.study_bad);
+    write_text(dir.file("bad.toml"), study);
+    const e2e::RunResult from_file = run_tool(folder, "arraystudy", {"--quiet", "bad.toml"});
+    EXPECT_NE(from_file.status, 0);
+    EXPECT_TRUE(contains(from_file.err, c.refusal)) << from_file.err;
+
+    std::vector<std::string> args = {"figures", "--array", "quad.znt", "--model", "veskan", "--units", "3", "--length", "0.9"};
+    args.insert(args.end(), c.scan_args.begin(), c.scan_args.end());
+    const e2e::RunResult from_line = run_tool(folder, "arrayscan", args);
+    EXPECT_EQ(from_line.status, 2);
+    EXPECT_TRUE(contains(from_line.err, c.scan_args.front() + " " + c.refusal)) << from_line.err;
+  }
+}
+
 }  // namespace

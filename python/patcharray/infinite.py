@@ -12,7 +12,7 @@ from typing import List, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from . import _engine
-from .study import MODELS, Element
+from .study import _LISTED, MODELS, Element
 
 SELF_TERMS = ("radiated", "programs")
 
@@ -68,7 +68,7 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
     a window outside 1..64, points per edge outside 1..5000.
     """
     if model not in MODELS:
-        raise ValueError(f"element models are {', '.join(MODELS)}, not {model!r}")
+        raise ValueError(f"element models are {_LISTED['element_models']}, not {model!r}")
     if self_term not in SELF_TERMS:
         raise ValueError(f"self terms are {', '.join(SELF_TERMS)}, not {self_term!r}")
     th = np.atleast_1d(np.asarray(theta, dtype=np.float32))

@@ -24,8 +24,10 @@ Range = Tuple[float, float, float]
 # The names come from the study layer's tables, which every front end shares.
 
 # The units of the patch dimensions, as the programs' opening question offers them:
-# label and metres per unit (the programs' single-precision figures).
-UNITS: Dict[str, float] = {name: metres for name, (_, metres) in _engine.NAMES["length_units"].items()}
+# label and metres per unit: the programs' single-precision figures, by their shortest
+# decimals (0.0254, not 0.025399999...).
+UNITS: Dict[str, float] = {name: float(str(np.float32(metres)))
+                           for name, (_, metres) in _engine.NAMES["length_units"].items()}
 _UNIT_NUMBERS = {number: name for name, (number, _) in _engine.NAMES["length_units"].items()}
 
 # The element models: veskan's (square patches, conductance from a table) and vorkan's
@@ -40,6 +42,9 @@ OUTPUTS: Dict[str, int] = dict(_engine.NAMES["outputs"])
 EFFICIENCY: Dict[str, int] = dict(_engine.NAMES["efficiency_modes"])
 
 SURVEYS = tuple(_engine.NAMES["survey_kinds"])
+
+# Each table's names as the refusals of every front end list them.
+_LISTED: Dict[str, str] = dict(_engine.NAMES["listed"])
 
 # The defaults every front end shares (points per edge, efficiency mode, element pattern,
 # reference of the active reflection), from the study layer.
@@ -61,7 +66,7 @@ def _amplitude_sd_db(amplitude_sd_db: Optional[float], amplitude_sd_relative: Op
 def _code(output: Union[int, str]) -> int:
     if isinstance(output, str):
         if output not in OUTPUTS:
-            raise ValueError(f"outputs are {', '.join(OUTPUTS)} (or 1 to 9), not {output!r}")
+            raise ValueError(f"outputs are {_LISTED['outputs']} (or 1 to 9), not {output!r}")
         return OUTPUTS[output]
     return int(output)
 
@@ -69,7 +74,7 @@ def _code(output: Union[int, str]) -> int:
 def _effmode(efficiency: Union[int, str]) -> int:
     if isinstance(efficiency, str):
         if efficiency not in EFFICIENCY:
-            raise ValueError(f"efficiency modes are {', '.join(EFFICIENCY)} (or 0, 1, 2), not {efficiency!r}")
+            raise ValueError(f"efficiency modes are {_LISTED['efficiency_modes']} (or 0, 1, 2), not {efficiency!r}")
         return EFFICIENCY[efficiency]
     return int(efficiency)
 
@@ -113,7 +118,7 @@ class Element:
     def metres_per_unit(self) -> float:
         unit = _UNIT_NUMBERS.get(self.units, self.units) if isinstance(self.units, int) else self.units
         if unit not in UNITS:
-            raise ValueError(f"units are {', '.join(UNITS)} (or 1 to 4), not {self.units!r}")
+            raise ValueError(f"units are {_LISTED['length_units']} (or 1 to 4), not {self.units!r}")
         return UNITS[unit]
 
 
@@ -464,7 +469,7 @@ class CouplingStudy:
         warned of (RuntimeWarning), as the programs warn.
         """
         if model not in MODELS:
-            raise ValueError(f"element models are {', '.join(MODELS)}, not {model!r}")
+            raise ValueError(f"element models are {_LISTED['element_models']}, not {model!r}")
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
             array_path = os.path.join(folder, "array.znt")

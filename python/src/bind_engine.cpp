@@ -9,7 +9,10 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "files/fatal_error.hpp"
+#include "study/bounds.hpp"
 #include "study/coupling_study.hpp"
 #include "numpy_bridge.hpp"
 #include "progress.hpp"
@@ -301,6 +304,9 @@ py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float the
 
 array::ErrorModel error_model(const std::vector<int>& failed, double failed_share, double amplitude_sd_db,
                               double phase_sd_deg, std::uint64_t seed) {
+  for (const auto& [name, sd] : {std::pair{"amplitude_sd_db", amplitude_sd_db}, std::pair{"phase_sd_deg", phase_sd_deg}})
+    if (const study::Refusal why = study::bounds::standard_deviation(sd))
+      throw std::invalid_argument(std::string(name) + " " + *why + ", not " + files::value_text(sd));
   return {failed, failed_share, amplitude_sd_db, phase_sd_deg, seed};
 }
 

@@ -100,6 +100,15 @@ void bind_study(py::module_& m) {
   for (const auto& entry : study::kLengthUnits)
     units[py::str(std::string(entry.name))] = py::make_tuple(entry.value, console::length_unit(entry.value).metres);
   names["length_units"] = units;
+  // Each table's names as the refusals list them ("a, b or c"), as the other front ends do.
+  py::dict listed;
+  listed["survey_kinds"] = study::names_text(study::kSurveyKinds);
+  listed["element_patterns"] = study::names_text(study::kElementPatterns);
+  listed["efficiency_modes"] = study::names_text(study::kEfficiencyModes);
+  listed["element_models"] = study::names_text(study::kElementModels);
+  listed["outputs"] = study::names_text(study::kOutputs);
+  listed["length_units"] = study::names_text(study::kLengthUnits);
+  names["listed"] = listed;
   m.attr("NAMES") = names;
   // The defaults every front end shares (study/defaults.hpp).
   py::dict defaults;

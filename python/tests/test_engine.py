@@ -97,6 +97,10 @@ def test_uv_survey_is_blank_outside_the_unit_circle(small_study):
     (lambda s: s.admittance_sweep(1, 0, (0, 3000, 1)), "A sweep of more than 2401 angles is not computed"),
     (lambda s: s.pattern(s.solve(0, 0), 0, 0, output=10), "output codes are 1 to 9"),
     (lambda s: s.active_admittance(np.ones(3), 1), "expected 12 element currents"),
+    (lambda s: s.monte_carlo(0, 0, trials=1, phase_sd_deg=-5), "phase_sd_deg must be 0 or more"),
+    (lambda s: s.monte_carlo(0, 0, trials=1, amplitude_sd_db=-1), "amplitude_sd_db must be 0 or more"),
+    (lambda s: s.survey(s.solve(0, 0), "polar", (0, 1, 1), (0, 1, 1)),
+     "survey kinds are conic, great_circle, az_over_el, el_over_az, az_and_el or uv"),
 ])
 def test_refused_values_raise_value_error_with_the_message(small_study, call, message):
     with pytest.raises(ValueError, match=message):

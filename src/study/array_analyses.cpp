@@ -140,7 +140,9 @@ void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out) {
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const long long before = static_cast<long long>(i) * trials;
     if (in.progress != nullptr)
-      options.progress = [&](double share) { stage.step(before + std::llround(share * static_cast<double>(trials)), total); };
+      options.progress = [&](double share) {
+        stage.step(before + std::llround(share * static_cast<double>(trials)), total);
+      };
     const std::size_t k = chosen[i];
     out.monte_carlo(k, array::monte_carlo(in.layout, in.network, element, scan_angle(in.study.scan.directions[k]),
                                           errors, options));

@@ -9,29 +9,36 @@
 #include "files/file_identity.hpp"
 #include "files/private_files.hpp"
 #include "numeric/capacities.hpp"
-#include "study/patch_checks.hpp"
+#include "study/coupling_study.hpp"
 #include "svg/svg.hpp"
 
 namespace scan_tool {
 namespace {
 
-// The matrix filled here with the element model of --model.
-void fill_network(const Options& o, const files::ArrayFile& file, float fnorm, Inputs& in) {
+// The matrix filled with the element model of --model and factorised, by the study layer
+// as every front end fills one; the patches that touch or overlap are warned of.
+void fill_network(const Options& o, float fnorm, Inputs& in) {
   const float metres = console::length_unit(o.units).metres;
-  const std::optional<std::string> overlap =
-      study::patch_overlap_warning(file, array::patch_in_metres(o.patch, metres), o.model == "veskan");
-  if (overlap) std::fprintf(stderr, "arrayscan: %s\n", overlap->c_str());
   // The fill writes the element current model to a scratch file and reads it back: the
   // file is made in a folder of this run alone, removed on every path.
   files::PrivateScratch scratch("arrayscan");
-  const array::ElementModel& model = o.model == "veskan" ? array::kEdgePairModel : array::kRectPatchModel;
-  in.network = array::CoupledNetwork::fill(model, file, fnorm, o.patch, metres, scratch.file("element.cur"), in.model);
-  in.has_model = true;
   try {
-    study::require_finite_matrix(in.network->ymut(), in.network->size(), overlap);
+    in.study = study::CouplingStudy::fill(o.array, o.model != "veskan", o.patch, metres, fnorm,
+                                          scratch.file("element.cur"), 0);
   } catch (const std::invalid_argument& e) {
     throw tools::InputError(std::string("'") + o.array + "': " + e.what());
   }
+  if (const std::optional<std::string>& overlap = in.study->overlap_warning())
+    std::fprintf(stderr, "arrayscan: %s\n", overlap->c_str());
+  in.study->factorise(0, [&in] { ++in.singular_rows; });
+  in.model = in.study->current_model();
+  in.has_model = true;
+}
+
+// A coupling-matrix file saved by veskan or vorkan, taken with its factors; its FNORM.
+float load_network(const Options& o, Inputs& in) {
+  in.study = study::CouplingStudy::reserve(capacity::kLdim);
+  return in.study->load_matrix(o.matrix).fnorm;
 }
 
 // The operating frequency must lie where the programs take one, as the programs ask.
@@ -59,20 +66,22 @@ void load(const Options& o, Inputs& in) {
       throw tools::InputError("elements " + std::to_string(pair->first) + " and " + std::to_string(pair->second) +
                               " of '" + o.array + "' stand at the same place: their coupling is not defined");
     }
-    fill_network(o, file, fnorm, in);
+    fill_network(o, fnorm, in);
+    in.network = in.study->network();
   } else if (!o.matrix.empty()) {
-    in.network = array::CoupledNetwork::load(o.matrix);
-    if (in.network->size() != file.element_count()) {
-      throw tools::InputError("the matrix '" + o.matrix + "' is for " + std::to_string(in.network->size()) +
+    const float saved_fnorm = load_network(o, in);
+    if (in.study->size() != file.element_count()) {
+      throw tools::InputError("the matrix '" + o.matrix + "' is for " + std::to_string(in.study->size()) +
                               " elements, the array '" + o.array + "' has " + std::to_string(file.element_count()));
     }
     if (!o.fnorm) {
-      fnorm = in.network->fnorm();
-    } else if (fnorm != in.network->fnorm()) {
+      fnorm = saved_fnorm;
+    } else if (fnorm != saved_fnorm) {
       // The matrix holds the coupling at its own frequency; the scan is phased at the other.
       std::fprintf(stderr, "arrayscan: warning: the matrix '%s' was saved at normalised frequency %s, not --fnorm %s\n",
-                   o.matrix.c_str(), files::value_text(in.network->fnorm()).c_str(), files::value_text(fnorm).c_str());
+                   o.matrix.c_str(), files::value_text(saved_fnorm).c_str(), files::value_text(fnorm).c_str());
     }
+    in.network = in.study->network();
   } else {
     in.network = array::CoupledNetwork::uncoupled(file.element_count());
   }
@@ -81,9 +90,9 @@ void load(const Options& o, Inputs& in) {
                    .current_model(array::patch_in_metres(o.patch, console::length_unit(o.units).metres), in.file_ghz * fnorm);
   }
   in.layout = array::ArrayLayout::from_file(file, fnorm, o.bits);
-  if (in.network->singular_rows() > 0) {
+  if (in.singular_rows > 0) {
     std::fprintf(stderr, "arrayscan: warning: the matrix has %d row(s) of zeros; its solutions are not to be trusted\n",
-                 in.network->singular_rows());
+                 in.singular_rows);
   }
   if (!o.currents.empty()) {
     in.model = files::CURCOM(o.currents);

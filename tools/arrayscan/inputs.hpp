@@ -9,14 +9,19 @@
 #include "array/array.hpp"
 #include "files/current_model.hpp"
 #include "options.hpp"
+#include "study/coupling_study.hpp"
 
 namespace scan_tool {
 
-// The array, its network and its element, as the options give them.
+// The array, its network and its element, as the options give them. The matrix and its
+// factors belong to the study layer's one owner (`study`, when filled or loaded); the
+// network is its view for the analyses, or the uncoupled elements'.
 struct Inputs {
   files::CurrentModel model;
   array::ArrayLayout layout;
+  std::optional<study::CouplingStudy> study;
   std::optional<array::CoupledNetwork> network;
+  int singular_rows = 0;  // rows of zeros met by the factorisation of a filled matrix
   bool has_model = false;
   float file_ghz = 0.0f;
 

@@ -37,7 +37,7 @@ std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fn
 
 std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fnorm, const NetworkSolver& network,
                                          bool coupled, int m, float phi, const pattern::SurveyRange& theta,
-                                         int threads) {
+                                         int threads, const numeric::Progress& progress) {
   const auto n = static_cast<std::size_t>(network.size());
   constexpr std::int64_t kBlock = 64;
   const std::int64_t total = pattern::range_count(theta);
@@ -60,6 +60,7 @@ std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fn
     network.active_admittances(x, static_cast<int>(count), yact, threads);
     for (std::size_t c = 0; c < count; ++c)
       points.push_back({pattern::range_value(theta, first + static_cast<std::int64_t>(c)), yact[c * n + static_cast<std::size_t>(m - 1)]});
+    if (progress) progress(static_cast<double>(points.size()) / static_cast<double>(total));
   }
   return points;
 }

@@ -11,6 +11,7 @@
 #include "files/array_file.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/progress.hpp"
 #include "pattern/surveys.hpp"
 
 namespace array {
@@ -36,9 +37,10 @@ std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fn
                                          bool coupled, int m, float phi, const pattern::SurveyRange& theta);
 
 // The same sweep against any holder of the matrix (network_solver.hpp), the angles solved
-// in blocks: with an array::CoupledNetwork, the bits of the sweep above.
+// in blocks: with an array::CoupledNetwork, the bits of the sweep above. `progress` hears
+// the share of the angles done after each block; a report that throws stops the sweep.
 std::vector<SweepPoint> admittance_sweep(const files::ArrayFile& array, float fnorm, const NetworkSolver& network,
                                          bool coupled, int m, float phi, const pattern::SurveyRange& theta,
-                                         int threads = 0);
+                                         int threads = 0, const numeric::Progress& progress = {});
 
 }  // namespace array

@@ -147,6 +147,7 @@ MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& net
     eff.push_back(t.efficiency);
     realized.push_back(t.realized_gain_db);
     change.push_back(t.realized_gain_db - r.nominal.realized_gain_db);
+    if (options.progress) options.progress(static_cast<double>(k + 1) / options.trials);
   }
   r.sidelobe_db = distribution_of(sll);
   r.directivity_db = distribution_of(directivity);

@@ -15,6 +15,7 @@
 
 #include "array/beam_figures.hpp"
 #include "array/array_layout.hpp"
+#include "numeric/progress.hpp"
 
 namespace array {
 
@@ -65,6 +66,8 @@ struct MonteCarloOptions {
   int trials = 100;
   int efficiency_mode = 2;           // coupled_efficiency's EFFMODE: 1 uniform, 2 tapered, other none
   FigureOptions figures;             // per trial; the sidelobe search over the hemisphere is costly
+  // The share of the trials done, after each trial; a report that throws stops the trials.
+  numeric::Progress progress{};
 };
 
 // K trials of the array scanned to `scan`: each perturbs the coefficients, solves the

@@ -95,7 +95,8 @@ PatternCut great_circle_cut(float phi_deg, float start_deg, float stop_deg, floa
 
 EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolver& network,
                                    const ElementPattern& element, std::span<const pattern::Direction> directions,
-                                   std::span<const int> elements, int code, int threads) {
+                                   std::span<const int> elements, int code, int threads,
+                                   const numeric::Progress& progress) {
   const int n = network.size();
   const auto un = static_cast<std::size_t>(n);
   const std::size_t nd = directions.size();
@@ -147,6 +148,7 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolve
         pattern::PMAGC(output(elements[k], d), out.element_db[k][d], phase);
       }
     });
+    if (progress) progress(static_cast<double>(first + count - 1) / n);
   }
 
   out.average_db.assign(nd, -240.0f);

@@ -11,6 +11,7 @@
 
 #include "array/element_pattern.hpp"
 #include "array/array_layout.hpp"
+#include "numeric/progress.hpp"
 
 namespace array {
 
@@ -40,8 +41,11 @@ struct EmbeddedPatterns {
 // The patterns of `code` (pattern::OUTCC; 9 = power) in each direction, in dB (PMAGC).
 // The average is of |output|^2 over all NEL elements, so it costs NEL solves, taken in
 // blocks of unit excitations so that only a block of currents is held at once.
+// `progress` hears the share of the elements driven after each block; a report that
+// throws stops the patterns.
 EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolver& network,
                                    const ElementPattern& element, std::span<const pattern::Direction> directions,
-                                   std::span<const int> elements, int code, int threads = 0);
+                                   std::span<const int> elements, int code, int threads = 0,
+                                   const numeric::Progress& progress = {});
 
 }  // namespace array

@@ -1,6 +1,7 @@
 #include "study/array_analyses.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -82,6 +83,8 @@ void active_reflection_of_study(const AnalysisInputs& in, OutputSink& out) {
 
   const std::vector<std::size_t> chosen = chosen_directions(in.study, a.directions);
   const auto n = static_cast<std::size_t>(in.layout.size());
+  const ProgressStage stage(in.progress, "active reflection");
+  const auto directions = static_cast<long long>(chosen.size());
   std::vector<array::ScanAngle> scans;
   for (std::size_t first = 0; first < chosen.size(); first += kReflectionBlock) {
     const std::size_t count = std::min(kReflectionBlock, chosen.size() - first);
@@ -100,6 +103,7 @@ void active_reflection_of_study(const AnalysisInputs& in, OutputSink& out) {
         out.reflection(chosen[first + s], gamma, array::summarise_reflection(magnitude, centre));
       }
     }
+    stage.step(static_cast<long long>(first + count), directions);
   }
 }
 
@@ -108,8 +112,10 @@ void embedded_patterns_of_study(const AnalysisInputs& in, OutputSink& out) {
   const array::PatternCut cut = array::great_circle_cut(e.phi, e.theta.start, e.theta.stop, e.theta.step);
   std::vector<int> elements = e.elements;
   if (elements.empty()) elements.push_back(array::centre_element(in.layout));
+  const ProgressStage stage(in.progress, "embedded patterns");
   out.embedded_patterns(cut, array::embedded_patterns(in.layout, in.network, element_pattern(e.element, in.model),
-                                                      cut.directions, elements, e.code, in.study.threads));
+                                                      cut.directions, elements, e.code, in.study.threads,
+                                                      stage.shares()));
 }
 
 void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out) {
@@ -126,7 +132,18 @@ void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out) {
   options.figures.threads = in.study.threads;
   options.figures.sidelobe_map = m.sidelobe_map;
   const array::ElementPattern element = element_pattern(m.element, in.model);
-  for (std::size_t k : chosen_directions(in.study, m.directions)) {
+  // Steps are trials, over all the chosen directions.
+  const std::vector<std::size_t> chosen = chosen_directions(in.study, m.directions);
+  const ProgressStage stage(in.progress, "Monte-Carlo trials");
+  const long long trials = m.trials;
+  const auto total = static_cast<long long>(chosen.size()) * trials;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const long long before = static_cast<long long>(i) * trials;
+    if (in.progress != nullptr)
+      options.progress = [&](double share) {
+        stage.step(before + std::llround(share * static_cast<double>(trials)), total);
+      };
+    const std::size_t k = chosen[i];
     out.monte_carlo(k, array::monte_carlo(in.layout, in.network, element, scan_angle(in.study.scan.directions[k]),
                                           errors, options));
   }

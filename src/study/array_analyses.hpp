@@ -11,6 +11,7 @@
 #include "array/element_pattern.hpp"
 #include "files/current_model.hpp"
 #include "study/output_sink.hpp"
+#include "study/progress.hpp"
 #include "study/study.hpp"
 
 namespace study {
@@ -20,12 +21,15 @@ inline constexpr std::size_t kReflectionBlock = 256;
 
 // What the analyses read: the array at the study's operating frequency and phase
 // shifters, the network whose factors solve it (the study's matrix, or the elements
-// without coupling when the scan is uncoupled), and the element current model.
+// without coupling when the scan is uncoupled), and the element current model. Each
+// analysis begins a stage of `progress` (when given) and reports its steps: directions
+// done, elements driven, trials done.
 struct AnalysisInputs {
   const Study& study;
   const array::ArrayLayout& layout;
   const array::NetworkSolver& network;
   const files::CurrentModel& model;
+  ProgressReport* progress = nullptr;
 };
 
 // The element pattern of `kind`: the current model, or an ideal element.

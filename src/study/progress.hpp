@@ -66,6 +66,10 @@ class Progress final : public ProgressReport {
   void step(long long done, long long total, const char* what) {
     show(std::to_string(done) + " of " + std::to_string(total) + " " + what);
   }
+  // The lower layers' reports of the share done, shown in thousandths of the stage.
+  numeric::Progress thousandths() {
+    return [this](double share) { step(std::llround(share * 1000.0), 1000, "thousandths"); };
+  }
   // Ends the stage; returns its seconds.
   double end() {
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

@@ -232,9 +232,11 @@ void matrix_of_study(const Study& study, const files::ArrayFile& array, const co
   times.fill = progress.end();
 
   progress.begin("factorisation");
-  solver.factorise([&](int element) {
-    progress.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")");
-  });
+  solver.factorise(
+      [&](int element) {
+        progress.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")");
+      },
+      progress.thousandths());
   times.factorisation = progress.end();
   warn_of_tiny_pivot(solver.pivot_ratio(), progress);
   if (study.matrix.save) solver.save(*study.matrix.save, saved_for);
@@ -358,13 +360,12 @@ void sweep_and_analyses(DirectionRun& run) {
     run.progress.begin("active admittance sweep");
     const std::vector<array::SweepPoint> points =
         array::admittance_sweep(run.array, study.element.fnorm, run.network, study.scan.coupled, sweep->element,
-                                sweep->phi, sweep->theta, study.threads);
+                                sweep->phi, sweep->theta, study.threads, run.progress.thousandths());
     run.out.admittance_sweep(points);
     run.times.sweep = run.progress.end();
   }
   const Analyses& a = study.analyses;
   if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
-    run.progress.begin("array analyses");
     // An uncoupled study's elements see only their own matched sources (held in O(N) on
     // the structured path).
     const int n = run.array.element_count();
@@ -373,11 +374,15 @@ void sweep_and_analyses(DirectionRun& run) {
       uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
                                      : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
     const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
-    const AnalysisInputs in{study, run.layout, solved, run.fill.model};
-    if (a.active_reflection) active_reflection_of_study(in, run.out);
-    if (a.embedded_patterns) embedded_patterns_of_study(in, run.out);
-    if (a.monte_carlo) monte_carlo_of_study(in, run.out);
-    run.times.analyses = run.progress.end();
+    const AnalysisInputs in{study, run.layout, solved, run.fill.model, &run.progress};
+    // Each analysis begins its own stage of the progress line; the line ends it.
+    const auto analysis = [&](void (*of_study)(const AnalysisInputs&, OutputSink&)) {
+      of_study(in, run.out);
+      run.times.analyses += run.progress.end();
+    };
+    if (a.active_reflection) analysis(active_reflection_of_study);
+    if (a.embedded_patterns) analysis(embedded_patterns_of_study);
+    if (a.monte_carlo) analysis(monte_carlo_of_study);
   }
   if (a.infinite_array) {
     run.progress.begin("infinite array");

@@ -17,10 +17,11 @@ void LocalSolver::fill(const coupling::FillPreparation& fill, const FillProgress
   coupling::fill_prepared_matrix(fill, *y_, {.threads = threads_}, progress);
 }
 
-void LocalSolver::factorise(const std::function<void(int element)>& on_singular_row) {
+void LocalSolver::factorise(const std::function<void(int element)>& on_singular_row,
+                            const numeric::Progress& progress) {
   std::copy(y_->data().begin(), y_->data().end(), lu_->data().begin());
   int zero_rows = 0;
-  numeric::LUDCMC(*lu_, n_, pivots_, pivsgn_, [&] { ++zero_rows; }, {.threads = threads_});
+  numeric::LUDCMC(*lu_, n_, pivots_, pivsgn_, [&] { ++zero_rows; }, {.threads = threads_, .progress = progress});
   if (zero_rows == 0) return;
   // LUDCMC says how many; the rows of zeros are those whose scale is infinite.
   const std::vector<float> scales = files::lu_row_scales(*y_, n_);

@@ -20,6 +20,7 @@
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
 #include "numeric/lu_solver.hpp"
+#include "numeric/progress.hpp"
 
 namespace study {
 
@@ -35,8 +36,11 @@ class CoupledSolver {
   // Fills Y, N = fill.x.size(), bit for bit the programs' fill.
   virtual void fill(const coupling::FillPreparation& fill, const FillProgress& progress) = 0;
   // Factorises Y (LUDCMC); `on_singular_row` is called with the element of each row of
-  // zeros.
-  virtual void factorise(const std::function<void(int element)>& on_singular_row) = 0;
+  // zeros. `progress` (when not empty) hears the share of the factorisation done, ending
+  // at 1; a report that throws stops it, leaving no usable factors. The factors are the
+  // same bits with reports or without.
+  virtual void factorise(const std::function<void(int element)>& on_singular_row,
+                         const numeric::Progress& progress) = 0;
   // The smallest pivot of the factors against the largest entry of Y, and its column.
   virtual numeric::PivotRatio pivot_ratio() const = 0;
   // Writes Y, its factors, pivots and row scales to a factors file (whole or not at all),
@@ -62,7 +66,7 @@ class LocalSolver final : public CoupledSolver {
  public:
   LocalSolver(int n, int threads);
   void fill(const coupling::FillPreparation& fill, const FillProgress& progress) override;
-  void factorise(const std::function<void(int element)>& on_singular_row) override;
+  void factorise(const std::function<void(int element)>& on_singular_row, const numeric::Progress& progress) override;
   numeric::PivotRatio pivot_ratio() const override;
   void save(const std::string& file, const files::FactorsHeader& header) const override;
   void load(const std::string& file, const files::FactorsOrigin& wanted) override;

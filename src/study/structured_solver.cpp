@@ -70,7 +70,9 @@ void StructuredSolver::fill(const coupling::FillPreparation& fill, const FillPro
   if (progress) progress(static_cast<int>(fill.x.size()), static_cast<int>(fill.x.size()));
 }
 
-void StructuredSolver::factorise(const std::function<void(int element)>&) {}
+void StructuredSolver::factorise(const std::function<void(int element)>&, const numeric::Progress& progress) {
+  if (progress) progress(1.0);
+}
 
 void StructuredSolver::save(const std::string& file, const files::FactorsHeader&) const {
   throw StudyError("[matrix] save = \"" + file + "\": the structured path keeps no matrix or factors");

@@ -45,7 +45,8 @@ class StructuredSolver final : public CoupledSolver {
  public:
   StructuredSolver(structured::LatticeSites lattice, const SolverKeys& keys, int threads);
   void fill(const coupling::FillPreparation& fill, const FillProgress& progress) override;
-  void factorise(const std::function<void(int element)>& on_singular_row) override;  // nothing to factorise
+  // Nothing to factorise: the progress hears the stage done at once.
+  void factorise(const std::function<void(int element)>& on_singular_row, const numeric::Progress& progress) override;
   numeric::PivotRatio pivot_ratio() const override { return {}; }  // no factors: nothing to warn of
   // The structured path keeps no factors: a study that saves or loads them takes the dense path.
   void save(const std::string& file, const files::FactorsHeader& header) const override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "analysis_fixtures.hpp"
 
@@ -139,6 +140,45 @@ TEST(ArrayErrors, TrialsReportTheRealizedGainOfThePowerBalance) {
     EXPECT_LT(t.realized_gain_db, t.directivity_db);
   }
   EXPECT_NEAR(r.realized_gain_change_db.max, 0.0, 1e-12);
+}
+
+// The trials tell their progress: after trial k of K the share k/K, ending at 1, and the
+// figures are those of trials without a report. A report that throws stops the trials
+// there with its exception (how a front end cancels).
+TEST(ArrayErrors, TrialsReportTheirShareAndAThrowingReportStopsThem) {
+  const array::ArrayLayout layout = analysis_fixtures::lattice(1, 16, 0.5, 0.5);
+  const array::CoupledNetwork network = array::CoupledNetwork::uncoupled(16);
+  array::ErrorModel m;
+  m.phase_sd_deg = 20.0;
+  m.seed = 3;
+  array::MonteCarloOptions options;
+  options.trials = 5;
+  options.figures.sidelobe_map = false;
+  const auto run = [&](const array::MonteCarloOptions& o) {
+    return array::monte_carlo(layout, network, array::ElementPattern::isotropic(), {10.0f, 0.0f}, m, o);
+  };
+  const array::MonteCarloResult quiet = run(options);
+
+  std::vector<double> shares;
+  array::MonteCarloOptions watched = options;
+  watched.progress = [&shares](double share) { shares.push_back(share); };
+  const array::MonteCarloResult heard = run(watched);
+  EXPECT_EQ(shares, (std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0}));
+  ASSERT_EQ(heard.trials.size(), quiet.trials.size());
+  for (std::size_t k = 0; k < quiet.trials.size(); ++k) {
+    EXPECT_EQ(heard.trials[k].realized_gain_db, quiet.trials[k].realized_gain_db) << "trial " << k;
+    EXPECT_EQ(heard.trials[k].sidelobe_db, quiet.trials[k].sidelobe_db) << "trial " << k;
+  }
+
+  struct Stop {};
+  shares.clear();
+  array::MonteCarloOptions stopping = options;
+  stopping.progress = [&shares](double share) {
+    shares.push_back(share);
+    if (shares.size() == 2) throw Stop{};
+  };
+  EXPECT_THROW(run(stopping), Stop);
+  EXPECT_EQ(shares, (std::vector<double>{0.2, 0.4}));
 }
 
 TEST(ArrayErrors, DistributionFigures) {

@@ -69,7 +69,7 @@ TEST(ToolsArrayscan, FiguresOfAUniformPlanarArray) {
   EXPECT_NEAR(csv_value(csv, "directivity_times_efficiency_dbi"), csv_value(csv, "directivity_dbi"), 1e-9);
   EXPECT_NEAR(csv_value(csv, "realized_gain_dbi"), csv_value(csv, "directivity_dbi"), 1e-4);
   EXPECT_TRUE(contains(csv, ",\n"));  // no grating lobe before endfire: an empty field
-  EXPECT_TRUE(contains(r.out, "enters at scan theta none deg"));
+  EXPECT_TRUE(contains(r.out, "enters at scan theta none before 90 deg"));
 
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "b.znt", "--freq", "10", "--rows", "8", "--cols", "8", "--dx", "0.8"}).status, 0);
   r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "b.znt", "--scan", "20,0", "--csv", "b.csv"});

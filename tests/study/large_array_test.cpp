@@ -45,7 +45,7 @@ TEST(LargeArray, MatrixOfElevenHundredElementsIsTheOneEntryRoutinesAndSolvesToAS
   const coupling::FillPreparation fill = study::prepare_study_fill(s, array);
   study::LocalSolver solver(n, 0);
   solver.fill(fill, {});
-  solver.factorise([](int) { FAIL() << "a row of zeros"; });
+  solver.factorise([](int) { FAIL() << "a row of zeros"; }, {});
   const array::CoupledNetwork network = *solver.local_network();
   const array::FactorisedMatrix m = network.matrix();
 

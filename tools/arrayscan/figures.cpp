@@ -70,8 +70,12 @@ void print_figures(const Options& o, const array::BeamFigures& f) {
   std::fprintf(out, "  peak sidelobe      %8.2f dB at theta %.1f phi %.1f (planes: %.2f, %.2f dB)\n", f.sidelobe.level_db,
                f.sidelobe.theta_deg, f.sidelobe.phi_deg, f.plane_sidelobe[0].level_db, f.plane_sidelobe[1].level_db);
   std::fprintf(out, "  grating lobes      %s\n", lobes_text(f).c_str());
-  std::fprintf(out, "  first grating lobe enters at scan theta %s deg in the plane phi %.1f\n",
-               text_or_none(f.grating_onset_deg.value_or(NAN), 2).c_str(), scan.phi_deg);
+  if (f.grating_onset_deg) {
+    std::fprintf(out, "  first grating lobe enters at scan theta %.2f deg in the plane phi %.1f\n",
+                 *f.grating_onset_deg, scan.phi_deg);
+  } else {
+    std::fprintf(out, "  first grating lobe enters at scan theta none before 90 deg in the plane phi %.1f\n", scan.phi_deg);
+  }
 }
 
 void figures_row(std::ostringstream& csv, const array::BeamFigures& f) {

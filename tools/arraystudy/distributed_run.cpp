@@ -327,9 +327,13 @@ class SpreadSolver final : public CoupledSolver {
       held_.matrix->fill(fill, held_.threads, progress);
     });
   }
-  void factorise(const std::function<void(int element)>& on_singular_row) override {
+  // ScaLAPACK's factorisation reports nothing while it runs: the progress hears its start
+  // and its end.
+  void factorise(const std::function<void(int element)>& on_singular_row, const numeric::Progress& progress) override {
+    if (progress) progress(0.0);
     broadcast({Ask::factorise, n_, 0, threads_});
     together([&] { report_ = held_.matrix->factorise(); });
+    if (progress) progress(1.0);
     for (int element : report_.zero_rows) on_singular_row(element);
   }
   numeric::PivotRatio pivot_ratio() const override { return report_.pivots; }

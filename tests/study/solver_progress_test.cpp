@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,8 +72,11 @@ TEST(SolverProgress, FactorisationReportsRisingStepsToTheWholeAndTheSameFactors)
       EXPECT_LE(report.steps[k - 1].first, report.steps[k].first) << "step " << k << ", " << threads << " thread(s)";
     EXPECT_EQ(report.steps.back(), std::make_pair(1000LL, 1000LL)) << threads << " thread(s)";
 
-    const array::FactorisedMatrix a = quiet.local_network()->matrix();
-    const array::FactorisedMatrix b = watched.local_network()->matrix();
+    // The networks are kept: the factorised matrices are views into them.
+    const std::optional<array::CoupledNetwork> quiet_network = quiet.local_network();
+    const std::optional<array::CoupledNetwork> watched_network = watched.local_network();
+    const array::FactorisedMatrix a = quiet_network->matrix();
+    const array::FactorisedMatrix b = watched_network->matrix();
     EXPECT_TRUE(same_bits(a.lu, b.lu)) << threads << " thread(s)";
     EXPECT_EQ(std::vector<int>(a.pivots.begin(), a.pivots.end()), std::vector<int>(b.pivots.begin(), b.pivots.end()));
   }

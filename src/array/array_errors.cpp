@@ -90,14 +90,20 @@ Distribution distribution_of(std::vector<double> v) {
   double sum = 0.0;
   for (double x : v) sum += x;
   d.mean = sum / static_cast<double>(v.size());
+  // A figure may be -inf in every trial (no sidelobe at all): equal values then spread by
+  // nothing and have themselves as every quantile, where inf - inf and inf * 0 would be NaN.
   double ss = 0.0;
-  for (double x : v) ss += (x - d.mean) * (x - d.mean);
+  for (double x : v) {
+    const double deviation = x == d.mean ? 0.0 : x - d.mean;
+    ss += deviation * deviation;
+  }
   d.sd = v.size() > 1 ? std::sqrt(ss / static_cast<double>(v.size() - 1)) : 0.0;
   auto quantile = [&](double q) {
     const double pos = q * static_cast<double>(v.size() - 1);
     const std::size_t i = static_cast<std::size_t>(pos);
     const double f = pos - static_cast<double>(i);
-    return i + 1 < v.size() ? v[i] * (1.0 - f) + v[i + 1] * f : v[i];
+    if (i + 1 >= v.size() || f == 0.0 || v[i] == v[i + 1]) return v[i];
+    return v[i] * (1.0 - f) + v[i + 1] * f;
   };
   d.min = v.front();
   d.p10 = quantile(0.1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "analysis_fixtures.hpp"
@@ -189,6 +190,35 @@ TEST(ArrayErrors, DistributionFigures) {
   EXPECT_DOUBLE_EQ(d.max, 5.0);
   EXPECT_DOUBLE_EQ(d.p10, 1.4);
   EXPECT_NEAR(d.sd, std::sqrt(2.5), 1e-12);
+}
+
+// A figure that is -inf in some or all trials (a peak sidelobe level where there is no
+// sidelobe): the distribution keeps -inf where it belongs and never turns into NaN.
+TEST(ArrayErrors, DistributionOfAFigureAbsentInSomeTrials) {
+  constexpr double kNone = -std::numeric_limits<double>::infinity();
+  const array::Distribution all = array::distribution_of({kNone, kNone, kNone});
+  for (const double v : {all.mean, all.min, all.p10, all.median, all.p90, all.max}) EXPECT_EQ(v, kNone);
+  EXPECT_EQ(all.sd, 0.0);  // equal values spread by nothing
+  // Sorted -inf, -20, -10: the 90 % point lies 0.8 of the way from -20 to -10 (by hand).
+  const array::Distribution some = array::distribution_of({-10.0, kNone, -20.0});
+  EXPECT_EQ(some.min, kNone);
+  EXPECT_EQ(some.mean, kNone);
+  EXPECT_EQ(some.median, -20.0);
+  EXPECT_DOUBLE_EQ(some.p90, -12.0);
+  EXPECT_EQ(some.max, -10.0);
+  EXPECT_FALSE(std::isnan(some.p10));
+  EXPECT_FALSE(std::isnan(some.sd));
+  // A lone element has no sidelobe in any trial, errors or none.
+  const array::ArrayLayout lone = analysis_fixtures::lattice(1, 1, 0.5, 0.5);
+  array::ErrorModel m;
+  m.amplitude_sd_db = 1.0;
+  m.phase_sd_deg = 10.0;
+  array::MonteCarloOptions options;
+  options.trials = 4;
+  const array::MonteCarloResult r = array::monte_carlo(lone, array::CoupledNetwork::uncoupled(1),
+                                                       array::ElementPattern::isotropic(), {0.0f, 0.0f}, m, options);
+  EXPECT_EQ(r.sidelobe_db.median, kNone);
+  EXPECT_EQ(r.sidelobe_db.sd, 0.0);
 }
 
 }  // namespace

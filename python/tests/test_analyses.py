@@ -206,6 +206,14 @@ def test_touching_patches_are_warned_of():
         pa.CouplingStudy.fill(pa.lattice(1, 2, frequency_ghz=10.0, dx=0.3), pa.Element(length=0.9, units="cm"))
 
 
+def test_patches_sharing_an_edge_are_refused():
+    # Exactly 0.9 cm apart the two patches share an edge, whose sample points coincide: the
+    # coupling between them is not finite, and the array is refused, naming the cause.
+    with pytest.raises(ValueError, match="not finite: the array is refused.*touch or overlap"):
+        pa.CouplingStudy.fill(pa.lattice(1, 2, frequency_ghz=10.0, dx=0.9, unit="cm"),
+                              pa.Element(length=0.9, units="cm"))
+
+
 def test_the_defaults_are_the_study_layers():
     assert pa.Element(length=1.0).npts == pa.study.DEFAULTS["points_per_edge"] == 10
     assert pa.study.DEFAULTS["efficiency"] == "tapered"

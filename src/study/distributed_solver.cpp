@@ -71,7 +71,7 @@ Request broadcast(Request request) {
 
 // ---------------------------------------------------------------- the memory check
 // Every process weighs its share; process 0 refuses the study when a node cannot hold the
-// shares of its processes (or, with --memory-limit, a process cannot hold its own).
+// shares of its processes (or, given a memory limit, a process cannot hold its own).
 // `extra` is what this process needs besides its share (process 0: the study's outputs).
 std::optional<std::string> memory_verdict(int n, int directions, std::uint64_t extra,
                                           std::optional<std::uint64_t> limit) {

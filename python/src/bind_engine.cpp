@@ -360,6 +360,100 @@ py::array_t<std::complex<float>> perturbed(const CouplingStudy& s, std::uint64_t
   return to_numpy(std::span<const numeric::Complex>(c));
 }
 
+py::dict network_power(const CouplingStudy& s, const std::string& element, int threads) {
+  std::pair<array::NetworkPassivity, array::PowerAgreement> r;
+  {
+    py::gil_scoped_release unlocked;
+    r = s.network_power(element, threads);
+  }
+  py::dict d;
+  d["smallest"] = r.first.smallest;
+  d["largest"] = r.first.largest;
+  d["passivity"] = r.first.figure();
+  d["exact"] = r.first.exact;
+  d["passive"] = r.first.passive();
+  const std::optional<std::string> warning = array::passivity_warning(r.first);
+  d["warning"] = warning ? py::cast(*warning) : py::none();
+  d["far_field_over_network_db"] = r.second.ratio_db();
+  return d;
+}
+
+using StudyClass = py::class_<CouplingStudy>;
+
+// The fill or load, the factorisation and the files of a study.
+void bind_matrix(StudyClass& c) {
+  c.def_static("fill", &fill, py::arg("array_path"), py::arg("rect_patch"), py::arg("length"), py::arg("width"),
+               py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
+               py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
+               py::arg("self_conductance") = "closed_form")
+    .def_static("load", &CouplingStudy::load, py::arg("matrix_path"), py::arg("current_path"),
+                py::arg("array_path"))
+    .def("factorise", &factorise, py::arg("threads") = 0, py::arg("progress") = py::none())
+    .def_property_readonly("factorised", &CouplingStudy::factorised)
+    .def("save", &CouplingStudy::save, py::arg("matrix_path"), py::arg("current_path"))
+    .def(
+        "write_adjusted_array",
+        [](const CouplingStudy& s, const ComplexArray& coefficients, const std::string& path) {
+          s.write_adjusted_array(complex_vector(coefficients), path);
+        },
+        py::arg("coefficients"), py::arg("path"));
+}
+
+// The scan solves, the active admittance and the far field of given currents.
+void bind_solves(StudyClass& c) {
+  c.def("scan", &scan, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("coupled"), py::arg("effmode"))
+    .def("scan_many", &scan_many, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("coupled"),
+         py::arg("effmode"), py::arg("threads") = 0, py::arg("progress") = py::none())
+    .def("active_admittance", &active_admittance, py::arg("currents"), py::arg("element"))
+    .def("admittance_sweep", &admittance_sweep, py::arg("element"), py::arg("phi"), py::arg("theta"),
+         py::arg("coupled"))
+    .def("cut", &cut, py::arg("currents"), py::arg("code"), py::arg("conical"), py::arg("fixed"), py::arg("range"),
+         py::arg("threads") = 0)
+    .def("survey", &survey, py::arg("currents"), py::arg("code"), py::arg("kind"), py::arg("inner"),
+         py::arg("outer"), py::arg("threads") = 0, py::arg("progress") = py::none())
+    .def("directions", &directions, py::arg("currents"), py::arg("code"), py::arg("theta"), py::arg("phi"),
+         py::arg("threads") = 0)
+    .def("field", &field, py::arg("currents"), py::arg("theta"), py::arg("phi"));
+}
+
+// The array analyses.
+void bind_analyses(StudyClass& c) {
+  c.def("active_reflection", &reflection, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
+        py::arg("reference") = py::none(), py::arg("threads") = 0, py::arg("coupled") = true)
+    .def("active_reflection_summary", &reflection_summary, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
+         py::arg("reference") = py::none(), py::arg("threads") = 0, py::arg("coupled") = true)
+    .def("embedded_patterns", &embedded, py::arg("elements"), py::arg("phi"), py::arg("theta"), py::arg("code"),
+         py::arg("element") = "model", py::arg("threads") = 0, py::arg("coupled") = true)
+    .def("network_power", &network_power, py::arg("element") = "model", py::arg("threads") = 0)
+    .def("beam_figures", &figures, py::arg("currents"), py::arg("theta"), py::arg("phi"), py::arg("efficiency"),
+         py::arg("element") = "model", py::arg("theta_nodes") = 0, py::arg("phi_nodes") = 0,
+         py::arg("sidelobe_map") = true, py::arg("threads") = 0, py::arg("coupled") = true)
+    .def("monte_carlo", &monte_carlo, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("trials"),
+         py::arg("failed"), py::arg("failed_share"), py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"),
+         py::arg("seed"), py::arg("effmode"), py::arg("element") = "model", py::arg("sidelobe_map") = true,
+         py::arg("threads") = 0, py::arg("coupled") = true)
+    .def("perturbed_coefficients", &perturbed, py::arg("trial"), py::arg("failed"), py::arg("failed_share"),
+         py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"), py::arg("seed"));
+}
+
+// What a study holds: its size, the normalisations, the matrix and its factors.
+void bind_state(StudyClass& c) {
+  c.def_property_readonly("overlap_warning",
+                          [](const CouplingStudy& s) {
+                            return s.overlap_warning() ? py::cast(*s.overlap_warning()) : py::none();
+                          })
+    .def_property_readonly("size", &CouplingStudy::size)
+    .def_property_readonly("fnorm", &CouplingStudy::fnorm)
+    .def_property_readonly("gnorm", &CouplingStudy::gnorm)
+    .def_property_readonly("pivsgn", &CouplingStudy::pivsgn)
+    .def_property_readonly("frequency_ghz", [](const CouplingStudy& s) { return s.array().frequency_ghz(); })
+    .def_property_readonly("ymut", [](const CouplingStudy& s) { return matrix_to_numpy(s.ymut(), s.size()); })
+    .def_property_readonly("ylu", [](const CouplingStudy& s) { return matrix_to_numpy(s.ylu(), s.size()); })
+    .def_property_readonly("pivrec", [](const CouplingStudy& s) {
+      return py::array_t<int>(static_cast<py::ssize_t>(s.pivrec().size()), s.pivrec().data());
+    });
+}
+
 }  // namespace
 
 void bind_engine(py::module_& m) {
@@ -372,84 +466,11 @@ void bind_engine(py::module_& m) {
         return py::make_tuple(to_numpy(std::span<const float>(db)), to_numpy(std::span<const float>(degrees)));
       },
       py::arg("values"), "PMAGC of each value: (dB, degrees); modulus 1e-12 or less gives -240 dB, 0 degrees.");
-  py::class_<CouplingStudy>(m, "CouplingStudy")
-      .def_static("fill", &fill, py::arg("array_path"), py::arg("rect_patch"), py::arg("length"), py::arg("width"),
-                  py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
-                  py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
-                  py::arg("self_conductance") = "closed_form")
-      .def_static("load", &CouplingStudy::load, py::arg("matrix_path"), py::arg("current_path"),
-                  py::arg("array_path"))
-      .def("factorise", &factorise, py::arg("threads") = 0, py::arg("progress") = py::none())
-      .def_property_readonly("factorised", &CouplingStudy::factorised)
-      .def("save", &CouplingStudy::save, py::arg("matrix_path"), py::arg("current_path"))
-      .def(
-          "write_adjusted_array",
-          [](const CouplingStudy& s, const ComplexArray& c, const std::string& path) {
-            s.write_adjusted_array(complex_vector(c), path);
-          },
-          py::arg("coefficients"), py::arg("path"))
-      .def("scan", &scan, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("coupled"), py::arg("effmode"))
-      .def("scan_many", &scan_many, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("coupled"),
-           py::arg("effmode"), py::arg("threads") = 0, py::arg("progress") = py::none())
-      .def("active_admittance", &active_admittance, py::arg("currents"), py::arg("element"))
-      .def("admittance_sweep", &admittance_sweep, py::arg("element"), py::arg("phi"), py::arg("theta"),
-           py::arg("coupled"))
-      .def("cut", &cut, py::arg("currents"), py::arg("code"), py::arg("conical"), py::arg("fixed"), py::arg("range"),
-           py::arg("threads") = 0)
-      .def("survey", &survey, py::arg("currents"), py::arg("code"), py::arg("kind"), py::arg("inner"),
-           py::arg("outer"), py::arg("threads") = 0, py::arg("progress") = py::none())
-      .def("directions", &directions, py::arg("currents"), py::arg("code"), py::arg("theta"), py::arg("phi"),
-           py::arg("threads") = 0)
-      .def("field", &field, py::arg("currents"), py::arg("theta"), py::arg("phi"))
-      .def("active_reflection", &reflection, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
-           py::arg("reference") = py::none(), py::arg("threads") = 0, py::arg("coupled") = true)
-      .def("active_reflection_summary", &reflection_summary, py::arg("theta"), py::arg("phi"), py::arg("bits") = 0,
-           py::arg("reference") = py::none(), py::arg("threads") = 0, py::arg("coupled") = true)
-      .def("embedded_patterns", &embedded, py::arg("elements"), py::arg("phi"), py::arg("theta"), py::arg("code"),
-           py::arg("element") = "model", py::arg("threads") = 0, py::arg("coupled") = true)
-      .def(
-          "network_power",
-          [](const CouplingStudy& s, const std::string& element, int threads) {
-            std::pair<array::NetworkPassivity, array::PowerAgreement> r;
-            {
-              py::gil_scoped_release unlocked;
-              r = s.network_power(element, threads);
-            }
-            py::dict d;
-            d["smallest"] = r.first.smallest;
-            d["largest"] = r.first.largest;
-            d["passivity"] = r.first.figure();
-            d["exact"] = r.first.exact;
-            d["passive"] = r.first.passive();
-            const std::optional<std::string> warning = array::passivity_warning(r.first);
-            d["warning"] = warning ? py::cast(*warning) : py::none();
-            d["far_field_over_network_db"] = r.second.ratio_db();
-            return d;
-          },
-          py::arg("element") = "model", py::arg("threads") = 0)
-      .def("beam_figures", &figures, py::arg("currents"), py::arg("theta"), py::arg("phi"), py::arg("efficiency"),
-           py::arg("element") = "model", py::arg("theta_nodes") = 0, py::arg("phi_nodes") = 0,
-           py::arg("sidelobe_map") = true, py::arg("threads") = 0, py::arg("coupled") = true)
-      .def("monte_carlo", &monte_carlo, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("trials"),
-           py::arg("failed"), py::arg("failed_share"), py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"),
-           py::arg("seed"), py::arg("effmode"), py::arg("element") = "model", py::arg("sidelobe_map") = true,
-           py::arg("threads") = 0, py::arg("coupled") = true)
-      .def("perturbed_coefficients", &perturbed, py::arg("trial"), py::arg("failed"), py::arg("failed_share"),
-           py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"), py::arg("seed"))
-      .def_property_readonly("overlap_warning",
-                             [](const CouplingStudy& s) {
-                               return s.overlap_warning() ? py::cast(*s.overlap_warning()) : py::none();
-                             })
-      .def_property_readonly("size", &CouplingStudy::size)
-      .def_property_readonly("fnorm", &CouplingStudy::fnorm)
-      .def_property_readonly("gnorm", &CouplingStudy::gnorm)
-      .def_property_readonly("pivsgn", &CouplingStudy::pivsgn)
-      .def_property_readonly("frequency_ghz", [](const CouplingStudy& s) { return s.array().frequency_ghz(); })
-      .def_property_readonly("ymut", [](const CouplingStudy& s) { return matrix_to_numpy(s.ymut(), s.size()); })
-      .def_property_readonly("ylu", [](const CouplingStudy& s) { return matrix_to_numpy(s.ylu(), s.size()); })
-      .def_property_readonly("pivrec", [](const CouplingStudy& s) {
-        return py::array_t<int>(static_cast<py::ssize_t>(s.pivrec().size()), s.pivrec().data());
-      });
+  StudyClass c(m, "CouplingStudy");
+  bind_matrix(c);
+  bind_solves(c);
+  bind_analyses(c);
+  bind_state(c);
 }
 
 }  // namespace patcharray

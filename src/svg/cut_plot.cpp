@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "svg.hpp"
 #include "pattern_plots.hpp"
@@ -28,6 +29,54 @@ std::string polyline(const Frame& f, const std::vector<CutPoint>& pts, double sh
 
 double level(const CutPoint& p) { return p.db; }
 double phase(const CutPoint& p) { return p.phase; }
+
+// The title, what the listing holds and the peak of them all (when any field was found).
+std::string heading_svg(const std::vector<Cut>& cuts, const std::string& title, double left,
+                        std::optional<double> peak) {
+  std::string out = "<g font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" fill=\"#222\">\n";
+  out += text_svg(left, 30, title, 17, "start", "font-weight=\"bold\"");
+  if (cuts.size() == 1) {
+    const Cut& c = cuts[0];
+    std::string line = c.heading.empty() ? "Principal cut" : "Cut at " + c.heading;
+    line += " (" + std::to_string(c.points.size()) + " points)";
+    out += text_svg(left, 52, line, 13, "start");
+  } else {
+    out += text_svg(left, 52, std::to_string(cuts.size()) + " cuts", 13, "start");
+  }
+  if (peak) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Peak %.2f dB", *peak);
+    out += text_svg(left, 72, buf, 13, "start");
+  }
+  out += "</g>\n";
+  return out;
+}
+
+// One cut's curve with its peak marked, and its line of the legend when there are several.
+std::string trace_svg(const Frame& f, const Cut& c, std::size_t k, bool legend, double shift) {
+  const std::string colour = svg::trace_colour(k);
+  std::string out;
+  out += polyline(f, c.points, shift, level, colour);
+  // The peak of this cut.
+  const auto best = std::max_element(c.points.begin(), c.points.end(), [](const CutPoint& a, const CutPoint& b) { return a.db < b.db; });
+  if (best->db > kFloorDb) {
+    const double cx = f.px(best->angle), cy = f.py(std::clamp(best->db - shift, f.y.lo, f.y.hi));
+    out += "<circle class=\"peak\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"5\" fill=\"none\" stroke=\"" + colour +
+           "\" stroke-width=\"2\"/>\n";
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%.2f dB at %.2f", best->db, best->angle);
+    out += text_svg(cx + 8, cy - 8, buf, 12, "start", "fill=\"" + colour + "\" font-family=\"DejaVu Sans, sans-serif\"");
+  }
+  if (legend) {
+    const double ly = 78 + 18.0 * static_cast<double>(k + 1);
+    out += "<line x1=\"" + num(f.left) + "\" y1=\"" + num(ly - 4) + "\" x2=\"" + num(f.left + 30) + "\" y2=\"" + num(ly - 4) +
+           "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
+    const std::string name = c.heading.empty() ? "cut " + std::to_string(k + 1) : c.heading;
+    out += text_svg(f.left + 38, ly, name + " (" + std::to_string(c.points.size()) + " points)", 13, "start",
+                    "font-family=\"DejaVu Sans, sans-serif\"");
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -67,47 +116,10 @@ std::string cuts_svg(const CutListing& listing, const PlotOptions& o) {
   const std::string x_title = stepped.empty() ? "Angle (deg)" : stepped + " (deg)";
 
   std::string out = svg_begin(page_w, page_h, o.title);
-  out += "<g font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" fill=\"#222\">\n";
-  out += text_svg(f.left, 30, o.title, 17, "start", "font-weight=\"bold\"");
-  if (listing.cuts.size() == 1) {
-    const Cut& c = listing.cuts[0];
-    std::string line = c.heading.empty() ? "Principal cut" : "Cut at " + c.heading;
-    line += " (" + std::to_string(c.points.size()) + " points)";
-    out += text_svg(f.left, 52, line, 13, "start");
-  } else {
-    out += text_svg(f.left, 52, std::to_string(listing.cuts.size()) + " cuts", 13, "start");
-  }
-  if (has_field) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "Peak %.2f dB", peak);
-    out += text_svg(f.left, 72, buf, 13, "start");
-  }
-  out += "</g>\n";
-
+  out += heading_svg(listing.cuts, o.title, f.left, has_field ? std::optional<double>(peak) : std::nullopt);
   out += axes_svg(f, x_title, o.relative ? "Level (dB rel. peak)" : "Level (dB)", true);
-  for (std::size_t k = 0; k < listing.cuts.size(); ++k) {
-    const Cut& c = listing.cuts[k];
-    const std::string colour = svg::trace_colour(k);
-    out += polyline(f, c.points, shift, level, colour);
-    // The peak of this cut.
-    const auto best = std::max_element(c.points.begin(), c.points.end(), [](const CutPoint& a, const CutPoint& b) { return a.db < b.db; });
-    if (best->db > kFloorDb) {
-      const double cx = f.px(best->angle), cy = f.py(std::clamp(best->db - shift, f.y.lo, f.y.hi));
-      out += "<circle class=\"peak\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"5\" fill=\"none\" stroke=\"" + colour +
-             "\" stroke-width=\"2\"/>\n";
-      char buf[80];
-      std::snprintf(buf, sizeof buf, "%.2f dB at %.2f", best->db, best->angle);
-      out += text_svg(cx + 8, cy - 8, buf, 12, "start", "fill=\"" + colour + "\" font-family=\"DejaVu Sans, sans-serif\"");
-    }
-    if (listing.cuts.size() > 1) {
-      const double ly = 78 + 18.0 * static_cast<double>(k + 1);
-      out += "<line x1=\"" + num(f.left) + "\" y1=\"" + num(ly - 4) + "\" x2=\"" + num(f.left + 30) + "\" y2=\"" + num(ly - 4) +
-             "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
-      const std::string name = c.heading.empty() ? "cut " + std::to_string(k + 1) : c.heading;
-      out += text_svg(f.left + 38, ly, name + " (" + std::to_string(c.points.size()) + " points)", 13, "start",
-                      "font-family=\"DejaVu Sans, sans-serif\"");
-    }
-  }
+  for (std::size_t k = 0; k < listing.cuts.size(); ++k)
+    out += trace_svg(f, listing.cuts[k], k, listing.cuts.size() > 1, shift);
   if (o.phase) {
     out += axes_svg(ph, x_title, "Phase (deg)", true);
     for (std::size_t k = 0; k < listing.cuts.size(); ++k) out += polyline(ph, listing.cuts[k].points, 0.0, phase, svg::trace_colour(k));

@@ -51,13 +51,18 @@ Exit status: 0 the file is sound, 1 the file is not of the kind, cannot be read 
 a problem the programs would stumble on, 2 wrong command line.
 )";
 
-int run(tools::Arguments& args) {
+// What the command line asks: a file to dump, or a coupling-matrix file to export.
+struct Command {
   tools::dump::Options options;
   std::optional<tools::dump::Kind> kind;
   std::string name;
   std::optional<std::string> touchstone_out, touchstone_array;
-  tools::touchstone::Form touchstone_form = tools::touchstone::Form::scattering;
   bool y_parameters = false;
+};
+
+Command parse(tools::Arguments& args) {
+  Command c;
+  auto& [options, kind, name, touchstone_out, touchstone_array, y_parameters] = c;
   while (!args.done()) {
     const std::string a = args.next();
     if (a == "--csv") options.csv = true;
@@ -88,12 +93,11 @@ int run(tools::Arguments& args) {
   if (name.empty()) throw tools::UsageError("name the file to dump");
   if (touchstone_array && !touchstone_out) throw tools::UsageError("--array goes with --touchstone");
   if (y_parameters && !touchstone_out) throw tools::UsageError("--y-parameters goes with --touchstone");
-  if (y_parameters) touchstone_form = tools::touchstone::Form::admittance;
-  if (touchstone_out) {
-    tools::touchstone::convert(name, *touchstone_out, touchstone_array, touchstone_form);
-    return tools::kExitOk;
-  }
+  return c;
+}
 
+// Dumps the file as its header says (or as --kind asks); returns the exit status.
+int dump(const std::string& name, std::optional<tools::dump::Kind> kind, const tools::dump::Options& options) {
   // No file of the three kinds holds more than a full coupling-matrix file: what lies
   // beyond is left unread (a device such as /dev/zero is read no further).
   std::size_t limit = 0;
@@ -134,6 +138,16 @@ int run(tools::Arguments& args) {
   if (!std::cout) throw tools::InputError("write error on standard output");
   if (f.faulty) std::cerr << "arraydump: '" << name << "' has problems; see the findings\n";
   return f.faulty || wrong_kind ? tools::kExitBadInput : tools::kExitOk;
+}
+
+int run(tools::Arguments& args) {
+  const Command c = parse(args);
+  if (c.touchstone_out) {
+    const auto form = c.y_parameters ? tools::touchstone::Form::admittance : tools::touchstone::Form::scattering;
+    tools::touchstone::convert(c.name, *c.touchstone_out, c.touchstone_array, form);
+    return tools::kExitOk;
+  }
+  return dump(c.name, c.kind, c.options);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "study/memory_check.hpp"
 #include "study/run_study.hpp"
 #ifdef PA_WITH_MPI
-#include "distributed_run.hpp"
+#include "study/distributed_run.hpp"
 #endif
 
 namespace {
@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
     return tools::kExitUsage;
   }
 #ifdef PA_WITH_MPI
-  if (study::distributed::several_processes()) return study::distributed::run_on_all_processes(file, options);
+  if (study::distributed::several_processes()) {
+    const auto end = study::distributed::run_on_all_processes(file, options, {"arraystudy", tools::kExitBadInput});
+    return end == study::distributed::JobEnd::done ? tools::kExitOk : tools::kExitBadInput;
+  }
 #endif
   try {
     const study::Study s = study::read_study(file);

@@ -1,4 +1,4 @@
-#include "distributed_run.hpp"
+#include "study/distributed_solver.hpp"
 
 #include <mpi.h>
 
@@ -12,12 +12,24 @@
 #include <type_traits>
 #include <vector>
 
-#include "../common/command_line.hpp"
 #include "files/fatal_error.hpp"
 #include "study/distributed_admittance.hpp"
 #include "study/memory_check.hpp"
 
 namespace study::distributed {
+
+int world_rank() {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return rank;
+}
+
+int world_size() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  return size;
+}
+
 namespace {
 
 // What process 0 asks of the others, with the numbers the request needs.
@@ -34,33 +46,21 @@ struct Request {
   int first = 0;    // the first column (from 1) of the Hermitian part asked for
 };
 
-int world_rank() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
-
-int world_size() {
-  int size = 1;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  return size;
-}
-
 // Ends the whole job from any process: no process is left waiting for this one.
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "arraystudy: process %d of %d: %s\n", world_rank(), world_size(), what.c_str());
+[[noreturn]] void fail(const JobFront& front, const std::string& what) {
+  std::fprintf(stderr, "%s: process %d of %d: %s\n", front.program.c_str(), world_rank(), world_size(), what.c_str());
   std::fflush(stderr);
-  MPI_Abort(MPI_COMM_WORLD, tools::kExitBadInput);
+  MPI_Abort(MPI_COMM_WORLD, front.failure_status);
   std::abort();
 }
 
 // Runs a stage taken by all processes together; any failure in it ends the job.
 template <class Stage>
-void together(const Stage& stage) {
+void together(const JobFront& front, const Stage& stage) {
   try {
     stage();
   } catch (const std::exception& e) {
-    fail(e.what());
+    fail(front, e.what());
   }
 }
 
@@ -71,7 +71,7 @@ Request broadcast(Request request) {
 
 // ---------------------------------------------------------------- the memory check
 // Every process weighs its share; process 0 refuses the study when a node cannot hold the
-// shares of its processes (or, with --memory-limit, a process cannot hold its own).
+// shares of its processes (or, given a memory limit, a process cannot hold its own).
 // `extra` is what this process needs besides its share (process 0: the study's outputs).
 std::optional<std::string> memory_verdict(int n, int directions, std::uint64_t extra,
                                           std::optional<std::uint64_t> limit) {
@@ -177,6 +177,8 @@ void share_preparation(coupling::FillPreparation& fill) {
 // ---------------------------------------------------------------- the stages taken together
 // What every process holds between requests.
 struct Held {
+  explicit Held(const JobFront& f) : front(f) {}
+  JobFront front;
   std::unique_ptr<DistributedAdmittance> matrix;
   int threads = 1;
 };
@@ -191,7 +193,7 @@ void allocate(Held& held, const Request& r) {
       throw std::bad_alloc();
     held.matrix = std::make_unique<DistributedAdmittance>(MPI_COMM_WORLD, r.n);
   } catch (const std::bad_alloc&) {
-    fail("cannot allocate its share of the admittance matrix and its factors: " + bytes_text(share) + " (" +
+    fail(held.front, "cannot allocate its share of the admittance matrix and its factors: " + bytes_text(share) + " (" +
          std::to_string(layout.local_rows()) + " x " + std::to_string(layout.local_cols()) + " entries, twice)");
   }
   MPI_Barrier(MPI_COMM_WORLD);
@@ -275,45 +277,14 @@ void network_products(Held& held, const Request& r, std::span<const numeric::Com
   if (world_rank() == 0) std::copy(sums.begin(), sums.end(), out_root.begin());
 }
 
-// Takes process 0's requests until it is done.
-void serve(std::optional<std::uint64_t> memory_limit) {
-  Held held;
-  coupling::FillPreparation fill;
-  for (;;) {
-    const Request r = broadcast({});
-    together([&] {
-      switch (r.ask) {
-        case Ask::quit: break;
-        case Ask::check_memory: memory_verdict(r.n, r.count, 0, memory_limit); break;
-        case Ask::allocate: allocate(held, r); break;
-        case Ask::fill:
-          share_preparation(fill);
-          held.matrix->fill(fill, held.threads, {});
-          break;
-        case Ask::factorise: held.matrix->factorise(); break;
-        case Ask::save: save_file(held, {}, {}); break;
-        case Ask::admittances: admittances(held, r, {}, {}); break;
-        case Ask::efficiencies: efficiencies(held, r, {}); break;
-        case Ask::network_currents:
-        case Ask::hermitian_product:
-        case Ask::hermitian_columns: network_products(held, r, {}, {}, {}); break;
-        case Ask::load: load_file(held, {}, {}); break;
-        case Ask::solve: solve(held, r, {}, {}); break;
-        case Ask::release: held.matrix.reset(); break;
-      }
-    });
-    if (r.ask == Ask::quit) return;
-  }
-}
-
 // ---------------------------------------------------------------- process 0's side
 // The coupled solver of run_study on process 0: each call asks the other processes to
 // take the stage with it.
 class SpreadSolver final : public CoupledSolver {
  public:
-  SpreadSolver(int n, int threads) : n_(n), threads_(threads) {
+  SpreadSolver(int n, int threads, const JobFront& front) : n_(n), threads_(threads), held_(front) {
     const Request r = broadcast({Ask::allocate, n_, 0, threads_});
-    together([&] { allocate(held_, r); });
+    together(held_.front, [&] { allocate(held_, r); });
   }
   ~SpreadSolver() override {
     broadcast({Ask::release, n_, 0, threads_});
@@ -321,7 +292,7 @@ class SpreadSolver final : public CoupledSolver {
   }
   void fill(const coupling::FillPreparation& fill, const FillProgress& progress) override {
     broadcast({Ask::fill, n_, 0, threads_});
-    together([&] {
+    together(held_.front, [&] {
       coupling::FillPreparation shared = fill;
       share_preparation(shared);
       held_.matrix->fill(fill, held_.threads, progress);
@@ -332,14 +303,14 @@ class SpreadSolver final : public CoupledSolver {
   void factorise(const std::function<void(int element)>& on_singular_row, const numeric::Progress& progress) override {
     if (progress) progress(0.0);
     broadcast({Ask::factorise, n_, 0, threads_});
-    together([&] { report_ = held_.matrix->factorise(); });
+    together(held_.front, [&] { report_ = held_.matrix->factorise(); });
     if (progress) progress(1.0);
     for (int element : report_.zero_rows) on_singular_row(element);
   }
   numeric::PivotRatio pivot_ratio() const override { return report_.pivots; }
   void save(const std::string& file, const files::FactorsHeader& header) const override {
     broadcast({Ask::save, n_, 0, threads_});
-    together([&] { save_file(held_, files::temporary_beside(file), files::factors_layout(header)); });
+    together(held_.front, [&] { save_file(held_, files::temporary_beside(file), files::factors_layout(header)); });
     files::rename_into_place(files::temporary_beside(file), file);
   }
   void load(const std::string& file, const files::FactorsOrigin& wanted) override {
@@ -350,7 +321,7 @@ class SpreadSolver final : public CoupledSolver {
     if (const auto difference = files::factors_difference(saved.origin, wanted))
       throw files::FatalError("factors file", file, file + ": saved for another array or element: " + *difference);
     broadcast({Ask::load, n_, 0, threads_});
-    together([&] { load_file(held_, file, l); });
+    together(held_.front, [&] { load_file(held_, file, l); });
   }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override {
     solve_all(b, x, count);
@@ -361,17 +332,17 @@ class SpreadSolver final : public CoupledSolver {
   // The analyses' questions, asked of every process.
   void solve_all(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) const {
     const Request r = broadcast({Ask::solve, n_, count, threads_});
-    together([&] { distributed::solve(held_, r, b, x); });
+    together(held_.front, [&] { distributed::solve(held_, r, b, x); });
   }
   void admittances_all(std::span<const numeric::Complex> x, int count,
                        std::span<std::optional<numeric::Complex>> out) const {
     const Request r = broadcast({Ask::admittances, n_, count, threads_});
-    together([&] { admittances(held_, r, x, out); });
+    together(held_.front, [&] { admittances(held_, r, x, out); });
   }
   std::vector<std::optional<float>> efficiencies_all(int mode, std::span<const numeric::Complex> x, int count) const {
     const Request r = broadcast({Ask::efficiencies, n_, count, threads_, mode});
     std::vector<std::optional<float>> out;
-    together([&] { out = efficiencies(held_, r, x); });
+    together(held_.front, [&] { out = efficiencies(held_, r, x); });
     return out;
   }
   // The products of the port power balance and the passivity figure: `ask` one of
@@ -381,7 +352,7 @@ class SpreadSolver final : public CoupledSolver {
     r.n = n_;
     r.threads = threads_;
     broadcast(r);
-    together([&] { network_products(held_, r, x, v, out); });
+    together(held_.front, [&] { network_products(held_, r, x, v, out); });
   }
   const std::vector<numeric::Complex>& diagonal() const { return held_.matrix->kept_diagonal(); }
   int size() const { return n_; }
@@ -432,57 +403,51 @@ class SpreadNetwork final : public array::NetworkSolver {
 
 std::unique_ptr<array::NetworkSolver> SpreadSolver::network() const { return std::make_unique<SpreadNetwork>(*this); }
 
-int run_root(const std::string& file, RunOptions options) {
-  try {
-    const Study s = read_study(file);
-    const int directions = static_cast<int>(std::min(s.scan.directions.size(), kDirectionsPerBatch));
-    const std::optional<std::uint64_t> limit = options.memory_limit;
-    int noted = 0;  // a lattice is checked before it is built and again after
-    options.check_memory = [&](const Study&, int n) {
-      // Refused here rather than after the fill: no process holds the whole matrix.
-      if (s.outputs.touchstone)
-        throw StudyError(s.file + ": [output] formats \"touchstone\" needs the whole matrix, which a distributed run "
-                                  "does not hold; run it on one machine");
-      broadcast({Ask::check_memory, n, directions, s.threads});
-      std::optional<std::string> refusal;
-      // Process 0 also keeps the study's batches of directions, its array and its pattern tables.
-      const std::uint64_t outputs = memory_need(s, n).working;
-      together([&] { refusal = memory_verdict(n, directions, outputs, limit); });
-      if (refusal) throw MemoryRefusal(*refusal);
-      if (!options.quiet && n != noted)
-        std::fprintf(stderr, "arraystudy: %d elements over %d processes, %s on process 0\n", n, world_size(),
-                     bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
-      noted = n;
-    };
-    options.make_solver = [](int n, int threads) { return std::make_unique<SpreadSolver>(n, threads); };
-    const StageTimes t = run_study(s, options);
-    if (!options.quiet) {
-      std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, scan directions %.2f s on %d processes\n",
-                   t.fill, t.factorisation, t.directions, world_size());
-    }
-    broadcast({Ask::quit});
-    return tools::kExitOk;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "arraystudy: %s\n", e.what());
-    broadcast({Ask::quit});
-    return tools::kExitBadInput;
-  }
-}
-
 }  // namespace
 
-bool several_processes() {
-  const char* size = std::getenv("OMPI_COMM_WORLD_SIZE");
-  return size != nullptr && std::atoi(size) > 1;
+std::optional<std::string> check_memory_together(int n, int directions, std::uint64_t extra,
+                                                 std::optional<std::uint64_t> limit, int threads,
+                                                 const JobFront& front) {
+  broadcast({Ask::check_memory, n, directions, threads});
+  std::optional<std::string> refusal;
+  together(front, [&] { refusal = memory_verdict(n, directions, extra, limit); });
+  return refusal;
 }
 
-int run_on_all_processes(const std::string& file, const RunOptions& options) {
-  MPI_Init(nullptr, nullptr);
-  int status = tools::kExitOk;
-  if (world_rank() == 0) status = run_root(file, options);
-  else serve(options.memory_limit);
-  MPI_Finalize();
-  return status;
+std::unique_ptr<CoupledSolver> spread_solver(int n, int threads, const JobFront& front) {
+  return std::make_unique<SpreadSolver>(n, threads, front);
+}
+
+void end_service() { broadcast({Ask::quit}); }
+
+void serve(std::optional<std::uint64_t> memory_limit, const JobFront& front) {
+  Held held(front);
+  coupling::FillPreparation fill;
+  for (;;) {
+    const Request r = broadcast({});
+    together(front, [&] {
+      switch (r.ask) {
+        case Ask::quit: break;
+        case Ask::check_memory: memory_verdict(r.n, r.count, 0, memory_limit); break;
+        case Ask::allocate: allocate(held, r); break;
+        case Ask::fill:
+          share_preparation(fill);
+          held.matrix->fill(fill, held.threads, {});
+          break;
+        case Ask::factorise: held.matrix->factorise(); break;
+        case Ask::save: save_file(held, {}, {}); break;
+        case Ask::admittances: admittances(held, r, {}, {}); break;
+        case Ask::efficiencies: efficiencies(held, r, {}); break;
+        case Ask::network_currents:
+        case Ask::hermitian_product:
+        case Ask::hermitian_columns: network_products(held, r, {}, {}, {}); break;
+        case Ask::load: load_file(held, {}, {}); break;
+        case Ask::solve: solve(held, r, {}, {}); break;
+        case Ask::release: held.matrix.reset(); break;
+      }
+    });
+    if (r.ask == Ask::quit) return;
+  }
 }
 
 }  // namespace study::distributed

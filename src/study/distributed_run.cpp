@@ -1,0 +1,68 @@
+#include "study/distributed_run.hpp"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "study/distributed_admittance.hpp"
+#include "study/memory_check.hpp"
+
+namespace study::distributed {
+namespace {
+
+JobEnd run_root(const std::string& file, RunOptions options, const JobFront& front) {
+  const char* program = front.program.c_str();
+  try {
+    const Study s = read_study(file);
+    const int directions = static_cast<int>(std::min(s.scan.directions.size(), kDirectionsPerBatch));
+    const std::optional<std::uint64_t> limit = options.memory_limit;
+    int noted = 0;  // a lattice is checked before it is built and again after
+    options.check_memory = [&](const Study&, int n) {
+      // Refused here rather than after the fill: no process holds the whole matrix.
+      if (s.outputs.touchstone)
+        throw StudyError(s.file + ": [output] formats \"touchstone\" needs the whole matrix, which a distributed run "
+                                  "does not hold; run it on one machine");
+      // Process 0 also keeps the study's batches of directions, its array and its pattern tables.
+      const std::uint64_t outputs = memory_need(s, n).working;
+      if (const auto refusal = check_memory_together(n, directions, outputs, limit, s.threads, front))
+        throw MemoryRefusal(*refusal);
+      if (!options.quiet && n != noted)
+        std::fprintf(stderr, "%s: %d elements over %d processes, %s on process 0\n", program, n, world_size(),
+                     bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
+      noted = n;
+    };
+    options.make_solver = [&front](int n, int threads) { return spread_solver(n, threads, front); };
+    const StageTimes t = run_study(s, options);
+    if (!options.quiet) {
+      std::fprintf(stderr, "%s: fill %.2f s, factorisation %.2f s, scan directions %.2f s on %d processes\n", program,
+                   t.fill, t.factorisation, t.directions, world_size());
+    }
+    end_service();
+    return JobEnd::done;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    end_service();
+    return JobEnd::refused;
+  }
+}
+
+}  // namespace
+
+bool several_processes() {
+  const char* size = std::getenv("OMPI_COMM_WORLD_SIZE");
+  return size != nullptr && std::atoi(size) > 1;
+}
+
+JobEnd run_on_all_processes(const std::string& file, const RunOptions& options, const JobFront& front) {
+  MPI_Init(nullptr, nullptr);
+  JobEnd end = JobEnd::done;
+  if (world_rank() == 0) end = run_root(file, options, front);
+  else serve(options.memory_limit, front);
+  MPI_Finalize();
+  return end;
+}
+
+}  // namespace study::distributed

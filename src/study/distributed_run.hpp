@@ -1,0 +1,33 @@
+#pragma once
+// A study on the processes of an MPI job (mpirun -np P arraystudy STUDY.toml). Process 0
+// reads the study and runs it as on one machine (run_study.hpp) with two stages taken by
+// all processes together: the memory check, which weighs every process's share against the
+// memory of its node, and the coupled solver, whose matrix lives spread over the processes
+// (distributed_solver.hpp). The other processes read nothing and write nothing: they
+// take process 0's requests until it is done. Only process 0 writes files and progress.
+//
+// A process that fails in a stage taken together ends the whole job with MPI_Abort and the
+// front's failure status; a study refused by process 0 before then ends every process
+// with JobEnd::refused.
+
+#include <string>
+
+#include "study/distributed_solver.hpp"
+#include "study/run_study.hpp"
+
+namespace study::distributed {
+
+// Whether this process is one of several started by mpirun (Open MPI gives every process
+// the size of the job in OMPI_COMM_WORLD_SIZE). With one process a study runs without MPI.
+bool several_processes();
+
+enum class JobEnd {
+  done,     // the study ran to its end
+  refused,  // process 0 refused the study or failed in it; the reason is on standard error
+};
+
+// Runs the study file on every process of the job, writing progress and refusals on
+// standard error after the front's name.
+JobEnd run_on_all_processes(const std::string& file, const RunOptions& options, const JobFront& front);
+
+}  // namespace study::distributed

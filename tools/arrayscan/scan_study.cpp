@@ -1,6 +1,7 @@
 #include "scan_study.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include "console/units.hpp"
 

@@ -5,7 +5,6 @@
 namespace scan_tool {
 
 void ScanSink::beam_figures(const array::BeamFigures& f) {
-  if (figures_csv_.tellp() == 0) figures_csv_ << kFiguresHeader;
   print_figures(o_, f);
   figures_row(figures_csv_, f);
 }
@@ -32,7 +31,7 @@ void ScanSink::finish() {
     if (o_.map > 0) write_reflection_map(o_, in_, directions_, summary_);
     else write_reflection_cut(o_, in_, directions_, centre_, gamma_);
   } else if (o_.command == "figures" && !o_.csv.empty()) {
-    write_out(o_.csv, figures_csv_.str());
+    write_out(o_.csv, kFiguresHeader + figures_csv_.str());
   }
 }
 

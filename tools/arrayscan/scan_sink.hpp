@@ -49,7 +49,7 @@ class ScanSink final : public study::OutputSink {
   int centre_ = 0;
   std::vector<numeric::Complex> gamma_;             // along a cut: every element's, direction by direction
   std::vector<array::ReflectionSummary> summary_;   // each direction's worst, centre and average
-  std::ostringstream figures_csv_;
+  std::ostringstream figures_csv_;                  // the figures' CSV rows
 };
 
 }  // namespace scan_tool

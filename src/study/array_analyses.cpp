@@ -8,9 +8,11 @@
 #include "array/active_reflection.hpp"
 #include "array/admittance.hpp"
 #include "array/array_errors.hpp"
+#include "array/coupled_solve.hpp"
 #include "array/embedded_pattern.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/infinite_array.hpp"
+#include "array/port_power.hpp"
 #include "array/radiated_self_admittance.hpp"
 #include "numeric/constants.hpp"
 #include "numeric/edit_format.hpp"
@@ -149,7 +151,47 @@ void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out) {
   }
 }
 
+void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::span<const numeric::Complex> x,
+                               float efficiency, const array::PortPowerBalance& balance, OutputSink& out) {
+  const BeamFigures& figures = *in.study.analyses.beam_figures;
+  array::FigureOptions options;
+  options.threads = in.study.threads;
+  options.sidelobe_map = figures.sidelobe_map;
+  array::BeamFigures f = array::beam_figures({&in.layout, element_pattern(figures.element, in.model), x},
+                                             scan_angle(in.study.scan.directions[k]), efficiency, options);
+  array::add_port_balance(f, balance);
+  out.beam_figures(f);
+}
+
+void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out) {
+  const BeamFigures& figures = *in.study.analyses.beam_figures;
+  const int mode = in.study.analyses.efficiency_mode;
+  const ProgressStage stage(in.progress, "beam figures");
+  const std::vector<std::size_t> chosen = chosen_directions(in.study, figures.directions);
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const std::size_t k = chosen[i];
+    const std::vector<numeric::Complex> b = in.layout.excitation(scan_angle(in.study.scan.directions[k]));
+    std::vector<numeric::Complex> x(b.size());
+    std::vector<float> power(b.size());
+    in.network.solve(b, x, 1, in.study.threads);
+    // The sources' balance from the currents as solved, before they are normalised.
+    const array::PortPowerBalance balance = array::port_power_balance(in.network, b, x, {figures.reference});
+    if (!array::normalise_currents(x, power)) throw NothingRadiates("every element current is zero: nothing radiates");
+    const float efficiency = mode > 0 ? in.network.efficiencies(mode, x, 1).front().value_or(1.0f) : 1.0f;
+    beam_figures_of_direction(in, k, x, efficiency, balance, out);
+    stage.step(static_cast<long long>(i + 1), static_cast<long long>(chosen.size()));
+  }
+}
+
 void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out) {
+  try {
+    infinite_array_of(study, layout, f_file_ghz, out);
+  } catch (const std::invalid_argument& x) {
+    throw StudyError(study.file + ": [analyses.infinite_array]: " + x.what());
+  }
+}
+
+void infinite_array_of(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out) {
   const InfiniteArrayAnalysis& a = *study.analyses.infinite_array;
   const Element& e = study.element;
   array::InfiniteArrayInput in;
@@ -162,21 +204,17 @@ void infinite_array_of_study(const Study& study, const array::ArrayLayout& layou
   in.reference.value = a.reference;
   in.threads = study.threads;
   const double wavelength = numeric::kLightSpeed / (static_cast<double>(f_file_ghz) * e.fnorm);
-  try {
-    in.lattice = array::planar_lattice(array::find_lattice(layout), wavelength);
-    const array::InfiniteArray infinite = array::InfiniteArray::prepare(in);
-    std::optional<array::UvGrid> grid;
-    std::vector<array::ScanAngle> scans;
-    if (a.map > 0) {
-      grid = array::visible_uv_grid(a.map);
-      scans = grid->scans;
-    } else {
-      for (const ScanDirection& d : study.scan.directions) scans.push_back({d.theta, d.phi});
-    }
-    out.infinite_array(infinite, infinite.scan(scans), grid ? &*grid : nullptr);
-  } catch (const std::invalid_argument& x) {
-    throw StudyError(study.file + ": [analyses.infinite_array]: " + x.what());
+  in.lattice = array::planar_lattice(array::find_lattice(layout), wavelength);
+  const array::InfiniteArray infinite = array::InfiniteArray::prepare(in);
+  std::optional<array::UvGrid> grid;
+  std::vector<array::ScanAngle> scans;
+  if (a.map > 0) {
+    grid = array::visible_uv_grid(a.map);
+    scans = grid->scans;
+  } else {
+    for (const ScanDirection& d : study.scan.directions) scans.push_back(scan_angle(d));
   }
+  out.infinite_array(infinite, infinite.scan(scans), grid ? &*grid : nullptr);
 }
 
 }  // namespace study

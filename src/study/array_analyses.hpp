@@ -5,10 +5,13 @@
 // matrix and its element, and handed to the outputs. The beam figures come from the
 // currents of each direction as run_study solves them, and only need the element pattern.
 
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "array/array_layout.hpp"
 #include "array/element_pattern.hpp"
+#include "array/port_power.hpp"
 #include "files/current_model.hpp"
 #include "study/output_sink.hpp"
 #include "study/progress.hpp"
@@ -47,9 +50,29 @@ void embedded_patterns_of_study(const AnalysisInputs& in, OutputSink& out);
 
 void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out);
 
+// Every element current of a scan direction is zero: nothing radiates, no figure exists.
+class NothingRadiates : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The beam figures of scan direction k (from 0) from its currents x, normalised to unit
+// power, their coupled efficiency and the power balance of the sources behind the ports.
+void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::span<const numeric::Complex> x,
+                               float efficiency, const array::PortPowerBalance& balance, OutputSink& out);
+
+// The beam figures of the chosen directions, each direction solved on its own (a front
+// end without the runner's batches of directions): the coupled currents, their coupled
+// efficiency and the power balance against [analyses.beam_figures]'s reference. Throws
+// NothingRadiates.
+void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out);
+
 // The infinite array on the lattice of the study's array (at the study's element and
 // operating frequency, f_file_ghz the array's own frequency): at the scan directions or
 // over the u-v grid of [analyses.infinite_array] map.
 void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
+// The same, refusing a lattice or element it cannot take with std::invalid_argument, for
+// a front end that names the values in its own terms.
+void infinite_array_of(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
 
 }  // namespace study

@@ -309,15 +309,9 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   }
   const auto pattern_start = std::chrono::steady_clock::now();
   if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
-    array::FigureOptions figure_options;
-    figure_options.threads = study.threads;
-    figure_options.sidelobe_map = figures->sidelobe_map;
-    const ScanDirection& dir = study.scan.directions[k];
-    array::BeamFigures f = array::beam_figures({&run.layout, element_pattern(figures->element, run.fill.model), xd},
-                                               {dir.theta, dir.phi}, eff, figure_options);
     // The realized gain from the power the ports accept.
-    array::add_port_balance(f, array::port_power_balance(run.network, xd, {}));
-    run.out.beam_figures(f);
+    const AnalysisInputs in{study, run.layout, run.network, run.fill.model};
+    beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {figures->reference}), run.out);
   }
   const float root = std::sqrt(eff);
   for (numeric::Complex& xi : xd) xi = xi * root;

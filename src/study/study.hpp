@@ -130,6 +130,9 @@ struct BeamFigures {
   ElementKind element = ElementKind::model;
   bool sidelobe_map = true;      // search the whole hemisphere for the peak sidelobe
   std::vector<int> directions;
+  // The source admittance behind the ports for the realized gain, normalised like YMUT;
+  // nothing: each element's isolated self admittance YMUT(m,m)/2.
+  std::optional<numeric::Complex> reference;
 };
 
 // Trials of failed elements and random excitation errors at each scan direction.

@@ -257,7 +257,8 @@ TEST(ToolBounds, ValuesTheProgramsRefuseAreRefusedNamingTheOptionAndTheValue) {
        "--elements: element 99999999999 is beyond any array (element numbers go up to 16777216)"},
       {"arrayscan", with("montecarlo", {"--trials", "99999999999"}, false), "option --trials: 99999999999 is too large"},
       {"arrayscan", with("embedded", {"--theta", "0,1e300,1e-300"}, false),
-       "--theta 0,1e300,1e-300 gives more than 2401 angles; a cut takes 1 to 2401"},
+       "--theta must be start,stop,step of finite numbers, not '0,1e300,1e-300'"},
+      {"arrayscan", with("embedded", {"--theta", "0,1e30,1e-5"}, false), "--theta gives 2147483647 angles; 1 to 2401 are taken"},
       {"arraystudy", {"--memory-limit"}, "--memory-limit needs a value"},
   };
   ScratchDir dir;
@@ -287,6 +288,12 @@ TEST(ToolBounds, StudyFileAndArrayscanRefuseTheSameValuesAlike) {
        "must be model, isotropic or cosine"},
       {"points_per_edge = 4", "points_per_edge = 5001", {"--points", "5001"}, "must be 1 to 5000"},
       {"[analyses]", "phase_bits = 17\n\n[analyses]", {"--bits", "17"}, "must be 0 to 16"},
+      // Angles counted alike, in single precision: 2400.6 steps and the 1.4 of the count
+      // make 2402 (a count in double would have taken 2401).
+      {"[output]", "[analyses.embedded_patterns]\ntheta = [0, 2400.6, 1]\n\n[output]", {"--theta", "0,2400.6,1"},
+       "gives 2402 angles; 1 to 2401 are taken"},
+      {"[output]", "[analyses.embedded_patterns]\ntheta = [0, 3000, 1]\n\n[output]", {"--theta", "0,3000,1"},
+       "gives 3001 angles; 1 to 2401 are taken"},
   };
   ScratchDir dir;
   prepare(dir);

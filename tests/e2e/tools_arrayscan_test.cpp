@@ -305,6 +305,84 @@ TEST(ToolsArrayscan, InfiniteArrayCutListsTheModesAndStaysPassive) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "cut.svg"));
 }
 
+// The header and rows of a CSV text, its '#' lines left out, and a column's values.
+struct CsvText {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  explicit CsvText(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> cells;
+      std::istringstream f(line);
+      for (std::string c; std::getline(f, c, ',');) cells.push_back(c);
+      (header.empty() ? header : rows.emplace_back()) = cells;
+    }
+  }
+  std::vector<double> column(const std::string& name) const {
+    const auto at = static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    EXPECT_LT(at, header.size()) << "no column " << name;
+    std::vector<double> v;
+    for (const auto& r : rows) v.push_back(at < r.size() ? std::stod(r[at]) : NAN);
+    return v;
+  }
+};
+
+TEST(ToolsArrayscan, ReflectionAndFiguresAgreeWithTheStudyFileOfTheSameArray) {
+  // A second front end: arraystudy with the same array file, element (power-consistent,
+  // 4 points per edge), 3-bit phase shifters and the directions of arrayscan's cut. Gamma
+  // comes the same way (to the 6 decimals arrayscan writes); the realized gain is the
+  // runner's power balance from Y x against arrayscan's from the sources' excitation,
+  // equal while YMUT x = b holds (to 2e-4 dB over 4-decimal dB values).
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "4"}).status, 0);
+  test_support::write_text(dir.file("s.toml"),
+                           "[array]\nfile = \"a.znt\"\n\n[element]\nmodel = \"veskan\"\nunit = \"cm\"\nlength = 0.9\n"
+                           "points_per_edge = 4\nself_conductance = \"radiated\"\n\n"
+                           "[scan]\ndirections = [[0, 30], [25, 30], [50, 30], [75, 30]]\nphase_bits = 3\n\n"
+                           "[analyses]\n[analyses.active_reflection]\n[analyses.beam_figures]\n\n"
+                           "[output]\nfolder = \"out\"\nformats = [\"csv\"]\n");
+  const e2e::RunResult study = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
+  ASSERT_EQ(study.status, 0) << study.err;
+  const std::vector<std::string> common = {"--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9",
+                                           "--points", "4", "--power-consistent", "--bits", "3", "--csv", "-"};
+  std::vector<std::string> cut = {"reflection", "--cut", "30", "--theta", "0,75,25"};
+  std::vector<std::string> figures = {"figures", "--scan", "0,30", "--scan", "25,30", "--scan", "50,30", "--scan", "75,30"};
+  cut.insert(cut.end(), common.begin(), common.end());
+  figures.insert(figures.end(), common.begin(), common.end());
+  const e2e::RunResult scan_cut = run_tool(folder, "arrayscan", cut);
+  const e2e::RunResult scan_figures = run_tool(folder, "arrayscan", figures);
+  ASSERT_EQ(scan_cut.status, 0) << scan_cut.err;
+  ASSERT_EQ(scan_figures.status, 0) << scan_figures.err;
+
+  const CsvText mine(scan_cut.out), theirs(test_support::read_text(dir.file("out/active_reflection.csv")));
+  ASSERT_EQ(mine.rows.size(), 4u * 12u);
+  ASSERT_EQ(theirs.rows.size(), mine.rows.size());
+  for (const char* c : {"element", "re_gamma", "im_gamma"}) {
+    const std::vector<double> a = mine.column(c), b = theirs.column(c);
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-6) << c << " row " << k;
+  }
+  const std::vector<double> magnitude = mine.column("abs_gamma");
+  EXPECT_GT(*std::max_element(magnitude.begin(), magnitude.end()), 0.1);  // the elements couple
+
+  const CsvText scan_f(scan_figures.out), study_f(test_support::read_text(dir.file("out/beam_figures.csv")));
+  ASSERT_EQ(scan_f.rows.size(), 4u);
+  ASSERT_EQ(study_f.rows.size(), 4u);
+  const struct {
+    const char* scan;
+    const char* study;
+    double tolerance;
+  } columns[] = {{"directivity_dbi", "directivity_dbi", 1e-4},
+                 {"realized_gain_dbi", "realized_gain_dbi", 2e-4},
+                 {"accepted_share", "accepted_share", 2e-6},
+                 {"peak_sidelobe_db", "peak_sidelobe_db", 1e-3}};
+  for (const auto& c : columns) {
+    const std::vector<double> a = scan_f.column(c.scan), b = study_f.column(c.study);
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], c.tolerance) << c.scan << " direction " << k + 1;
+  }
+}
+
 TEST(ToolsArrayscan, RefusedCommandLines) {
   ScratchDir dir;
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "2", "--cols", "2"}).status, 0);

@@ -5,19 +5,36 @@
 #include <sstream>
 
 #include "commands.hpp"
+#include "scan_sink.hpp"
 #include "svg/charts.hpp"
 
 namespace scan_tool {
+namespace {
 
-int embedded(const Options& o, const Inputs& in) {
-  const std::vector<double> th = o.theta.value_or(std::vector<double>{-90.0, 90.0, 1.0});
-  const array::PatternCut cut = array::great_circle_cut(static_cast<float>(o.phi), static_cast<float>(th[0]),
-                                                        static_cast<float>(th[1]), static_cast<float>(th[2]));
-  if (cut.angle_deg.empty() || cut.angle_deg.size() > 2401) throw tools::UsageError("--theta gives no points or more than 2401");
-  std::vector<int> elements = o.elements;
-  if (elements.empty()) elements.push_back(array::centre_element(in.layout));
-  const array::EmbeddedPatterns p = array::embedded_patterns(in.layout, *in.network, in.element(o.element), cut.directions,
-                                                             elements, o.code, o.threads);
+std::string embedded_picture(const Options& o, const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
+  arrayscan::LineChart chart;
+  chart.title = "Embedded element patterns, phi = " + fmt(o.phi, 1) + " deg";
+  chart.x_label = "theta (deg)";
+  chart.y_label = "dB";
+  for (float a : cut.angle_deg) chart.x.push_back(a);
+  double top = -INFINITY;
+  for (float v : p.isolated_db) top = std::max(top, static_cast<double>(v));
+  for (const auto& e : p.element_db) for (float v : e) top = std::max(top, static_cast<double>(v));
+  chart.y_max = std::ceil(top / 5.0) * 5.0;
+  chart.y_min = chart.y_max - 25.0;
+  chart.curves.push_back({"isolated element", std::vector<double>(p.isolated_db.begin(), p.isolated_db.end()), {}});
+  chart.curves.push_back({"average embedded", std::vector<double>(p.average_db.begin(), p.average_db.end()), {}});
+  for (std::size_t k = 0; k < p.elements.size(); ++k) {
+    chart.curves.push_back({"element " + std::to_string(p.elements[k]),
+                            std::vector<double>(p.element_db[k].begin(), p.element_db[k].end()), {}});
+  }
+  return arrayscan::line_chart_svg(chart);
+}
+
+}  // namespace
+
+void write_embedded(const Options& o, const Inputs& in, const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
+  const std::vector<int>& elements = p.elements;
   std::ostringstream csv;
   csv << "theta_deg,isolated_db,average_db";
   for (int e : elements) csv << ",element_" << e << "_db";
@@ -33,27 +50,17 @@ int embedded(const Options& o, const Inputs& in) {
     csv << '\n';
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());
-  if (!o.svg.empty()) {
-    arrayscan::LineChart chart;
-    chart.title = "Embedded element patterns, phi = " + fmt(o.phi, 1) + " deg";
-    chart.x_label = "theta (deg)";
-    chart.y_label = "dB";
-    for (float a : cut.angle_deg) chart.x.push_back(a);
-    double top = -INFINITY;
-    for (float v : p.isolated_db) top = std::max(top, static_cast<double>(v));
-    for (const auto& e : p.element_db) for (float v : e) top = std::max(top, static_cast<double>(v));
-    chart.y_max = std::ceil(top / 5.0) * 5.0;
-    chart.y_min = chart.y_max - 25.0;
-    chart.curves.push_back({"isolated element", std::vector<double>(p.isolated_db.begin(), p.isolated_db.end()), {}});
-    chart.curves.push_back({"average embedded", std::vector<double>(p.average_db.begin(), p.average_db.end()), {}});
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-      chart.curves.push_back({"element " + std::to_string(elements[k]),
-                              std::vector<double>(p.element_db[k].begin(), p.element_db[k].end()), {}});
-    }
-    write_out(o.svg, arrayscan::line_chart_svg(chart));
-  }
+  if (!o.svg.empty()) write_out(o.svg, embedded_picture(o, cut, p));
   std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
               elements.size(), in.layout.size(), cut.angle_deg.size());
+}
+
+int embedded(const Options& o, const Inputs& in) {
+  const ScanDirections none;  // one cut for the array, whatever the scan
+  const study::Study s = study_of(o, in, {});
+  ScanSink sink(o, in, none);
+  study::embedded_patterns_of_study(analysis_inputs(s, in), sink);
+  sink.finish();
   return tools::kExitOk;
 }
 

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "commands.hpp"
+#include "scan_sink.hpp"
+#include "study/array_analyses.hpp"
 #include "study/network_checks.hpp"
 #include "svg/charts.hpp"
 
@@ -28,32 +30,21 @@ std::string lobes_text(const array::BeamFigures& f) {
 
 // The passivity of a filled or saved network and the power its far field carries against
 // what it accepts at broadside, as arraystudy notes them; a warning when it is not passive.
-void network_power_lines(const Options& o, const Inputs& in, const array::ElementPattern& element) {
+void network_power_lines(const Options& o, const Inputs& in) {
   if (o.model.empty() && o.matrix.empty()) return;  // the uncoupled elements: nothing to check
+  const array::ElementPattern element = study::element_pattern(element_kind(o, in), in.model);
   const auto [p, a] = study::broadside_network_power(*in.network, in.layout, element, o.threads);
   std::fprintf(text_out(o), "%s\n", study::network_power_note(p, a).c_str());
   if (const std::optional<std::string> warning = array::passivity_warning(p))
     std::fprintf(stderr, "arrayscan: %s\n", warning->c_str());
 }
 
-// The figures of one scan direction: the coupled currents, their coupled efficiency, the
-// power balance of the sources behind the ports (against the reference of the active
-// reflection), and the beam.
-array::BeamFigures figures_of(const Options& o, const Inputs& in, const array::ElementPattern& element,
-                              const array::ScanAngle& scan) {
-  const std::vector<numeric::Complex> b = in.layout.excitation(scan);
-  std::vector<numeric::Complex> x(b.size());
-  std::vector<float> power(b.size());
-  array::solve_coupled(in.network->matrix(), b, x);
-  const array::PortPowerBalance balance = array::port_power_balance(in.network->ymut(), b, x, {o.reference});
-  if (!array::normalise_currents(x, power)) throw tools::InputError("every element current is zero: nothing radiates");
-  const float eff = array::coupled_efficiency(o.efficiency_mode, in.network->ymut(), x).value_or(0.0f);
-  array::FigureOptions fo;
-  fo.threads = o.threads;
-  array::BeamFigures f = array::beam_figures({&in.layout, element, x}, scan, eff, fo);
-  array::add_port_balance(f, balance);
-  return f;
-}
+}  // namespace
+
+const char* const kFiguresHeader =
+    "scan_theta_deg,scan_phi_deg,directivity_dbi,coupled_efficiency_db,directivity_times_efficiency_dbi,"
+    "realized_gain_dbi,accepted_share,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,peak_sidelobe_db,"
+    "sidelobe_theta_deg,sidelobe_phi_deg,grating_lobes,grating_onset_deg\n";
 
 void print_figures(const Options& o, const array::BeamFigures& f) {
   std::FILE* out = text_out(o);
@@ -87,6 +78,8 @@ void figures_row(std::ostringstream& csv, const array::BeamFigures& f) {
       << f.grating_lobes.size() << ',' << csv_field(f.grating_onset_deg.value_or(NAN), 2) << '\n';
 }
 
+namespace {
+
 void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
   // Cumulative distributions: the share of trials at or below each value.
   std::vector<double> sll, change;
@@ -106,31 +99,20 @@ void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
 }  // namespace
 
 int figures(const Options& o, const Inputs& in) {
-  std::ostringstream csv;
-  csv << "scan_theta_deg,scan_phi_deg,directivity_dbi,coupled_efficiency_db,directivity_times_efficiency_dbi,"
-         "realized_gain_dbi,accepted_share,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,peak_sidelobe_db,"
-         "sidelobe_theta_deg,sidelobe_phi_deg,grating_lobes,grating_onset_deg\n";
-  const array::ElementPattern element = in.element(o.element);
-  network_power_lines(o, in, element);
-  for (const array::ScanAngle& scan : o.scans) {
-    const array::BeamFigures f = figures_of(o, in, element, scan);
-    print_figures(o, f);
-    figures_row(csv, f);
+  const ScanDirections d{o.scans, {}, {}};
+  const study::Study s = study_of(o, in, d.scans);
+  network_power_lines(o, in);
+  ScanSink sink(o, in, d);
+  try {
+    study::beam_figures_of_study(analysis_inputs(s, in), sink);
+  } catch (const study::NothingRadiates& e) {
+    throw tools::InputError(e.what());
   }
-  if (!o.csv.empty()) write_out(o.csv, csv.str());
+  sink.finish();
   return tools::kExitOk;
 }
 
-int montecarlo(const Options& o, const Inputs& in) {
-  array::MonteCarloOptions mo;
-  mo.trials = o.trials;
-  mo.efficiency_mode = o.efficiency_mode;
-  mo.figures.threads = o.threads;
-  for (int e : o.errors.failed) {
-    if (e > in.layout.size()) throw tools::UsageError("--fail: element " + std::to_string(e) + " is not in the array");
-  }
-  const array::ScanAngle scan = o.scans.front();
-  const array::MonteCarloResult r = array::monte_carlo(in.layout, *in.network, in.element(o.element), scan, o.errors, mo);
+void write_montecarlo(const Options& o, const array::ScanAngle& scan, const array::MonteCarloResult& r) {
   auto line = [&o](const char* name, const array::Distribution& d) {
     std::fprintf(text_out(o), "  %-26s mean %8.3f  sd %6.3f  min %8.3f  10%% %8.3f  median %8.3f  90%% %8.3f  max %8.3f\n", name,
                  d.mean, d.sd, d.min, d.p10, d.median, d.p90, d.max);
@@ -155,6 +137,17 @@ int montecarlo(const Options& o, const Inputs& in) {
     write_out(o.csv, csv.str());
   }
   if (!o.svg.empty()) montecarlo_picture(o, r);
+}
+
+int montecarlo(const Options& o, const Inputs& in) {
+  for (int e : o.errors.failed) {
+    if (e > in.layout.size()) throw tools::UsageError("--fail: element " + std::to_string(e) + " is not in the array");
+  }
+  const ScanDirections d{{o.scans.front()}, {}, {}};
+  const study::Study s = study_of(o, in, d.scans);
+  ScanSink sink(o, in, d);
+  study::monte_carlo_of_study(analysis_inputs(s, in), sink);
+  sink.finish();
   return tools::kExitOk;
 }
 

@@ -85,10 +85,6 @@ void load(const Options& o, Inputs& in) {
   } else {
     in.network = array::CoupledNetwork::uncoupled(file.element_count());
   }
-  if (o.command == "infinite" && !in.has_model) {
-    in.model = (o.model == "veskan" ? coupling::edge_pair::model_steps() : coupling::rect_patch::model_steps())
-                   .current_model(array::patch_in_metres(o.patch, console::length_unit(o.units).metres), in.file_ghz * fnorm);
-  }
   in.layout = array::ArrayLayout::from_file(file, fnorm, o.bits);
   if (in.singular_rows > 0) {
     std::fprintf(stderr, "arrayscan: warning: the matrix has %d row(s) of zeros; its solutions are not to be trusted\n",

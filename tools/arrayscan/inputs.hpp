@@ -24,11 +24,6 @@ struct Inputs {
   int singular_rows = 0;  // rows of zeros met by the factorisation of a filled matrix
   bool has_model = false;
   float file_ghz = 0.0f;
-
-  array::ElementPattern element(const std::string& kind) const {
-    if (has_model) return array::ElementPattern::of_model(model);
-    return kind == "isotropic" ? array::ElementPattern::isotropic() : array::ElementPattern::cosine();
-  }
 };
 
 // Reads the array and the matrix (or fills it with the element model), warning of patches

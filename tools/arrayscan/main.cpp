@@ -1,8 +1,10 @@
 // arrayscan: the figures array designers judge a phased array by, from the files veskan
 // and vorkan write: active reflection against scan (cuts and u-v maps), embedded element
 // patterns, directivity, realized gain, beamwidths, sidelobes and grating lobes, and the
-// Monte-Carlo of failed elements and random excitation errors. Each command is a file of
-// its own (commands.hpp); the options are read in options.cpp, the inputs in inputs.cpp.
+// Monte-Carlo of failed elements and random excitation errors. The options are read in
+// options.cpp, the inputs in inputs.cpp; each command (a file of its own, commands.hpp)
+// makes them a study (scan_study.cpp) that the study layer computes into arrayscan's
+// output sink (scan_sink.cpp).
 #include <stdexcept>
 
 #include "../common/command_line.hpp"

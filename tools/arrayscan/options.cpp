@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
@@ -52,9 +53,9 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   else if (a == "--matrix") o.matrix = args.value_of(a);
   else if (a == "--currents") o.currents = args.value_of(a);
   else if (a == "--element") {
-    o.element = args.value_of(a);
-    if (!study::find_name(study::kElementPatterns, o.element))
-      throw tools::UsageError("--element must be " + study::names_text(study::kElementPatterns));
+    const auto kind = study::find_name(study::kElementPatterns, args.value_of(a));
+    if (!kind) throw tools::UsageError("--element must be " + study::names_text(study::kElementPatterns));
+    o.element = *kind;
   } else if (a == "--fnorm") {
     o.fnorm = args.real_of(a);
     if (!(*o.fnorm > 0.0)) throw tools::UsageError("--fnorm must be above 0");
@@ -83,18 +84,19 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   return true;
 }
 
+// Start, stop and step of theta, counted as a study file's range is (in single
+// precision): a range of 1e30 steps is refused before anything is made.
 std::vector<double> theta_range(const std::string& a, const std::string& text) {
   std::vector<double> theta = reals(a, text, 3);
   if (theta[2] == 0.0) throw tools::UsageError("--theta: the step must not be 0");
-  // Counted before anything is made, in a double: a range of 1e300 steps is refused as
-  // the user wrote it, not after an integer wrapped round or the memory ran out.
-  const double count = std::floor((theta[1] - theta[0]) / theta[2]) + 1.0;
-  if (!(count >= 1.0 && count <= capacity::kCutPoints)) {
-    throw tools::UsageError("--theta " + text + " gives " +
-                            (count >= 1.0 ? "more than " + std::to_string(capacity::kCutPoints) + " angles"
-                                          : std::string("no angle")) +
-                            "; a cut takes 1 to " + std::to_string(capacity::kCutPoints));
+  const pattern::SurveyRange range = cut_range(theta);
+  if (!std::isfinite(range.start) || !std::isfinite(range.stop) || !std::isfinite(range.step))
+    throw tools::UsageError("--theta must be start,stop,step of finite numbers, not '" + text + "'");
+  const std::int64_t count = pattern::range_count(range);
+  if (count < 1) {
+    throw tools::UsageError("--theta " + text + " gives no angle; a cut takes 1 to " + std::to_string(capacity::kCutPoints));
   }
+  refuse(a, study::bounds::cut_points(count));
   return theta;
 }
 
@@ -168,7 +170,7 @@ void check_together(const std::vector<std::string>& given, Options& o) {
     if (o.model == "veskan") o.patch.width = 0.0f;
   }
   if (o.command == "infinite" && o.model.empty()) throw tools::UsageError("infinite needs the element model: --model NAME");
-  if (o.element == "model" && o.model.empty() && o.currents.empty())
+  if (o.element == study::ElementKind::model && o.model.empty() && o.currents.empty())
     throw tools::UsageError("--element model needs the element model: --model NAME or --currents FILE");
   const auto has = [&given](const char* name) { return std::find(given.begin(), given.end(), name) != given.end(); };
   if (has("--amplitude-sd") && has("--amplitude-sd-relative"))

@@ -7,14 +7,16 @@
 
 #include "../common/command_line.hpp"
 #include "array/array.hpp"
+#include "pattern/surveys.hpp"
 #include "study/defaults.hpp"
+#include "study/names.hpp"
 
 namespace scan_tool {
 
 struct Options {
   std::string command;
   std::string array, matrix, currents;
-  std::string element{study::kElementPatterns[static_cast<std::size_t>(study::defaults::kElementPatternWithoutModel)].name};
+  study::ElementKind element = study::defaults::kElementPatternWithoutModel;  // without --currents or --model
   std::string model;                      // veskan or vorkan: fill the matrix here
   array::ElementParameters patch{0.0f, 0.0f, 0.0f, study::defaults::kPointsPerEdge, 0.0f};
   int units = 0;
@@ -22,7 +24,7 @@ struct Options {
   std::optional<double> fnorm;
   int threads = 0;
   std::optional<double> cut_phi;
-  std::optional<std::vector<double>> theta;
+  std::optional<std::vector<double>> theta;  // start, stop, step (cut_range)
   int map = 0;
   std::optional<numeric::Complex> reference;
   std::vector<int> elements;
@@ -39,6 +41,11 @@ struct Options {
   std::optional<double> amplitude_sd_relative;  // instead of errors.amplitude_sd_db
   std::string csv, svg;
 };
+
+// The range of theta start, stop, step as the study layer counts it (in single precision).
+inline pattern::SurveyRange cut_range(const std::vector<double>& theta) {
+  return {static_cast<float>(theta[0]), static_cast<float>(theta[1]), static_cast<float>(theta[2])};
+}
 
 // The options of the command line after the program's name. Throws tools::UsageError.
 Options parse(tools::Arguments& args);

@@ -1,0 +1,38 @@
+#include "scan_sink.hpp"
+
+#include "commands.hpp"
+
+namespace scan_tool {
+
+void ScanSink::beam_figures(const array::BeamFigures& f) {
+  print_figures(o_, f);
+  figures_row(figures_csv_, f);
+}
+
+void ScanSink::reflection(std::size_t, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& s) {
+  gamma_.insert(gamma_.end(), gamma.begin(), gamma.end());
+  summary_.push_back(s);
+}
+
+void ScanSink::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
+  write_embedded(o_, in_, cut, p);
+}
+
+void ScanSink::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
+  write_montecarlo(o_, directions_.scans[k], r);
+}
+
+void ScanSink::infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r, const array::UvGrid*) {
+  write_infinite(o_, in_, directions_, a, r, summary_);
+}
+
+void ScanSink::finish() {
+  if (o_.command == "reflection") {
+    if (o_.map > 0) write_reflection_map(o_, in_, directions_, summary_);
+    else write_reflection_cut(o_, in_, directions_, centre_, gamma_);
+  } else if (o_.command == "figures" && !o_.csv.empty()) {
+    write_out(o_.csv, kFiguresHeader + figures_csv_.str());
+  }
+}
+
+}  // namespace scan_tool

@@ -1,0 +1,55 @@
+#pragma once
+// arrayscan's output sink: what the study layer's analyses compute, written as arrayscan
+// writes it (the CSV and SVG files asked for and the summary lines, commands.hpp).
+
+#include <sstream>
+#include <vector>
+
+#include "inputs.hpp"
+#include "options.hpp"
+#include "scan_study.hpp"
+#include "study/output_sink.hpp"
+
+namespace scan_tool {
+
+class ScanSink final : public study::OutputSink {
+ public:
+  ScanSink(const Options& o, const Inputs& in, const ScanDirections& directions)
+      : o_(o), in_(in), directions_(directions) {}
+
+  // What only the study runner gives: nothing of it is arrayscan's.
+  void start(int) override {}
+  void begin_direction(std::size_t) override {}
+  void currents(std::span<const numeric::Complex>, std::span<const float>, std::span<const float>) override {}
+  void efficiency(std::optional<float>) override {}
+  void cut(std::size_t, std::span<const float>, std::span<const float>, std::span<const float>) override {}
+  void survey(std::size_t, const std::string&, std::span<const float>, std::span<const float>, std::span<const float>,
+              std::span<const float>) override {}
+  void admittance_sweep(std::span<const array::SweepPoint>) override {}
+  void admittance_matrix(const numeric::ComplexMatrix&, float) override {}
+  bool wants_pattern_text() const override { return false; }
+  bool wants_values() const override { return false; }
+
+  // Printed as each comes; the CSV rows are written by finish.
+  void beam_figures(const array::BeamFigures& f) override;
+  // Held for finish, or for the infinite array beside which the centre element is drawn.
+  void begin_reflection(int centre, std::span<const int>, const std::string&) override { centre_ = centre; }
+  void reflection(std::size_t k, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& s) override;
+  void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) override;
+  void monte_carlo(std::size_t k, const array::MonteCarloResult& r) override;
+  void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
+                      const array::UvGrid* grid) override;
+  // The reflection's files and summary; the figures' CSV.
+  void finish() override;
+
+ private:
+  const Options& o_;
+  const Inputs& in_;
+  const ScanDirections& directions_;
+  int centre_ = 0;
+  std::vector<numeric::Complex> gamma_;             // along a cut: every element's, direction by direction
+  std::vector<array::ReflectionSummary> summary_;   // each direction's worst, centre and average
+  std::ostringstream figures_csv_;                  // the figures' CSV rows
+};
+
+}  // namespace scan_tool

@@ -153,17 +153,35 @@ void check_network_power(const array::NetworkSolver& network, const array::Array
 
 // The checks of the elements a study names against the array's size, and of coincident
 // elements, once the array is built.
+// The study's element in the array layer's parameters.
+array::ElementParameters element_parameters(const Element& el) {
+  return {el.length, el.width, el.pol, el.points_per_edge, el.ratio_db, el.conductance};
+}
+
+// The overlap warning of the study's patches on `array`, nothing when no two touch.
+std::optional<std::string> study_overlap(const Study& study, const files::ArrayFile& array) {
+  const Element& el = study.element;
+  return patch_overlap_warning(array, array::patch_in_metres(element_parameters(el), el.metres_per_unit),
+                               !el.rect_patch);
+}
+
+// Refuses a filled matrix with entries that are not finite, naming touching patches as the
+// cause as every front end does.
+void require_finite_study_matrix(const Study& study, const files::ArrayFile& array, const numeric::ComplexMatrix& y) {
+  try {
+    require_finite_matrix(y, array.element_count(), study_overlap(study, array));
+  } catch (const std::invalid_argument& x) {
+    throw StudyError(study.file + ": [element]: " + x.what());
+  }
+}
+
 void check_study_array(const Study& study, const files::ArrayFile& array) {
   const int n = array.element_count();
   if (const auto pair = files::find_coincident_elements(array)) {
     throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
                      std::to_string(pair->second) + " are at the same position; their coupling is not defined");
   }
-  const Element& el = study.element;
-  const array::ElementParameters parameters{el.length, el.width, el.pol, el.points_per_edge, el.ratio_db, el.conductance};
-  if (const auto overlap = patch_overlap_warning(array, array::patch_in_metres(parameters, el.metres_per_unit),
-                                                 !el.rect_patch))
-    std::fprintf(stderr, "arraystudy: %s\n", overlap->c_str());
+  if (const auto overlap = study_overlap(study, array)) std::fprintf(stderr, "arraystudy: %s\n", overlap->c_str());
   if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
     throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
                      ": the array has " + std::to_string(n) + " elements");
@@ -389,7 +407,7 @@ void sweep_and_analyses(DirectionRun& run) {
 
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
   const Element& e = study.element;
-  const array::ElementParameters parameters{e.length, e.width, e.pol, e.points_per_edge, e.ratio_db, e.conductance};
+  const array::ElementParameters parameters = element_parameters(e);
   // The element current model goes through a scratch file of the run's own, never into
   // the user's output folder; it is removed once read back.
   files::PrivateScratch scratch("arraystudy");
@@ -463,18 +481,13 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   require_whole_matrix(study, whole.has_value());
   const std::unique_ptr<array::NetworkSolver> network = solver->network();
 
+  // Refused before any output is started, so that no file holds the entries that are not finite.
+  if (matrix) require_finite_study_matrix(study, array, matrix->y);
   out.start(n);
   // The operating frequency: the array file's frequency times FNORM.
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
-  if (matrix) {
-    try {
-      require_finite_matrix(matrix->y, n, std::nullopt);
-    } catch (const std::invalid_argument& x) {
-      throw StudyError(study.file + ": [element]: " + x.what() + " Patches that touch or overlap give such entries.");
-    }
-  }
   if (matrix || n <= kNetworkCheckLimit)
     check_network_power(*network, layout, fill.model, *solver, study.threads,
                         lattice_solver ? 0 : array::kExactPassivityLimit, progress);

@@ -573,6 +573,21 @@ TEST(ArrayStudy, TouchingPatchesAreWarnedOfAsArrayscanAndPythonWarn) {
   }
 }
 
+TEST(ArrayStudy, PatchesSharingAnEdgeAreRefusedBeforeAnyOutputIsWritten) {
+  // Exactly 0.9 cm apart the pair's 0.9 cm patches share an edge, whose sample points
+  // coincide: their coupling is not finite. The study is refused naming the touching
+  // patches, and no Touchstone file of such entries is left behind.
+  ScratchDir dir;
+  std::string study = pair_study(0.9, "[[0, 0]]", "", "[\"csv\", \"touchstone\"]");
+  study.insert(study.find("frequency_ghz"), "unit = \"cm\"\n");
+  write_text(dir.file("s.toml"), study);
+  const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "is not finite: the array is refused")) << r.err;
+  EXPECT_TRUE(contains(r.err, "elements 1 and 2 are no farther apart than the patch size")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/network.s2p")));
+}
+
 TEST(ArrayStudy, ElementNumbersBeyondTheArrayAreRefusedBeforeTheFill) {
   const std::pair<std::string, std::string> cases[] = {
       {"[analyses.active_reflection]\nelements = [1, 4]", "[analyses.active_reflection] elements: 4: the array has 2"},

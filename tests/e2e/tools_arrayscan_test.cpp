@@ -79,6 +79,18 @@ TEST(ToolsArrayscan, FiguresOfAUniformPlanarArray) {
   EXPECT_EQ(csv_value(b, "grating_lobes"), 1.0);  // scanned past the onset: one lobe visible
 }
 
+TEST(ToolsArrayscan, ALoneElementHasNoSidelobeAndNoDirectionOfOne) {
+  // One cos theta element radiates a single lobe: no sidelobe at all. The summary says
+  // none, and the CSV writes the level as -Infinity with empty direction fields, as
+  // arraystudy's beam figures do, not a direction of a lobe that does not exist.
+  ScratchDir dir;
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "one.znt", "--freq", "10", "--rows", "1", "--cols", "1"}).status, 0);
+  const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "one.znt", "--csv", "one.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "peak sidelobe          none (no lobe besides the main beam)")) << r.out;
+  EXPECT_TRUE(contains(test_support::read_text(dir.file("one.csv")), ",-Infinity,,,0,\n"));
+}
+
 TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
   // Without a matrix the elements are uncoupled and matched: |Gamma| = 0 everywhere, and
   // every embedded pattern is the isolated one.

@@ -18,6 +18,10 @@ namespace {
 std::string text_or_none(double v, int decimals) { return std::isnan(v) ? "none" : fmt(v, decimals); }
 std::string csv_field(double v, int decimals) { return std::isnan(v) ? std::string() : fmt(v, decimals); }
 
+// A beam with no lobe besides the main one (a lone element) has no sidelobe and no
+// direction of one: the CSV says -Infinity with empty direction fields, as arraystudy's does.
+bool has_sidelobe(const array::BeamFigures& f) { return std::isfinite(f.sidelobe.level_db); }
+
 std::string lobes_text(const array::BeamFigures& f) {
   if (f.grating_lobes.empty()) return "none";
   std::string s;
@@ -58,8 +62,12 @@ void print_figures(const Options& o, const array::BeamFigures& f) {
                f.directivity_efficiency_db);
   std::fprintf(out, "  half-power width   %8s deg in the plane of scan, %s deg across\n",
                text_or_none(f.beamwidth_deg[0], 2).c_str(), text_or_none(f.beamwidth_deg[1], 2).c_str());
-  std::fprintf(out, "  peak sidelobe      %8.2f dB at theta %.1f phi %.1f (planes: %.2f, %.2f dB)\n", f.sidelobe.level_db,
-               f.sidelobe.theta_deg, f.sidelobe.phi_deg, f.plane_sidelobe[0].level_db, f.plane_sidelobe[1].level_db);
+  if (has_sidelobe(f)) {
+    std::fprintf(out, "  peak sidelobe      %8.2f dB at theta %.1f phi %.1f (planes: %.2f, %.2f dB)\n", f.sidelobe.level_db,
+                 f.sidelobe.theta_deg, f.sidelobe.phi_deg, f.plane_sidelobe[0].level_db, f.plane_sidelobe[1].level_db);
+  } else {
+    std::fprintf(out, "  peak sidelobe      %8s (no lobe besides the main beam)\n", "none");
+  }
   std::fprintf(out, "  grating lobes      %s\n", lobes_text(f).c_str());
   if (f.grating_onset_deg) {
     std::fprintf(out, "  first grating lobe enters at scan theta %.2f deg in the plane phi %.1f\n",
@@ -74,7 +82,10 @@ void figures_row(std::ostringstream& csv, const array::BeamFigures& f) {
       << fmt(10.0 * std::log10(f.efficiency), 4) << ',' << fmt(f.directivity_efficiency_db, 4) << ','
       << csv_field(f.realized_gain_db, 4) << ',' << csv_field(f.accepted_share.value_or(NAN), 6) << ','
       << csv_field(f.beamwidth_deg[0], 4) << ',' << csv_field(f.beamwidth_deg[1], 4) << ','
-      << fmt(f.sidelobe.level_db, 3) << ',' << fmt(f.sidelobe.theta_deg, 2) << ',' << fmt(f.sidelobe.phi_deg, 2) << ','
+      << (has_sidelobe(f) ? fmt(f.sidelobe.level_db, 3) + ',' + fmt(f.sidelobe.theta_deg, 2) + ',' +
+                                  fmt(f.sidelobe.phi_deg, 2)
+                            : std::string("-Infinity,,"))
+      << ','
       << f.grating_lobes.size() << ',' << csv_field(f.grating_onset_deg.value_or(NAN), 2) << '\n';
 }
 

@@ -6,32 +6,9 @@
 
 #include "commands.hpp"
 #include "scan_sink.hpp"
-#include "svg/charts.hpp"
+#include "study/embedded_chart.hpp"
 
 namespace scan_tool {
-namespace {
-
-std::string embedded_picture(const Options& o, const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
-  arrayscan::LineChart chart;
-  chart.title = "Embedded element patterns, phi = " + fmt(o.phi, 1) + " deg";
-  chart.x_label = "theta (deg)";
-  chart.y_label = "dB";
-  for (float a : cut.angle_deg) chart.x.push_back(a);
-  double top = -INFINITY;
-  for (float v : p.isolated_db) top = std::max(top, static_cast<double>(v));
-  for (const auto& e : p.element_db) for (float v : e) top = std::max(top, static_cast<double>(v));
-  chart.y_max = std::ceil(top / 5.0) * 5.0;
-  chart.y_min = chart.y_max - 25.0;
-  chart.curves.push_back({"isolated element", std::vector<double>(p.isolated_db.begin(), p.isolated_db.end()), {}});
-  chart.curves.push_back({"average embedded", std::vector<double>(p.average_db.begin(), p.average_db.end()), {}});
-  for (std::size_t k = 0; k < p.elements.size(); ++k) {
-    chart.curves.push_back({"element " + std::to_string(p.elements[k]),
-                            std::vector<double>(p.element_db[k].begin(), p.element_db[k].end()), {}});
-  }
-  return arrayscan::line_chart_svg(chart);
-}
-
-}  // namespace
 
 void write_embedded(const Options& o, const Inputs& in, const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
   const std::vector<int>& elements = p.elements;
@@ -50,7 +27,7 @@ void write_embedded(const Options& o, const Inputs& in, const array::PatternCut&
     csv << '\n';
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());
-  if (!o.svg.empty()) write_out(o.svg, embedded_picture(o, cut, p));
+  if (!o.svg.empty()) write_out(o.svg, study::embedded_patterns_svg(fmt(o.phi, 1), cut, p));
   std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
               elements.size(), in.layout.size(), cut.angle_deg.size());
 }

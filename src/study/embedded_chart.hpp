@@ -1,0 +1,19 @@
+#pragma once
+// The picture of the embedded element patterns of a great-circle cut, drawn the same by
+// every front end: the isolated element, the average embedded pattern and each driven
+// element on one dB scale, from the top of the patterns (rounded up to 5 dB) down 40 dB.
+
+#include <string>
+
+#include "array/embedded_pattern.hpp"
+
+namespace study {
+
+// Levels shown below the top of the embedded-pattern chart.
+inline constexpr double kEmbeddedChartRangeDb = 40.0;
+
+// The chart as SVG text; `phi_text` is the plane of the cut as the front end prints it.
+std::string embedded_patterns_svg(const std::string& phi_text, const array::PatternCut& cut,
+                                  const array::EmbeddedPatterns& p);
+
+}  // namespace study

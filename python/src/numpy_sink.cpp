@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "study/beam_figure_row.hpp"
+
 namespace patcharray {
 
 namespace {
@@ -65,7 +67,7 @@ void NumpySink::start(int n) {
   cut_directions_.resize(a.cuts.size());
   survey_directions_.resize(a.surveys.size());
   admittance_.block = {0, 3};
-  beam_figures_.block = {std::size(kBeamFigureNames)};
+  beam_figures_.block = {study::kBeamFigureColumns.size()};
   reflection_summary_.block = {4};
   monte_carlo_nominal_.block = {5, 8};
   infinite_.block = {0, 9};
@@ -120,24 +122,7 @@ void NumpySink::admittance_matrix(const numeric::ComplexMatrix& ymut, float freq
 }
 
 void NumpySink::beam_figures(const array::BeamFigures& f) {
-  const bool sidelobe = std::isfinite(f.sidelobe.level_db);  // no sidelobe, no direction of one
-  const float row[] = {static_cast<float>(f.directivity),
-                       static_cast<float>(f.directivity_db),
-                       f.efficiency,
-                       static_cast<float>(f.directivity_efficiency_db),
-                       static_cast<float>(f.beamwidth_deg[0]),
-                       static_cast<float>(f.beamwidth_deg[1]),
-                       static_cast<float>(f.sidelobe.level_db),
-                       sidelobe ? f.sidelobe.theta_deg : kNaN,
-                       sidelobe ? f.sidelobe.phi_deg : kNaN,
-                       static_cast<float>(f.plane_sidelobe[0].level_db),
-                       static_cast<float>(f.plane_sidelobe[1].level_db),
-                       static_cast<float>(f.grating_lobes.size()),
-                       f.grating_onset_deg.value_or(kNaN),
-                       static_cast<float>(f.realized_gain_db),
-                       f.accepted_share ? static_cast<float>(*f.accepted_share) : kNaN,
-                       static_cast<float>(f.sidelobe_besides_grating.level_db)};
-  static_assert(std::size(row) == std::size(kBeamFigureNames));
+  const study::BeamFigureRow row = study::beam_figure_row(f);
   beam_figures_.add(row);
   beam_directions_.push_back(k_);
 }
@@ -251,7 +236,7 @@ py::dict NumpySink::to_dict() const {
     figures["directions"] = numbers(beam_directions_);
     figures["values"] = beam_figures_.array();
     py::list names;
-    for (const char* name : kBeamFigureNames) names.append(name);
+    for (const char* name : study::kBeamFigureColumns) names.append(name);
     figures["columns"] = names;
     d["beam_figures"] = figures;
   }

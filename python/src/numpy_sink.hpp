@@ -79,11 +79,4 @@ class NumpySink : public study::OutputSink {
   Table infinite_;
 };
 
-// The column names of the beam figures' rows, in their order.
-inline constexpr const char* kBeamFigureNames[] = {
-    "directivity",          "directivity_dbi",        "coupled_efficiency", "directivity_times_efficiency_dbi",
-    "beamwidth_scan_deg",   "beamwidth_cross_deg",    "peak_sidelobe_db",   "peak_sidelobe_theta_deg",
-    "peak_sidelobe_phi_deg", "sidelobe_scan_plane_db", "sidelobe_cross_plane_db", "grating_lobes",
-    "grating_onset_deg",    "realized_gain_dbi",      "accepted_share",     "sidelobe_besides_grating_db"};
-
 }  // namespace patcharray

@@ -109,7 +109,9 @@ def test_analyses_equal_the_files(both):
     arrays, out = both
     figures = arrays["beam_figures"]
     same(figures["values"], out / "beam_figures.npy")
-    assert len(figures["columns"]) == figures["values"].shape[1]
+    # The arrays' columns are the CSV's, after its direction columns.
+    header = next(line for line in (out / "beam_figures.csv").read_text().splitlines() if not line.startswith("#"))
+    assert header.split(",")[-len(figures["columns"]):] == list(figures["columns"])
     reflection = arrays["active_reflection"]
     same(reflection["gamma"], out / "active_reflection.npy")
     same(reflection["summary"], out / "active_reflection_summary.npy")

@@ -57,6 +57,12 @@ Refusal standard_deviation(double sd) {
   return std::string("must be 0 or more");
 }
 
+Refusal edge_ratio_db(double db) {
+  if (std::fabs(db) <= kLargestEdgeRatioDb) return std::nullopt;
+  return "must be " + files::value_text(-kLargestEdgeRatioDb) + " to " + files::value_text(kLargestEdgeRatioDb) +
+         " dB: the currents of a larger ratio are beyond what a REAL holds";
+}
+
 }  // namespace bounds
 
 void check_phase_bits(int bits) {

@@ -24,6 +24,9 @@ inline constexpr int kMostPhaseBits = array::kMaxPhaseBits;
 // Standard deviations of the error model beyond which a draw means nothing (a phase
 // spread of many turns, an amplitude spread of a million dB).
 inline constexpr double kLargestStandardDeviation = 1e6;
+// The ratio of the currents on opposite edges, in dB, whose amplitude 10^(dB/20) and the
+// currents made of it a REAL still holds (3.4e38 is 770 dB).
+inline constexpr double kLargestEdgeRatioDb = 700.0;
 
 Refusal phase_bits(long long bits);                        // "must be 0 to 16"
 Refusal element_number(long long m, int n);                // "must be 1 to N"
@@ -33,6 +36,7 @@ Refusal operating_frequency(double ghz);                   // "must be 1e-06 to 
 Refusal scan_theta(double theta_deg);                      // "theta T is beyond the hemisphere ..."
 Refusal positive_length(double length);                    // "must be above 0"
 Refusal standard_deviation(double sd);                     // "must be 0 or more"
+Refusal edge_ratio_db(double db);                          // "must be -700 to 700 dB ..."
 
 // The operating frequencies the programs take, as the refusals name them.
 std::string operating_frequencies();  // "1e-06 to 1e+06 GHz"

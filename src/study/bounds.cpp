@@ -41,12 +41,6 @@ Refusal operating_frequency(double ghz) {
   return "must be " + operating_frequencies();
 }
 
-// Scan directions lie in the hemisphere in front of the array.
-Refusal scan_theta(double theta_deg) {
-  if (std::fabs(theta_deg) <= 90.0) return std::nullopt;
-  return "theta " + files::value_text(theta_deg) + " is beyond the hemisphere (-90 to 90 degrees)";
-}
-
 Refusal positive_length(double length) {
   if (length > 0.0 && std::isfinite(length)) return std::nullopt;
   return std::string("must be above 0");

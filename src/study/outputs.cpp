@@ -7,6 +7,7 @@
 
 #include "svg/charts.hpp"
 #include "svg/pattern_plots.hpp"
+#include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "files/touchstone.hpp"
 #include "console/report_layouts.hpp"
@@ -48,8 +49,12 @@ StudyOutputs::StudyOutputs(const Study& study) : study_(study) {
   // before anything is computed.
   run_files_.note_input("the study file", study.file);
   if (study.array.file) run_files_.note_input("the array file", *study.array.file);
-  if (!std::filesystem::is_directory(study.outputs.folder)) return;
-  lock_.emplace(study.outputs.folder);
+  const std::string& folder = study.outputs.folder;
+  std::error_code error;
+  if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
+    throw files::FatalError("open", folder, "Cannot write the outputs into '" + folder + "': it is not a folder");
+  if (!std::filesystem::is_directory(folder, error)) return;
+  lock_.emplace(folder);
   if (study.outputs.report) {
     files::RunFileSet probe = run_files_;
     probe.take_output("the output file", (std::filesystem::path(study.outputs.folder) / "study.txt").string());
@@ -60,7 +65,11 @@ void StudyOutputs::start(int n) {
   const Study& study = study_;
   n_ = n;
   if (!lock_) {
-    std::filesystem::create_directories(study.outputs.folder);
+    std::error_code error;
+    std::filesystem::create_directories(study.outputs.folder, error);
+    if (error)
+      throw files::FatalError("open", study.outputs.folder,
+                              "Cannot make the output folder '" + study.outputs.folder + "': " + error.message());
     lock_.emplace(study.outputs.folder);
   }
   const Analyses& a = study.analyses;

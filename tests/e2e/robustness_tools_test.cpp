@@ -244,8 +244,9 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
 // the key and the value: a scan direction beyond the hemisphere, an edge ratio whose
 // currents no REAL holds (it was reported as a value in the scratch current file), a
 // matrix to be saved over a FIFO or a folder (the FIFO was replaced by a regular file) or
-// over the study file itself under another name; a study file that is a FIFO, a folder
-// or a device that never ends is read no further than a study file can hold.
+// over the study file itself under another name, an output folder that is a file; a
+// study file that is a FIFO, a folder or a device that never ends is read no further
+// than a study file can hold.
 TEST(StudyFile, ValuesNoStudyTakesAreRefusedAsTheFileIsRead) {
   struct Case {
     std::string line, bad;  // a line of the small study and its refused form
@@ -263,6 +264,7 @@ TEST(StudyFile, ValuesNoStudyTakesAreRefusedAsTheFileIsRead) {
        "study.toml: [matrix] save: Cannot write the matrix file 'folder': it is not a regular file"},
       {"[output]", "[matrix]\nsave = \"hard.toml\"\n\n[output]",
        "study.toml: [matrix] save: Cannot write the matrix file 'hard.toml': it is the study file this run reads"},
+      {"folder = \"out\"", "folder = \"quad.znt\"", "Cannot write the outputs into 'quad.znt': it is not a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bad);

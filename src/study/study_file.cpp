@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "files/array_file.hpp"
 #include "files/binary_file.hpp"
 #include "files/fatal_error.hpp"
 #include "files/file_identity.hpp"
@@ -18,6 +19,7 @@
 #include "study/bounds.hpp"
 #include "study/defaults.hpp"
 #include "study/study.hpp"
+#include "study/study_array.hpp"
 
 namespace study {
 namespace {
@@ -632,11 +634,23 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   const toml::table* element = r.table("element");
   if (!element) r.fail("[element]", nullptr, "is missing");
   s.element = read_element(r, *element);
-  if (!s.array.file) {
-    const double operating = s.array.lattice.frequency_ghz * s.element.fnorm;
+  // The operating frequency, the array's frequency times fnorm, must be one the programs
+  // take: the lattice's, or the array file's when it can be read (else the run says why).
+  std::optional<double> array_ghz;
+  if (!s.array.file) array_ghz = s.array.lattice.frequency_ghz;
+  else if (files::regular_file_identity(*s.array.file)) {
+    try {
+      array_ghz = files::ArrayFile::open(*s.array.file, kMostFileElements).frequency_ghz();
+    } catch (const files::FatalError&) {
+    }
+  }
+  if (array_ghz) {
+    const double operating = *array_ghz * s.element.fnorm;
     if (const Refusal why = bounds::operating_frequency(operating))
       r.fail("[element] normalised_frequency", element->get("normalised_frequency"),
-             "gives " + files::value_text(operating) + " GHz at [array] frequency_ghz; operating frequencies " + *why);
+             "gives " + files::value_text(operating) + " GHz at " +
+                 (s.array.file ? "the array file's " + files::value_text(*array_ghz) + " GHz" : "[array] frequency_ghz") +
+                 "; operating frequencies " + *why);
   }
   const toml::table* scan = r.table("scan");
   if (!scan) r.fail("[scan]", nullptr, "is missing");

@@ -243,6 +243,7 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
 // A study file that names what no study takes is refused as it is read, naming the file,
 // the key and the value: a scan direction beyond the hemisphere, an edge ratio whose
 // currents no REAL holds (it was reported as a value in the scratch current file), a
+// normalised frequency that puts the array file's frequency out of range (it ran), a
 // matrix to be saved over a FIFO or a folder (the FIFO was replaced by a regular file) or
 // over the study file itself under another name, an output folder that is a file; a
 // study file that is a FIFO, a folder or a device that never ends is read no further
@@ -258,6 +259,9 @@ TEST(StudyFile, ValuesNoStudyTakesAreRefusedAsTheFileIsRead) {
       {"directions = [[30, 0], [0, 0]]", "theta = [0, 100, 10]\nphi = [0, 0, 1]",
        "study.toml: [scan] theta = [ 0, 100, 10 ]: theta 100 is beyond the hemisphere"},
       {"points_per_edge = 4", "ratio_db = 1e30", "study.toml: [element] ratio_db = 1e+30: must be -700 to 700 dB"},
+      {"points_per_edge = 4", "normalised_frequency = 1e-10",
+       "study.toml: [element] normalised_frequency = 1e-10: gives 1e-09 GHz at the array file's 10 GHz; operating "
+       "frequencies must be 1e-06 to 1e+06 GHz"},
       {"[output]", "[matrix]\nsave = \"fifo\"\n\n[output]",
        "study.toml: [matrix] save: Cannot write the matrix file 'fifo': it is not a regular file"},
       {"[output]", "[matrix]\nsave = \"folder\"\n\n[output]",

@@ -29,6 +29,8 @@ def read_currents(path: str) -> Tuple[int, float, np.ndarray, np.ndarray, np.nda
     """(mode, k rad/m, positions m (n, 3) float32, J (n, 3) complex64, M (n, 3) complex64)."""
 def write_currents(path: str, mode: int, k: float, position: np.ndarray, electric: np.ndarray,
                    magnetic: np.ndarray) -> None: ...
+def write_text(path: str, text: str) -> None:
+    """Writes a text file whole, through a private temporary file renamed into place."""
 def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: str, unit: str,
             frequency_ghz: float, taper_x: str, taper_y: str,
             steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:

@@ -1,10 +1,13 @@
 """Open formats: CSV with a header row for currents, cuts, sweeps and surveys; Touchstone
 for the admittance matrix (the same writer as `arraydump --touchstone`). NumPy's own
-np.save / np.load take any of the arrays as they are."""
+np.save / np.load take any of the arrays as they are. Every file is written whole, as the
+other front ends write theirs: under a private temporary name in its folder, renamed into
+place when complete; a FIFO, a device or a folder of the name is refused."""
 
 from __future__ import annotations
 
 import csv
+import io
 import os
 from typing import Sequence
 
@@ -17,11 +20,12 @@ def write_table_csv(path: str | os.PathLike, header: Sequence[str], columns: Seq
     """Writes columns of equal length as CSV with `header` as the first row; floats in
     the shortest text that reads back to the same single-precision value."""
     columns = [np.asarray(c) for c in columns]
-    with open(path, "w", newline="") as f:
-        out = csv.writer(f)
-        out.writerow(header)
-        for row in zip(*columns):
-            out.writerow([_text(v) for v in row])
+    text = io.StringIO(newline="")
+    out = csv.writer(text)
+    out.writerow(header)
+    for row in zip(*columns):
+        out.writerow([_text(v) for v in row])
+    _engine.write_text(os.fspath(path), text.getvalue())
 
 
 def _text(v) -> str:
@@ -56,8 +60,4 @@ def write_touchstone(path: str | os.PathLike, study, form: str = "s") -> None:
     admittance, so that a lone element reads S11 = 0 and scikit-rf's Network reads it
     as the array. form "y": "# GHZ Y RI R 1", YMUT exactly as the coupling-matrix file
     keeps it (the diagonal 2.0 holds the element and its matched source)."""
-    text = touchstone_text(study, form)
-    tmp = f"{os.fspath(path)}.tmp"
-    with open(tmp, "w", newline="\n") as f:
-        f.write(text)
-    os.replace(tmp, path)
+    _engine.write_text(os.fspath(path), touchstone_text(study, form))

@@ -5,6 +5,7 @@
 #include "bindings.hpp"
 
 #include "files/files.hpp"
+#include "files/output_file.hpp"
 #include "numpy_bridge.hpp"
 
 namespace patcharray {
@@ -108,8 +109,12 @@ void write_currents(const std::string& name, int mode, float k, const RealArray&
       m.electric[u][c] = j[3 * i + c];
       m.magnetic[u][c] = h[3 * i + c];
     }
-  files::write_current_file(name, m);
+  // Whole or not at all: no record of an earlier, longer file stays behind.
+  files::replace_file_atomically(name, files::current_file_bytes(m));
 }
+
+// A front end's text output, written whole under a temporary name and renamed into place.
+void write_text(const std::string& name, const std::string& text) { files::replace_file_atomically(name, text); }
 
 }  // namespace
 
@@ -126,6 +131,9 @@ void bind_files(py::module_& m) {
         "Reads an element-current file: (mode, k rad/m, positions m (n, 3), J (n, 3), M (n, 3)).");
   m.def("write_currents", &write_currents, py::arg("path"), py::arg("mode"), py::arg("k"), py::arg("position"),
         py::arg("electric"), py::arg("magnetic"), "Writes an element-current file.");
+  m.def("write_text", &write_text, py::arg("path"), py::arg("text"),
+        "Writes a text file whole: under a private temporary name in its folder, renamed into place when complete "
+        "(a FIFO, a device or a folder of that name is refused).");
 }
 
 }  // namespace patcharray

@@ -2,6 +2,8 @@
 bytes), round trips of every file, and refusals as Python exceptions with the
 programs' messages."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -78,3 +80,48 @@ def test_a_refused_file_raises_file_error_naming_it(tmp_path, reader, content, m
     assert "bad.file" in str(caught.value)
     if message:
         assert message in str(caught.value)
+
+
+def test_outputs_are_whole_and_never_go_into_a_fifo_or_a_folder(tmp_path, small_study):
+    """Every file the package writes goes through a temporary file renamed into place: a
+    FIFO or a folder of the name is refused at once (opening the FIFO would wait for a
+    reader), and a file written over a longer one keeps nothing of it."""
+    os.mkfifo(tmp_path / "fifo")
+    (tmp_path / "folder").mkdir()
+    scan = small_study.solve(20, 0)
+    currents = pa.read_currents(_saved_currents(tmp_path, small_study))
+    writers = {
+        "touchstone": lambda p: small_study.write_touchstone(p),
+        "csv": lambda p: scan.to_csv(p),
+        "currents": lambda p: pa.write_currents(p, currents),
+    }
+    for what, write in writers.items():
+        for name in ("fifo", "folder"):
+            with pytest.raises(pa.FileError, match="not a regular file"):
+                write(tmp_path / name)
+    assert (tmp_path / "fifo").is_fifo() and not any((tmp_path / "folder").iterdir())
+
+    longer = tmp_path / "longer.cur"
+    longer.write_bytes(b"\x01" * 76 * (currents.count + 9))
+    pa.write_currents(longer, currents)
+    assert longer.stat().st_size == 76 * (currents.count + 1)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["fifo", "folder", "longer.cur", "m.cur", "m.mat"]
+
+
+def _saved_currents(tmp_path, study):
+    study.save(tmp_path / "m.mat", tmp_path / "m.cur")
+    return tmp_path / "m.cur"
+
+
+@pytest.mark.parametrize("name, message", [
+    ("/dev/zero", "gives the wave number 0 in its header"),
+    ("fifo", "is too short"),
+    ("m.mat", "is a coupling-matrix file"),
+])
+def test_a_file_of_another_kind_is_refused_as_the_element_currents(tmp_path, small_study, name, message):
+    """A device of zeros, a FIFO nobody writes (read as empty, not waited on) and the
+    coupling-matrix file are no element model: each would give a pattern of nothing."""
+    os.mkfifo(tmp_path / "fifo")
+    _saved_currents(tmp_path, small_study)
+    with pytest.raises(pa.FileError, match=message):
+        pa.read_currents(name if name.startswith("/") else tmp_path / name)

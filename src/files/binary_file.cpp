@@ -31,11 +31,33 @@ void write_all(std::FILE* f, std::span<const std::uint8_t> bytes, const std::str
   if (std::fflush(f) != 0) fail("write", "Write error on file", name);
 }
 
+// Opens without waiting for a writer: a FIFO that nobody writes reads as empty (and is
+// refused for what it holds) instead of blocking the run; the reads themselves block as
+// usual, so a pipe that is being written is read to its end.
+std::FILE* open_for_reading(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return f;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> read_whole_file(const std::string& name, std::size_t limit) {
   errno = 0;
-  FilePtr f(std::fopen(name.c_str(), "rb"));
+  FilePtr f(open_for_reading(name));
   if (!f) {
     if (errno == ENOENT) throw FatalError("not found", name, "File not found: '" + name + "'");
     fail("open", "Cannot open file", name);
@@ -67,6 +89,10 @@ std::string read_text_file(const std::string& name, const std::string& kind, std
 }
 
 void overwrite_file_start(const std::string& name, std::span<const std::uint8_t> bytes) {
+  // Opening a FIFO for writing would wait for a reader that never comes.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+    throw FatalError("open", name, "Cannot create file '" + name + "': it is a FIFO, not a regular file");
   FilePtr f(std::fopen(name.c_str(), "r+b"));
   if (!f) f.reset(std::fopen(name.c_str(), "wb"));
   if (!f) fail("open", "Cannot create file", name);

@@ -71,7 +71,7 @@ void check_finite(const CurrentModel& model, const std::string& name) {
 
 }  // namespace
 
-void write_current_file(const std::string& name, const CurrentModel& model) {
+std::vector<std::uint8_t> current_file_bytes(const CurrentModel& model) {
   if (model.count < 0 || model.count > capacity::kCurrentPoints ||
       model.position.size() < static_cast<std::size_t>(model.count) ||
       model.electric.size() < static_cast<std::size_t>(model.count) ||
@@ -94,7 +94,11 @@ void write_current_file(const std::string& name, const CurrentModel& model) {
       store_f32(r, kMagneticAt + 8 * i + 4, model.magnetic[k][i].im);
     }
   }
-  overwrite_file_start(name, bytes);
+  return bytes;
+}
+
+void write_current_file(const std::string& name, const CurrentModel& model) {
+  overwrite_file_start(name, current_file_bytes(model));
 }
 
 CurrentModel CURCOM(const std::string& name) {
@@ -111,6 +115,13 @@ CurrentModel CURCOM(const std::string& name) {
   model.count = count;
   model.mode = load_i32(bytes, layout::current::kMode);
   model.k = load_f32(bytes, layout::current::kWaveNumber);  // the integer word, bit for bit
+  // Every element model has a positive wave number: a header of zeros (/dev/zero, a file
+  // of another kind) would give no field at all, shown as a deep null everywhere.
+  if (!(model.k > 0.0f) || !std::isfinite(model.k)) {
+    throw FatalError("format", name,
+                     "Element current file '" + name + "' gives the wave number " + value_text(model.k) +
+                         " in its header; an element model has a positive one");
+  }
   model.position.resize(static_cast<std::size_t>(count));
   model.electric.resize(static_cast<std::size_t>(count));
   model.magnetic.resize(static_cast<std::size_t>(count));

@@ -6,7 +6,9 @@
 // complex component as real part then imaginary part. The element model writes it; the
 // set-up stage reads it back, or copies it for a later run.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/current_model.hpp"
 #include "files/record_layouts.hpp"
@@ -19,6 +21,9 @@ inline constexpr std::size_t kCurrentRecordBytes = layout::current::kRecordBytes
 // missing. Records of an earlier, longer file beyond the new ones stay in place (they are
 // ignored by the reader, which takes only the count the header announces).
 void write_current_file(const std::string& name, const CurrentModel& model);
+// The bytes of that file: the header and one record per point (the whole file a front
+// end writes through replace_file_atomically, so that no records of an earlier file stay).
+std::vector<std::uint8_t> current_file_bytes(const CurrentModel& model);
 
 // CURCOM: loads an element-current file into a current model. The wave number comes back
 // bit for bit. Refused with a FatalError naming the file: a missing file, a header

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "files/fatal_error.hpp"
+#include "files/file_identity.hpp"
+#include "files/output_file.hpp"
 
 namespace files {
 namespace {
@@ -193,6 +195,11 @@ std::string temporary_beside(const std::string& path) {
 
 void rename_into_place(const std::string& temporary, const std::string& path) {
   std::error_code error;
+  // A FIFO, a device or a folder of that name is never replaced.
+  if (exists_but_not_regular(path)) {
+    std::filesystem::remove(temporary, error);
+    refuse(path, "cannot be written: it is not a regular file (a folder, a FIFO or a device)");
+  }
   std::filesystem::rename(temporary, path, error);
   if (error) {
     std::filesystem::remove(temporary, error);
@@ -204,30 +211,27 @@ void write_factors(const std::string& path, const FactorsHeader& header, const n
                    const numeric::ComplexMatrix& ylu, std::span<const int> pivrec, std::span<const float> row_scales) {
   const int n = header.origin.size();
   const FactorsLayout l = factors_layout(header);
-  const std::string temporary = temporary_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw FatalError("factors file", path, path + ": cannot be created");
-    const auto column_bytes = static_cast<std::streamsize>(8 * static_cast<std::size_t>(n));
-    out.write(l.fixed[0].bytes.data(), static_cast<std::streamsize>(l.fixed[0].bytes.size()));
-    for (int j = 1; j <= n; ++j) out.write(reinterpret_cast<const char*>(ymut.column(j).data()), column_bytes);
-    out.write(l.fixed[1].bytes.data(), static_cast<std::streamsize>(l.fixed[1].bytes.size()));
-    for (int j = 1; j <= n; ++j) out.write(reinterpret_cast<const char*>(ylu.column(j).data()), column_bytes);
-    out.write(l.fixed[2].bytes.data(), static_cast<std::streamsize>(l.fixed[2].bytes.size()));
-    out.write(reinterpret_cast<const char*>(pivrec.data()), 4 * static_cast<std::streamsize>(n));
-    out.write(l.fixed[3].bytes.data(), static_cast<std::streamsize>(l.fixed[3].bytes.size()));
-    out.write(reinterpret_cast<const char*>(row_scales.data()), 4 * static_cast<std::streamsize>(n));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw FatalError("factors file", path, path + ": cannot be written (is the disk full?)");
-    }
-  }
-  rename_into_place(temporary, path);
+  // Written whole or not at all, as every output; a FIFO, a device or a folder of that
+  // name is refused, never replaced.
+  OutputFile out(path);
+  const auto put = [&](const void* bytes, std::size_t count) {
+    out.write(std::span(static_cast<const std::uint8_t*>(bytes), count));
+  };
+  const std::size_t column_bytes = 8 * static_cast<std::size_t>(n);
+  put(l.fixed[0].bytes.data(), l.fixed[0].bytes.size());
+  for (int j = 1; j <= n; ++j) put(ymut.column(j).data(), column_bytes);
+  put(l.fixed[1].bytes.data(), l.fixed[1].bytes.size());
+  for (int j = 1; j <= n; ++j) put(ylu.column(j).data(), column_bytes);
+  put(l.fixed[2].bytes.data(), l.fixed[2].bytes.size());
+  put(pivrec.data(), 4 * static_cast<std::size_t>(n));
+  put(l.fixed[3].bytes.data(), l.fixed[3].bytes.size());
+  put(row_scales.data(), 4 * static_cast<std::size_t>(n));
+  out.commit();
 }
 
 FactorsHeader read_factors_header(const std::string& path, FactorsLayout& layout) {
+  // A FIFO would block the open and a device never end: only a regular file is read.
+  if (exists_but_not_regular(path)) refuse(path, "is not a regular file (a folder, a FIFO or a device)");
   std::ifstream in(path, std::ios::binary);
   if (!in) refuse(path, "cannot be opened");
   FactorsHeader h = parse_description(read_description(in, path), path);

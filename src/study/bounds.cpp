@@ -41,12 +41,6 @@ Refusal operating_frequency(double ghz) {
   return "must be " + operating_frequencies();
 }
 
-// Scan directions lie in the hemisphere in front of the array.
-Refusal scan_theta(double theta_deg) {
-  if (std::fabs(theta_deg) <= 90.0) return std::nullopt;
-  return "theta " + files::value_text(theta_deg) + " is beyond the hemisphere (-90 to 90 degrees)";
-}
-
 Refusal positive_length(double length) {
   if (length > 0.0 && std::isfinite(length)) return std::nullopt;
   return std::string("must be above 0");
@@ -55,6 +49,12 @@ Refusal positive_length(double length) {
 Refusal standard_deviation(double sd) {
   if (sd >= 0.0 && std::isfinite(sd)) return std::nullopt;
   return std::string("must be 0 or more");
+}
+
+Refusal edge_ratio_db(double db) {
+  if (std::fabs(db) <= kLargestEdgeRatioDb) return std::nullopt;
+  return "must be " + files::value_text(-kLargestEdgeRatioDb) + " to " + files::value_text(kLargestEdgeRatioDb) +
+         " dB: the currents of a larger ratio are beyond what a REAL holds";
 }
 
 }  // namespace bounds

@@ -7,6 +7,7 @@
 
 #include "svg/charts.hpp"
 #include "svg/pattern_plots.hpp"
+#include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "files/touchstone.hpp"
 #include "console/report_layouts.hpp"
@@ -41,16 +42,36 @@ void write_svg(const std::string& name, const std::string& svg) {
 
 }  // namespace
 
-StudyOutputs::StudyOutputs(const Study& study) : study_(study) {}
+StudyOutputs::StudyOutputs(const Study& study) : study_(study) {
+  // One study writes a folder at a time, and none of its outputs replaces its inputs. A
+  // folder that is there already is locked, and the report checked, before the work: a
+  // second study of one folder, or a report that would be the study file, is refused
+  // before anything is computed.
+  run_files_.note_input("the study file", study.file);
+  if (study.array.file) run_files_.note_input("the array file", *study.array.file);
+  const std::string& folder = study.outputs.folder;
+  std::error_code error;
+  if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
+    throw files::FatalError("open", folder, "Cannot write the outputs into '" + folder + "': it is not a folder");
+  if (!std::filesystem::is_directory(folder, error)) return;
+  lock_.emplace(folder);
+  if (study.outputs.report) {
+    files::RunFileSet probe = run_files_;
+    probe.take_output("the output file", (std::filesystem::path(study.outputs.folder) / "study.txt").string());
+  }
+}
 
 void StudyOutputs::start(int n) {
   const Study& study = study_;
   n_ = n;
-  std::filesystem::create_directories(study.outputs.folder);
-  // One study writes a folder at a time, and none of its outputs replaces its inputs.
-  lock_.emplace(study.outputs.folder);
-  run_files_.note_input("the study file", study.file);
-  if (study.array.file) run_files_.note_input("the array file", *study.array.file);
+  if (!lock_) {
+    std::error_code error;
+    std::filesystem::create_directories(study.outputs.folder, error);
+    if (error)
+      throw files::FatalError("open", study.outputs.folder,
+                              "Cannot make the output folder '" + study.outputs.folder + "': " + error.message());
+    lock_.emplace(study.outputs.folder);
+  }
   const Analyses& a = study.analyses;
   const std::size_t dirs = study.scan.directions.size();
   if (study.outputs.report) report_ = console::TextOut::create_whole(path("study.txt"));

@@ -9,13 +9,17 @@
 #include <set>
 #include <sstream>
 
+#include "files/array_file.hpp"
+#include "files/binary_file.hpp"
 #include "files/fatal_error.hpp"
+#include "files/file_identity.hpp"
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
 #include "array/array_errors.hpp"
 #include "study/bounds.hpp"
 #include "study/defaults.hpp"
 #include "study/study.hpp"
+#include "study/study_array.hpp"
 
 namespace study {
 namespace {
@@ -283,6 +287,7 @@ Element read_element(const Reader& r, const toml::table& t) {
   e.pol = static_cast<float>(r.finite(t, "[element]", "pol", 0.0));
   e.points_per_edge = r.integer(t, "[element]", "points_per_edge", defaults::kPointsPerEdge, 1, capacity::kMaxPointsPerEdge);
   e.ratio_db = static_cast<float>(r.finite(t, "[element]", "ratio_db", 0.0));
+  r.refuse(bounds::edge_ratio_db(e.ratio_db), t, "[element]", "ratio_db");
   e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", 1.0));
   // Any file frequency times fnorm must be an operating frequency the programs take.
   constexpr float kWidest = capacity::kHighestFrequencyGHz / capacity::kLowestFrequencyGHz;
@@ -309,12 +314,15 @@ Scan read_scan(const Reader& r, const toml::table& t) {
       const auto ph = pair && pair->size() == 2 ? (*pair)[1].value<double>() : std::nullopt;
       if (!th || !ph || !std::isfinite(*th) || !std::isfinite(*ph))
         r.fail("[scan] directions", &d, "every direction must be [theta, phi] in degrees");
+      if (const Refusal why = bounds::scan_theta(*th)) r.fail("[scan] directions", &d, *why);
       s.directions.push_back({static_cast<float>(*th), static_cast<float>(*ph)});
     }
   }
   if (t.contains("theta") || t.contains("phi")) {
     const pattern::SurveyRange theta = r.range(t, "[scan]", "theta");
     const pattern::SurveyRange phi = r.range(t, "[scan]", "phi");
+    for (std::int64_t i = 1; i <= pattern::range_count(theta); ++i)
+      r.refuse(bounds::scan_theta(pattern::range_value(theta, i)), t, "[scan]", "theta");
     for (std::int64_t j = 1; j <= pattern::range_count(phi); ++j)
       for (std::int64_t i = 1; i <= pattern::range_count(theta); ++i)
         s.directions.push_back({pattern::range_value(theta, i), pattern::range_value(phi, j)});
@@ -579,12 +587,23 @@ StudyError parse_refusal(const std::string& path, const toml::parse_error& e) {
 
 Study study_of_table(const toml::table& root, const std::string& path);
 
+// A study file of many megabytes is no study: the limit keeps /dev/zero out of memory.
+constexpr std::size_t kMostStudyFileBytes = std::size_t{16} << 20;
+
+std::string read_text_file(const std::string& path) {
+  try {
+    return files::read_text_file(path, "study file", kMostStudyFileBytes);
+  } catch (const files::FatalError& e) {
+    throw StudyError(e.what());
+  }
+}
+
 }  // namespace
 
 Study read_study(const std::string& path) {
   toml::table root;
   try {
-    root = toml::parse_file(path);
+    root = toml::parse(read_text_file(path), path);
   } catch (const toml::parse_error& e) {
     throw parse_refusal(path, e);
   }
@@ -615,11 +634,23 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   const toml::table* element = r.table("element");
   if (!element) r.fail("[element]", nullptr, "is missing");
   s.element = read_element(r, *element);
-  if (!s.array.file) {
-    const double operating = s.array.lattice.frequency_ghz * s.element.fnorm;
+  // The operating frequency, the array's frequency times fnorm, must be one the programs
+  // take: the lattice's, or the array file's when it can be read (else the run says why).
+  std::optional<double> array_ghz;
+  if (!s.array.file) array_ghz = s.array.lattice.frequency_ghz;
+  else if (files::regular_file_identity(*s.array.file)) {
+    try {
+      array_ghz = files::ArrayFile::open(*s.array.file, kMostFileElements).frequency_ghz();
+    } catch (const files::FatalError&) {
+    }
+  }
+  if (array_ghz) {
+    const double operating = *array_ghz * s.element.fnorm;
     if (const Refusal why = bounds::operating_frequency(operating))
       r.fail("[element] normalised_frequency", element->get("normalised_frequency"),
-             "gives " + files::value_text(operating) + " GHz at [array] frequency_ghz; operating frequencies " + *why);
+             "gives " + files::value_text(operating) + " GHz at " +
+                 (s.array.file ? "the array file's " + files::value_text(*array_ghz) + " GHz" : "[array] frequency_ghz") +
+                 "; operating frequencies " + *why);
   }
   const toml::table* scan = r.table("scan");
   if (!scan) r.fail("[scan]", nullptr, "is missing");
@@ -632,12 +663,14 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   s.threads = r.integer(root, "", "threads", 0, 0, 1024);
   // The saved matrix never replaces one of the study's inputs.
   if (s.matrix.save) {
-    const auto same = [&](const std::string& other) {
-      std::error_code error;
-      return std::filesystem::weakly_canonical(*s.matrix.save, error) == std::filesystem::weakly_canonical(other, error);
-    };
-    if (same(path) || (s.array.file && same(*s.array.file)))
-      throw StudyError(path + ": [matrix] save = \"" + *s.matrix.save + "\": is an input of the study");
+    files::RunFileSet run_files;
+    run_files.note_input("the study file", path);
+    if (s.array.file) run_files.note_input("the array file", *s.array.file);
+    try {
+      run_files.take_output("the matrix file", *s.matrix.save);
+    } catch (const files::FatalError& e) {
+      throw StudyError(path + ": [matrix] save: " + e.what());
+    }
   }
   const auto check_numbers = [&](const std::vector<int>& numbers, std::string_view where) {
     for (int d : numbers)

@@ -108,6 +108,14 @@ TEST(ToolOutputs, NamesThatAreNotPlainFilesAreRefusedWithoutHanging) {
       {"arraydump", {"/dev/zero"}, "'/dev/zero' is not recognised"},
       {"mkarray", {"--print", "/dev/zero"}, "Array file '/dev/zero' announces 0 elements"},
       {"hpgl2svg", {"/dev/zero", "-o", "z.svg"}, "'/dev/zero' holds more than 268435456 bytes, more than a plot file can hold"},
+      // A FIFO nobody writes, named as an input, reads as empty instead of waiting.
+      {"arraydump", {"fifo"}, "'fifo' is not recognised"},
+      {"mkarray", {"--print", "fifo"}, "Array file 'fifo' is too short"},
+      {"mkarray", {"-o", "t.znt", "--freq", "10", "--table", "fifo"}, "fifo: holds no elements"},
+      {"arrayscan", {"figures", "--array", "quad.znt", "--matrix", "m.mat", "--currents", "fifo"},
+       "Element current file 'fifo' is too short"},
+      {"mkarray", {"-o", "t.znt", "--freq", "10", "--table", "/dev/zero"},
+       "'/dev/zero' holds more than 16777216 bytes, more than a table of elements can hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.args.front());
@@ -194,9 +202,11 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
 
   // The report of a study in its own folder would be named study.txt, like the study.
   write_text(dir.file("study.txt"), small_study(".", "\"report\""));
-  const e2e::RunResult own = run_tool(folder, "arraystudy", {"--quiet", "study.txt"});
+  // Both refusals come before the fill (the progress lines name no stage).
+  const e2e::RunResult own = run_tool(folder, "arraystudy", {"study.txt"});
   EXPECT_EQ(own.status, 1);
   EXPECT_TRUE(contains(own.err, "it is the study file this run reads")) << own.err;
+  EXPECT_FALSE(contains(own.err, "fill:")) << own.err;
   EXPECT_EQ(read_text(dir.file("study.txt")), small_study(".", "\"report\""));
 
   // A second study while the folder is held is refused before it computes anything.
@@ -204,9 +214,10 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
   fs::create_directory(dir.file("out"));
   {
     const files::FolderLock held(dir.file("out"));
-    const e2e::RunResult second = run_tool(folder, "arraystudy", {"--quiet", "s.toml"});
+    const e2e::RunResult second = run_tool(folder, "arraystudy", {"s.toml"});
     EXPECT_EQ(second.status, 1);
     EXPECT_TRUE(contains(second.err, "is being written by another run")) << second.err;
+    EXPECT_FALSE(contains(second.err, "fill:")) << second.err;
     EXPECT_TRUE(fs::is_empty(dir.file("out")));
   }
 
@@ -227,6 +238,70 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
   EXPECT_EQ(read_text(dir.file("out/currents.csv")).rfind("# arraystudy", 0), 0u);
   EXPECT_FALSE(fs::exists(dir.file("out/element.cur")));
   for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+// A study file that names what no study takes is refused as it is read, naming the file,
+// the key and the value: a scan direction beyond the hemisphere, an edge ratio whose
+// currents no REAL holds (it was reported as a value in the scratch current file), a
+// normalised frequency that puts the array file's frequency out of range (it ran), a
+// matrix to be saved over a FIFO or a folder (the FIFO was replaced by a regular file) or
+// over the study file itself under another name, an output folder that is a file; a
+// study file that is a FIFO, a folder or a device that never ends is read no further
+// than a study file can hold.
+TEST(StudyFile, ValuesNoStudyTakesAreRefusedAsTheFileIsRead) {
+  struct Case {
+    std::string line, bad;  // a line of the small study and its refused form
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"directions = [[30, 0], [0, 0]]", "directions = [[30, 0], [200, 0]]",
+       "study.toml: [scan] directions = [ 200, 0 ]: theta 200 is beyond the hemisphere (-90 to 90 degrees)"},
+      {"directions = [[30, 0], [0, 0]]", "theta = [0, 100, 10]\nphi = [0, 0, 1]",
+       "study.toml: [scan] theta = [ 0, 100, 10 ]: theta 100 is beyond the hemisphere"},
+      {"points_per_edge = 4", "ratio_db = 1e30", "study.toml: [element] ratio_db = 1e+30: must be -700 to 700 dB"},
+      {"points_per_edge = 4", "normalised_frequency = 1e-10",
+       "study.toml: [element] normalised_frequency = 1e-10: gives 1e-09 GHz at the array file's 10 GHz; operating "
+       "frequencies must be 1e-06 to 1e+06 GHz"},
+      {"[output]", "[matrix]\nsave = \"fifo\"\n\n[output]",
+       "study.toml: [matrix] save: Cannot write the matrix file 'fifo': it is not a regular file"},
+      {"[output]", "[matrix]\nsave = \"folder\"\n\n[output]",
+       "study.toml: [matrix] save: Cannot write the matrix file 'folder': it is not a regular file"},
+      {"[output]", "[matrix]\nsave = \"hard.toml\"\n\n[output]",
+       "study.toml: [matrix] save: Cannot write the matrix file 'hard.toml': it is the study file this run reads"},
+      {"folder = \"out\"", "folder = \"quad.znt\"", "Cannot write the outputs into 'quad.znt': it is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    ScratchDir dir;
+    prepare(dir);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder"));
+    std::string study = small_study("out", "\"csv\"");
+    ASSERT_NE(study.find(c.line), std::string::npos);
+    study.replace(study.find(c.line), c.line.size(), c.bad);
+    write_text(dir.file("study.toml"), study);
+    fs::create_hard_link(dir.file("study.toml"), dir.file("hard.toml"));
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"study.toml"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_FALSE(contains(r.err, "fill:")) << r.err;
+    EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
+    EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+    EXPECT_EQ(read_text(dir.file("hard.toml")), study);
+    EXPECT_FALSE(fs::exists(dir.file("out")));
+  }
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::pair<const char*, const char*> files[] = {
+      {"fifo", "fifo: [array]: is missing"},
+      {".", "Read error on file '.': Is a directory"},
+      {"/dev/zero", "'/dev/zero' holds more than 16777216 bytes, more than a study file can hold; it is not read"},
+      {"none.toml", "File not found: 'none.toml'"}};
+  for (const auto& [file, message] : files) {
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {file});
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_TRUE(contains(r.err, message)) << r.err;
+  }
 }
 
 // What the programs refuse, the tools refuse too, naming the option and the value as the
@@ -260,6 +335,10 @@ TEST(ToolBounds, ValuesTheProgramsRefuseAreRefusedNamingTheOptionAndTheValue) {
        "--theta must be start,stop,step of finite numbers, not '0,1e300,1e-300'"},
       {"arrayscan", with("embedded", {"--theta", "0,1e30,1e-5"}, false), "--theta gives 2147483647 angles; 1 to 2401 are taken"},
       {"arraystudy", {"--memory-limit"}, "--memory-limit needs a value"},
+      {"mkarray", {"--perturb", "quad.znt", "-o", "p.znt", "--fail", "99999999999"},
+       "--fail: element 99999999999 is beyond any array (element numbers go up to 1024)"},
+      {"mkarray", {"-o", "p.znt", "--freq", "10", "--steer", "200,0"},
+       "--steer 200,0: theta 200 is beyond the hemisphere (-90 to 90 degrees)"},
   };
   ScratchDir dir;
   prepare(dir);

@@ -2,6 +2,7 @@
 // the copy CUREQU.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cstdint>
@@ -144,6 +145,31 @@ TEST(CurrentFile, ReaderRefusesFilesThatDoNotFitTheModelNamingTheFile) {
   EXPECT_THROW(files::CURCOM(dir.file("missing.cur")), files::FatalError);
   write_bytes(dir.file("stub.cur"), std::vector<std::uint8_t>(40, 0));  // not even a header record
   EXPECT_THROW(files::CURCOM(dir.file("stub.cur")), files::FatalError);
+}
+
+// A header with no positive wave number is no element model's: /dev/zero, a FIFO nobody
+// writes (read as empty, never waited on) and a header of zeros are refused, not read as
+// an element that radiates nothing.
+TEST(CurrentFile, ReaderRefusesAHeaderWithoutAWaveNumberAndNeverWaitsOnAFifo) {
+  test_support::ScratchDir dir;
+  write_bytes(dir.file("zeros.cur"), std::vector<std::uint8_t>(76, 0));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const struct {
+    std::string name, says;
+  } cases[] = {{dir.file("zeros.cur"), "gives the wave number 0 in its header"},
+               {"/dev/zero", "gives the wave number 0 in its header"},
+               {dir.file("fifo"), "is too short"}};
+  for (const auto& c : cases) {
+    try {
+      files::CURCOM(c.name);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const files::FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find("'" + c.name + "' " + c.says), std::string::npos) << e.what();
+    }
+  }
+  // Writing into the FIFO would wait for a reader: refused, and the FIFO stays.
+  EXPECT_THROW(files::write_current_file(dir.file("fifo"), sample_model(2)), files::FatalError);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
 }
 
 TEST(CurrentFile, CopyWritesHeaderAndPointsOverTheStartAndLeavesLaterRecords) {

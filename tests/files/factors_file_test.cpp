@@ -4,6 +4,7 @@
 #include "files/factors_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -105,6 +106,40 @@ TEST(FactorsFile, AShortOrForeignFileIsRefusedNamingIt) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
+}
+
+// A save goes through a temporary file of its own: a FIFO, a folder or a device of the
+// name is refused (the FIFO is not replaced by a regular file, nor is the device), an
+// earlier file stays byte for byte until the new one is complete, and a FIFO named as the
+// file to load is refused instead of blocking the run.
+TEST(FactorsFile, ASaveIsWholeAndNeverReplacesAFifoOrAFolder) {
+  ScratchDir dir;
+  const files::Factors f = sample(3);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("folder"));
+  for (const char* name : {"fifo", "folder"}) {
+    try {
+      files::write_factors(dir.file(name), f.header, f.ymut, f.ylu, f.pivrec, f.row_scales);
+      ADD_FAILURE() << name << " was written";
+    } catch (const files::FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
+  try {
+    files::read_factors(dir.file("fifo"));
+    ADD_FAILURE() << "a FIFO was read as factors";
+  } catch (const files::FatalError& e) {
+    EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+  }
+  // A link is written through to its target, and no temporary file is left beside either.
+  test_support::write_text(dir.file("target.yfac"), "earlier");
+  std::filesystem::create_symlink("target.yfac", dir.file("link.yfac"));
+  files::write_factors(dir.file("link.yfac"), f.header, f.ymut, f.ylu, f.pivrec, f.row_scales);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.yfac")));
+  EXPECT_EQ(files::read_factors(dir.file("target.yfac")).pivrec, f.pivrec);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
 }
 
 TEST(FactorsFile, AMatrixOfAnotherArrayOrElementIsToldApart) {

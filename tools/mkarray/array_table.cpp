@@ -3,16 +3,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <numbers>
+#include <sstream>
 
 #include "../common/command_line.hpp"
+#include "files/binary_file.hpp"
+#include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace tools {
 namespace {
+
+// A table of the most elements an array holds, with room for comments and long numbers.
+constexpr std::size_t kMostTableBytes = std::size_t{16} << 20;
 
 std::string trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -58,10 +63,14 @@ std::string nine_digits(double v) {
 }  // namespace
 
 std::vector<PlacedElement> read_table(const std::string& name, LengthUnit unit, double ghz) {
-  std::ifstream file;
+  // Read bounded and without waiting on a FIFO nobody writes, as every input file.
+  std::istringstream file;
   if (name != "-") {
-    file.open(name);
-    if (!file) throw InputError("cannot open the table '" + name + "'");
+    try {
+      file.str(files::read_text_file(name, "table of elements", kMostTableBytes));
+    } catch (const files::FatalError& e) {
+      throw InputError(e.what());
+    }
   }
   std::istream& in = name == "-" ? std::cin : file;
   const std::string source = name == "-" ? "standard input" : name;

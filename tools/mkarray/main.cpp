@@ -15,6 +15,7 @@
 #include "array/array_errors.hpp"
 #include "layout/lattice.hpp"
 #include "numeric/capacities.hpp"
+#include "study/bounds.hpp"
 
 namespace {
 
@@ -98,6 +99,9 @@ Options parse(tools::Arguments& args) {
         for (const std::string& p : tools::split_commas(args.value_of(a))) {
           long n = 0;
           if (!tools::read_integer(p, n) || n < 1) throw tools::UsageError("--fail takes element numbers such as 3,17");
+          if (n > capacity::kElements)
+            throw tools::UsageError("--fail: element " + p + " is beyond any array (element numbers go up to " +
+                                    std::to_string(capacity::kElements) + ")");
           o.errors.failed.push_back(static_cast<int>(n));
         }
       } else if (a == "--fail-share") {
@@ -145,6 +149,7 @@ Options parse(tools::Arguments& args) {
         if (parts.size() != 2 || !tools::read_real(parts[0], th) || !tools::read_real(parts[1], ph)) {
           throw tools::UsageError("--steer takes THETA,PHI in degrees, for example --steer 30,0; not '" + v + "'");
         }
+        if (const study::Refusal why = study::bounds::scan_theta(th)) throw tools::UsageError("--steer " + v + ": " + *why);
         o.lattice.steer_theta_deg = th;
         o.lattice.steer_phi_deg = ph;
       } else {

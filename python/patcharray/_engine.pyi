@@ -39,7 +39,7 @@ def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
-DEFAULTS: dict  # points_per_edge, efficiency, element_pattern, reference: the defaults every front end shares
+DEFAULTS: dict  # points_per_edge, efficiency, element_pattern, reference, embedded_output: the defaults every front end shares
 def amplitude_sd_db_of_relative(relative: float) -> float: ...
 def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) and returns its outputs as NumPy arrays, writing no file:
@@ -108,11 +108,12 @@ class CouplingStudy:
     def network_power(self, element: str = "model", threads: int = 0) -> dict: ...
     def beam_figures(self, currents: np.ndarray, theta: float, phi: float, efficiency: float,
                      element: str = "model", theta_nodes: int = 0, phi_nodes: int = 0,
-                     sidelobe_map: bool = True, threads: int = 0, coupled: bool = True) -> dict:
+                     sidelobe_map: bool = True, threads: int = 0, coupled: bool = True,
+                     reference: Optional[complex] = None) -> dict:
         """{'directivity' (power ratio), 'directivity_db' (dBi), 'efficiency' (power ratio),
         'directivity_efficiency_db' (D times the coupled efficiency, dBi; not a gain),
         'realized_gain_db' (dBi), 'accepted_share', 'beamwidth_deg' (scan plane, across), 'sidelobe' and 'plane_sidelobe'
-        ({'level_db' below the peak, 'theta', 'phi' degrees}), 'grating_lobes' [(theta, phi)
+        ({'level_db' below the peak, 'direction' (theta, phi) degrees or None without a sidelobe}), 'grating_lobes' [(theta, phi)
         degrees], 'grating_onset_deg' (or None), 'nodes'} of the beam towards (theta, phi)."""
     def monte_carlo(self, theta: float, phi: float, bits: int, trials: int, failed: List[int],
                     failed_share: float, amplitude_sd_db: float, phase_sd_deg: float, seed: int, effmode: int,

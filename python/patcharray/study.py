@@ -388,7 +388,7 @@ class BeamFigures:
     directivity_efficiency_db: float
     beamwidth_deg: np.ndarray
     sidelobe_db: float
-    sidelobe_direction: Tuple[float, float]
+    sidelobe_direction: Optional[Tuple[float, float]]  # None: no sidelobe (sidelobe_db -inf)
     plane_sidelobe_db: np.ndarray
     grating_lobes: np.ndarray  # (lobes, 2): theta, phi of each in visible space
     grating_onset_deg: Optional[float]
@@ -464,7 +464,8 @@ class CouplingStudy:
                    Ctrl-C stops the fill there with KeyboardInterrupt
 
         Raises ValueError with the programs' refusal (points per edge outside 1..5000,
-        fnorm not positive, two elements at one position) or when patches that touch or
+        fnorm not positive, two elements at one position), naming the element's length,
+        width or ratio_db when they give no finite current model, or when patches that touch or
         overlap give admittances that are not finite; patches that touch or overlap are
         warned of (RuntimeWarning), as the programs warn.
         """
@@ -510,7 +511,9 @@ class CouplingStudy:
 
     def save(self, matrix: str | os.PathLike, currents: str | os.PathLike) -> None:
         """Writes the coupling-matrix file and the element-current file, as the programs
-        save them for a later run (factorise first)."""
+        save them for a later run (factorise first). Each is written whole under a
+        temporary name beside it and renamed when complete: a failure leaves an earlier
+        file of that name as it was."""
         self._engine.save(os.fspath(matrix), os.fspath(currents))
 
     @property
@@ -588,7 +591,8 @@ class CouplingStudy:
         return ScanSweep(th, ph, bits, coupled, x, eff)
 
     def write_adjusted_array(self, scan: ScanResult, path: str | os.PathLike) -> None:
-        """Writes a copy of the array file with the scan's coupled currents as coefficients."""
+        """Writes a copy of the array file with the scan's coupled currents as coefficients,
+        whole (a temporary name beside it, renamed when complete)."""
         self._engine.write_adjusted_array(scan.currents, os.fspath(path))
 
     # ------------------------------------------------------------------ active admittance
@@ -682,11 +686,13 @@ class CouplingStudy:
                                  r["centre_element"])
 
     def embedded_patterns(self, elements: Sequence[int], phi: float = 0.0,
-                          theta: Sequence[float] = (-90.0, 90.0, 1.0), output: Union[int, str] = 1,
+                          theta: Sequence[float] = (-90.0, 90.0, 1.0),
+                          output: Union[int, str] = int(DEFAULTS["embedded_output"]),
                           element: str = "model", threads: int = 0, coupled: bool = True) -> EmbeddedPatterns:
         """Embedded patterns of `elements` (1..N) in the great circle at phi, theta =
-        (start, stop, step) degrees; element: "model" (the element current model),
-        "isotropic" or "cosine". The average costs N solves."""
+        (start, stop, step) degrees; output by default the power (code 9,
+        DEFAULTS["embedded_output"]), as arrayscan and arraystudy give it; element: "model"
+        (the element current model), "isotropic" or "cosine". The average costs N solves."""
         code = _code(output)
         angle, each, average, isolated, dbi = self._engine.embedded_patterns(
             [int(e) for e in elements], phi, _range(theta), code, element, threads, coupled)
@@ -708,22 +714,26 @@ class CouplingStudy:
 
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
                      element: str = "model", nodes: Tuple[int, int] = (0, 0), sidelobe_map: bool = True,
-                     threads: int = 0, coupled: bool = True) -> BeamFigures:
+                     threads: int = 0, coupled: bool = True, reference: Optional[complex] = None) -> BeamFigures:
         """Directivity, realized gain, beamwidths, peak sidelobe and grating lobes of the beam that
         `currents` radiate towards (theta, phi) degrees. A ScanResult gives its normalised
         currents and its efficiency; `efficiency` (power ratio) overrides it (default 1).
-        nodes: the hemisphere rule (0, 0: sized from the array)."""
+        nodes: the hemisphere rule (0, 0: sized from the array). reference: the source
+        admittance behind each port for the realized gain, normalised like YMUT, as
+        active_reflection takes it (default each element's isolated self admittance)."""
         if isinstance(currents, ScanResult):
             x = currents.currents
             eff = efficiency if efficiency is not None else (currents.efficiency or 0.0)
         else:
             x = np.ascontiguousarray(currents, dtype=np.complex64)
             eff = 1.0 if efficiency is None else efficiency
-        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map, threads, coupled)
+        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map, threads, coupled,
+                                      reference)
         lobes = np.array(d["grating_lobes"], dtype=np.float32).reshape(-1, 2)
         side = d["sidelobe"]
         return BeamFigures(float(theta), float(phi), d["directivity"], d["directivity_db"], d["efficiency"],
-                           d["directivity_efficiency_db"], np.array(d["beamwidth_deg"]), side["level_db"], (side["theta"], side["phi"]),
+                           d["directivity_efficiency_db"], np.array(d["beamwidth_deg"]), side["level_db"],
+                           side["direction"],
                            np.array([p["level_db"] for p in d["plane_sidelobe"]]), lobes, d["grating_onset_deg"],
                            tuple(d["nodes"]), d["realized_gain_db"], d["accepted_share"],
                            d["sidelobe_besides_grating"]["level_db"])

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "files/fatal_error.hpp"
+#include "files/output_file.hpp"
 #include "study/bounds.hpp"
 #include "study/coupling_study.hpp"
 #include "numpy_bridge.hpp"
@@ -28,8 +29,39 @@ using study::ScanSolution;
 
 namespace {
 
-pattern::SurveyRange range_of(const std::tuple<float, float, float>& r) {
-  return {std::get<0>(r), std::get<1>(r), std::get<2>(r)};
+using Range = std::tuple<float, float, float>;
+
+// The refusals of the angles and ranges the package takes, as the study file and the
+// programs refuse them (study/bounds.hpp), naming the argument and its value.
+void require_finite(const std::string& name, float v, const std::string& where = "") {
+  if (!std::isfinite(v)) throw py::value_error(name + " " + files::value_text(v) + " must be a finite angle" + where);
+}
+
+// A scan direction: finite angles, theta within the hemisphere. `where` names the entry
+// of an array of directions.
+void check_scan(float theta, float phi, const std::string& where = "") {
+  require_finite("theta", theta, where);
+  require_finite("phi", phi, where);
+  if (const study::Refusal why = study::bounds::scan_theta(theta)) throw py::value_error(*why + where);
+}
+
+void check_scans(const std::vector<float>& theta, const std::vector<float>& phi) {
+  for (std::size_t k = 0; k < theta.size() && k < phi.size(); ++k)
+    check_scan(theta[k], phi[k], ", at direction [" + std::to_string(k) + "]");
+}
+
+// (start, stop, step) of finite numbers giving 1 to 2401 values, as a cut, a sweep or a
+// survey coordinate of the programs.
+pattern::SurveyRange range_of(const std::string& name, const Range& r) {
+  const pattern::SurveyRange range{std::get<0>(r), std::get<1>(r), std::get<2>(r)};
+  const std::string shown = name + " (" + files::value_text(range.start) + ", " + files::value_text(range.stop) +
+                            ", " + files::value_text(range.step) + ")";
+  if (!std::isfinite(range.start) || !std::isfinite(range.stop) || !std::isfinite(range.step))
+    throw py::value_error(shown + " must be (start, stop, step) of finite numbers");
+  const std::int64_t count = pattern::range_count(range);
+  if (count < 1) throw py::value_error(shown + " gives no values (the step leads away from stop, or is 0)");
+  if (const study::Refusal why = study::bounds::cut_points(count)) throw py::value_error(shown + " " + *why);
+  return range;
 }
 
 pattern::SurveyKind survey_kind(const std::string& kind) {
@@ -83,6 +115,7 @@ bool factorise(CouplingStudy& s, int threads, const py::object& callback) {
 }
 
 py::dict scan(const CouplingStudy& s, float theta, float phi, int bits, bool coupled, int effmode) {
+  check_scan(theta, phi);
   const ScanSolution r = s.scan(theta, phi, bits, coupled, effmode);
   py::dict d;
   d["excitation"] = to_numpy(std::span<const numeric::Complex>(r.excitation));
@@ -97,6 +130,7 @@ py::tuple scan_many(const CouplingStudy& s, const RealArray& theta, const RealAr
                     int effmode, int threads, const py::object& callback) {
   Progress progress(callback);
   const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
+  check_scans(th, ph);
   std::vector<numeric::Complex> currents;
   std::vector<float> efficiency;
   {
@@ -114,12 +148,13 @@ py::object active_admittance(const CouplingStudy& s, const ComplexArray& current
   return py::cast(std::complex<float>(y->re, y->im));
 }
 
-py::tuple admittance_sweep(const CouplingStudy& s, int m, float phi, const std::tuple<float, float, float>& theta,
-                           bool coupled) {
+py::tuple admittance_sweep(const CouplingStudy& s, int m, float phi, const Range& theta, bool coupled) {
+  require_finite("phi", phi);
+  const pattern::SurveyRange angles = range_of("theta", theta);
   std::vector<array::SweepPoint> points;
   {
     py::gil_scoped_release unlocked;
-    points = s.admittance_sweep(m, phi, range_of(theta), coupled);
+    points = s.admittance_sweep(m, phi, angles, coupled);
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<float> angle;
@@ -132,28 +167,30 @@ py::tuple admittance_sweep(const CouplingStudy& s, int m, float phi, const std::
 }
 
 py::tuple cut(const CouplingStudy& s, const ComplexArray& currents, int code, bool conical, float fixed,
-              const std::tuple<float, float, float>& range, int threads) {
+              const Range& range, int threads) {
   check_code(code);
+  require_finite("fixed", fixed);
+  const pattern::SurveyRange angles = range_of("angles", range);
   const std::vector<numeric::Complex> x = complex_vector(currents);
   PatternValues v;
   {
     py::gil_scoped_release unlocked;
-    v = s.cut(x, code, conical, fixed, range_of(range), threads);
+    v = s.cut(x, code, conical, fixed, angles, threads);
   }
   return values_of(v);
 }
 
 py::tuple survey(const CouplingStudy& s, const ComplexArray& currents, int code, const std::string& kind,
-                 const std::tuple<float, float, float>& inner, const std::tuple<float, float, float>& outer,
-                 int threads, const py::object& callback) {
+                 const Range& inner, const Range& outer, int threads, const py::object& callback) {
   check_code(code);
   Progress progress(callback);
   const pattern::SurveyKind k = survey_kind(kind);
+  const pattern::SurveyRange in = range_of("inner", inner), out = range_of("outer", outer);
   const std::vector<numeric::Complex> x = complex_vector(currents);
   PatternValues v;
   {
     py::gil_scoped_release unlocked;
-    v = s.survey(x, code, k, range_of(inner), range_of(outer), &progress, threads);
+    v = s.survey(x, code, k, in, out, &progress, threads);
   }
   return values_of(v);
 }
@@ -179,6 +216,7 @@ py::tuple field(const CouplingStudy& s, const ComplexArray& currents, float thet
 std::vector<array::ScanAngle> scans_of(const RealArray& theta, const RealArray& phi) {
   const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
   if (th.size() != ph.size()) throw std::invalid_argument("theta and phi must have as many angles");
+  check_scans(th, ph);
   std::vector<array::ScanAngle> scans(th.size());
   for (std::size_t k = 0; k < th.size(); ++k) scans[k] = {th[k], ph[k]};
   return scans;
@@ -230,15 +268,11 @@ py::dict reflection_summary(const CouplingStudy& s, const RealArray& theta, cons
 }
 
 py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, float phi,
-                   const std::tuple<float, float, float>& theta, int code, const std::string& element, int threads,
-                   bool coupled) {
+                   const Range& theta, int code, const std::string& element, int threads, bool coupled) {
   check_code(code);
-  const array::PatternCut c =
-      array::great_circle_cut(phi, std::get<0>(theta), std::get<1>(theta), std::get<2>(theta));
-  if (c.angle_deg.size() > static_cast<std::size_t>(capacity::kCutPoints)) {
-    throw std::invalid_argument("A cut of more than " + std::to_string(capacity::kCutPoints) +
-                                " angles is not computed");
-  }
+  require_finite("phi", phi);
+  const pattern::SurveyRange angles = range_of("theta", theta);
+  const array::PatternCut c = array::great_circle_cut(phi, angles.start, angles.stop, angles.step);
   array::EmbeddedPatterns p;
   {
     py::gil_scoped_release unlocked;
@@ -261,17 +295,19 @@ py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, flo
   return py::make_tuple(one(c.angle_deg), rows(p.element_db), one(p.average_db), one(p.isolated_db), dbi);
 }
 
+// A beam without sidelobes (level -inf) has no sidelobe direction: None, as the CSV
+// leaves it empty.
 py::dict sidelobe_of(const array::SidelobePeak& p) {
   py::dict d;
   d["level_db"] = p.level_db;
-  d["theta"] = p.theta_deg;
-  d["phi"] = p.phi_deg;
+  d["direction"] = std::isfinite(p.level_db) ? py::object(py::make_tuple(p.theta_deg, p.phi_deg)) : py::none();
   return d;
 }
 
 py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float theta, float phi, float efficiency,
                  const std::string& element, int theta_nodes, int phi_nodes, bool sidelobe_map, int threads,
-                 bool coupled) {
+                 bool coupled, const std::optional<std::complex<float>>& reference) {
+  check_scan(theta, phi);
   const std::vector<numeric::Complex> x = complex_vector(currents);
   array::FigureOptions options;
   options.threads = threads;
@@ -281,7 +317,7 @@ py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float the
   array::BeamFigures f;
   {
     py::gil_scoped_release unlocked;
-    f = s.beam_figures(x, {theta, phi}, efficiency, element, options, coupled);
+    f = s.beam_figures(x, {theta, phi}, efficiency, element, options, coupled, reference_of(reference));
   }
   py::dict d;
   d["directivity"] = f.directivity;
@@ -323,6 +359,7 @@ py::dict monte_carlo(const CouplingStudy& s, float theta, float phi, int bits, i
                      double failed_share, double amplitude_sd_db, double phase_sd_deg, std::uint64_t seed, int effmode,
                      const std::string& element, bool sidelobe_map, int threads, bool coupled) {
   if (trials < 1) throw std::invalid_argument("at least one trial is needed");
+  check_scan(theta, phi);
   const array::ErrorModel model = error_model(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed);
   array::MonteCarloOptions options;
   options.trials = trials;
@@ -394,7 +431,8 @@ void bind_matrix(StudyClass& c) {
     .def(
         "write_adjusted_array",
         [](const CouplingStudy& s, const ComplexArray& coefficients, const std::string& path) {
-          s.write_adjusted_array(complex_vector(coefficients), path);
+          // Whole or not at all: an earlier file of that name stays as it was on a failure.
+          files::replace_file_atomically(path, s.adjusted_array_bytes(complex_vector(coefficients)));
         },
         py::arg("coefficients"), py::arg("path"));
 }
@@ -427,7 +465,8 @@ void bind_analyses(StudyClass& c) {
     .def("network_power", &network_power, py::arg("element") = "model", py::arg("threads") = 0)
     .def("beam_figures", &figures, py::arg("currents"), py::arg("theta"), py::arg("phi"), py::arg("efficiency"),
          py::arg("element") = "model", py::arg("theta_nodes") = 0, py::arg("phi_nodes") = 0,
-         py::arg("sidelobe_map") = true, py::arg("threads") = 0, py::arg("coupled") = true)
+         py::arg("sidelobe_map") = true, py::arg("threads") = 0, py::arg("coupled") = true,
+         py::arg("reference") = py::none())
     .def("monte_carlo", &monte_carlo, py::arg("theta"), py::arg("phi"), py::arg("bits"), py::arg("trials"),
          py::arg("failed"), py::arg("failed_share"), py::arg("amplitude_sd_db"), py::arg("phase_sd_deg"),
          py::arg("seed"), py::arg("effmode"), py::arg("element") = "model", py::arg("sidelobe_map") = true,

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "files/output_file.hpp"
+#include "numeric/constants.hpp"
 #include "study/patch_checks.hpp"
 
 namespace study {
@@ -18,7 +20,45 @@ constexpr std::int64_t kSurveyBatch = 8192;
 
 std::string number(long long v) { return std::to_string(v); }
 
+bool finite_model(const files::CurrentModel& m) {
+  const auto finite = [](const numeric::Complex& c) { return std::isfinite(c.re) && std::isfinite(c.im); };
+  for (std::size_t k = 0; k < m.position.size(); ++k)
+    for (std::size_t i = 0; i < 3; ++i)
+      if (!std::isfinite(m.position[k][i]) || !finite(m.electric[k][i]) || !finite(m.magnetic[k][i])) return false;
+  return true;
+}
+
+// Whether the model computes finite normalisations and currents for the patch.
+bool computable(const coupling::ElementModelSteps& steps, const coupling::PatchElement& patch, float f_file, float f) {
+  const coupling::Normalisation n = steps.normalisation(patch, f_file, f);
+  return std::isfinite(n.gnorm) && std::isfinite(n.q) && finite_model(steps.current_model(patch, f));
+}
+
 }  // namespace
+
+ElementParameterError::ElementParameterError(std::string key, double value, std::string refusal)
+    : std::invalid_argument(key + " " + files::value_text(value) + ": " + refusal),
+      key_(std::move(key)),
+      value_(value),
+      refusal_(std::move(refusal)) {}
+
+void check_element_parameters(const coupling::ElementModelSteps& steps, const array::ElementParameters& element,
+                              float metres_per_unit, float f_file_ghz, float fnorm) {
+  if (const Refusal why = bounds::edge_ratio_db(element.ratio_db))
+    throw ElementParameterError("ratio_db", element.ratio_db, *why);
+  const coupling::PatchElement patch = array::patch_in_metres(element, metres_per_unit);
+  const float f = f_file_ghz * fnorm;
+  if (computable(steps, patch, f_file_ghz, f)) return;
+  // A rectangular patch whose square of the same length is computable fails by its width.
+  coupling::PatchElement square = patch;
+  square.width_m = patch.length_m;
+  const bool width = !steps.square && computable(steps, square, f_file_ghz, f);
+  const double wavelengths = (width ? patch.width_m : patch.length_m) / (numeric::kLightSpeed / f);
+  throw ElementParameterError(width ? "width" : "length", width ? element.width : element.length,
+                              "gives an element current model that is not finite at " + files::value_text(f) +
+                                  " GHz: the patch is " + files::value_text(wavelengths) + " wavelengths " +
+                                  (width ? "wide" : "long"));
+}
 
 CouplingStudy::CouplingStudy(files::ArrayFile array) {
   take_array(std::move(array));
@@ -56,8 +96,9 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
     throw std::invalid_argument("Elements " + number(pair->first) + " and " + number(pair->second) +
                                 " of the array file are at the same position; their coupling is not defined.");
   }
-  CouplingStudy s(file.element_count(), std::nullopt);
   const array::ElementModel& model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
+  check_element_parameters(model.steps(), element, metres_per_unit, file.frequency_ghz(), fnorm);
+  CouplingStudy s(file.element_count(), std::nullopt);
   coupling::FillOptions options;
   options.threads = threads;
   const ProgressStage stage(progress, "fill");
@@ -113,13 +154,18 @@ void CouplingStudy::factorise(int threads, const std::function<void()>& on_singu
 void CouplingStudy::save(const std::string& matrix_path, const std::string& current_path) {
   require_factors();
   files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, *ymut_, *ylu_, pivrec_);
-  files::write_current_file(current_path, model_);
+  files::replace_file_atomically(current_path, files::current_file_bytes(model_));
 }
 
 void CouplingStudy::write_adjusted_array(const std::vector<numeric::Complex>& coefficients,
                                          const std::string& path) const {
   check_currents(coefficients);
   files::write_adjusted_copy(*array_, coefficients, path);
+}
+
+std::vector<std::uint8_t> CouplingStudy::adjusted_array_bytes(const std::vector<numeric::Complex>& coefficients) const {
+  check_currents(coefficients);
+  return files::adjusted_copy(*array_, coefficients);
 }
 
 void CouplingStudy::require_factors() const {
@@ -238,11 +284,14 @@ PatternValues CouplingStudy::survey(const std::vector<numeric::Complex>& current
                                     const pattern::SurveyRange& inner, const pattern::SurveyRange& outer,
                                     ProgressReport* progress, int threads) const {
   const pattern::ArrayExcitation excitation = excitation_of(currents);
+  // The programs' most points of one survey coordinate, refused in their words.
+  for (const pattern::SurveyRange* r : {&inner, &outer})
+    if (pattern::range_count(*r) > capacity::kCutPoints)
+      throw std::invalid_argument("A survey of more than " + number(capacity::kCutPoints) +
+                                  " points along a coordinate is not computed");
   const std::int64_t n_inner = pattern::range_count(inner);
   const std::int64_t n_outer = pattern::range_count(outer);
   const std::int64_t total = n_inner * n_outer;
-  constexpr std::int64_t kMostPoints = std::int64_t{1} << 28;
-  if (total > kMostPoints) throw std::invalid_argument("a survey of more than 268435456 points is not computed");
   PatternValues v;
   for (std::int64_t i = 1; i <= n_inner; ++i) v.inner.push_back(pattern::range_value(inner, i));
   for (std::int64_t i = 1; i <= n_outer; ++i) v.outer.push_back(pattern::range_value(outer, i));

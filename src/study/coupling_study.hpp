@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,43 @@ struct PatternValues {
   std::vector<float> db, degrees;   // inner index fastest
 };
 
+// An element parameter the element models can compute no current model from: a ratio of
+// the edge currents beyond what a REAL holds, or a patch so long (or so short) at the
+// operating frequency that its currents are not finite. Each front end names the
+// parameter in its own terms ([element] length, --length, Element.length) before the
+// value and the refusal; what() is "key value: refusal".
+class ElementParameterError : public std::invalid_argument {
+ public:
+  ElementParameterError(std::string key, double value, std::string refusal);
+  const std::string& key() const { return key_; }  // "length", "width" or "ratio_db"
+  double value() const { return value_; }          // as the user gave it, in the user's units
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  std::string key_;
+  double value_;
+  std::string refusal_;
+};
+
+// Checks the element parameters of a fill (lengths in units of `metres_per_unit`) for the
+// model `steps` at the file frequency `f_file_ghz` and FNORM before anything is filled:
+// the edge ratio against its bound, then the current model and normalisations the model
+// computes from them, which must be finite. Every front end's fill passes here (the
+// programs' own fill does not: their element-current file names the fault). Throws
+// ElementParameterError naming the parameter at fault (the width of a rectangular patch
+// when a square patch of its length gives finite currents, else the length).
+void check_element_parameters(const coupling::ElementModelSteps& steps, const array::ElementParameters& element,
+                              float metres_per_unit, float f_file_ghz, float fnorm);
+
 class CouplingStudy {
  public:
   // Fills YMUT with the element model of veskan (rect_patch false) or vorkan (true) for
   // the array file `array_path`, the element parameters (lengths in units of
   // `metres_per_unit`) and FNORM; the element current model goes through `scratch_file`.
   // Refuses what the programs refuse: points per edge outside 1..5000, FNORM not positive,
-  // two elements at one position; and a matrix with entries that are not finite (patches
-  // that touch or overlap). Patches that touch or overlap leave overlap_warning().
+  // two elements at one position, element parameters that give no finite current model
+  // (ElementParameterError); and a matrix with entries that are not finite (patches that
+  // touch or overlap). Patches that touch or overlap leave overlap_warning().
   static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                             ProgressReport* progress = nullptr);
@@ -64,12 +94,15 @@ class CouplingStudy {
   void factorise(int threads, const std::function<void()>& on_singular_row, ProgressReport* progress = nullptr);
   bool factorised() const { return factorised_; }
 
-  // Writes the coupling-matrix file and the element-current file (factorises first).
+  // Writes the coupling-matrix file and the element-current file (factorises first), each
+  // whole or not at all (files/output_file.hpp), with the bytes the programs save.
   void save(const std::string& matrix_path, const std::string& current_path);
 
   // The array file's elements with new coefficients (an adjusted copy, as the set-up's
-  // " Write adjusted ZENTA file " writes it).
+  // " Write adjusted ZENTA file " writes it, over the start of an existing file).
   void write_adjusted_array(const std::vector<numeric::Complex>& coefficients, const std::string& path) const;
+  // The bytes of that copy, for a front end that writes it whole.
+  std::vector<std::uint8_t> adjusted_array_bytes(const std::vector<numeric::Complex>& coefficients) const;
 
   // The scan stage for one direction (degrees, phase bits 0..16): excitation, coupled
   // solve when `coupled`, normalisation, efficiency by `effmode` (0 none, 1 uniform, 2 tapered).
@@ -134,10 +167,12 @@ class CouplingStudy {
   // for the broadside currents (passivity.hpp), radiated by the element pattern `element`.
   std::pair<array::NetworkPassivity, array::PowerAgreement> network_power(const std::string& element, int threads) const;
   // Beam figures of `currents` (unit total power) scanned to `scan`, with the coupled
-  // efficiency `efficiency` beside the directivity and the realized gain of the ports.
+  // efficiency `efficiency` beside the directivity and the realized gain of the ports,
+  // whose sources have the admittance `reference` (normalised like YMUT; none: each
+  // element's isolated self admittance, as the active reflection takes it).
   array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                   float efficiency, const std::string& element, const array::FigureOptions& options,
-                                  bool coupled = true) const;
+                                  bool coupled = true, std::optional<numeric::Complex> reference = {}) const;
   // Monte-Carlo trials of failures and errors of the array file's coefficients.
   array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
                                       const std::string& element, const array::MonteCarloOptions& options,

@@ -68,11 +68,12 @@ std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network
 
 array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                                float efficiency, const std::string& element,
-                                               const array::FigureOptions& options, bool coupled) const {
+                                               const array::FigureOptions& options, bool coupled,
+                                               std::optional<numeric::Complex> reference) const {
   check_currents(currents);
   const array::ArrayLayout l = layout(0);
   array::BeamFigures f = array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
-  array::add_port_balance(f, array::port_power_balance(coupled ? *ymut_ : network(false).ymut(), currents, {}));
+  array::add_port_balance(f, array::port_power_balance(coupled ? *ymut_ : network(false).ymut(), currents, {reference}));
   return f;
 }
 

@@ -12,6 +12,7 @@
 #include "array/port_power.hpp"
 #include "files/private_files.hpp"
 #include "study/array_analyses.hpp"
+#include "study/coupling_study.hpp"
 #include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
 #include "array/coupled_solve.hpp"
@@ -408,6 +409,11 @@ void sweep_and_analyses(DirectionRun& run) {
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array) {
   const Element& e = study.element;
   const array::ElementParameters parameters = element_parameters(e);
+  try {
+    check_element_parameters(model_steps(e), parameters, e.metres_per_unit, array.frequency_ghz(), e.fnorm);
+  } catch (const ElementParameterError& x) {
+    throw StudyError(study.file + ": [element] " + x.key() + " = " + files::value_text(x.value()) + ": " + x.refusal());
+  }
   // The element current model goes through a scratch file of the run's own, never into
   // the user's output folder; it is removed once read back.
   files::PrivateScratch scratch("arraystudy");

@@ -1,5 +1,6 @@
 #include "inputs.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "console/units.hpp"
@@ -26,6 +27,11 @@ void fill_network(const Options& o, float fnorm, Inputs& in) {
   try {
     in.study = study::CouplingStudy::fill(o.array, o.model != "veskan", o.patch, metres, fnorm,
                                           scratch.file("element.cur"), 0);
+  } catch (const study::ElementParameterError& e) {
+    // Named as the option the user gave: --length, --width, --ratio-db.
+    std::string option = "--" + e.key();
+    std::replace(option.begin(), option.end(), '_', '-');
+    throw tools::UsageError(option + " " + files::value_text(e.value()) + ": " + e.refusal());
   } catch (const std::invalid_argument& e) {
     throw tools::InputError(std::string("'") + o.array + "': " + e.what());
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "files/fatal_error.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
 #include "study/bounds.hpp"
@@ -17,6 +18,14 @@ constexpr double kLargestStandardDeviation = study::bounds::kLargestStandardDevi
 // Refuses the option's value with the study layer's text.
 void refuse(const std::string& option, const study::Refusal& why) {
   if (why) throw tools::UsageError(option + " " + *why);
+}
+
+// A patch length or width as the element models take it (a REAL); whether it gives a
+// finite current model is known only at the array's frequency (the study layer's check).
+float patch_size(const std::string& option, double v) {
+  if (std::isfinite(v) && !std::isfinite(static_cast<float>(v)))
+    throw tools::UsageError(option + " " + files::value_text(v) + ": is beyond what a REAL holds");
+  return static_cast<float>(v);
 }
 
 std::vector<double> reals(const std::string& option, const std::string& text, std::size_t count) {
@@ -67,14 +76,18 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   } else if (a == "--units") {
     o.units = args.int_of(a);
     if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
-  } else if (a == "--length") o.patch.length = static_cast<float>(args.real_of(a));
-  else if (a == "--width") o.patch.width = static_cast<float>(args.real_of(a));
+  } else if (a == "--length") o.patch.length = patch_size(a, args.real_of(a));
+  else if (a == "--width") o.patch.width = patch_size(a, args.real_of(a));
   else if (a == "--pol") o.patch.pol = static_cast<float>(args.real_of(a));
   else if (a == "--points") {
     const long n = args.integer_of(a);
     refuse(a, study::bounds::points_per_edge(n));
     o.patch.npts = static_cast<int>(n);
-  } else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(args.real_of(a));
+  } else if (a == "--ratio-db") {
+    const double db = args.real_of(a);
+    refuse(a + " " + files::value_text(db) + ":", study::bounds::edge_ratio_db(db));
+    o.patch.ratio_db = static_cast<float>(db);
+  }
   else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
   else if (a == "--bits") {
     o.bits = args.int_of(a);

@@ -299,3 +299,72 @@ def test_figures_and_trials_match_arrayscan(study, array_file):
     np.testing.assert_allclose([float(r["realized_gain_dbi"]) for r in rows], mc.realized_gain_db, atol=1e-4)
     np.testing.assert_allclose([float(r["peak_sidelobe_db"]) for r in rows], mc.sidelobe_db, atol=1e-4)
     np.testing.assert_allclose([float(r["coupled_efficiency"]) for r in rows], mc.efficiency, atol=1e-6)
+
+
+# ------------------------------------------------------------------ the same defaults and "none"
+def test_embedded_patterns_default_to_the_power_as_arrayscan_and_arraystudy(study, array_file):
+    """Without an output the three front ends give the same embedded patterns: the power
+    (code 9), the study layer's default."""
+    assert pa.study.DEFAULTS["embedded_output"] == pa.OUTPUTS["power"] == 9
+    p = study.embedded_patterns([1, 6], phi=90, theta=(-60, 60, 20))
+    assert p.output == 9
+    rows = arrayscan(array_file, "embedded", "--phi", "90", "--theta", "-60,60,20", "--elements", "1,6")
+    np.testing.assert_allclose([float(r["element_6_db"]) for r in rows], p.element_db[1], atol=1.5e-3)
+    out = pa.run_study({"array": {"file": str(array_file)},
+                        "element": {"model": "veskan", "length": 0.9, "unit": "cm", "points_per_edge": 3,
+                                    "ratio_db": 1.0},
+                        "scan": {"directions": [[0, 0]]},
+                        "analyses": {"embedded_patterns": {"elements": [1, 6], "phi": 90, "theta": [-60, 60, 20]}},
+                        "output": {"folder": str(array_file.parent / "unused")}})
+    np.testing.assert_allclose(out["embedded_patterns"]["element_db"][1], p.element_db[1], atol=1e-4)
+    # Another output is another pattern: the default is not E theta.
+    assert not np.allclose(study.embedded_patterns([1, 6], phi=90, theta=(-60, 60, 20), output=1).element_db,
+                           p.element_db, atol=1e-2)
+
+
+@pytest.mark.parametrize("columns, has_sidelobe", [(1, False), (2, True)])
+def test_a_beam_without_sidelobes_has_no_sidelobe_direction(tmp_path, columns, has_sidelobe):
+    """A lone element has no sidelobe: level -inf and no direction (None), as arrayscan
+    says none and arraystudy's CSV leaves the direction empty; two elements 0.6 wavelength
+    apart have one, whose direction both front ends give."""
+    line = pa.CouplingStudy.fill(pa.lattice(1, columns, frequency_ghz=10.0, dx=0.6), PATCH).factorise()
+    f = line.beam_figures(line.solve(0, 0), 0, 0)
+    path = tmp_path / "line.znt"
+    line.array.write(path)
+    row = arrayscan(path, "figures", "--scan", "0,0")[0]
+    if has_sidelobe:
+        assert np.isfinite(f.sidelobe_db)
+        assert f.sidelobe_direction == pytest.approx((float(row["sidelobe_theta_deg"]),
+                                                      float(row["sidelobe_phi_deg"])), abs=1e-3)
+    else:
+        assert f.sidelobe_db == -np.inf and f.sidelobe_direction is None
+        assert row["sidelobe_theta_deg"] == "" and row["sidelobe_phi_deg"] == ""
+
+
+# ------------------------------------------------------------------ realized gain against a reference
+def test_realized_gain_takes_the_reference_of_the_active_reflection(study):
+    """The accepted share behind the realized gain is measured against the reference the
+    active reflection takes: each element's isolated self admittance by default (YMUT
+    has 2 on its diagonal, so the reference 1 gives the same bits), another one by
+    1 - sum |Gamma_n|^2 |a_n|^2 / sum |a_n|^2, with Gamma_n from the matrix by hand and the
+    incident wave a_n = x_n (Yref + Yact_n) / (2 sqrt(Yref))."""
+    scan = study.solve(20, 30)
+    assert np.all(np.diag(study.ymut) == 2)
+    default = study.beam_figures(scan, 20, 30, sidelobe_map=False)
+    explicit = study.beam_figures(scan, 20, 30, sidelobe_map=False, reference=1.0)
+    assert (explicit.accepted_share, explicit.realized_gain_db) == (default.accepted_share, default.realized_gain_db)
+
+    y_ref = 1.3
+    other = study.beam_figures(scan, 20, 30, sidelobe_map=False, reference=y_ref)
+    y = study.ymut.astype(np.complex128)
+    x = scan.currents.astype(np.complex128)
+    y_act = (y @ x) / x - np.diag(y) / 2
+    gamma = (y_ref - y_act) / (y_ref + y_act)
+    a2 = np.abs(x * (y_ref + y_act)) ** 2 / (4 * y_ref)
+    share = 1 - np.sum(np.abs(gamma) ** 2 * a2) / np.sum(a2)
+    # Single-precision currents and matrix: the share to about 1e-6.
+    assert other.accepted_share == pytest.approx(share, abs=1e-5)
+    assert abs(other.accepted_share - default.accepted_share) > 1e-3  # the reference matters
+    assert other.realized_gain_db == pytest.approx(other.directivity_db + 10 * np.log10(share), abs=1e-4)
+    # The Gamma of the active reflection against the same reference is this Gamma.
+    np.testing.assert_allclose(study.active_reflection(20, 30, reference=y_ref).gamma[0], gamma, atol=2e-5)

@@ -93,8 +93,27 @@ def test_uv_survey_is_blank_outside_the_unit_circle(small_study):
 @pytest.mark.parametrize("call, message", [
     (lambda s: s.solve(0, 0, bits=17), "Phase shifters of more than 16 bits are not taken"),
     (lambda s: s.admittance_sweep(0, 0, (0, 10, 1)), "Element numbers are 1 to 12"),
-    (lambda s: s.cut(s.solve(0, 0), "conical", 0, (0, 3000, 1)), "A cut of more than 2401 angles is not computed"),
-    (lambda s: s.admittance_sweep(1, 0, (0, 3000, 1)), "A sweep of more than 2401 angles is not computed"),
+    (lambda s: s.cut(s.solve(0, 0), "conical", 0, (0, 3000, 1)),
+     r"angles \(0, 3000, 1\) gives 3001 angles; 1 to 2401 are taken"),
+    (lambda s: s.admittance_sweep(1, 0, (0, 3000, 1)), r"theta \(0, 3000, 1\) gives 3001 angles; 1 to 2401 are taken"),
+    # The programs' cap on points per survey coordinate, and the angles they refuse: each
+    # names the argument and the value (issue of surveys that ran out of memory, NaN cuts).
+    (lambda s: s.survey(s.solve(0, 0), "conic", (0, 359, 0.001), (0, 90, 1)),
+     r"inner \(0, 359, 0.001\) gives 359001 angles; 1 to 2401 are taken"),
+    (lambda s: s.survey(s.solve(0, 0), "conic", (0, 90, 1), (0, 90, 0)), r"outer \(0, 90, 0\) gives no values"),
+    (lambda s: s.cut(s.solve(0, 0), "conical", float("nan"), (0, 90, 1)), "fixed nan must be a finite angle"),
+    (lambda s: s.cut(s.solve(0, 0), "great_circle", 0, (0, float("inf"), 1)),
+     r"angles \(0, inf, 1\) must be \(start, stop, step\) of finite numbers"),
+    (lambda s: s.embedded_patterns([1], phi=float("nan")), "phi nan must be a finite angle"),
+    (lambda s: s.solve(float("nan"), 0), "theta nan must be a finite angle"),
+    (lambda s: s.solve(200, 0), r"theta 200 is beyond the hemisphere \(-90 to 90 degrees\)"),
+    (lambda s: s.solve(0, float("inf")), "phi inf must be a finite angle"),
+    (lambda s: s.solve_many([0, 10, -91], 0), r"theta -91 is beyond the hemisphere .*, at direction \[2\]"),
+    (lambda s: s.active_reflection([0, float("nan")], 0), r"theta nan must be a finite angle, at direction \[1\]"),
+    (lambda s: s.active_reflection_summary(95, 0), "theta 95 is beyond the hemisphere"),
+    (lambda s: s.monte_carlo(200, 0, trials=1), "theta 200 is beyond the hemisphere"),
+    (lambda s: s.beam_figures(s.solve(0, 0), 0, float("nan")), "phi nan must be a finite angle"),
+    (lambda s: s.beam_figures(s.solve(0, 0), -120, 0), "theta -120 is beyond the hemisphere"),
     (lambda s: s.pattern(s.solve(0, 0), 0, 0, output=10), "output codes are 1 to 9"),
     (lambda s: s.active_admittance(np.ones(3), 1), "expected 12 element currents"),
     (lambda s: s.monte_carlo(0, 0, trials=1, phase_sd_deg=-5), "phase_sd_deg must be 0 or more"),
@@ -114,6 +133,21 @@ def test_refused_values_raise_value_error_with_the_message(small_study, call, me
 def test_fill_refusals(element, fnorm, message):
     with pytest.raises(ValueError, match=message):
         pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), element, fnorm=fnorm)
+
+
+# Element parameters that give no finite element current model are named as the Element's
+# field with the value given (they used to surface as a value in a scratch file
+# 'element.cur'). At 10 GHz (lambda 3 cm): a patch of 1e10 cm is 3.3e9 wavelengths.
+@pytest.mark.parametrize("model, element, message", [
+    ("edge_pair", pa.Element(length=1e10, npts=3), r"^length 1e\+10: .* not finite at 10 GHz: the patch is 3\.3\d*e\+09 wavelengths long"),
+    ("edge_pair", pa.Element(length=1e30, npts=3), r"^length 1e\+30: .* not finite"),
+    ("edge_pair", pa.Element(length=0.9, npts=3, ratio_db=1e30), r"^ratio_db 1e\+30: must be -700 to 700 dB"),
+    ("rect_patch", pa.Element(length=0.9, width=1e20, npts=3), r"^width 1e\+20: .* wavelengths wide"),
+    ("rect_patch", pa.Element(length=1e20, width=0.9, npts=3), r"^length 1e\+20: .* wavelengths long"),
+])
+def test_element_parameters_without_finite_currents_are_named(model, element, message):
+    with pytest.raises(ValueError, match=message):
+        pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), element, model=model)
 
 
 def test_coincident_elements_are_refused():

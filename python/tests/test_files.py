@@ -94,6 +94,9 @@ def test_outputs_are_whole_and_never_go_into_a_fifo_or_a_folder(tmp_path, small_
         "touchstone": lambda p: small_study.write_touchstone(p),
         "csv": lambda p: scan.to_csv(p),
         "currents": lambda p: pa.write_currents(p, currents),
+        "saved currents": lambda p: small_study.save(tmp_path / "m.mat", p),
+        "saved matrix": lambda p: small_study.save(p, tmp_path / "m.cur"),
+        "adjusted array": lambda p: small_study.write_adjusted_array(scan, p),
     }
     for what, write in writers.items():
         for name in ("fifo", "folder"):
@@ -105,7 +108,22 @@ def test_outputs_are_whole_and_never_go_into_a_fifo_or_a_folder(tmp_path, small_
     longer.write_bytes(b"\x01" * 76 * (currents.count + 9))
     pa.write_currents(longer, currents)
     assert longer.stat().st_size == 76 * (currents.count + 1)
-    assert sorted(p.name for p in tmp_path.iterdir()) == ["fifo", "folder", "longer.cur", "m.cur", "m.mat"]
+    # The study's own saves and adjusted array, over longer files and through a link: the
+    # bytes of a fresh file (nothing of the earlier one), the link kept.
+    fresh = tmp_path / "fresh"
+    fresh.mkdir()
+    small_study.save(fresh / "m.mat", fresh / "m.cur")
+    small_study.write_adjusted_array(scan, fresh / "adj.znt")
+    for name in ("longer.mat", "longer_saved.cur", "longer.znt"):
+        (tmp_path / name).write_bytes(b"\x01" * 200000)
+    (tmp_path / "link.znt").symlink_to("longer.znt")
+    small_study.save(tmp_path / "longer.mat", tmp_path / "longer_saved.cur")
+    small_study.write_adjusted_array(scan, tmp_path / "link.znt")
+    assert (tmp_path / "longer.mat").read_bytes() == (fresh / "m.mat").read_bytes()
+    assert (tmp_path / "longer_saved.cur").read_bytes() == (fresh / "m.cur").read_bytes()
+    assert (tmp_path / "link.znt").is_symlink() and (tmp_path / "longer.znt").read_bytes() == (fresh / "adj.znt").read_bytes()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["fifo", "folder", "fresh", "link.znt", "longer.cur", "longer.mat",
+                                                          "longer.znt", "longer_saved.cur", "m.cur", "m.mat"]
 
 
 def _saved_currents(tmp_path, study):

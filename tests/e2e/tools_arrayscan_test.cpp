@@ -425,11 +425,22 @@ TEST(ToolsArrayscan, RefusedCommandLines) {
        "1 to 64"},
       {{"infinite", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "2", "--cut", "0"}, 2,
        "touch or overlap"},
+      // Element parameters that give no finite current model are named as the options
+      // given, with their values (not as a value in the fill's scratch file).
+      {{"figures", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "0.9", "--ratio-db", "1e30"}, 2,
+       "--ratio-db 1e+30: must be -700 to 700 dB"},
+      {{"figures", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "1e30"}, 2,
+       "--length 1e+30: gives an element current model that is not finite at 10 GHz"},
+      {{"figures", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "1e300"}, 2,
+       "--length 1e+300: is beyond what a REAL holds"},
+      {{"figures", "--array", "a.znt", "--model", "vorkan", "--units", "3", "--length", "0.9", "--width", "1e20"}, 2,
+       "--width 1e+20: gives an element current model that is not finite"},
   };
   for (const auto& c : cases) {
     const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", c.args);
     EXPECT_EQ(r.status, c.status) << c.says;
     EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+    EXPECT_FALSE(contains(r.err, "element.cur")) << r.err;
   }
   const e2e::RunResult help = run_tool(dir.path().string(), "arrayscan", {"--help"});
   EXPECT_EQ(help.status, 0);

@@ -8,6 +8,11 @@
 #include <span>
 #include <string>
 
+#include "coupling/edge_pair_model.hpp"
+#include "coupling/rect_patch_model.hpp"
+#include "files/fatal_error.hpp"
+#include "study/coupling_study.hpp"
+#include "study/run_study.hpp"
 #include "study/study.hpp"
 #include "test_support.hpp"
 
@@ -283,6 +288,67 @@ TEST(StudyFile, RefusesWhatTheProgramsRefuse) {
       {"rows = 3", "rows = 3\nfile = 'a.znt'", {"[array] rows = 3", "lattice"}},
   };
   expect_each_refused(cases);
+}
+
+// Element parameters whose current model is not finite are named as the parameter and its
+// value, not as a value inside the fill's scratch file 'element.cur'. Whether a length is
+// taken depends on the frequency: 1e9 cm is 3.3e8 wavelengths at 10 GHz (finite
+// currents) and 3.3e10 at 1000 GHz (not), so the currents themselves are checked.
+TEST(ElementParameters, ThoseWithoutFiniteCurrentsAreNamed) {
+  const struct {
+    bool rect;
+    float length, width, ratio_db, fnorm;
+    std::string key;  // empty: taken
+    double value;
+  } cases[] = {
+      {false, 0.9f, 0.0f, 0.0f, 1.0f, "", 0.0},
+      {false, 1e9f, 0.0f, 0.0f, 1.0f, "", 0.0},
+      {false, 1e9f, 0.0f, 0.0f, 100.0f, "length", 1e9},
+      {false, 1e30f, 0.0f, 0.0f, 1.0f, "length", 1e30},
+      {false, 0.9f, 0.0f, 1e30f, 1.0f, "ratio_db", 1e30},
+      {false, 0.9f, 0.0f, 700.0f, 1.0f, "", 0.0},
+      {true, 0.9f, 1.2f, 0.0f, 1.0f, "", 0.0},
+      {true, 0.9f, 1e20f, 0.0f, 1.0f, "width", 1e20},
+      {true, 1e20f, 1.2f, 0.0f, 1.0f, "length", 1e20},
+  };
+  for (const auto& c : cases) {
+    const array::ElementParameters e{c.length, c.width, 0.0f, 3, c.ratio_db};
+    const coupling::ElementModelSteps& steps =
+        c.rect ? coupling::rect_patch::model_steps() : coupling::edge_pair::model_steps();
+    const std::string label = std::to_string(c.length) + " " + std::to_string(c.width) + " " + std::to_string(c.fnorm);
+    try {
+      study::check_element_parameters(steps, e, 0.01f, 10.0f, c.fnorm);
+      EXPECT_TRUE(c.key.empty()) << "accepted: " << label;
+    } catch (const study::ElementParameterError& x) {
+      EXPECT_EQ(x.key(), c.key) << label;
+      EXPECT_FLOAT_EQ(static_cast<float>(x.value()), static_cast<float>(c.value)) << label;
+      EXPECT_EQ(std::string(x.what()).find("element.cur"), std::string::npos) << x.what();
+    }
+  }
+}
+
+// arraystudy names the key of the study file ([element] length) with the value, before any
+// output is written.
+TEST(ElementParameters, TheStudyRunNamesTheKey) {
+  test_support::ScratchDir dir;
+  for (const auto& [element, said] :
+       {std::pair<std::string, std::string>{"model = 'veskan'\nlength = 1e10", "[element] length = 1e+10: "},
+        {"model = 'vorkan'\nlength = 0.9\nwidth = 1e20", "[element] width = 1e+20: "}}) {
+    const std::string text = "[array]\nrows = 1\ncolumns = 2\nfrequency_ghz = 10\n[element]\n" + element +
+                             "\nunit = 'cm'\npoints_per_edge = 3\n[scan]\ndirections = [[0, 0]]\n[output]\nfolder = '" +
+                             dir.file("out") + "'\n";
+    const study::Study s = study::read_study_text(text, "s.toml");
+    study::RunOptions quiet;
+    quiet.quiet = true;
+    try {
+      study::run_study(s, quiet);
+      ADD_FAILURE() << "accepted: " << element;
+    } catch (const study::StudyError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("s.toml: " + said, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("not finite at 10 GHz"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out") + "/report.txt"));
+  }
 }
 
 TEST(StudyFile, ExampleStudiesAreAccepted) {

@@ -462,7 +462,7 @@ MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
   r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "amplitude_sd_relative", "phase_sd_deg",
                     "seed", "element", "sidelobe_map", "directions"});
   MonteCarlo m;
-  m.trials = r.integer(t, where, "trials", 100, 1, 1000000);
+  m.trials = r.integer(t, where, "trials", 100, 1, bounds::kMostTrials);
   m.failed = r.element_numbers(t, where, "failed");
   m.failed_share = not_negative(r, t, where, "failed_share");
   if (m.failed_share > 1.0) r.fail(Reader::key(where, "failed_share"), t.get("failed_share"), "must be 0 to 1");
@@ -494,8 +494,11 @@ InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t)
   if (ref.kind == ReflectionReference::Kind::broadside)
     r.fail(Reader::key(where, "reference"), t.get("reference"), "must be \"isolated\" or a value: the infinite array has no centre element to match");
   if (ref.kind == ReflectionReference::Kind::given) a.reference = ref.value;
-  a.map = r.integer(t, where, "map", 0, 0, 401);
-  if (a.map > 0 && a.map < 3) r.fail(Reader::key(where, "map"), t.get("map"), "must be 3 to 401 (or 0: the scan directions)");
+  a.map = r.integer(t, where, "map", 0, 0, bounds::kLargestMapGrid);
+  if (a.map > 0) {
+    if (const Refusal why = bounds::map_grid(a.map))
+      r.fail(Reader::key(where, "map"), t.get("map"), *why + " (or 0: the scan directions)");
+  }
   return a;
 }
 

@@ -373,6 +373,8 @@ TEST(ToolBounds, StudyFileAndArrayscanRefuseTheSameValuesAlike) {
        "gives 2402 angles; 1 to 2401 are taken"},
       {"[output]", "[analyses.embedded_patterns]\ntheta = [0, 3000, 1]\n\n[output]", {"--theta", "0,3000,1"},
        "gives 3001 angles; 1 to 2401 are taken"},
+      {"[output]", "[analyses.monte_carlo]\ntrials = 0\n\n[output]", {"--trials", "0"}, "must be 1 to 1000000"},
+      {"[output]", "[analyses.infinite_array]\nmap = 2\n\n[output]", {"--map", "2"}, "must be 3 to 401"},
   };
   ScratchDir dir;
   prepare(dir);

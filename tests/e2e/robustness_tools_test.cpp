@@ -112,6 +112,8 @@ TEST(ToolOutputs, NamesThatAreNotPlainFilesAreRefusedWithoutHanging) {
       {"arraydump", {"fifo"}, "'fifo' is not recognised"},
       {"mkarray", {"--print", "fifo"}, "Array file 'fifo' is too short"},
       {"mkarray", {"-o", "t.znt", "--freq", "10", "--table", "fifo"}, "fifo: holds no elements"},
+      {"hpgl2svg", {"fifo", "-o", "f.svg"}, "'fifo' holds no HP-GL instruction that can be drawn"},
+      {"pattern2svg", {"fifo", "-o", "f.svg"}, "'fifo' is neither a survey pattern file nor a cut listing"},
       {"arrayscan", {"figures", "--array", "quad.znt", "--matrix", "m.mat", "--currents", "fifo"},
        "Element current file 'fifo' is too short"},
       {"mkarray", {"-o", "t.znt", "--freq", "10", "--table", "/dev/zero"},

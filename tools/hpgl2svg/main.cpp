@@ -1,13 +1,13 @@
 // hpgl2svg: shows the HP-GL plot files of veskan and vorkan (rectangular and polar plots
 // of pattern cuts, admittance sweeps) as SVG pictures that any browser opens, and as PNG
 // through rsvg-convert when it is installed.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "../common/command_line.hpp"
 #include "files/binary_file.hpp"
+#include "files/fatal_error.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
 #include "svg/svg.hpp"
@@ -72,10 +72,14 @@ int run(tools::Arguments& args) {
     png = tools::svg::with_extension(output, ".png");
   }
 
-  std::ifstream in(input, std::ios::binary);
-  if (!in) throw tools::InputError("cannot open the plot file '" + input + "'");
-  in.close();
-  const std::string text = files::read_text_file(input, "plot file", capacity::kMostPlotFileBytes);
+  // Read bounded, without waiting on a FIFO that nobody writes (it reads as empty).
+  std::string text;
+  try {
+    text = files::read_text_file(input, "plot file", capacity::kMostPlotFileBytes);
+  } catch (const files::FatalError& e) {
+    if (e.kind() == "not found" || e.kind() == "open") throw tools::InputError("cannot open the plot file '" + input + "'");
+    throw;
+  }
 
   tools::hpgl::Drawing drawing = tools::hpgl::plot(tools::hpgl::read_program(text));
   if (quarter_turns % 4 != 0) tools::hpgl::turn(drawing, static_cast<int>(quarter_turns % 4));

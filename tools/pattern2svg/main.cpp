@@ -1,13 +1,13 @@
 // pattern2svg: shows what veskan and vorkan write about radiation patterns: a survey
 // pattern file as a colour map over its own coordinates, a principal-cut listing as a
 // curve of dB against angle.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "../common/command_line.hpp"
 #include "files/binary_file.hpp"
+#include "files/fatal_error.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
 #include "svg/svg.hpp"
@@ -86,10 +86,14 @@ int run(tools::Arguments& args) {
   }
   if (options.title.empty()) options.title = input;
 
-  std::ifstream in(input, std::ios::binary);
-  if (!in) throw tools::InputError("cannot open '" + input + "'");
-  in.close();
-  const std::string text = files::read_text_file(input, "pattern file or cut listing", capacity::kMostPatternFileBytes);
+  // Read bounded, without waiting on a FIFO that nobody writes (it reads as empty).
+  std::string text;
+  try {
+    text = files::read_text_file(input, "pattern file or cut listing", capacity::kMostPatternFileBytes);
+  } catch (const files::FatalError& e) {
+    if (e.kind() == "not found" || e.kind() == "open") throw tools::InputError("cannot open '" + input + "'");
+    throw;
+  }
   files::RunFileSet run_files;
   run_files.note_input("the file drawn", input);
   if (output != "-") run_files.take_output("the SVG file", output);

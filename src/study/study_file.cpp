@@ -447,10 +447,18 @@ EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
   return e;
 }
 
+// The realized gain's reference in the beam figures.
+void take_port_reference(BeamFigures& b, const ReflectionReference& ref) {
+  b.reference.reset();
+  b.broadside_reference = ref.kind == ReflectionReference::Kind::broadside;
+  if (ref.kind == ReflectionReference::Kind::given) b.reference = ref.value;
+}
+
 BeamFigures read_beam_figures(const Reader& r, const toml::table& t) {
   constexpr std::string_view where = "[analyses.beam_figures]";
-  r.only(t, where, {"element", "sidelobe_map", "directions"});
+  r.only(t, where, {"element", "sidelobe_map", "directions", "reference"});
   BeamFigures b;
+  take_port_reference(b, reflection_reference(r, t, where));
   b.element = element_kind(r, t, where);
   b.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
   b.directions = r.direction_numbers(t, where);
@@ -527,7 +535,13 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   }
   if (const toml::table* x = r.subtable(t, "active_reflection")) a.active_reflection = read_active_reflection(r, *x);
   if (const toml::table* x = r.subtable(t, "embedded_patterns")) a.embedded_patterns = read_embedded_patterns(r, *x);
-  if (const toml::table* x = r.subtable(t, "beam_figures")) a.beam_figures = read_beam_figures(r, *x);
+  if (const toml::table* x = r.subtable(t, "beam_figures")) {
+    a.beam_figures = read_beam_figures(r, *x);
+    // The realized gain is measured against the active reflection's reference unless the
+    // beam figures name their own: one source behind the ports in one study.
+    if (a.active_reflection && !x->contains("reference"))
+      take_port_reference(*a.beam_figures, a.active_reflection->reference);
+  }
   if (const toml::table* x = r.subtable(t, "monte_carlo")) a.monte_carlo = read_monte_carlo(r, *x);
   if (const toml::table* x = r.subtable(t, "infinite_array")) a.infinite_array = read_infinite_array(r, *x);
   return a;

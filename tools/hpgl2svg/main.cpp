@@ -7,7 +7,6 @@
 
 #include "../common/command_line.hpp"
 #include "files/binary_file.hpp"
-#include "files/fatal_error.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
 #include "svg/svg.hpp"
@@ -72,14 +71,7 @@ int run(tools::Arguments& args) {
     png = tools::svg::with_extension(output, ".png");
   }
 
-  // Read bounded, without waiting on a FIFO that nobody writes (it reads as empty).
-  std::string text;
-  try {
-    text = files::read_text_file(input, "plot file", capacity::kMostPlotFileBytes);
-  } catch (const files::FatalError& e) {
-    if (e.kind() == "not found" || e.kind() == "open") throw tools::InputError("cannot open the plot file '" + input + "'");
-    throw;
-  }
+  const std::string text = tools::read_input_text(input, "plot file", capacity::kMostPlotFileBytes, "cannot open the plot file '" + input + "'");
 
   tools::hpgl::Drawing drawing = tools::hpgl::plot(tools::hpgl::read_program(text));
   if (quarter_turns % 4 != 0) tools::hpgl::turn(drawing, static_cast<int>(quarter_turns % 4));

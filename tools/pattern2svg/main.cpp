@@ -7,7 +7,6 @@
 
 #include "../common/command_line.hpp"
 #include "files/binary_file.hpp"
-#include "files/fatal_error.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
 #include "svg/svg.hpp"
@@ -86,14 +85,7 @@ int run(tools::Arguments& args) {
   }
   if (options.title.empty()) options.title = input;
 
-  // Read bounded, without waiting on a FIFO that nobody writes (it reads as empty).
-  std::string text;
-  try {
-    text = files::read_text_file(input, "pattern file or cut listing", capacity::kMostPatternFileBytes);
-  } catch (const files::FatalError& e) {
-    if (e.kind() == "not found" || e.kind() == "open") throw tools::InputError("cannot open '" + input + "'");
-    throw;
-  }
+  const std::string text = tools::read_input_text(input, "pattern file or cut listing", capacity::kMostPatternFileBytes, "cannot open '" + input + "'");
   files::RunFileSet run_files;
   run_files.note_input("the file drawn", input);
   if (output != "-") run_files.take_output("the SVG file", output);

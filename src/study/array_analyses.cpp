@@ -26,6 +26,22 @@ std::string admittance_text(numeric::Complex y) {
   return "G + jB = " + numeric::format_real_free(y.re) + " + j" + numeric::format_real_free(y.im);
 }
 
+// The centre element's active admittance with the beam at broadside: that element is
+// matched there. `table` names the study file's table that asks for it.
+numeric::Complex broadside_admittance(const AnalysisInputs& in, int centre, const std::string& table) {
+  const std::vector<numeric::Complex> b = in.layout.excitation({0.0f, 0.0f});
+  std::vector<numeric::Complex> x(b.size());
+  in.network.solve(b, x, 1, in.study.threads);
+  std::vector<std::optional<numeric::Complex>> yact(b.size());
+  in.network.active_admittances(x, 1, yact, in.study.threads);
+  const std::optional<numeric::Complex> y = yact[static_cast<std::size_t>(centre - 1)];
+  if (!y) {
+    throw StudyError(in.study.file + ": " + table + " reference = \"broadside\": the centre element (" +
+                     std::to_string(centre) + ") carries no current at broadside");
+  }
+  return *y;
+}
+
 // The reference of the study and its description for the files.
 array::ReferenceAdmittance reference_of(const AnalysisInputs& in, int centre, std::string& described) {
   const ReflectionReference& r = in.study.analyses.active_reflection->reference;
@@ -38,21 +54,10 @@ array::ReferenceAdmittance reference_of(const AnalysisInputs& in, int centre, st
       return {r.value};
     case ReflectionReference::Kind::broadside: break;
   }
-  // The centre element's active admittance with the beam at broadside: that element is
-  // matched there.
-  const std::vector<numeric::Complex> b = in.layout.excitation({0.0f, 0.0f});
-  std::vector<numeric::Complex> x(b.size());
-  in.network.solve(b, x, 1, in.study.threads);
-  std::vector<std::optional<numeric::Complex>> yact(b.size());
-  in.network.active_admittances(x, 1, yact, in.study.threads);
-  const std::optional<numeric::Complex> y = yact[static_cast<std::size_t>(centre - 1)];
-  if (!y) {
-    throw StudyError(in.study.file + ": [analyses.active_reflection] reference = \"broadside\": the centre element (" +
-                     std::to_string(centre) + ") carries no current at broadside");
-  }
+  const numeric::Complex y = broadside_admittance(in, centre, "[analyses.active_reflection]");
   described = "the active admittance of the centre element (" + std::to_string(centre) + ") at broadside, " +
-              admittance_text(*y);
-  return {*y};
+              admittance_text(y);
+  return {y};
 }
 
 }  // namespace
@@ -163,8 +168,15 @@ void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::spa
   out.beam_figures(f);
 }
 
+std::optional<numeric::Complex> beam_figures_reference(const AnalysisInputs& in) {
+  const BeamFigures& figures = *in.study.analyses.beam_figures;
+  if (!figures.broadside_reference) return figures.reference;
+  return broadside_admittance(in, array::centre_element(in.layout), "[analyses.beam_figures]");
+}
+
 void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out) {
   const BeamFigures& figures = *in.study.analyses.beam_figures;
+  const std::optional<numeric::Complex> reference = beam_figures_reference(in);
   const int mode = in.study.analyses.efficiency_mode;
   const ProgressStage stage(in.progress, "beam figures");
   const std::vector<std::size_t> chosen = chosen_directions(in.study, figures.directions);
@@ -175,7 +187,7 @@ void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out) {
     std::vector<float> power(b.size());
     in.network.solve(b, x, 1, in.study.threads);
     // The sources' balance from the currents as solved, before they are normalised.
-    const array::PortPowerBalance balance = array::port_power_balance(in.network, b, x, {figures.reference});
+    const array::PortPowerBalance balance = array::port_power_balance(in.network, b, x, {reference});
     if (!array::normalise_currents(x, power)) throw NothingRadiates("every element current is zero: nothing radiates");
     const float efficiency = mode > 0 ? in.network.efficiencies(mode, x, 1).front().value_or(1.0f) : 1.0f;
     beam_figures_of_direction(in, k, x, efficiency, balance, out);

@@ -61,6 +61,12 @@ class NothingRadiates : public std::runtime_error {
 void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::span<const numeric::Complex> x,
                                float efficiency, const array::PortPowerBalance& balance, OutputSink& out);
 
+// The source admittance behind the ports for the beam figures' realized gain: the study's
+// value, or the centre element's broadside active admittance when it asks for that (solved
+// here); nothing: each element's isolated self admittance. Throws StudyError when the
+// centre element carries no current at broadside.
+std::optional<numeric::Complex> beam_figures_reference(const AnalysisInputs& in);
+
 // The beam figures of the chosen directions, each direction solved on its own (a front
 // end without the runner's batches of directions): the coupled currents, their coupled
 // efficiency and the power balance against [analyses.beam_figures]'s reference. Throws

@@ -24,6 +24,10 @@ Refusal phase_bits(long long bits) { return within(bits, 0, kMostPhaseBits); }
 
 Refusal element_number(long long m, int n) { return within(m, 1, n); }
 
+Refusal map_grid(long long n) { return within(n, kSmallestMapGrid, kLargestMapGrid); }
+
+Refusal trials(long long n) { return within(n, 1, kMostTrials); }
+
 Refusal cut_points(std::int64_t count) {
   if (count <= capacity::kCutPoints) return std::nullopt;
   return "gives " + number(count) + " angles; 1 to " + number(capacity::kCutPoints) + " are taken";

@@ -30,7 +30,15 @@ inline constexpr double kLargestStandardDeviation = 1e6;
 // currents made of it a REAL still holds (3.4e38 is 770 dB).
 inline constexpr double kLargestEdgeRatioDb = 700.0;
 
+// The u-v grid of a map over the visible disk: points per side.
+inline constexpr int kSmallestMapGrid = 3;
+inline constexpr int kLargestMapGrid = 401;
+// Monte-Carlo trials of one scan direction.
+inline constexpr int kMostTrials = 1000000;
+
 Refusal phase_bits(long long bits);                        // "must be 0 to 16"
+Refusal map_grid(long long n);                             // "must be 3 to 401"
+Refusal trials(long long n);                               // "must be 1 to 1000000"
 Refusal element_number(long long m, int n);                // "must be 1 to N"
 Refusal cut_points(std::int64_t count);                    // "gives N angles; 1 to 2401 are taken"
 Refusal points_per_edge(long long n);                      // "must be 1 to 5000"

@@ -12,6 +12,8 @@
 #include "files/touchstone.hpp"
 #include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
+#include "study/beam_figure_row.hpp"
+#include "study/embedded_chart.hpp"
 
 namespace study {
 namespace {
@@ -267,12 +269,12 @@ void StudyOutputs::admittance_sweep(std::span<const array::SweepPoint> points) {
 
 namespace {
 
-constexpr const char* kBeamColumns =
-    "directivity,directivity_dbi,coupled_efficiency,directivity_times_efficiency_dbi,beamwidth_scan_plane_deg,"
-    "beamwidth_cross_plane_deg,"
-    "peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,scan_plane_sidelobe_db,cross_plane_sidelobe_db,"
-    "grating_lobes,grating_onset_deg,realized_gain_dbi,accepted_share,peak_sidelobe_besides_grating_db";
-constexpr std::size_t kBeamValues = 16;
+// The beam figures' columns, comma-separated.
+std::string beam_columns() {
+  std::string text;
+  for (const char* name : kBeamFigureColumns) text += (text.empty() ? "" : ",") + std::string(name);
+  return text;
+}
 
 // The figures of the Monte-Carlo statistics, in their order in the files.
 constexpr std::size_t kStatisticsFigures = 5;
@@ -310,8 +312,8 @@ void StudyOutputs::open_array_tables() {
         "90), the realized gain D (1 - sum|b|^2/sum|a|^2) from the power balance at the ports and that accepted share "
         "(none when no wave is incident), and the peak sidelobe besides the grating lobes; none is an empty field "
         "in CSV, NaN in NumPy",
-        direction_columns() + "," + kBeamColumns, NpyFile::Type::float32,
-        {directions_computed(a.beam_figures->directions, dirs), kBeamValues});
+        direction_columns() + "," + beam_columns(), NpyFile::Type::float32,
+        {directions_computed(a.beam_figures->directions, dirs), kBeamFigureColumns.size()});
   }
   if (const auto& m = a.monte_carlo) {
     const std::size_t computed = directions_computed(m->directions, dirs);
@@ -338,25 +340,7 @@ void StudyOutputs::open_array_tables() {
 }
 
 void StudyOutputs::beam_figures(const array::BeamFigures& f) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  // A beam without sidelobes has no sidelobe direction either.
-  const bool sidelobe = std::isfinite(f.sidelobe.level_db);
-  const float values[kBeamValues] = {static_cast<float>(f.directivity),
-                                     static_cast<float>(f.directivity_db),
-                                     f.efficiency,
-                                     static_cast<float>(f.directivity_efficiency_db),
-                                     static_cast<float>(f.beamwidth_deg[0]),
-                                     static_cast<float>(f.beamwidth_deg[1]),
-                                     static_cast<float>(f.sidelobe.level_db),
-                                     sidelobe ? f.sidelobe.theta_deg : nan,
-                                     sidelobe ? f.sidelobe.phi_deg : nan,
-                                     static_cast<float>(f.plane_sidelobe[0].level_db),
-                                     static_cast<float>(f.plane_sidelobe[1].level_db),
-                                     static_cast<float>(f.grating_lobes.size()),
-                                     f.grating_onset_deg.value_or(nan),
-                                     static_cast<float>(f.realized_gain_db),
-                                     f.accepted_share ? static_cast<float>(*f.accepted_share) : nan,
-                                     static_cast<float>(f.sidelobe_besides_grating.level_db)};
+  const BeamFigureRow values = beam_figure_row(f);
   if (beam_figures_.csv) beam_figures_.csv->put(direction_lead(k_) + joined(values) + "\n");
   if (beam_figures_.npy) beam_figures_.npy->put(values);
 }
@@ -517,25 +501,7 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
     rows.insert(rows.end(), row.begin(), row.end());
   }
   t.write_and_close(text, rows);
-  if (study_.outputs.svg) {
-    arrayscan::LineChart chart;
-    chart.title = "Embedded element patterns, phi = " + real(e.phi) + " deg";
-    chart.x_label = "theta (deg)";
-    chart.y_label = "dB";
-    chart.x.assign(cut.angle_deg.begin(), cut.angle_deg.end());
-    double top = -INFINITY;
-    for (float v : p.isolated_db) top = std::max(top, static_cast<double>(v));
-    for (const std::vector<float>& each : p.element_db)
-      for (float v : each) top = std::max(top, static_cast<double>(v));
-    chart.y_max = std::ceil(top / 5.0) * 5.0;
-    chart.y_min = chart.y_max - 40.0;
-    chart.curves.push_back({"isolated element", std::vector<double>(p.isolated_db.begin(), p.isolated_db.end()), {}});
-    chart.curves.push_back({"average embedded", std::vector<double>(p.average_db.begin(), p.average_db.end()), {}});
-    for (std::size_t k = 0; k < p.elements.size(); ++k)
-      chart.curves.push_back({"element " + std::to_string(p.elements[k]),
-                              std::vector<double>(p.element_db[k].begin(), p.element_db[k].end()), {}});
-    write_svg(path("embedded_patterns.svg"), arrayscan::line_chart_svg(chart));
-  }
+  if (study_.outputs.svg) write_svg(path("embedded_patterns.svg"), embedded_patterns_svg(real(e.phi), cut, p));
 }
 
 void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {

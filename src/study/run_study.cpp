@@ -283,6 +283,7 @@ struct DirectionRun {
   std::vector<float> pos_x, pos_y, pos_z;
   StructuredSolver* lattice_solver = nullptr;                 // on the structured path
   const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
+  std::optional<numeric::Complex> beam_reference;             // behind the ports, for the realized gain
 };
 
 // The excitations of directions [first, first + count) solved into x (coupled or free),
@@ -330,7 +331,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
     // The realized gain from the power the ports accept.
     const AnalysisInputs in{study, run.layout, run.network, run.fill.model};
-    beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {figures->reference}), run.out);
+    beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {run.beam_reference}), run.out);
   }
   const float root = std::sqrt(eff);
   for (numeric::Complex& xi : xd) xi = xi * root;
@@ -509,6 +510,8 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
       std::all_of(directions.pos_z.begin(), directions.pos_z.end(), [](float z) { return z == 0.0f; });
   if (lattice_solver && flat) directions.pattern_lattice = &path.lattice;
 
+  if (study.analyses.beam_figures)
+    directions.beam_reference = beam_figures_reference({study, layout, *network, fill.model});
   progress.begin("scan directions");
   scan_directions(directions);
   times.directions = progress.end();

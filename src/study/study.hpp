@@ -133,6 +133,9 @@ struct BeamFigures {
   // The source admittance behind the ports for the realized gain, normalised like YMUT;
   // nothing: each element's isolated self admittance YMUT(m,m)/2.
   std::optional<numeric::Complex> reference;
+  // Instead: the centre element's active admittance at broadside, found once the network
+  // is solved (the study file's reference = "broadside", its own or the active reflection's).
+  bool broadside_reference = false;
 };
 
 // Trials of failed elements and random excitation errors at each scan direction.

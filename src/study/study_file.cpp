@@ -447,10 +447,18 @@ EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
   return e;
 }
 
+// The realized gain's reference in the beam figures.
+void take_port_reference(BeamFigures& b, const ReflectionReference& ref) {
+  b.reference.reset();
+  b.broadside_reference = ref.kind == ReflectionReference::Kind::broadside;
+  if (ref.kind == ReflectionReference::Kind::given) b.reference = ref.value;
+}
+
 BeamFigures read_beam_figures(const Reader& r, const toml::table& t) {
   constexpr std::string_view where = "[analyses.beam_figures]";
-  r.only(t, where, {"element", "sidelobe_map", "directions"});
+  r.only(t, where, {"element", "sidelobe_map", "directions", "reference"});
   BeamFigures b;
+  take_port_reference(b, reflection_reference(r, t, where));
   b.element = element_kind(r, t, where);
   b.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
   b.directions = r.direction_numbers(t, where);
@@ -462,7 +470,7 @@ MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
   r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "amplitude_sd_relative", "phase_sd_deg",
                     "seed", "element", "sidelobe_map", "directions"});
   MonteCarlo m;
-  m.trials = r.integer(t, where, "trials", 100, 1, 1000000);
+  m.trials = r.integer(t, where, "trials", 100, 1, bounds::kMostTrials);
   m.failed = r.element_numbers(t, where, "failed");
   m.failed_share = not_negative(r, t, where, "failed_share");
   if (m.failed_share > 1.0) r.fail(Reader::key(where, "failed_share"), t.get("failed_share"), "must be 0 to 1");
@@ -494,8 +502,11 @@ InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t)
   if (ref.kind == ReflectionReference::Kind::broadside)
     r.fail(Reader::key(where, "reference"), t.get("reference"), "must be \"isolated\" or a value: the infinite array has no centre element to match");
   if (ref.kind == ReflectionReference::Kind::given) a.reference = ref.value;
-  a.map = r.integer(t, where, "map", 0, 0, 401);
-  if (a.map > 0 && a.map < 3) r.fail(Reader::key(where, "map"), t.get("map"), "must be 3 to 401 (or 0: the scan directions)");
+  a.map = r.integer(t, where, "map", 0, 0, bounds::kLargestMapGrid);
+  if (a.map > 0) {
+    if (const Refusal why = bounds::map_grid(a.map))
+      r.fail(Reader::key(where, "map"), t.get("map"), *why + " (or 0: the scan directions)");
+  }
   return a;
 }
 
@@ -524,7 +535,13 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   }
   if (const toml::table* x = r.subtable(t, "active_reflection")) a.active_reflection = read_active_reflection(r, *x);
   if (const toml::table* x = r.subtable(t, "embedded_patterns")) a.embedded_patterns = read_embedded_patterns(r, *x);
-  if (const toml::table* x = r.subtable(t, "beam_figures")) a.beam_figures = read_beam_figures(r, *x);
+  if (const toml::table* x = r.subtable(t, "beam_figures")) {
+    a.beam_figures = read_beam_figures(r, *x);
+    // The realized gain is measured against the active reflection's reference unless the
+    // beam figures name their own: one source behind the ports in one study.
+    if (a.active_reflection && !x->contains("reference"))
+      take_port_reference(*a.beam_figures, a.active_reflection->reference);
+  }
   if (const toml::table* x = r.subtable(t, "monte_carlo")) a.monte_carlo = read_monte_carlo(r, *x);
   if (const toml::table* x = r.subtable(t, "infinite_array")) a.infinite_array = read_infinite_array(r, *x);
   return a;

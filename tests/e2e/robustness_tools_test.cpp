@@ -112,6 +112,8 @@ TEST(ToolOutputs, NamesThatAreNotPlainFilesAreRefusedWithoutHanging) {
       {"arraydump", {"fifo"}, "'fifo' is not recognised"},
       {"mkarray", {"--print", "fifo"}, "Array file 'fifo' is too short"},
       {"mkarray", {"-o", "t.znt", "--freq", "10", "--table", "fifo"}, "fifo: holds no elements"},
+      {"hpgl2svg", {"fifo", "-o", "f.svg"}, "'fifo' holds no HP-GL instruction that can be drawn"},
+      {"pattern2svg", {"fifo", "-o", "f.svg"}, "'fifo' is neither a survey pattern file nor a cut listing"},
       {"arrayscan", {"figures", "--array", "quad.znt", "--matrix", "m.mat", "--currents", "fifo"},
        "Element current file 'fifo' is too short"},
       {"mkarray", {"-o", "t.znt", "--freq", "10", "--table", "/dev/zero"},
@@ -373,6 +375,8 @@ TEST(ToolBounds, StudyFileAndArrayscanRefuseTheSameValuesAlike) {
        "gives 2402 angles; 1 to 2401 are taken"},
       {"[output]", "[analyses.embedded_patterns]\ntheta = [0, 3000, 1]\n\n[output]", {"--theta", "0,3000,1"},
        "gives 3001 angles; 1 to 2401 are taken"},
+      {"[output]", "[analyses.monte_carlo]\ntrials = 0\n\n[output]", {"--trials", "0"}, "must be 1 to 1000000"},
+      {"[output]", "[analyses.infinite_array]\nmap = 2\n\n[output]", {"--map", "2"}, "must be 3 to 401"},
   };
   ScratchDir dir;
   prepare(dir);

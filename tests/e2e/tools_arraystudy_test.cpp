@@ -359,7 +359,8 @@ TEST(ArrayStudy, ActiveReflectionOfAPairIsTheHandSolutionOfItsAdmittanceMatrix) 
     ScratchDir dir;
     write_text(dir.file("s.toml"),
                pair_study(0.5, "[[0, 0], [20, 0], [45, 0], [60, 180], [30, 60]]",
-                          "[analyses.active_reflection]\n" + c.keys, "[\"csv\", \"touchstone\", \"svg\"]"));
+                          "[analyses.active_reflection]\n" + c.keys + "\n\n[analyses.beam_figures]\nsidelobe_map = false",
+                          "[\"csv\", \"touchstone\", \"svg\"]"));
     const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
     const PairMatrix y = read_pair_matrix(dir.file("out/network.s2p"));
@@ -374,7 +375,9 @@ TEST(ArrayStudy, ActiveReflectionOfAPairIsTheHandSolutionOfItsAdmittanceMatrix) 
 
     const CsvTable each = read_csv(dir.file("out/active_reflection.csv"));
     const CsvTable summary = read_csv(dir.file("out/active_reflection_summary.csv"));
+    const CsvTable figures = read_csv(dir.file("out/beam_figures.csv"));
     ASSERT_EQ(summary.rows.size(), std::size(scans)) << c.name;
+    ASSERT_EQ(figures.rows.size(), std::size(scans)) << c.name;
     EXPECT_EQ(std::filesystem::exists(dir.file("out/active_reflection.csv")), !c.summary_only) << c.name;
     if (!c.summary_only) {
       ASSERT_EQ(each.rows.size(), 2 * std::size(scans)) << c.name;
@@ -400,6 +403,22 @@ TEST(ArrayStudy, ActiveReflectionOfAPairIsTheHandSolutionOfItsAdmittanceMatrix) 
       }
       EXPECT_NEAR(summary.number(k, "centre_abs_gamma"), gamma_abs[0], 2e-6) << c.name;
       EXPECT_NEAR(summary.number(k, "average_abs_gamma"), (gamma_abs[0] + gamma_abs[1]) / 2, 2e-6) << c.name;
+      // The realized gain is measured against the same reference, as the source admittance
+      // behind each port: power waves a = (Yref x + I) / 2 sqrt(G), b = (Yref* x - I) / 2 sqrt(G)
+      // with I = Yact x the current the element takes, and the ports accept 1 - sum|b|^2 /
+      // sum|a|^2 of the available power. For the real isolated reference b/a is Gamma.
+      double incident = 0.0, reflected = 0.0;
+      for (int m = 1; m <= 2; ++m) {
+        const C xm = x[static_cast<std::size_t>(m - 1)], current = active(x, m) * xm;
+        incident += std::norm(yref * xm + current) / (4.0 * yref.real());
+        reflected += std::norm(std::conj(yref) * xm - current) / (4.0 * yref.real());
+      }
+      EXPECT_NEAR(figures.number(k, "accepted_share"), 1.0 - reflected / incident, 1e-5)
+          << c.name << ", direction " << k + 1;
+      if (c.keys.empty()) {
+        const double accepted = 1.0 - (gamma_abs[0] * gamma_abs[0] + gamma_abs[1] * gamma_abs[1]) / 2.0;
+        EXPECT_NEAR(figures.number(k, "accepted_share"), accepted, 1e-5) << c.name << ", direction " << k + 1;
+      }
     }
     EXPECT_TRUE(contains(read_text(dir.file("out/active_reflection.svg")), "centre element 1")) << c.name;
   }

@@ -125,7 +125,7 @@ bool direction_option(const std::string& a, tools::Arguments& args, Options& o) 
   else if (a == "--theta") o.theta = theta_range(a, args.value_of(a));
   else if (a == "--map") {
     const long n = args.integer_of(a);
-    if (n < 3 || n > 401) throw tools::UsageError("--map takes a grid size of 3 to 401");
+    refuse(a, study::bounds::map_grid(n));
     o.map = static_cast<int>(n);
   } else if (a == "--reference") {
     const auto v = reals(a, args.value_of(a), 0);
@@ -151,8 +151,8 @@ bool direction_option(const std::string& a, tools::Arguments& args, Options& o) 
 // The Monte-Carlo's trials and errors, and the infinite array's options.
 bool trial_option(const std::string& a, tools::Arguments& args, Options& o) {
   if (a == "--trials") {
-    o.trials = args.int_of(a);
-    if (o.trials < 1) throw tools::UsageError("--trials must be at least 1");
+    o.trials = args.int_of(a);  // a count beyond an int is refused as written
+    refuse(a, study::bounds::trials(o.trials));
   } else if (a == "--seed") o.errors.seed = static_cast<std::uint64_t>(args.integer_of(a));
   else if (a == "--fail") o.errors.failed = integers(a, args.value_of(a));
   else if (a == "--fail-share") {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/binary_file.hpp"
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "files/text_input.hpp"
@@ -74,6 +75,19 @@ class Arguments {
   std::vector<std::string> args_;
   std::size_t next_ = 0;
 };
+
+// The text of the input file `name`, read bounded to `limit` bytes (a FIFO nobody writes
+// reads as empty instead of waiting); a file that is missing or cannot be opened is
+// refused with `cannot_open`.
+inline std::string read_input_text(const std::string& name, const std::string& kind, std::size_t limit,
+                                   const std::string& cannot_open) {
+  try {
+    return files::read_text_file(name, kind, limit);
+  } catch (const files::FatalError& e) {
+    if (e.kind() == "not found" || e.kind() == "open") throw InputError(cannot_open);
+    throw;
+  }
+}
 
 // The main of a tool: -h or --help prints `usage`, --version the tool's name and the
 // version of the programs; otherwise `run` works on the

@@ -1,7 +1,6 @@
 // hpgl2svg: shows the HP-GL plot files of veskan and vorkan (rectangular and polar plots
 // of pattern cuts, admittance sweeps) as SVG pictures that any browser opens, and as PNG
 // through rsvg-convert when it is installed.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -72,10 +71,7 @@ int run(tools::Arguments& args) {
     png = tools::svg::with_extension(output, ".png");
   }
 
-  std::ifstream in(input, std::ios::binary);
-  if (!in) throw tools::InputError("cannot open the plot file '" + input + "'");
-  in.close();
-  const std::string text = files::read_text_file(input, "plot file", capacity::kMostPlotFileBytes);
+  const std::string text = tools::read_input_text(input, "plot file", capacity::kMostPlotFileBytes, "cannot open the plot file '" + input + "'");
 
   tools::hpgl::Drawing drawing = tools::hpgl::plot(tools::hpgl::read_program(text));
   if (quarter_turns % 4 != 0) tools::hpgl::turn(drawing, static_cast<int>(quarter_turns % 4));

@@ -1,7 +1,6 @@
 // pattern2svg: shows what veskan and vorkan write about radiation patterns: a survey
 // pattern file as a colour map over its own coordinates, a principal-cut listing as a
 // curve of dB against angle.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -86,10 +85,7 @@ int run(tools::Arguments& args) {
   }
   if (options.title.empty()) options.title = input;
 
-  std::ifstream in(input, std::ios::binary);
-  if (!in) throw tools::InputError("cannot open '" + input + "'");
-  in.close();
-  const std::string text = files::read_text_file(input, "pattern file or cut listing", capacity::kMostPatternFileBytes);
+  const std::string text = tools::read_input_text(input, "pattern file or cut listing", capacity::kMostPatternFileBytes, "cannot open '" + input + "'");
   files::RunFileSet run_files;
   run_files.note_input("the file drawn", input);
   if (output != "-") run_files.take_output("the SVG file", output);

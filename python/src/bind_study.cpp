@@ -117,7 +117,7 @@ void bind_study(py::module_& m) {
   defaults["element_pattern"] = std::string(study::kElementPatterns[static_cast<std::size_t>(study::defaults::kElementPattern)].name);
   defaults["reference"] = std::string(study::defaults::kReference);
   // The output of the embedded element patterns, as the study file and arrayscan take it.
-  defaults["embedded_output"] = study::EmbeddedPatterns{}.code;
+  defaults["embedded_output"] = study::defaults::kEmbeddedOutput;
   m.attr("DEFAULTS") = defaults;
   m.def("amplitude_sd_db_of_relative", &array::amplitude_sd_db_of_relative, py::arg("relative"),
         "The amplitude spread in dB whose amplitude ratio has the relative standard deviation given.");

@@ -24,6 +24,9 @@ inline constexpr int kEfficiencyMode = 2;
 inline constexpr ElementKind kElementPattern = ElementKind::model;
 inline constexpr ElementKind kElementPatternWithoutModel = ElementKind::cosine;
 
+// The output code of the embedded element patterns (as the cuts' codes): 9, the power.
+inline constexpr int kEmbeddedOutput = 9;
+
 // The active reflection is measured against each element's isolated self admittance, so
 // that an element alone reads Gamma = 0.
 inline constexpr std::string_view kReference = "isolated";

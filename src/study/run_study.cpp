@@ -283,7 +283,7 @@ struct DirectionRun {
   std::vector<float> pos_x, pos_y, pos_z;
   StructuredSolver* lattice_solver = nullptr;                 // on the structured path
   const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
-  std::optional<numeric::Complex> beam_reference;             // behind the ports, for the realized gain
+  std::optional<numeric::Complex> beam_reference{};           // behind the ports, for the realized gain
 };
 
 // The excitations of directions [first, first + count) solved into x (coupled or free),

@@ -47,7 +47,8 @@ struct RunOptions {
 };
 
 // The element model's fill preparation for the study's element on `array`; the current
-// model goes through a scratch file in the output folder.
+// model goes through a private scratch file of the run's own, never the output folder.
+// Throws StudyError naming the [element] key whose value gives no finite current model.
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array);
 
 // Runs the study and gives each output to `sink` as it is computed. Throws StudyError,

@@ -13,6 +13,7 @@
 #include "layout/lattice.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
+#include "study/defaults.hpp"
 #include "study/names.hpp"
 
 namespace study {
@@ -120,7 +121,7 @@ struct EmbeddedPatterns {
   std::vector<int> elements;     // the driven elements; empty: the centre element
   float phi = 0.0f;              // the plane of the cut, degrees
   pattern::SurveyRange theta{-90.0f, 90.0f, 1.0f};  // negative theta lies at phi + 180
-  int code = 9;
+  int code = defaults::kEmbeddedOutput;
   ElementKind element = ElementKind::model;
 };
 

@@ -442,7 +442,7 @@ EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
   if (pattern::range_count(e.theta) > capacity::kCutPoints)
     r.fail(Reader::key(where, "theta"), t.get("theta"),
            "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
-  e.code = r.integer(t, where, "code", 9, 1, 9);
+  e.code = r.integer(t, where, "code", defaults::kEmbeddedOutput, 1, 9);
   e.element = element_kind(r, t, where);
   return e;
 }

@@ -30,7 +30,7 @@ struct Options {
   std::vector<int> elements;
   std::optional<double> sharp;
   double phi = 0.0;
-  int code = 9;
+  int code = study::defaults::kEmbeddedOutput;  // embedded: the output code
   std::vector<array::ScanAngle> scans;
   int efficiency_mode = study::defaults::kEfficiencyMode;  // coupled_efficiency's EFFMODE
   int trials = 100;

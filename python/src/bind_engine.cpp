@@ -200,6 +200,8 @@ py::tuple directions(const CouplingStudy& s, const ComplexArray& currents, int c
   check_code(code);
   const std::vector<numeric::Complex> x = complex_vector(currents);
   const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
+  for (std::size_t i = 0; i < th.size(); ++i) require_finite("theta", th[i], " (entry " + std::to_string(i) + ")");
+  for (std::size_t i = 0; i < ph.size(); ++i) require_finite("phi", ph[i], " (entry " + std::to_string(i) + ")");
   std::vector<float> db, degrees;
   {
     py::gil_scoped_release unlocked;
@@ -209,6 +211,8 @@ py::tuple directions(const CouplingStudy& s, const ComplexArray& currents, int c
 }
 
 py::tuple field(const CouplingStudy& s, const ComplexArray& currents, float theta, float phi) {
+  require_finite("theta", theta);
+  require_finite("phi", phi);
   const pattern::FarField f = s.field(complex_vector(currents), theta, phi);
   return py::make_tuple(std::complex<float>(f.eth.re, f.eth.im), std::complex<float>(f.eph.re, f.eph.im));
 }

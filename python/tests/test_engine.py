@@ -114,6 +114,8 @@ def test_uv_survey_is_blank_outside_the_unit_circle(small_study):
     (lambda s: s.monte_carlo(200, 0, trials=1), "theta 200 is beyond the hemisphere"),
     (lambda s: s.beam_figures(s.solve(0, 0), 0, float("nan")), "phi nan must be a finite angle"),
     (lambda s: s.beam_figures(s.solve(0, 0), -120, 0), "theta -120 is beyond the hemisphere"),
+    (lambda s: s.pattern(s.solve(0, 0), [0, float("nan")], 0), r"theta nan must be a finite angle \(entry 1\)"),
+    (lambda s: s.field(s.solve(0, 0), 0, float("inf")), "phi inf must be a finite angle"),
     (lambda s: s.pattern(s.solve(0, 0), 0, 0, output=10), "output codes are 1 to 9"),
     (lambda s: s.active_admittance(np.ones(3), 1), "expected 12 element currents"),
     (lambda s: s.monte_carlo(0, 0, trials=1, phase_sd_deg=-5), "phase_sd_deg must be 0 or more"),

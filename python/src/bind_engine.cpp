@@ -45,6 +45,11 @@ void check_scan(float theta, float phi, const std::string& where = "") {
   if (const study::Refusal why = study::bounds::scan_theta(theta)) throw py::value_error(*why + where);
 }
 
+// Every angle of `angles` finite, naming the entry of one that is not.
+void require_finite_each(const std::string& name, const std::vector<float>& angles) {
+  for (std::size_t i = 0; i < angles.size(); ++i) require_finite(name, angles[i], " (entry " + std::to_string(i) + ")");
+}
+
 void check_scans(const std::vector<float>& theta, const std::vector<float>& phi) {
   for (std::size_t k = 0; k < theta.size() && k < phi.size(); ++k)
     check_scan(theta[k], phi[k], ", at direction [" + std::to_string(k) + "]");
@@ -200,8 +205,8 @@ py::tuple directions(const CouplingStudy& s, const ComplexArray& currents, int c
   check_code(code);
   const std::vector<numeric::Complex> x = complex_vector(currents);
   const std::vector<float> th = real_vector(theta), ph = real_vector(phi);
-  for (std::size_t i = 0; i < th.size(); ++i) require_finite("theta", th[i], " (entry " + std::to_string(i) + ")");
-  for (std::size_t i = 0; i < ph.size(); ++i) require_finite("phi", ph[i], " (entry " + std::to_string(i) + ")");
+  require_finite_each("theta", th);
+  require_finite_each("phi", ph);
   std::vector<float> db, degrees;
   {
     py::gil_scoped_release unlocked;

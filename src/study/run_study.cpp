@@ -152,8 +152,6 @@ void check_network_power(const array::NetworkSolver& network, const array::Array
     std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
 }
 
-// The checks of the elements a study names against the array's size, and of coincident
-// elements, once the array is built.
 // The study's element in the array layer's parameters.
 array::ElementParameters element_parameters(const Element& el) {
   return {el.length, el.width, el.pol, el.points_per_edge, el.ratio_db, el.conductance};
@@ -176,6 +174,8 @@ void require_finite_study_matrix(const Study& study, const files::ArrayFile& arr
   }
 }
 
+// The checks of the elements a study names against the array's size, and of coincident
+// elements, once the array is built.
 void check_study_array(const Study& study, const files::ArrayFile& array) {
   const int n = array.element_count();
   if (const auto pair = files::find_coincident_elements(array)) {

@@ -341,8 +341,6 @@ Cut read_cut(const Reader& r, const toml::table& t) {
   else if (type != "great_circle") r.fail("[[analyses.cuts]] type", t.get("type"), "must be conical or great_circle");
   c.fixed = static_cast<float>(r.finite(t, "[[analyses.cuts]]", "fixed", std::nullopt));
   c.range = r.range(t, "[[analyses.cuts]]", "range");
-  if (pattern::range_count(c.range) > capacity::kCutPoints)
-    r.fail("[[analyses.cuts]] range", t.get("range"), "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
   c.code = r.integer(t, "[[analyses.cuts]]", "code", 1, 1, 9);
   c.directions = r.direction_numbers(t, "[[analyses.cuts]]");
   return c;
@@ -439,9 +437,6 @@ EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
   e.elements = r.element_numbers(t, where, "elements");
   e.phi = static_cast<float>(r.finite(t, where, "phi", 0.0));
   if (t.contains("theta")) e.theta = r.range(t, where, "theta");
-  if (pattern::range_count(e.theta) > capacity::kCutPoints)
-    r.fail(Reader::key(where, "theta"), t.get("theta"),
-           "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
   e.code = r.integer(t, where, "code", defaults::kEmbeddedOutput, 1, 9);
   e.element = element_kind(r, t, where);
   return e;
@@ -528,9 +523,6 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
                               std::numeric_limits<int>::max());
     sweep.phi = static_cast<float>(r.finite(s, "[analyses.admittance_sweep]", "phi", 0.0));
     sweep.theta = r.range(s, "[analyses.admittance_sweep]", "theta");
-    if (pattern::range_count(sweep.theta) > capacity::kCutPoints)
-      r.fail("[analyses.admittance_sweep] theta", s.get("theta"),
-             "gives more than " + std::to_string(capacity::kCutPoints) + " angles");
     a.admittance_sweep = sweep;
   }
   if (const toml::table* x = r.subtable(t, "active_reflection")) a.active_reflection = read_active_reflection(r, *x);

@@ -195,7 +195,13 @@ std::string temporary_beside(const std::string& path) {
 
 void rename_into_place(const std::string& temporary, const std::string& path) {
   std::error_code error;
-  // A FIFO, a device or a folder of that name is never replaced.
+  // A link is never written through; a FIFO, a device or a folder of that name is never replaced.
+  try {
+    refuse_link(path);
+  } catch (...) {
+    std::filesystem::remove(temporary, error);
+    throw;
+  }
   if (exists_but_not_regular(path)) {
     std::filesystem::remove(temporary, error);
     refuse(path, "cannot be written: it is not a regular file (a folder, a FIFO or a device)");

@@ -242,6 +242,39 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
   for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
+// A link planted under an output's name (`out/currents.csv -> ../victim.txt`) is refused
+// by every tool, naming it: the file it leads to keeps its bytes, the link stays, and no
+// temporary file is left.
+TEST(ToolOutputs, NoOutputIsWrittenThroughAPlantedLink) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string link;  // in the scratch folder
+  };
+  const std::vector<Case> cases = {
+      {"arraystudy", {"--quiet", "s.toml"}, "out/currents.csv"},
+      {"arrayscan", {"figures", "--array", "quad.znt", "--matrix", "m.mat", "--csv", "out/currents.csv"},
+       "out/currents.csv"},
+      {"mkarray", {"-o", "out/currents.csv", "--freq", "10", "--rows", "2", "--cols", "2"}, "out/currents.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ScratchDir dir;
+    prepare(dir);
+    write_text(dir.file("s.toml"), small_study("out", "\"csv\""));
+    fs::create_directory(dir.file("out"));
+    write_text(dir.file("victim.txt"), "keep me\n");
+    fs::create_symlink("../victim.txt", dir.file(c.link));
+    const e2e::RunResult r = run_tool(dir.path().string(), c.tool, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "'" + c.link + "': it is a symbolic link to '../victim.txt'")) << r.err;
+    EXPECT_EQ(read_text(dir.file("victim.txt")), "keep me\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file(c.link)));
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      EXPECT_NE(e.path().extension(), ".part") << e.path();
+  }
+}
+
 // A study file that names what no study takes is refused as it is read, naming the file,
 // the key and the value: a scan direction beyond the hemisphere, an edge ratio whose
 // currents no REAL holds (it was reported as a value in the scratch current file), a

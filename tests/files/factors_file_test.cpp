@@ -133,12 +133,19 @@ TEST(FactorsFile, ASaveIsWholeAndNeverReplacesAFifoOrAFolder) {
   } catch (const files::FatalError& e) {
     EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
   }
-  // A link is written through to its target, and no temporary file is left beside either.
+  // A link is refused, naming it: its target keeps its bytes, and no temporary file is
+  // left beside either.
   test_support::write_text(dir.file("target.yfac"), "earlier");
   std::filesystem::create_symlink("target.yfac", dir.file("link.yfac"));
-  files::write_factors(dir.file("link.yfac"), f.header, f.ymut, f.ylu, f.pivrec, f.row_scales);
+  try {
+    files::write_factors(dir.file("link.yfac"), f.header, f.ymut, f.ylu, f.pivrec, f.row_scales);
+    ADD_FAILURE() << "written through a link";
+  } catch (const files::FatalError& e) {
+    EXPECT_NE(std::string(e.what()).find("'" + dir.file("link.yfac") + "': it is a symbolic link"), std::string::npos)
+        << e.what();
+  }
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.yfac")));
-  EXPECT_EQ(files::read_factors(dir.file("target.yfac")).pivrec, f.pivrec);
+  EXPECT_EQ(test_support::read_text(dir.file("target.yfac")), "earlier");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
 }
 

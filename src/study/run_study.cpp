@@ -217,6 +217,7 @@ files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& 
   o.length = e.length, o.width = e.width, o.metres_per_unit = e.metres_per_unit, o.pol = e.pol;
   o.points_per_edge = e.points_per_edge, o.ratio_db = e.ratio_db, o.fnorm = e.fnorm;
   o.frequency_ghz = array.frequency_ghz();
+  o.self_conductance = e.conductance == coupling::SelfConductance::radiated ? "radiated" : "closed_form";
   const auto n = static_cast<std::size_t>(array.element_count());
   o.x.resize(n), o.y.resize(n), o.z.resize(n);
   array::element_positions(array, o.x, o.y, o.z);

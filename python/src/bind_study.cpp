@@ -21,6 +21,13 @@ namespace patcharray {
 
 namespace {
 
+// The solves short of their residual, one line each (empty when all converged).
+std::vector<std::string> unconverged_lines(const study::StageTimes& t) {
+  std::vector<std::string> lines;
+  for (const study::UnconvergedSolve& u : t.unconverged) lines.push_back(study::unconverged_line(u));
+  return lines;
+}
+
 // Runs the study file at `path` (no progress line); returns the seconds of each stage and,
 // under "solver_path", the path its coupled solve took with the reason.
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit) {
@@ -42,6 +49,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   d["sweep"] = t.sweep;
   d["analyses"] = t.analyses;
   d["solver_path"] = t.solver_path;
+  d["unconverged"] = unconverged_lines(t);
   return d;
 }
 
@@ -59,6 +67,7 @@ py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t>
   }
   py::dict d = sink.to_dict();
   d["solver_path"] = t.solver_path;
+  d["unconverged"] = unconverged_lines(t);
   return d;
 }
 

@@ -1,3 +1,4 @@
+#include "study/unconverged_marks.hpp"
 #include "study/run_study.hpp"
 
 #include <algorithm>
@@ -303,8 +304,10 @@ std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t 
   if (study.scan.coupled) run.solver.solve(b, x, static_cast<int>(count));
   else x = b;
   run.times.solves += seconds_since(solve_start);
-  if (run.lattice_solver && study.scan.coupled)
+  if (run.lattice_solver && study.scan.coupled) {
     report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.progress);
+    run.lattice_solver->note_scan_directions(first);
+  }
   std::vector<float> power(un);
   std::vector<bool> normalised(count);
   for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
@@ -518,13 +521,17 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   times.directions = progress.end();
 
   sweep_and_analyses(directions);
+  if (lattice_solver) times.unconverged = lattice_solver->unconverged();
   out.finish();
   return times;
 }
 
 StageTimes run_study(const Study& study, const RunOptions& options) {
+  const auto started = std::filesystem::file_time_type::clock::now();
   StudyOutputs files(study);
-  return run(study, options, files);
+  StageTimes times = run(study, options, files);
+  mark_unconverged_outputs(study, times.unconverged, started);
+  return times;
 }
 
 }  // namespace study

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/array_file.hpp"
+#include "study/convergence.hpp"
 #include "study/output_sink.hpp"
 #include "study/progress.hpp"
 #include "study/solver.hpp"
@@ -34,6 +35,7 @@ struct StageTimes {
   double sweep = 0;
   double analyses = 0;    // active reflection, embedded patterns, Monte-Carlo
   std::string solver_path;  // which path solved the currents, and why
+  std::vector<UnconvergedSolve> unconverged;  // the solves short of their residual (convergence.hpp)
 };
 
 struct RunOptions {
@@ -55,7 +57,9 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
 // MemoryRefusal, files::FatalError, std::runtime_error.
 StageTimes run(const Study& study, const RunOptions& options, OutputSink& sink);
 
-// Runs the study and writes its outputs in its output folder (the file sink, outputs.hpp).
+// Runs the study and writes its outputs in its output folder (the file sink, outputs.hpp);
+// the outputs of a run with solves short of their residual are marked so
+// (unconverged_marks.hpp).
 StageTimes run_study(const Study& study, const RunOptions& options);
 
 }  // namespace study

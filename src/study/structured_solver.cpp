@@ -6,6 +6,7 @@
 
 #include "array/network_solver.hpp"
 #include "coupling/element_array.hpp"
+#include "structured/site_offsets.hpp"
 #include "structured/structured_analyses.hpp"
 
 namespace study {
@@ -19,6 +20,20 @@ std::string needs_dense(const Study& study) {
   if (study.outputs.touchstone) return "[output] formats \"touchstone\" needs the whole matrix";
   if (study.matrix.save || study.matrix.load) return "[matrix] save and load keep the whole matrix and its factors";
   return {};
+}
+
+// Empty when every element is on its site to the rounding of single precision, else the
+// largest offset in words.
+std::string off_their_sites(const structured::LatticeSites& lattice, std::span<const float> x,
+                            std::span<const float> y) {
+  const structured::SiteOffset o = structured::largest_site_offset(lattice, x, y);
+  if (o.within()) return {};
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "element %d is %.2g of a lattice step (%.3g m) off its lattice site, more than the rounding of "
+                "single-precision positions (%.2g m): the structured path would move it onto the site",
+                o.element, o.metres / o.step, o.metres, o.bound);
+  return text;
 }
 
 }  // namespace
@@ -53,6 +68,13 @@ PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
   if (!c.lattice.on_lattice) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + c.lattice.why_not);
     c.why = "dense: the elements are not on a lattice (" + c.lattice.why_not + ")";
+    return c;
+  }
+  // Elements moved onto their sites by more than rounding would change the matrix.
+  if (const std::string off = off_their_sites(c.lattice, pos.x, pos.y); !off.empty()) {
+    if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + off);
+    c.lattice = {};
+    c.why = "dense: " + off;
     return c;
   }
   c.structured = true;
@@ -103,8 +125,9 @@ void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports
 // and GMRES solves to the study's residual.
 class StructuredNetwork final : public array::NetworkSolver {
  public:
-  StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options)
-      : y_(y), options_(options) {}
+  StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
+                    std::shared_ptr<ConvergenceLog> log)
+      : y_(y), options_(options), log_(std::move(log)) {}
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
   // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
@@ -113,7 +136,9 @@ class StructuredNetwork final : public array::NetworkSolver {
   bool symmetric() const override { return true; }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
+    const std::vector<structured::IterativeReport> reports = structured::solve_iterative(y_, b, x, count, options_);
+    warn_of_unconverged(reports, options_.relative_residual);
+    log_->note(reports, options_.relative_residual, [](std::size_t) { return std::string("a solve of the array analyses"); });
   }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
@@ -174,6 +199,7 @@ class StructuredNetwork final : public array::NetworkSolver {
   }
   const structured::StructuredAdmittance& y_;
   structured::IterativeOptions options_;
+  std::shared_ptr<ConvergenceLog> log_;
 };
 
 // Elements without coupling, held in O(N): YMUT = 2 I, each element alone with its matched
@@ -225,7 +251,7 @@ class UncoupledNetwork final : public array::NetworkSolver {
 }  // namespace
 
 std::unique_ptr<array::NetworkSolver> StructuredSolver::network() const {
-  return std::make_unique<StructuredNetwork>(*y_, options_);
+  return std::make_unique<StructuredNetwork>(*y_, options_, log_);
 }
 
 std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return std::make_unique<UncoupledNetwork>(n); }
@@ -233,6 +259,11 @@ std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return 
 void StructuredSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) {
   std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
   reports_ = structured::solve_iterative(*y_, b, x, count, options_);
+}
+
+void StructuredSolver::note_scan_directions(std::size_t first) {
+  log_->note(reports_, options_.relative_residual,
+             [first](std::size_t d) { return "scan direction " + std::to_string(first + d + 1); });
 }
 
 }  // namespace study

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/array_file.hpp"
+#include "study/convergence.hpp"
 #include "study/solver.hpp"
 #include "structured/iterative_solve.hpp"
 #include "structured/lattice_sites.hpp"
@@ -60,6 +61,11 @@ class StructuredSolver final : public CoupledSolver {
   const structured::StructuredAdmittance& admittance() const { return *y_; }
   // The reports of the last solve's directions.
   const std::vector<structured::IterativeReport>& reports() const { return reports_; }
+  // The last solve was of the scan directions first + 1, ...: those short of the residual
+  // are noted as such.
+  void note_scan_directions(std::size_t first);
+  // Every solve of the run short of its residual: the scan directions' and the analyses'.
+  std::vector<UnconvergedSolve> unconverged() const { return log_->solves(); }
 
  private:
   structured::LatticeSites lattice_;
@@ -67,6 +73,7 @@ class StructuredSolver final : public CoupledSolver {
   int threads_;
   std::unique_ptr<structured::StructuredAdmittance> y_;
   std::vector<structured::IterativeReport> reports_;
+  std::shared_ptr<ConvergenceLog> log_ = std::make_shared<ConvergenceLog>();
 };
 
 // The analyses' network of an uncoupled scan on the structured path: YMUT = 2 I held in

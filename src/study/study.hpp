@@ -232,6 +232,7 @@ struct SolverKeys {
   Path path = Path::automatic;
   double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
   int max_iterations = 500;   // products with Y per direction
+  bool accept_unconverged = false;  // a solve short of the residual ends arraystudy with status 0 (its outputs marked)
 };
 
 struct Study {

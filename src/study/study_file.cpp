@@ -571,7 +571,7 @@ MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
 }
 
 SolverKeys read_solver(const Reader& r, const toml::table& t) {
-  r.only(t, "[solver]", {"path", "residual", "max_iterations"});
+  r.only(t, "[solver]", {"path", "residual", "max_iterations", "accept_unconverged"});
   SolverKeys k;
   const std::string path = r.text(t, "[solver]", "path", "auto");
   if (path == "dense") k.path = SolverKeys::Path::dense;
@@ -581,6 +581,7 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
   if (!(k.residual >= 1e-7 && k.residual <= 1e-1))
     r.fail("[solver] residual", t.get("residual"), "must be 1e-7 to 0.1 (single-precision products confirm no less)");
   k.max_iterations = r.integer(t, "[solver]", "max_iterations", 500, 1, 100000);
+  k.accept_unconverged = r.boolean(t, "[solver]", "accept_unconverged", false);
   return k;
 }
 

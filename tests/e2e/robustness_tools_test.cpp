@@ -275,6 +275,28 @@ TEST(ToolOutputs, NoOutputIsWrittenThroughAPlantedLink) {
   }
 }
 
+// A study whose structured solves stop short of their residual ends with status 3, naming
+// each solve, its outputs marked; `[solver] accept_unconverged = true` ends it with 0, the
+// outputs marked all the same.
+TEST(StudyOutputs, AnUnconvergedStudyEndsWithItsOwnStatusUnlessAccepted) {
+  const struct {
+    const char* accept;
+    int status;
+  } cases[] = {{"", 3}, {"accept_unconverged = true\n", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    ScratchDir dir;
+    prepare(dir);
+    write_text(dir.file("s.toml"), small_study("out", "\"csv\"") +
+                                       "\n[solver]\npath = \"structured\"\nresidual = 1e-7\nmax_iterations = 1\n" + c.accept);
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(contains(r.err, "arraystudy: not converged: scan direction 1: GMRES stopped after 1 iterations")) << r.err;
+    EXPECT_TRUE(contains(read_text(dir.file("out/currents.csv")), "\n# NOT CONVERGED: scan direction 2: ")) << r.err;
+    EXPECT_TRUE(fs::exists(dir.file("out/unconverged.csv")));
+  }
+}
+
 // A study file that names what no study takes is refused as it is read, naming the file,
 // the key and the value: a scan direction beyond the hemisphere, an edge ratio whose
 // currents no REAL holds (it was reported as a value in the scratch current file), a

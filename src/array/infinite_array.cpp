@@ -1,3 +1,4 @@
+#include "array/infinite_array_bounds.hpp"
 #include "array/infinite_array.hpp"
 
 #include <cmath>
@@ -113,6 +114,8 @@ InfiniteArray InfiniteArray::prepare(const InfiniteArrayInput& in) {
   a.wavelength_ = static_cast<double>(numeric::kLightSpeed) / (static_cast<double>(in.f_file_ghz) * in.fnorm);
   a.edge_wavelengths_ = in.window.edge_wavelengths;
   a.threads_ = in.threads;
+  if (in.lattice.dx > 0.0 && in.lattice.dy > 0.0 && std::isfinite(in.lattice.offset))
+    check_lattice_sum_size(in.lattice, a.wavelength_, in.window, in.threads);
   a.sum_ = LatticeSum::within_window(in.lattice, a.wavelength_, in.window);
   require_apart(in.lattice, in.element, steps.square);
 
@@ -133,6 +136,7 @@ double InfiniteArray::onset_band() const {
 }
 
 InfiniteArrayScan InfiniteArray::scan(std::span<const ScanAngle> scans) const {
+  check_floquet_modes(lattice_, wavelength_, scans.size());
   InfiniteArrayScan out;
   out.scans.assign(scans.begin(), scans.end());
   std::vector<double> u(scans.size()), v(scans.size());

@@ -80,6 +80,26 @@ MemoryNeed memory_need(const Study& study, int n) {
   return need;
 }
 
+MemoryNeed structured_memory_need(const Study& study, int n, int extent1, int extent2) {
+  const auto nn = static_cast<std::uint64_t>(n);
+  MemoryNeed need;
+  need.matrices_are = "the structured admittance (one entry per site difference and its transforms)";
+  const std::uint64_t differences = static_cast<std::uint64_t>(2 * std::int64_t{extent1} - 1) *
+                                    static_cast<std::uint64_t>(2 * std::int64_t{extent2} - 1);
+  // The padded grid is at most 7/5 of the differences each way (the next size of small
+  // primes); the kernel's transform, the preconditioner's and a work grid.
+  const std::uint64_t grid = differences * 2;
+  need.matrices = differences * kComplex + 3 * grid * kComplex;
+  // The fill's displacements, their values and the computed list (40 bytes a difference);
+  // GMRES's restart + 1 Krylov vectors, the residual and two more; the batch of
+  // directions; the array and its positions and sites; the pattern tables.
+  const std::uint64_t batch = std::min<std::uint64_t>(study.scan.directions.size(), kDirectionsPerBatch);
+  need.working = differences * 40 + (30 + 4) * nn * kComplex + 2 * batch * nn * kComplex + nn * (68 + 5 * 4 + 3 * 8 + 8) +
+                 (64u << 20);
+  add_outputs(study, nn, need);
+  return need;
+}
+
 std::optional<std::uint64_t> available_memory() {
   std::ifstream in("/proc/meminfo");
   std::string key;
@@ -122,6 +142,14 @@ std::optional<std::uint64_t> parse_bytes(const std::string& text) {
   return static_cast<std::uint64_t>(bytes);
 }
 
+std::string out_of_memory_refusal(const std::string& stage, bool ended) {
+  const std::string where = stage.empty() ? "before the first stage"
+                            : ended       ? "after the stage '" + stage + "'"
+                                          : "in the stage '" + stage + "'";
+  return "Out of memory " + where + ": the system refused an allocation (the estimate before the fill is not a promise of the system's); "
+         "nothing more was computed and no partial output is left";
+}
+
 std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {
   if (need.total() <= available) return std::nullopt;
   std::string largest;
@@ -130,7 +158,7 @@ std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t 
   if (most != need.outputs.end() && most->second > 0)
     largest = ", of which " + most->first + " needs " + bytes_text(most->second);
   return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " (" +
-         bytes_text(need.matrices) + " for the admittance matrix and its factors, " + bytes_text(need.working) +
+         bytes_text(need.matrices) + " for " + need.matrices_are + ", " + bytes_text(need.working) +
          " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
 }
 

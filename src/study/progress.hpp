@@ -58,6 +58,7 @@ class Progress final : public ProgressReport {
 
   void begin(const std::string& stage) override {
     stage_ = stage;
+    ended_ = false;
     start_ = std::chrono::steady_clock::now();
     cpu_start_ = std::clock();
     show("");
@@ -72,6 +73,7 @@ class Progress final : public ProgressReport {
   }
   // Ends the stage; returns its seconds.
   double end() {
+    ended_ = true;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     // The processor time of all threads beside the wall time: on a machine shared with
     // other work the wall time says little.
@@ -84,6 +86,9 @@ class Progress final : public ProgressReport {
   void note(const std::string& text) {
     if (!quiet_) std::fprintf(stderr, "arraystudy: %s\n", text.c_str());
   }
+  // The stage begun last ("" before the first), and whether it has ended.
+  const std::string& stage() const { return stage_; }
+  bool stage_ended() const { return ended_; }
 
  private:
   // On a terminal the line is rewritten in place; elsewhere (a log file) only the end of
@@ -99,6 +104,7 @@ class Progress final : public ProgressReport {
   bool quiet_;
   bool terminal_;
   std::string stage_;
+  bool ended_ = false;
   std::chrono::steady_clock::time_point start_;
   std::clock_t cpu_start_ = 0;
 };

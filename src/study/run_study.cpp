@@ -435,6 +435,15 @@ void check_lattice_memory(const Study& study, const RunOptions& options, std::op
   if (!may_be_structured(study, sites)) check_memory_of(study, options, available, sites);
 }
 
+// The structured path weighed as the dense one: refused before the fill when it does not fit.
+void check_structured_memory(const Study& study, const structured::LatticeSites& lattice, int n,
+                             std::uint64_t available, Progress& progress) {
+  const MemoryNeed need = structured_memory_need(study, n, lattice.extent1, lattice.extent2);
+  if (const auto refusal = memory_refusal(need, available, n)) throw MemoryRefusal(*refusal);
+  progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed, " + bytes_text(available) +
+                " available");
+}
+
 // The path of the coupled solve, said to the user with its reason, and the memory check
 // of the dense path: nothing of size N^2 is allocated before it (nor at all on the
 // structured path).
@@ -445,6 +454,7 @@ PathChoice choose_solve_path(const Study& study, const RunOptions& options, cons
   progress.note(path.why);
   times.solver_path = path.why;
   if (!path.structured) check_memory_of(study, options, available, n);
+  else if (available) check_structured_memory(study, path.lattice, n, *available, progress);
   if (!options.check_memory && !path.structured) {
     const MemoryNeed need = memory_need(study, n);
     progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
@@ -465,11 +475,9 @@ std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions&
   return std::make_unique<LocalSolver>(n, study.threads);
 }
 
-}  // namespace
-
-StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
+// The stages of run(), in `progress`.
+StageTimes run_stages(const Study& study, const RunOptions& options, OutputSink& out, Progress& progress) {
   StageTimes times;
-  Progress progress(options.quiet);
   const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
   check_lattice_memory(study, options, available);
 
@@ -524,6 +532,17 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   if (lattice_solver) times.unconverged = lattice_solver->unconverged();
   out.finish();
   return times;
+}
+
+}  // namespace
+
+StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
+  Progress progress(options.quiet);
+  try {
+    return run_stages(study, options, out, progress);
+  } catch (const std::bad_alloc&) {
+    throw MemoryRefusal(out_of_memory_refusal(progress.stage(), progress.stage_ended()));
+  }
 }
 
 StageTimes run_study(const Study& study, const RunOptions& options) {

@@ -297,6 +297,49 @@ TEST(StudyOutputs, AnUnconvergedStudyEndsWithItsOwnStatusUnlessAccepted) {
   }
 }
 
+// An allocation the system refuses (an address space of 1 GB for the 1.6 GB of a
+// 10 000-element matrix and its factors, the memory check told of 100 GB) ends the study with a message naming the stage, status 1, no partial output:
+// never `terminate called ... std::bad_alloc`.
+TEST(StudyOutputs, AnAllocationFailureEndsWithAMessageNamingTheStage) {
+  ScratchDir dir;
+  write_text(dir.file("s.toml"), R"([array]
+rows = 100
+columns = 100
+dx = 0.5
+dy = 0.5
+unit = "lambda"
+frequency_ghz = 3.0
+jitter = 0.1
+
+[element]
+model = "edge_pair"
+unit = "m"
+length = 0.04
+points_per_edge = 1
+
+[scan]
+directions = [[0, 0]]
+
+[analyses]
+currents = true
+
+[output]
+folder = "out"
+formats = ["csv"]
+)");
+  // OpenBLAS, linked for LAPACK, would start a thread a core in the smaller address space.
+  ::setenv("OPENBLAS_NUM_THREADS", "1", 1);
+  const e2e::RunResult r = e2e::run(dir.path().string(), "arraystudy",
+                                    {.args = {"--quiet", "--memory-limit", "100G", "s.toml"},
+                                     .output = "tool_output.txt",
+                                     .memory_bytes = 1000L << 20});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "arraystudy: Out of memory after the stage 'array': the system refused an allocation"))
+      << r.err;
+  EXPECT_FALSE(contains(r.err, "terminate")) << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("out/currents.csv")));
+}
+
 // A study file that names what no study takes is refused as it is read, naming the file,
 // the key and the value: a scan direction beyond the hemisphere, an edge ratio whose
 // currents no REAL holds (it was reported as a value in the scratch current file), a

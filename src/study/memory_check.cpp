@@ -9,6 +9,7 @@
 
 #include "study/array_analyses.hpp"
 #include "coupling/mutual_fill.hpp"
+#include "numeric/scattering.hpp"
 #include "study/solver.hpp"
 
 namespace study {
@@ -57,9 +58,11 @@ void add_outputs(const Study& study, std::uint64_t nn, MemoryNeed& need) {
   // An uncoupled scan's analyses: the matrix of elements without coupling with its factors.
   if (!study.scan.coupled && (a.active_reflection || a.embedded_patterns || a.monte_carlo))
     add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
-  // The S-parameters come from an inverse in double precision: the matrix and its inverse,
-  // two N x N complex doubles; the text is written as it is made.
-  if (study.outputs.touchstone) add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")", 2 * nn * nn * 16);
+  // The S-parameters come a block of rows at a time from the factors of a copy of YMUT
+  // (N x N complex floats) and a block of rows of complex doubles; the text is written as it is made.
+  if (study.outputs.touchstone)
+    add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")",
+               nn * nn * kComplex + numeric::kScatteringRowsPerBlock * nn * 16 + nn * 8);
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ void remove_temporaries_on_signals() {
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+  // A file-size limit (ulimit -f) would kill the process at the write past it and leave
+  // the temporary files; ignored, the write fails with EFBIG, which ends the run with a
+  // message and removes them, as a full disk does.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string final_target(const std::string& name) {

@@ -4,6 +4,7 @@
 // folder. Each case checks the files left behind, not only the message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -338,6 +339,34 @@ formats = ["csv"]
       << r.err;
   EXPECT_FALSE(contains(r.err, "terminate")) << r.err;
   EXPECT_FALSE(fs::exists(dir.file("out/currents.csv")));
+}
+
+// A file-size limit met with SIGXFSZ at its default (`ulimit -f 1`: 512 bytes): each tool
+// ends with its message and status 1, as on a full disk, never killed by the signal
+// (status 153), and leaves no temporary file.
+TEST(ToolOutputs, AFileSizeLimitEndsWithAMessageAndNoTemporaryFile) {
+  const struct {
+    const char* tool;
+    std::string args;
+  } cases[] = {
+      {"arraystudy", "--quiet s.toml"},
+      {"mkarray", "-o big.znt --freq 10 --rows 30 --cols 30"},
+      {"arrayscan", "reflection --array quad.znt --matrix m.mat --map 21 --csv map.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ScratchDir dir;
+    prepare(dir);
+    write_text(dir.file("s.toml"), small_study("out", "\"csv\""));
+    const std::string command = "cd '" + dir.path().string() + "' && sh -c 'ulimit -f 1; exec " + e2e::program_path(c.tool) +
+                                " " + c.args + "' >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << read_text(dir.file("err.txt"));
+    EXPECT_TRUE(contains(read_text(dir.file("err.txt")), "File too large")) << read_text(dir.file("err.txt"));
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      EXPECT_NE(e.path().extension(), ".part") << e.path();
+  }
 }
 
 // A study file that names what no study takes is refused as it is read, naming the file,

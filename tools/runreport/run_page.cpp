@@ -133,9 +133,13 @@ void add_key_figures(std::string& page, const KeyFigures& k) {
     page += "<p class=\"note\">Scan directions and coupled efficiencies from the report. For the directivity, realized gain, "
             "beamwidths and sidelobes run <code>arrayscan figures --array ARRAY --matrix MATRIX --currents CURRENTS "
             "--scan THETA,PHI --csv figures.csv</code> in this folder, then <code>runreport</code> again.</p>\n";
-  } else {
+  } else if (k.too_large.empty()) {
     page += "<p class=\"note\">The folder holds no report with a scan and no table of beam figures.</p>\n";
   }
+  // A table too large to read is named, never passed over in silence.
+  for (const std::string& name : k.too_large)
+    page += "<p class=\"note\">" + link(name) + " is larger than the " + std::to_string(kMostTableBytes >> 20) +
+            " MiB read of a table of beam figures: it was not read, and figures it may hold are not shown.</p>\n";
   page += "</section>\n";
 }
 

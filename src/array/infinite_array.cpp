@@ -76,7 +76,9 @@ double onset_distance(const PlanarLattice& lattice, double wavelength_m, double 
 }
 
 PlanarLattice planar_lattice(const Lattice& l, double wavelength_m) {
-  if (l.dimension != 2) throw std::invalid_argument("Infinite array: the elements do not lie on a planar lattice");
+  if (l.dimension != 2)
+    throw NotAPlanarLattice("Infinite array: the elements do not lie on a planar lattice: " +
+                            (l.why_not.empty() ? std::string("they lie on no lattice") : l.why_not));
   constexpr double kFlat = 1e-6;  // wavelengths
   double dx = 0.0, dy = 0.0, offset = 0.0;
   for (int p = -8; p <= 8; ++p) {

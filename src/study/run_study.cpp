@@ -1,3 +1,4 @@
+#include "study/infinite_array_checks.hpp"
 #include "study/unconverged_marks.hpp"
 #include "study/run_study.hpp"
 
@@ -485,6 +486,7 @@ StageTimes run_stages(const Study& study, const RunOptions& options, OutputSink&
   const files::ArrayFile array = build_array(study.array, study.file);
   const int n = array.element_count();
   check_study_array(study, array);
+  check_infinite_array_lattice(study, array);
   times.array = progress.end();
 
   const PathChoice path = choose_solve_path(study, options, array, available, progress, times);

@@ -330,3 +330,50 @@ TEST(InfiniteArrayBounds, LatticesBeyondWhatTheSumAndTheModesTakeAreRefusedNamin
 }
 
 }  // namespace
+
+namespace {
+
+// An array the infinite array cannot take is refused saying why, naming the elements:
+// one element, a line, scattered elements, two elements at one place, a step of 7e-4
+// wavelength; a 3 x 3 lattice is taken.
+TEST(InfiniteArrayBounds, ArraysOnNoPlanarLatticeAreRefusedSayingWhy) {
+  const auto layout = [](int rows, int cols, double dx) {
+    array::ArrayLayout a;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        a.x.push_back(static_cast<float>(2.0 * M_PI * dx * c));
+        a.y.push_back(static_cast<float>(2.0 * M_PI * 0.5 * r));
+        a.z.push_back(0.0f);
+        a.coefficient.push_back({1.0f, 0.0f});
+      }
+    return a;
+  };
+  array::ArrayLayout scattered = layout(3, 3, 0.5);
+  scattered.x[7] += 0.3f;  // 0.048 wavelength off its site
+  array::ArrayLayout coincident = layout(3, 3, 0.5);
+  coincident.x[5] = coincident.x[4], coincident.y[5] = coincident.y[4];  // on the middle element
+  const struct {
+    const char* what;
+    array::ArrayLayout a;
+    const char* says;
+  } cases[] = {
+      {"one element", layout(1, 1, 0.5), "it has one element, and a lattice needs two"},
+      {"a line", layout(1, 6, 0.5), "the elements lie on a line"},
+      {"scattered", scattered, "element 8 is 0.048 wavelength off the lattice of its nearest neighbours"},
+      {"coincident", coincident, "elements 5 and 6 coincide"},
+      {"7e-4 wavelength", layout(3, 3, 7e-4), "elements 4 and 5 are 0.0007 wavelength apart, less than the 0.001 wavelength"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      array::planar_lattice(array::find_lattice(c.a), kLambda);
+      ADD_FAILURE() << "taken";
+    } catch (const array::NotAPlanarLattice& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("do not lie on a planar lattice: ") + c.says), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_NO_THROW(array::planar_lattice(array::find_lattice(layout(3, 3, 0.5)), kLambda));
+}
+
+}  // namespace

@@ -369,6 +369,46 @@ TEST(ToolOutputs, AFileSizeLimitEndsWithAMessageAndNoTemporaryFile) {
   }
 }
 
+// An array on no planar lattice asked for its infinite array is a refusal of the data:
+// arrayscan ends with status 1, naming the file and why, without "Try --help"; a study
+// refuses it before the fill. --window beyond 1 to 64 is a refusal of the command line
+// (status 2) repeating the value.
+TEST(ToolBounds, ArraysOnNoPlanarLatticeAndWindowsAreRefusedSayingWhatAndWhy) {
+  ScratchDir dir;
+  prepare(dir);
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "line.znt", "--freq", "10", "--rows", "1", "--cols", "6"}).status, 0);
+  const std::vector<std::string> infinite = {"infinite", "--array", "line.znt", "--model", "veskan", "--length", "0.9",
+                                             "--units", "3", "--cut", "0"};
+  const e2e::RunResult scan = run_tool(folder, "arrayscan", infinite);
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  EXPECT_TRUE(contains(scan.err, "arrayscan: 'line.znt': Infinite array: the elements do not lie on a planar lattice: "
+                                 "the elements lie on a line"))
+      << scan.err;
+  EXPECT_FALSE(contains(scan.err, "--help")) << scan.err;
+
+  std::string study = small_study("out", "\"csv\"");
+  study.replace(study.find("quad.znt"), 8, "line.znt");
+  write_text(dir.file("s.toml"), study + "\n[analyses.infinite_array]\n");
+  const e2e::RunResult refused = run_tool(folder, "arraystudy", {"s.toml"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_TRUE(contains(refused.err, "s.toml: [analyses.infinite_array]: the elements of the array file 'line.znt' do "
+                                    "not lie on a planar lattice: the elements lie on a line"))
+      << refused.err;
+  EXPECT_FALSE(contains(refused.err, "fill")) << refused.err;
+
+  for (const char* window : {"0", "-1", "1e30"}) {
+    std::vector<std::string> args = infinite;
+    args[2] = "quad.znt";
+    args.insert(args.end(), {"--window", window});
+    const e2e::RunResult r = run_tool(folder, "arrayscan", args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "--window " + std::string(std::string(window) == "1e30" ? "1e+30" : window) +
+                                    ": must be 1 to 64 wavelengths"))
+        << r.err;
+  }
+}
+
 // A study file that names what no study takes is refused as it is read, naming the file,
 // the key and the value: a scan direction beyond the hemisphere, an edge ratio whose
 // currents no REAL holds (it was reported as a value in the scratch current file), a

@@ -166,7 +166,8 @@ bool trial_option(const std::string& a, tools::Arguments& args, Options& o) {
     if (o.self != "radiated" && o.self != "programs") throw tools::UsageError("--self must be radiated or programs");
   } else if (a == "--window") {
     o.window = args.real_of(a);
-    if (!(o.window >= 1.0 && o.window <= 64.0)) throw tools::UsageError("--window must be 1 to 64 wavelengths");
+    if (!(o.window >= 1.0 && o.window <= 64.0))
+      throw tools::UsageError("--window " + files::value_text(o.window) + ": must be 1 to 64 wavelengths");
   } else if (a == "--finite") o.finite = true;
   else return false;
   return true;

@@ -4,6 +4,7 @@
 
 #include "bindings.hpp"
 #include "numpy_sink.hpp"
+#include "progress.hpp"
 
 #include "array/array_errors.hpp"
 #include "study/defaults.hpp"
@@ -33,10 +34,12 @@ std::vector<std::string> unconverged_lines(const study::StageTimes& t) {
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit) {
   study::StageTimes t;
   {
+    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
     py::gil_scoped_release unlocked;
     study::RunOptions options;
     options.quiet = true;
     options.memory_limit = memory_limit;
+    options.listener = &interrupts;
     t = study::run_study(study::read_study(path), options);
   }
   py::dict d;
@@ -59,10 +62,12 @@ py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t>
   NumpySink sink(s);
   study::StageTimes t;
   {
+    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
     py::gil_scoped_release unlocked;
     study::RunOptions options;
     options.quiet = true;
     options.memory_limit = memory_limit;
+    options.listener = &interrupts;
     t = study::run(s, options, sink);
   }
   py::dict d = sink.to_dict();

@@ -54,9 +54,13 @@ class ProgressStage {
 // while the stage runs, with the seconds it took when it ends.
 class Progress final : public ProgressReport {
  public:
-  explicit Progress(bool quiet) : quiet_(quiet), terminal_(::isatty(2) == 1) {}
+  // `listener`, when given, hears every stage and step too: one that throws cancels the
+  // run there (the Python package's look at Ctrl-C).
+  explicit Progress(bool quiet, ProgressReport* listener = nullptr)
+      : quiet_(quiet), terminal_(::isatty(2) == 1), listener_(listener) {}
 
   void begin(const std::string& stage) override {
+    if (listener_ != nullptr) listener_->begin(stage);
     stage_ = stage;
     ended_ = false;
     start_ = std::chrono::steady_clock::now();
@@ -65,6 +69,7 @@ class Progress final : public ProgressReport {
   }
   void step(long long done, long long total) override { step(done, total, "steps"); }
   void step(long long done, long long total, const char* what) {
+    if (listener_ != nullptr) listener_->step(done, total);
     show(std::to_string(done) + " of " + std::to_string(total) + " " + what);
   }
   // The lower layers' reports of the share done, shown in thousandths of the stage.
@@ -103,6 +108,7 @@ class Progress final : public ProgressReport {
 
   bool quiet_;
   bool terminal_;
+  ProgressReport* listener_;
   std::string stage_;
   bool ended_ = false;
   std::chrono::steady_clock::time_point start_;

@@ -539,7 +539,7 @@ StageTimes run_stages(const Study& study, const RunOptions& options, OutputSink&
 }  // namespace
 
 StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
-  Progress progress(options.quiet);
+  Progress progress(options.quiet, options.listener);
   try {
     return run_stages(study, options, out, progress);
   } catch (const std::bad_alloc&) {

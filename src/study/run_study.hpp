@@ -46,6 +46,9 @@ struct RunOptions {
   // Takes the place of the one-machine memory check when given (a solver spread over
   // several machines weighs every process's share); throws MemoryRefusal.
   std::function<void(const Study& study, int n)> check_memory;
+  // Hears every stage and step of the run; a report that throws cancels it there, its
+  // outputs not written (the Python package stops on Ctrl-C so).
+  ProgressReport* listener = nullptr;
 };
 
 // The element model's fill preparation for the study's element on `array`; the current

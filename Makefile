@@ -140,7 +140,7 @@ test-sanitized: deps
 # Sanitizer), each run for FUZZ_TIME seconds from its seed corpus in tests/fuzz/corpus;
 # new inputs are kept in $(FUZZ_BUILD)/corpus, anything found in $(FUZZ_BUILD)/findings.
 # Not part of `make test`.
-FUZZ_TARGETS := answers array_file matrix_file current_file edit_format plot
+FUZZ_TARGETS := answers array_file matrix_file current_file edit_format plot factors_file study_file
 fuzz:
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang++"; exit 1; }
 	@cmake -S tests/fuzz -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_CXX_COMPILER=clang++ >/dev/null

@@ -548,7 +548,8 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
 }
 
 StageTimes run_study(const Study& study, const RunOptions& options) {
-  const auto started = std::filesystem::file_time_type::clock::now();
+  // Files' times come from a coarser clock than now(): a margin keeps every file of the run.
+  const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
   StudyOutputs files(study);
   StageTimes times = run(study, options, files);
   mark_unconverged_outputs(study, times.unconverged, started);

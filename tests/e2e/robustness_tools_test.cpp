@@ -277,8 +277,8 @@ TEST(ToolOutputs, NoOutputIsWrittenThroughAPlantedLink) {
 }
 
 // A study whose structured solves stop short of their residual ends with status 3, naming
-// each solve, its outputs marked; `[solver] accept_unconverged = true` ends it with 0, the
-// outputs marked all the same.
+// each solve, its outputs marked and its run page warning first; `[solver]
+// accept_unconverged = true` ends it with 0, the outputs marked all the same.
 TEST(StudyOutputs, AnUnconvergedStudyEndsWithItsOwnStatusUnlessAccepted) {
   const struct {
     const char* accept;
@@ -288,13 +288,16 @@ TEST(StudyOutputs, AnUnconvergedStudyEndsWithItsOwnStatusUnlessAccepted) {
     SCOPED_TRACE(c.status);
     ScratchDir dir;
     prepare(dir);
-    write_text(dir.file("s.toml"), small_study("out", "\"csv\"") +
+    write_text(dir.file("s.toml"), small_study("out", "\"csv\", \"svg\"") +
                                        "\n[solver]\npath = \"structured\"\nresidual = 1e-7\nmax_iterations = 1\n" + c.accept);
     const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, "arraystudy: not converged: scan direction 1: GMRES stopped after 1 iterations")) << r.err;
     EXPECT_TRUE(contains(read_text(dir.file("out/currents.csv")), "\n# NOT CONVERGED: scan direction 2: ")) << r.err;
     EXPECT_TRUE(fs::exists(dir.file("out/unconverged.csv")));
+    ASSERT_EQ(run_tool(dir.path().string(), "runreport", {"out"}).status, 0);
+    EXPECT_TRUE(contains(read_text(dir.file("out/index.html")),
+                         "<p class=\"warning\">Not converged: solves of this run stopped short of their residual"));
   }
 }
 

@@ -180,6 +180,11 @@ std::string run_page(const RunFolder& run, const KeyFigures& figures, const std:
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<title>" + escape_html(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   page += "<h1>" + escape_html(title) + "</h1>\n";
+  // A study whose solves stopped short of their residual says so before anything else.
+  for (const ListedFile& f : run.files)
+    if (f.name == "unconverged.csv")
+      page += "<p class=\"warning\">Not converged: solves of this run stopped short of their residual (" + link(f.name) +
+              " names them); every table of the folder holds their results.</p>\n";
   page += "<p class=\"note\">Folder " + escape_html(run.folder) + ": " + std::to_string(run.pictures.size()) +
           " picture(s), " + std::to_string(run.files.size()) + " file(s). Click a picture to open it alone.</p>\n";
   page += "<nav>";

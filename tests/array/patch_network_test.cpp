@@ -1,0 +1,1 @@
+#include "array/patch_network.hpp"

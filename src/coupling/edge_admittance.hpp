@@ -62,7 +62,8 @@ double edge_conductance(const EdgeModel& m, float f_ghz);
 std::complex<double> edge_mutual_admittance(const EdgeModel& m, float f_ghz);
 
 // G_rad: the mode's radiation conductance at a unit edge voltage, 4 P of all the edges'
-// currents together (= 2 (G1 + Re Y12) and the side edges' share).
+// currents together: 2 (G1 + Re Y12) and the side edges' share (-4e-4 of it for the
+// textbook patch: their currents sin(pi s / 2) take s in metres, as the models' do).
 double mode_radiation_conductance(const EdgeModel& m, float f_ghz);
 
 // The mutual admittances in siemens of patches at x, y (metres) into the leading N x N

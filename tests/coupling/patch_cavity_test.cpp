@@ -117,7 +117,7 @@ TEST(EdgeAdmittance, EdgeConductancesAgainstTheThinSlotIntegrals) {
     EXPECT_NEAR(coupling::edge_conductance(m, f) / g1, 1.0, 3e-3) << c.w_mm << " " << c.f_ghz;
     EXPECT_NEAR(coupling::edge_mutual_admittance(m, f).real(), g12, 5e-3 * g1) << c.w_mm << " " << c.f_ghz;
     // The mode's conductance: both edges and their mutual conductance (the side edges'
-    // currents are the models' sin(pi s / 2), s in metres: below 1e-5 of the radiating ones).
+    // currents, the models' sin(pi s / 2) with s in metres, change it by -4e-4).
     EXPECT_NEAR(coupling::mode_radiation_conductance(m, f) / (2.0 * (g1 + g12)), 1.0, 5e-3) << c.w_mm;
   }
 }

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 extern "C" {
 // LAPACK (Fortran calling convention, gfortran's hidden string lengths last).
 void zgesv_(const int* n, const int* nrhs, std::complex<double>* a, const int* lda, int* ipiv, std::complex<double>* b,
             const int* ldb, int* info);
+void zgetrf_(const int* m, const int* n, std::complex<double>* a, const int* lda, int* ipiv, int* info);
+void zgetrs_(const char* trans, const int* n, const int* nrhs, const std::complex<double>* a, const int* lda,
+             const int* ipiv, std::complex<double>* b, const int* ldb, int* info, std::size_t);
 void zgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, std::complex<double>* a, const int* lda,
              double* s, std::complex<double>* u, const int* ldu, std::complex<double>* vt, const int* ldvt,
              std::complex<double>* work, const int* lwork, double* rwork, int* info, std::size_t, std::size_t);
@@ -33,6 +37,20 @@ DenseComplex solve(DenseComplex a, DenseComplex b) {
 }
 
 DenseComplex inverse(const DenseComplex& a) { return solve(a, DenseComplex::identity(a.n)); }
+
+DenseLu::DenseLu(DenseComplex a) : lu_(std::move(a)), pivots_(static_cast<std::size_t>(std::max(lu_.n, 1))) {
+  const int n = lu_.n;
+  int info = 0;
+  if (n > 0) zgetrf_(&n, &n, lu_.v.data(), &n, pivots_.data(), &info);
+  if (info != 0) throw std::runtime_error("the network matrix is singular (zgetrf info " + std::to_string(info) + ")");
+}
+
+void DenseLu::solve(ComplexD* b, int columns) const {
+  const int n = lu_.n;
+  int info = 0;
+  if (n > 0 && columns > 0) zgetrs_("N", &n, &columns, lu_.v.data(), &n, pivots_.data(), b, &n, &info, 1);
+  if (info != 0) throw std::runtime_error("zgetrs failed with info " + std::to_string(info));
+}
 
 std::vector<double> singular_values(DenseComplex a) {
   const int n = a.n;

@@ -32,6 +32,20 @@ DenseComplex solve(DenseComplex a, DenseComplex b);
 // A^-1.
 DenseComplex inverse(const DenseComplex& a);
 
+// The LU factors of a square matrix (LAPACK zgetrf), for solves of a few columns at a time.
+class DenseLu {
+ public:
+  // Throws std::runtime_error when A is singular.
+  explicit DenseLu(DenseComplex a);
+  int order() const { return lu_.n; }
+  // Solves A X = B in place for the `columns` columns of `b` (n x columns, column-major).
+  void solve(ComplexD* b, int columns) const;
+
+ private:
+  DenseComplex lu_;
+  std::vector<int> pivots_;
+};
+
 // The singular values of A, largest first (LAPACK zgesvd).
 std::vector<double> singular_values(DenseComplex a);
 

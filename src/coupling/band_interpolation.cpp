@@ -1,5 +1,6 @@
 #include "coupling/band_interpolation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -43,9 +44,10 @@ std::vector<double> band_anchors(double lo, double hi, int count) {
 }
 
 std::size_t BandCoupling::pair_index(int i, int j) const {
-  // Row i's pairs (i, i+1..n-1) follow those of rows 0..i-1.
-  const std::size_t si = static_cast<std::size_t>(i), sn = static_cast<std::size_t>(n_);
-  return si * (2 * sn - si - 1) / 2 + static_cast<std::size_t>(j - i - 1);
+  // Column j's pairs (0..j-1, j) follow those of columns 0..j-1: a column's upper part is
+  // contiguous, as in the matrix.
+  const std::size_t sj = static_cast<std::size_t>(j);
+  return sj * (sj - 1) / 2 + static_cast<std::size_t>(i);
 }
 
 BandCoupling::BandCoupling(const EdgeModel& model, std::span<const float> x, std::span<const float> y, double lo,
@@ -73,24 +75,80 @@ BandCoupling::BandCoupling(const EdgeModel& model, std::span<const float> x, std
   }
 }
 
-void BandCoupling::mutual_at(double f, numeric::ComplexMatrix& y, int threads) const {
-  if (y.ldim() < n_) throw std::invalid_argument("band coupling: a matrix of " + std::to_string(y.ldim()) + " rows for " + std::to_string(n_) + " elements");
-  const std::vector<double> w = lagrange_weights(anchors_, f);
-  const double k = wave_number(f);
-  numeric::run_parts(static_cast<std::size_t>(n_), threads, [&](std::size_t row) {
-    const int i = static_cast<int>(row);
-    y(i + 1, i + 1) = {0.0f, 0.0f};
-    for (int j = i + 1; j < n_; ++j) {
-      const std::size_t p = pair_index(i, j);
-      std::complex<double> sum = 0.0;
-      for (std::size_t a = 0; a < anchors_.size(); ++a) sum += w[a] * std::complex<double>(reduced_[a][p]);
-      const std::complex<double> v = sum * std::polar(1.0, -k * distance_[p]);
-      y(i + 1, j + 1) = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
+void BandCoupling::column_at(int j, const std::vector<double>& w, const std::complex<double>* phase,
+                             numeric::ComplexMatrix& y) const {
+  const std::size_t first = j > 0 ? pair_index(0, j) : 0;
+  std::span<numeric::Complex> column = y.column(j + 1);
+  for (int i = 0; i < j; ++i) {
+    const std::size_t p = first + static_cast<std::size_t>(i);
+    std::complex<double> sum = 0.0;
+    for (std::size_t a = 0; a < anchors_.size(); ++a) sum += w[a] * std::complex<double>(reduced_[a][p]);
+    const std::complex<double> v = sum * phase[i];
+    column[static_cast<std::size_t>(i)] = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
+  }
+  column[static_cast<std::size_t>(j)] = {0.0f, 0.0f};
+}
+
+void BandCoupling::mirror(numeric::ComplexMatrix& y, int threads) const {
+  // The lower triangle from the upper one, in tiles that stay in the caches.
+  constexpr int kTile = 64;
+  const int tiles = (n_ + kTile - 1) / kTile;
+  numeric::run_parts(static_cast<std::size_t>(tiles), threads, [&](std::size_t t) {
+    const int j0 = static_cast<int>(t) * kTile, j1 = std::min(n_, j0 + kTile);
+    for (int i0 = j0; i0 < n_; i0 += kTile) {
+      const int i1 = std::min(n_, i0 + kTile);
+      for (int j = j0; j < j1; ++j)
+        for (int i = std::max(i0, j + 1); i < i1; ++i) y(i + 1, j + 1) = y(j + 1, i + 1);
     }
   });
-  // The lower triangle mirrors the upper one, as the fill's does (after every row is done).
-  for (int j = 1; j <= n_; ++j)
-    for (int i = j + 1; i <= n_; ++i) y(i, j) = y(j, i);
+}
+
+void BandCoupling::require_fits(const numeric::ComplexMatrix& y) const {
+  if (y.ldim() < n_)
+    throw std::invalid_argument("band coupling: a matrix of " + std::to_string(y.ldim()) + " rows for " +
+                                std::to_string(n_) + " elements");
+}
+
+void BandCoupling::mutual_at(double f, numeric::ComplexMatrix& y, int threads) const {
+  require_fits(y);
+  const std::vector<double> w = lagrange_weights(anchors_, f);
+  const double k = wave_number(f);
+  numeric::run_parts(static_cast<std::size_t>(n_), threads, [&](std::size_t col) {
+    const int j = static_cast<int>(col);
+    std::vector<std::complex<double>> phase(static_cast<std::size_t>(j));
+    const std::size_t first = j > 0 ? pair_index(0, j) : 0;
+    for (std::size_t q = 0; q < phase.size(); ++q) phase[q] = std::polar(1.0, -k * distance_[first + q]);
+    column_at(j, w, phase.data(), y);
+  });
+  mirror(y, threads);
+}
+
+void BandCoupling::sweep(double f_first, double f_step, int count, numeric::ComplexMatrix& y,
+                         const std::function<void(int, double, const numeric::ComplexMatrix&)>& use,
+                         int threads) const {
+  require_fits(y);
+  const double k0 = wave_number(f_first), dk = wave_number(f_step);
+  std::vector<std::complex<double>> phase(distance_.size()), turn(distance_.size());
+  numeric::run_parts(static_cast<std::size_t>(n_), threads, [&](std::size_t col) {
+    const int j = static_cast<int>(col);
+    for (int i = 0; i < j; ++i) {
+      const std::size_t p = pair_index(i, j);
+      phase[p] = std::polar(1.0, -k0 * distance_[p]);
+      turn[p] = std::polar(1.0, -dk * distance_[p]);
+    }
+  });
+  for (int s = 0; s < count; ++s) {
+    const double f = f_first + f_step * s;
+    const std::vector<double> w = lagrange_weights(anchors_, f);
+    numeric::run_parts(static_cast<std::size_t>(n_), threads, [&](std::size_t col) {
+      const int j = static_cast<int>(col);
+      const std::size_t first = j > 0 ? pair_index(0, j) : 0;
+      column_at(j, w, phase.data() + first, y);
+      for (std::size_t p = first; p < first + static_cast<std::size_t>(j); ++p) phase[p] *= turn[p];
+    });
+    mirror(y, threads);
+    use(s, f, y);
+  }
 }
 
 }  // namespace coupling

@@ -19,6 +19,7 @@
 // 40 % and 6 over 60 % (tests/coupling/band_interpolation_test.cpp).
 
 #include <complex>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -47,12 +48,26 @@ class BandCoupling {
   // error) into the leading N x N block of `y`, the diagonal 0, on `threads` threads.
   void mutual_at(double f_ghz, numeric::ComplexMatrix& y, int threads = 0) const;
 
+  // `count` frequencies f_first + s f_step (s = 0 .. count-1), each handed to `use` with
+  // its mutual admittances in `y` (as mutual_at gives them, to the 1e-14 drift of the
+  // phase's recurrence: the propagation phase of each pair is turned by exp(-j dk r) from
+  // one frequency to the next instead of formed anew).
+  void sweep(double f_first, double f_step, int count, numeric::ComplexMatrix& y,
+             const std::function<void(int index, double f_ghz, const numeric::ComplexMatrix& y)>& use,
+             int threads = 0) const;
+
  private:
   int n_ = 0;
   std::vector<double> anchors_;
   std::vector<double> distance_;                              // per pair of the upper triangle
   std::vector<std::vector<std::complex<float>>> reduced_;     // per anchor, per pair
-  std::size_t pair_index(int i, int j) const;                 // i < j, from 0
+  std::size_t pair_index(int i, int j) const;                 // i < j, from 0, by columns
+  // Column j's upper part and its diagonal 0 at the weights, each pair's propagation phase
+  // from `phase` (the column's pairs in order).
+  void column_at(int j, const std::vector<double>& weights, const std::complex<double>* phase,
+                 numeric::ComplexMatrix& y) const;
+  void mirror(numeric::ComplexMatrix& y, int threads) const;
+  void require_fits(const numeric::ComplexMatrix& y) const;
 };
 
 }  // namespace coupling

@@ -96,6 +96,19 @@ TEST(BandCoupling, AnAnchorIsTheFillItself) {
         EXPECT_NEAR(interpolated(i, j).im, direct(i, j).im, 3e-7 * scale + 1e-30);
       }
   }
+  // A sweep turns the phases by recurrence: the entries of mutual_at to single precision.
+  int seen = 0;
+  band.sweep(9.5, 0.05, 21, interpolated, [&](int s, double f, const numeric::ComplexMatrix& swept) {
+    band.mutual_at(f, direct);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const double scale = std::hypot(direct(i, j).re, direct(i, j).im);
+        EXPECT_NEAR(swept(i, j).re, direct(i, j).re, 1.2e-7 * scale + 1e-30) << s;
+        EXPECT_NEAR(swept(i, j).im, direct(i, j).im, 1.2e-7 * scale + 1e-30) << s;
+      }
+    ++seen;
+  });
+  EXPECT_EQ(seen, 21);
   EXPECT_THROW(coupling::BandCoupling(m, x, y, 10.5, 9.5, 3), std::invalid_argument);
   EXPECT_THROW(coupling::BandCoupling(m, x, y, 9.5, 10.5, 0), std::invalid_argument);
 }

@@ -8,6 +8,8 @@
 // whole process's processor time (every thread), the fair measure on a shared machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +66,21 @@ void BM_BandInterpolated(benchmark::State& state) {
       benchmark::DoNotOptimize(m.data().data());
     });
   }
+  // The error against direct fills at the band's edge, between anchors and at its centre,
+  // over the self conductance (outside the timing).
+  const coupling::BandCoupling band(patch(), g.x, g.y, 9.5, 10.5, static_cast<int>(state.range(0)));
+  numeric::ComplexMatrix direct(1024);
+  double worst = 0.0;
+  for (const double f : {9.5, 9.77, 10.0, 10.5}) {
+    band.mutual_at(f, y);
+    coupling::fill_mutual_siemens(direct, patch(), static_cast<float>(f), g.x, g.y);
+    const double self = coupling::mode_radiation_conductance(patch(), static_cast<float>(f));
+    for (std::size_t k = 0; k < direct.data().size(); ++k) {
+      const numeric::Complex a = direct.data()[k], b = y.data()[k];
+      worst = std::max(worst, std::hypot(static_cast<double>(a.re) - b.re, static_cast<double>(a.im) - b.im) / self);
+    }
+  }
+  state.counters["error_over_G"] = worst;
 }
 BENCHMARK(BM_BandInterpolated)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -15,6 +15,9 @@ void require_patch(double eps_r, double height_m, double width_m) {
   if (!(height_m > 0.0) || !(width_m > 0.0))
     throw std::invalid_argument("patch: substrate height " + std::to_string(height_m) + " m and width " +
                                 std::to_string(width_m) + " m must be positive");
+  if (width_m < height_m)
+    throw std::invalid_argument("patch: width " + std::to_string(width_m) + " m below the substrate height " +
+                                std::to_string(height_m) + " m (the microstrip closed forms hold for W/h >= 1)");
 }
 
 double omega(double f_ghz) { return 2.0 * kPi * f_ghz * 1e9; }

@@ -133,6 +133,25 @@ TEST(PatchInOhms, PowerIntoThePortIsRadiatedOrLost) {
   }
 }
 
+TEST(PatchInOhms, ProbeAddsItsReactanceInSeries) {
+  // The probe (radius 0.325 mm through 1.588 mm of eps_r 2.2) at the 50-ohm point: the
+  // inset's impedance plus j X_p, X_p = (eta0 k0 h / 2 pi)(ln(2/(k a)) - 0.5772) worked by
+  // hand at 10 GHz: k0 = 209.585 /m, eta0 k0 h / 2 pi = 19.955 ohm, k a = 0.10103,
+  // ln(2 / 0.10103) = 2.98556: 48.06 ohm (to the hand figures' 4 digits).
+  array::PatchDesign d = textbook_design(10);
+  d.feed.position_m = 3.123e-3;
+  const array::PatchElementInOhms inset(d);
+  d.feed.kind = array::FeedKind::probe;
+  d.feed.probe_radius_m = 0.325e-3;
+  const array::PatchElementInOhms probe(d);
+  EXPECT_NEAR(probe.probe_reactance(10.0), 48.06, 0.01);
+  for (const double f : {9.7, 10.0, 10.3}) {
+    const CD dz = probe.input_impedance(f) - inset.input_impedance(f);
+    EXPECT_NEAR(dz.real(), 0.0, 1e-9);
+    EXPECT_NEAR(dz.imag(), probe.probe_reactance(f), 1e-9);
+  }
+}
+
 struct ArrayCase {
   const char* name;
   bool square;

@@ -87,7 +87,9 @@ TEST(PatchInOhms, ImpedanceBandwidthOfTheResonator) {
     EXPECT_NEAR(band.fractional() / want, 1.0, 0.03) << tand;
     EXPECT_NEAR(band.best_ghz, fr, 0.0006 * fr) << tand;  // the search grid's step
     // The Qs: Q_d = 1 / tan delta, Q_c = h sqrt(pi f mu0 sigma).
-    if (tand > 0) EXPECT_DOUBLE_EQ(p.cavity().dielectric_q(), 1.0 / tand);
+    if (tand > 0) {
+      EXPECT_DOUBLE_EQ(p.cavity().dielectric_q(), 1.0 / tand);
+    }
     EXPECT_NEAR(p.cavity().conductor_q(), d.patch.substrate.height_m * std::sqrt(kPi * fr * 1e9 * kMu0 * 5.8e7), 1e-9);
   }
 }

@@ -17,6 +17,9 @@
 // patch (0.3 wavelength, 10 points per edge) in a jittered array at half a wavelength,
 // 1e-4 of the self conductance takes 2 anchors over a 2 % band, 3 over 10 %, 4 over 20 to
 // 40 % and 6 over 60 % (tests/coupling/band_interpolation_test.cpp).
+//
+// Storage: N(N-1)/2 pairs of 8 bytes per anchor and 8 for the distance, and 32 more during
+// a sweep (the phase and its turn): 1024 elements with 3 anchors 17 MB, 21 MB sweeping.
 
 #include <complex>
 #include <functional>

@@ -19,7 +19,7 @@
 // 40 % and 6 over 60 % (tests/coupling/band_interpolation_test.cpp).
 //
 // Storage: N(N-1)/2 pairs of 8 bytes per anchor and 8 for the distance, and 32 more during
-// a sweep (the phase and its turn): 1024 elements with 3 anchors 17 MB, 21 MB sweeping.
+// a sweep (the phase and its turn): 1024 elements with 3 anchors 17 MB, 34 MB sweeping.
 
 #include <complex>
 #include <functional>

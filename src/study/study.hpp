@@ -260,7 +260,8 @@ class StudyError : public std::runtime_error {
 };
 
 // Reads a study file (TOML). Relative file names in it are taken from the study file's
-// folder. Throws StudyError.
+// folder. Throws files::FatalError for a file that is missing or cannot be read, StudyError
+// for what it says.
 Study read_study(const std::string& path);
 // The same from the text of a study file; `name` stands for the file in messages, and
 // relative file names are taken from the current folder.

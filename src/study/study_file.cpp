@@ -617,12 +617,10 @@ Study study_of_table(const toml::table& root, const std::string& path);
 // A study file of many megabytes is no study: the limit keeps /dev/zero out of memory.
 constexpr std::size_t kMostStudyFileBytes = std::size_t{16} << 20;
 
+// A study file that is missing or cannot be read is refused as every input file is
+// (files::FatalError: Python's FileError, an OSError); what it says, as a StudyError.
 std::string read_text_file(const std::string& path) {
-  try {
-    return files::read_text_file(path, "study file", kMostStudyFileBytes);
-  } catch (const files::FatalError& e) {
-    throw StudyError(e.what());
-  }
+  return files::read_text_file(path, "study file", kMostStudyFileBytes);
 }
 
 }  // namespace

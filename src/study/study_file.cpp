@@ -100,10 +100,10 @@ class Reader {
     return static_cast<int>(*v);
   }
 
-  // A finite number the rule of `q` takes.
+  // A number the rule of `q` takes.
   double real(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback,
               Quantity q) const {
-    const double v = finite(t, where, k, fallback);
+    const double v = number(t, where, k, fallback);
     refuse(refusal(q, v), t, where, k);
     return v;
   }
@@ -273,8 +273,7 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
   const auto u = tools::parse_length_unit(unit);
   if (!u) r.fail("[array] unit", t.get("unit"), "must be lambda, rad, m, cm, mm or in");
   l.unit = *u;
-  l.frequency_ghz = r.number(t, "[array]", "frequency_ghz", std::nullopt);
-  r.refuse(refusal(Quantity::frequency, l.frequency_ghz), t, "[array]", "frequency_ghz");
+  l.frequency_ghz = r.real(t, "[array]", "frequency_ghz", std::nullopt, Quantity::frequency);
   l.dx = position(r, t, "dx", made.dx, *u, l.frequency_ghz, true);
   l.dy = position(r, t, "dy", made.dy, *u, l.frequency_ghz, true);
   l.z = position(r, t, "z", made.z, *u, l.frequency_ghz, false);

@@ -83,6 +83,7 @@ std::string sentence(const Rule& r) {
 Refusal refusal(Quantity q, double value) {
   const Rule& r = rule(q);
   if (takes(r, value)) return std::nullopt;
+  if (!std::isfinite(value)) return std::string("must be a finite number");
   return sentence(r);
 }
 

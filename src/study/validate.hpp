@@ -69,8 +69,8 @@ const Rule* find_rule(std::string_view name);
 
 // "must be 1 to 1000000": what the rule takes.
 std::string sentence(const Rule& r);
-// The sentence when `value` breaks the rule of `q` (NaN and infinities break every rule
-// that has a finite bound); nothing when it is taken.
+// The sentence when `value` breaks the rule of `q` ("must be a finite number" for NaN and
+// the infinities, which every rule refuses); nothing when it is taken.
 Refusal refusal(Quantity q, double value);
 
 // The rules whose bound depends on the input.

@@ -266,7 +266,7 @@ TEST(StudyFile, RefusesWhatTheProgramsRefuse) {
       {"dx = 0.6", "dx = 1e12", {"[array] dx", "radians of phase"}},
       {"dx = 0.6", "dx = 0.6\nz = nan", {"[array] z = nan", "finite"}},
       {"frequency_ghz = 3.0", "frequency_ghz = 1e-30", {"[array] frequency_ghz", "GHz"}},
-      {"frequency_ghz = 3.0", "frequency_ghz = inf", {"[array] frequency_ghz = inf", "GHz"}},
+      {"frequency_ghz = 3.0", "frequency_ghz = inf", {"[array] frequency_ghz = inf", "must be a finite number"}},
       {"points_per_edge = 4", "points_per_edge = 4\nnormalised_frequency = 1e-30", {"[element] normalised_frequency"}},
       // Within the widest ratio, but 3 GHz x 1e-7 is below the lowest operating frequency.
       {"points_per_edge = 4", "points_per_edge = 4\nnormalised_frequency = 1e-7",

@@ -93,7 +93,7 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
     r = _engine.infinite_array(MODELS[model], element.length, element.width, element.pol, element.npts,
                                element.ratio_db, element.metres_per_unit, frequency_ghz, fnorm, dx * wavelength,
                                dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
-                               reference, threads)
+                               reference, rules.threads(threads))
     return InfiniteArray(th, ph, r["admittance"], r["gamma"], r["vswr"], r["onset_distance"], r["near_onset"],
                          [list(m) for m in r["modes"]], complex(r["self_admittance"]), complex(r["reference"]),
                          float(r["onset_band"]), int(r["terms"]))

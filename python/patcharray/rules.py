@@ -90,3 +90,8 @@ def admittance(argument: str, value: Optional[complex]) -> Optional[complex]:
     if why is not None:
         raise refused(argument, value, why)
     return y
+
+
+def threads(value: Any) -> int:
+    """A thread count as the study file takes it (0: all cores)."""
+    return int(check("threads", value))

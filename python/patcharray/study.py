@@ -543,7 +543,7 @@ class CouplingStudy:
             engine = _engine.CouplingStudy.fill(
                 array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
-                threads, progress, element.self_conductance)
+                rules.threads(threads), progress, element.self_conductance)
         if engine.overlap_warning:
             warnings.warn(engine.overlap_warning, RuntimeWarning, stacklevel=2)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
@@ -567,7 +567,7 @@ class CouplingStudy:
     def factorise(self, threads: int = 0, progress: Progress = None) -> "CouplingStudy":
         """LU-factorises the matrix (LUDCMC) once; later calls do nothing. A row of zeros
         gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
-        if self._engine.factorise(threads, progress):
+        if self._engine.factorise(rules.threads(threads), progress):
             warnings.warn("singular matrix in ludcmp", RuntimeWarning, stacklevel=2)
         return self
 
@@ -655,7 +655,8 @@ class CouplingStudy:
         th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
         th, ph = th.ravel().copy(), ph.ravel().copy()
         rules.check("bits", bits, "phase_bits")
-        x, eff = self._engine.scan_many(th, ph, bits, coupled, _effmode(efficiency), threads, progress)
+        x, eff = self._engine.scan_many(th, ph, bits, coupled, _effmode(efficiency), rules.threads(threads),
+                                        progress)
         return ScanSweep(th, ph, bits, coupled, x, eff)
 
     def write_adjusted_array(self, scan: ScanResult, path: str | os.PathLike) -> None:
@@ -699,7 +700,7 @@ class CouplingStudy:
             raise ValueError(f"cuts are conical or great_circle, not {kind!r}")
         code = _code(output)
         angle, _, db, degrees = self._engine.cut(self._radiating(currents), code, kind == "conical", fixed,
-                                                 _range(angles), threads)
+                                                 _range(angles), rules.threads(threads))
         return Cut(kind, code, float(fixed), angle, db, degrees)
 
     def survey(self, currents: CurrentsLike, kind: str, inner: Sequence[float], outer: Sequence[float],
@@ -712,7 +713,7 @@ class CouplingStudy:
         progress(done, total) in points, after every batch."""
         code = _code(output)
         i, o, db, degrees = self._engine.survey(self._radiating(currents), code, kind, _range(inner),
-                                                _range(outer), threads, progress)
+                                                _range(outer), rules.threads(threads), progress)
         shape = (o.size, i.size)
         return Survey(kind, code, i, o, db.reshape(shape), degrees.reshape(shape))
 
@@ -723,7 +724,7 @@ class CouplingStudy:
         computes it: (dB, degrees) arrays of the broadcast shape."""
         th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
         db, degrees = self._engine.directions(self._radiating(currents), _code(output), th.ravel().copy(),
-                                              ph.ravel().copy(), threads)
+                                              ph.ravel().copy(), rules.threads(threads))
         return db.reshape(th.shape), degrees.reshape(th.shape)
 
     def polarisations(self, currents: CurrentsLike, theta: np.ndarray | Sequence[float] | float,
@@ -736,7 +737,7 @@ class CouplingStudy:
         return self._engine.field(self._radiating(currents), theta, phi)
 
     # ------------------------------------------------------------------ array analyses
-    def active_reflection(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
+    def active_reflection(self, theta, phi, bits: int = int(_SCAN["phase_bits"]), reference: Optional[complex] = None,
                           threads: int = 0, coupled: bool = True) -> ActiveReflection:
         """Gamma of every element with the beam steered to each (theta, phi) (degrees,
         broadcast together). reference: the admittance Gamma is measured against (default
@@ -744,17 +745,18 @@ class CouplingStudy:
         False: the elements alone with their matched sources, as every analysis takes it."""
         th, ph = _scans(theta, phi)
         rules.check("bits", bits, "phase_bits")
-        g = self._engine.active_reflection(th, ph, bits, rules.admittance("reference", reference), threads, coupled)
+        g = self._engine.active_reflection(th, ph, bits, rules.admittance("reference", reference),
+                                           rules.threads(threads), coupled)
         return ActiveReflection(th, ph, g)
 
-    def active_reflection_summary(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
+    def active_reflection_summary(self, theta, phi, bits: int = int(_SCAN["phase_bits"]), reference: Optional[complex] = None,
                                   threads: int = 0, coupled: bool = True) -> ReflectionSummary:
         """Worst, centre-element and average |Gamma| per scan direction, without keeping
         every element's Gamma (for maps over many directions)."""
         th, ph = _scans(theta, phi)
         rules.check("bits", bits, "phase_bits")
-        r = self._engine.active_reflection_summary(th, ph, bits, rules.admittance("reference", reference), threads,
-                                                   coupled)
+        r = self._engine.active_reflection_summary(th, ph, bits, rules.admittance("reference", reference),
+                                                   rules.threads(threads), coupled)
         return ReflectionSummary(th, ph, r["worst"], r["worst_element"], r["centre"], r["average"],
                                  r["centre_element"])
 
@@ -769,7 +771,7 @@ class CouplingStudy:
         (the element current model), "isotropic" or "cosine". The average costs N solves."""
         code = _code(output)
         angle, each, average, isolated, dbi = self._engine.embedded_patterns(
-            [int(e) for e in elements], phi, _range(theta), code, element, threads, coupled)
+            [int(e) for e in elements], phi, _range(theta), code, element, rules.threads(threads), coupled)
         return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code,
                                 **dbi)
 
@@ -781,7 +783,7 @@ class CouplingStudy:
         naming the cause, or None) and "far_field_over_network_db", the power the far
         field carries over the hemisphere against the power the network accepts, with the
         beam at broadside (0 dB for a consistent element). A warning is also issued."""
-        d = self._engine.network_power(element, threads)
+        d = self._engine.network_power(element, rules.threads(threads))
         if d["warning"]:
             warnings.warn(d["warning"], stacklevel=2)
         return d
@@ -804,7 +806,8 @@ class CouplingStudy:
             eff = 1.0 if efficiency is None else efficiency
         if not (rules.finite("efficiency", eff) >= 0):
             raise rules.refused("efficiency", eff, "must be 0 or more (a power ratio)")
-        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map, threads, coupled,
+        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map,
+                                      rules.threads(threads), coupled,
                                       rules.admittance("reference", reference))
         lobes = np.array(d["grating_lobes"], dtype=np.float32).reshape(-1, 2)
         side = d["sidelobe"]
@@ -833,7 +836,7 @@ class CouplingStudy:
         sd_db = _amplitude_sd_db(amplitude_sd_db, amplitude_sd_relative)
         r = self._engine.monte_carlo(theta, phi, bits, trials, [int(e) for e in failed], failed_share,
                                      sd_db, phase_sd_deg, seed, _effmode(efficiency), element,
-                                     sidelobe_map, threads, coupled)
+                                     sidelobe_map, rules.threads(threads), coupled)
         return MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"],
                           r["realized_gain_db"],
                           r["directivity_db"], r["efficiency"])

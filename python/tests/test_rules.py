@@ -24,7 +24,7 @@ def study_dict(**tables):
          "element": {"model": "veskan", "length": 0.9, "unit": "cm", "points_per_edge": 3},
          "scan": {"directions": [[0, 0]]}}
     for table, keys in tables.items():
-        s[table] = {**s.get(table, {}), **keys}
+        s[table] = {**s.get(table, {}), **keys} if isinstance(keys, dict) else keys
     return s
 
 
@@ -48,6 +48,7 @@ ROWS = [
      "must be 0 to 1"),
     (lambda s: s.monte_carlo(0, 0, trials=3, seed=-1), "seed -1",
      {"analyses": {"monte_carlo": {"seed": -1}}}, "[analyses.monte_carlo] seed", "must be 0 to 2147483647"),
+    (lambda s: s.solve_many([0], [0], threads=-1), "threads -1", {"threads": -1}, "threads", "must be 0 to 1024"),
     (lambda s: s.solve(0, 0, bits=17), "bits 17", {"scan": {"phase_bits": 17}}, "[scan] phase_bits",
      "must be 0 to 16"),
     (lambda s: s.cut(s.solve(0, 0), "conical", 0, (0, 90, 1), output=10), "output 10",

@@ -49,7 +49,9 @@ class Reader {
       if (!known.contains(k.str())) fail(key(where, k.str()), &v, "is not a key of " + std::string(where));
   }
 
-  static std::string key(std::string_view where, std::string_view k) { return std::string(where) + " " + std::string(k); }
+  static std::string key(std::string_view where, std::string_view k) {
+    return where.empty() ? std::string(k) : std::string(where) + " " + std::string(k);
+  }
 
   // Fails with the study layer's refusal of the value at `k`, if there is one.
   void refuse(const Refusal& why, const toml::table& t, std::string_view where, std::string_view k) const {

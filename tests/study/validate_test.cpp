@@ -58,8 +58,9 @@ struct FrontEndCase {
   std::string sentence;                   // stated by hand
 };
 
-// A study file line: in [array], in [element], or a table of its own.
+// A study file line: before the tables, in [array], in [element], or a table of its own.
 std::string study_with(const std::string& line) {
+  if (line.rfind("top:", 0) == 0) return line.substr(4) + "\n" + study_text("", "unit = \"cm\"\n", "");
   if (line.rfind("array:", 0) == 0) return study_text(line.substr(6), "unit = \"cm\"\n", "");
   if (line.rfind("element:", 0) == 0) return study_text("", "unit = \"cm\"\n" + line.substr(8), "");
   return study_text("", "unit = \"cm\"\n", line);
@@ -114,6 +115,7 @@ TEST(RuleTable, EveryFrontEndRefusesTheSameValueWithTheSameSentence) {
       {"element:normalised_frequency = 0", "[element] normalised_frequency = 0", with("figures", {"--fnorm", "0"}),
        "--fnorm 0", "must be 1e-12 to 1e+12"},
       {"element:width = 0", "[element] width = 0", {}, "", "the edge-pair model's patch is square: give no width"},
+      {"top:threads = -1", "threads = -1", with("figures", {"--threads", "-1"}), "--threads -1", "must be 0 to 1024"},
       {"array:jitter = 0.5", "[array] jitter = 0.5", {}, "", "must be 0 or more and below 0.5"},
       {"array:jitter = nan", "[array] jitter = nan", {}, "", "must be a finite number"},
       {"array:dx = 0", "[array] dx = 0", {}, "", "must be above 0"},
@@ -234,6 +236,14 @@ TEST(Defaults, AStudyFileWithoutTheKeysAndArrayscanWithoutTheOptionsTakeTheDefau
   EXPECT_EQ(o.errors.seed, 1u);
   EXPECT_EQ(o.window, 8.0);
   EXPECT_EQ(o.self, "radiated");
+
+  std::vector<std::string> embedded = {"embedded", "--array", "a.znt"};
+  std::vector<char*> embedded_argv{const_cast<char*>("arrayscan")};
+  for (std::string& a : embedded) embedded_argv.push_back(a.data());
+  tools::Arguments embedded_arguments(static_cast<int>(embedded_argv.size()), embedded_argv.data());
+  const scan_tool::Options e = scan_tool::parse(embedded_arguments);
+  EXPECT_EQ(e.theta, (std::vector<double>{-90.0, 90.0, 1.0}));
+  EXPECT_EQ(e.phi, 0.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
 #include "study/validate.hpp"
+#include "study/defaults.hpp"
 #include "study/names.hpp"
 
 namespace scan_tool {
@@ -100,7 +101,7 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(checked_real(args, a, Quantity::edge_ratio_db));
   else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
   else if (a == "--bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
-  else if (a == "--threads") o.threads = args.int_of(a);
+  else if (a == "--threads") o.threads = static_cast<int>(checked_whole(args, a, Quantity::threads));
   else return false;
   return true;
 }
@@ -189,6 +190,11 @@ void check_together(const std::vector<std::string>& given, Options& o) {
     throw tools::UsageError("--amplitude-sd and --amplitude-sd-relative give the amplitude spread twice: give one");
   if (o.amplitude_sd_relative) o.errors.amplitude_sd_db = array::amplitude_sd_db_of_relative(*o.amplitude_sd_relative);
   if (o.scans.empty()) o.scans.push_back({0.0f, 0.0f});
+  // The embedded patterns' cut without --theta: a study file's [analyses.embedded_patterns].
+  if (o.command == "embedded" && !o.theta) {
+    const pattern::SurveyRange& theta = study::defaults::embedded_patterns().theta;
+    o.theta = std::vector<double>{theta.start, theta.stop, theta.step};
+  }
 }
 
 }  // namespace

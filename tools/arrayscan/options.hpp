@@ -33,7 +33,7 @@ struct Options {
   std::optional<numeric::Complex> reference;
   std::vector<int> elements;
   std::optional<double> sharp;
-  double phi = 0.0;
+  double phi = study::defaults::embedded_patterns().phi;  // embedded: the plane of the cut
   int code = study::defaults::embedded_patterns().code;  // embedded: the output code
   std::vector<array::ScanAngle> scans;
   int efficiency_mode = study::defaults::study().analyses.efficiency_mode;  // coupled_efficiency's EFFMODE

@@ -15,7 +15,11 @@ constexpr double kNone = std::numeric_limits<double>::infinity();
 // times it must be one they take too (in single precision, as FNORM is kept).
 constexpr float kWidestFrequencyRatio = capacity::kHighestFrequencyGHz / capacity::kLowestFrequencyGHz;
 
-// One line per rule: quantity, name, whole, lowest (taken), highest (taken), unit.
+// One line per rule: quantity, name, whole, lowest (taken), highest (taken), unit. The
+// standard deviations stop where a draw means nothing (a phase spread of many turns, an
+// amplitude spread of a million dB); the edge ratio where 10^(dB/20) and the currents
+// made of it still fit a REAL (3.4e38 is 770 dB); the residual where single-precision
+// products still confirm it.
 constexpr std::array<Rule, 18> kRules = {{
     {Quantity::phase_bits, "phase_bits", true, 0, true, array::kMaxPhaseBits, true, ""},
     {Quantity::map_grid, "map", true, 3, true, 401, true, ""},
@@ -118,9 +122,9 @@ std::string operating_frequencies() {
 }  // namespace bounds
 
 void check_phase_bits(int bits) {
-  if (bits > bounds::kMostPhaseBits) {
-    throw std::invalid_argument("Phase shifters of more than " + std::to_string(bounds::kMostPhaseBits) +
-                                " bits are not taken");
+  const Rule& r = rule(Quantity::phase_bits);
+  if (bits > r.highest) {
+    throw std::invalid_argument("Phase shifters of more than " + bound_text(r, r.highest) + " bits are not taken");
   }
 }
 

@@ -99,17 +99,6 @@ void validate(const Study& s);
 // The names the tools used before the table; they read the same rows.
 namespace bounds {
 
-inline constexpr int kMostPhaseBits = array::kMaxPhaseBits;
-// Standard deviations of the error model beyond which a draw means nothing (a phase
-// spread of many turns, an amplitude spread of a million dB).
-inline constexpr double kLargestStandardDeviation = 1e6;
-// The ratio of the currents on opposite edges, in dB, whose amplitude 10^(dB/20) and the
-// currents made of it a REAL still holds (3.4e38 is 770 dB).
-inline constexpr double kLargestEdgeRatioDb = 700.0;
-inline constexpr int kSmallestMapGrid = 3;
-inline constexpr int kLargestMapGrid = 401;
-inline constexpr int kMostTrials = 1000000;
-
 inline Refusal phase_bits(long long bits) { return refusal(Quantity::phase_bits, static_cast<double>(bits)); }
 inline Refusal map_grid(long long n) { return refusal(Quantity::map_grid, static_cast<double>(n)); }
 inline Refusal trials(long long n) { return refusal(Quantity::trials, static_cast<double>(n)); }

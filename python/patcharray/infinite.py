@@ -16,6 +16,7 @@ from .rules import DEFAULT_STUDY
 from .study import _LISTED, MODELS, Element
 
 _INFINITE = DEFAULT_STUDY["analyses"]["infinite_array"]
+_THREADS = int(DEFAULT_STUDY["threads"])  # 0: all cores
 
 SELF_TERMS = ("radiated", "programs")
 
@@ -53,7 +54,7 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
                    phi: Union[float, Sequence[float]], offset: float = 0.0, fnorm: float = 1.0,
                    model: str = "edge_pair", self_term: str = str(_INFINITE["self"]),
                    window: float = float(_INFINITE["window"]),
-                   reference: Optional[complex] = None, threads: int = 0) -> InfiniteArray:
+                   reference: Optional[complex] = None, threads: int = _THREADS) -> InfiniteArray:
     """An element of the infinite lattice a1 = (dx, 0), a2 = (offset, dy) scanned to (theta, phi).
 
     element        the element parameters (lengths in element.units)

@@ -59,6 +59,9 @@ _EMBEDDED = _ANALYSES["embedded_patterns"]
 _TRIALS = _ANALYSES["monte_carlo"]
 _FIGURES = _ANALYSES["beam_figures"]
 _EFFICIENCY = str(_ANALYSES["efficiency"])
+_COUPLED = bool(_SCAN["coupled"])
+_BITS = int(_SCAN["phase_bits"])
+_THREADS = int(DEFAULT_STUDY["threads"])  # 0: all cores
 
 
 def _amplitude_sd_db(amplitude_sd_db: Optional[float], amplitude_sd_relative: Optional[float]) -> float:
@@ -514,7 +517,7 @@ class CouplingStudy:
     # ------------------------------------------------------------------ making one
     @classmethod
     def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element, fnorm: float = 1.0,
-             model: str = "edge_pair", threads: int = 0, progress: Progress = None) -> "CouplingStudy":
+             model: str = "edge_pair", threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
         """Fills the mutual admittance matrix with an element model.
 
         array      the array (an ArrayDefinition or an array definition file)
@@ -564,7 +567,7 @@ class CouplingStudy:
         return cls(engine, definition, "saved")
 
     # ------------------------------------------------------------------ the matrix
-    def factorise(self, threads: int = 0, progress: Progress = None) -> "CouplingStudy":
+    def factorise(self, threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
         """LU-factorises the matrix (LUDCMC) once; later calls do nothing. A row of zeros
         gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
         if self._engine.factorise(rules.threads(threads), progress):
@@ -632,7 +635,7 @@ class CouplingStudy:
         write_touchstone(path, self, form)
 
     # ------------------------------------------------------------------ scan directions
-    def solve(self, theta: float, phi: float, bits: int = int(_SCAN["phase_bits"]), coupled: bool = bool(_SCAN["coupled"]),
+    def solve(self, theta: float, phi: float, bits: int = _BITS, coupled: bool = _COUPLED,
               efficiency: Union[int, str] = _EFFICIENCY) -> ScanResult:
         """The scan stage for one direction.
 
@@ -647,8 +650,9 @@ class CouplingStudy:
                           r["currents"], r["power"], r["efficiency"], r["normalised"])
 
     def solve_many(self, theta: Sequence[float] | np.ndarray, phi: Sequence[float] | np.ndarray | float,
-                   bits: int = int(_SCAN["phase_bits"]), coupled: bool = bool(_SCAN["coupled"]),
-                   efficiency: Union[int, str] = _EFFICIENCY, threads: int = 0, progress: Progress = None) -> ScanSweep:
+                   bits: int = _BITS, coupled: bool = _COUPLED,
+                   efficiency: Union[int, str] = _EFFICIENCY, threads: int = _THREADS,
+                   progress: Progress = None) -> ScanSweep:
         """Many scan directions at once (theta and phi in degrees, broadcast together);
         each direction gives the same numbers as solve(). progress(done, total) after every
         group of directions."""
@@ -672,7 +676,7 @@ class CouplingStudy:
         return self._engine.active_admittance(np.asarray(x, dtype=np.complex64), element)
 
     def admittance_sweep(self, element: int, phi: float, theta: Sequence[float],
-                         coupled: bool = True) -> AdmittanceSweep:
+                         coupled: bool = _COUPLED) -> AdmittanceSweep:
         """The active admittance of `element` (1..N) against theta = (start, stop, step)
         degrees in the plane phi (degrees), without phase shifters."""
         angle, y = self._engine.admittance_sweep(element, phi, _range(theta), coupled)
@@ -686,7 +690,7 @@ class CouplingStudy:
         return np.ascontiguousarray(currents, dtype=np.complex64)
 
     def cut(self, currents: CurrentsLike, kind: str, fixed: float, angles: Sequence[float],
-            output: Union[int, str] = int(_ANALYSES["cuts"]["code"]), threads: int = 0) -> Cut:
+            output: Union[int, str] = int(_ANALYSES["cuts"]["code"]), threads: int = _THREADS) -> Cut:
         """A principal cut of the array field, as the pattern stage computes it.
 
         currents   a ScanResult (its currents times the root of its efficiency, as the
@@ -704,7 +708,7 @@ class CouplingStudy:
         return Cut(kind, code, float(fixed), angle, db, degrees)
 
     def survey(self, currents: CurrentsLike, kind: str, inner: Sequence[float], outer: Sequence[float],
-               output: Union[int, str] = int(_ANALYSES["surveys"]["code"]), threads: int = 0,
+               output: Union[int, str] = int(_ANALYSES["surveys"]["code"]), threads: int = _THREADS,
                progress: Progress = None) -> Survey:
         """A pattern survey over a grid (inner and outer as (start, stop, step)):
         "conic" (inner phi, outer theta), "great_circle" (inner theta, outer phi),
@@ -719,7 +723,7 @@ class CouplingStudy:
 
     def pattern(self, currents: CurrentsLike, theta: np.ndarray | Sequence[float] | float,
                 phi: np.ndarray | Sequence[float] | float, output: Union[int, str] = 1,
-                threads: int = 0) -> Tuple[np.ndarray, np.ndarray]:
+                threads: int = _THREADS) -> Tuple[np.ndarray, np.ndarray]:
         """The output in any directions (theta, phi degrees, broadcast together), as a cut
         computes it: (dB, degrees) arrays of the broadcast shape."""
         th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
@@ -737,8 +741,8 @@ class CouplingStudy:
         return self._engine.field(self._radiating(currents), theta, phi)
 
     # ------------------------------------------------------------------ array analyses
-    def active_reflection(self, theta, phi, bits: int = int(_SCAN["phase_bits"]), reference: Optional[complex] = None,
-                          threads: int = 0, coupled: bool = True) -> ActiveReflection:
+    def active_reflection(self, theta, phi, bits: int = _BITS, reference: Optional[complex] = None,
+                          threads: int = _THREADS, coupled: bool = _COUPLED) -> ActiveReflection:
         """Gamma of every element with the beam steered to each (theta, phi) (degrees,
         broadcast together). reference: the admittance Gamma is measured against (default
         each element's isolated self admittance, so an element alone reads 0). coupled
@@ -749,8 +753,9 @@ class CouplingStudy:
                                            rules.threads(threads), coupled)
         return ActiveReflection(th, ph, g)
 
-    def active_reflection_summary(self, theta, phi, bits: int = int(_SCAN["phase_bits"]), reference: Optional[complex] = None,
-                                  threads: int = 0, coupled: bool = True) -> ReflectionSummary:
+    def active_reflection_summary(self, theta, phi, bits: int = _BITS,
+                                  reference: Optional[complex] = None,
+                                  threads: int = _THREADS, coupled: bool = _COUPLED) -> ReflectionSummary:
         """Worst, centre-element and average |Gamma| per scan direction, without keeping
         every element's Gamma (for maps over many directions)."""
         th, ph = _scans(theta, phi)
@@ -763,8 +768,8 @@ class CouplingStudy:
     def embedded_patterns(self, elements: Sequence[int], phi: float = float(_EMBEDDED["phi"]),
                           theta: Sequence[float] = tuple(_EMBEDDED["theta"]),
                           output: Union[int, str] = int(_EMBEDDED["code"]),
-                          element: str = str(_EMBEDDED["element"]), threads: int = 0,
-                          coupled: bool = True) -> EmbeddedPatterns:
+                          element: str = str(_EMBEDDED["element"]), threads: int = _THREADS,
+                          coupled: bool = _COUPLED) -> EmbeddedPatterns:
         """Embedded patterns of `elements` (1..N) in the great circle at phi, theta =
         (start, stop, step) degrees; output by default the power (code 9,
         DEFAULTS["embedded_output"]), as arrayscan and arraystudy give it; element: "model"
@@ -775,7 +780,7 @@ class CouplingStudy:
         return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code,
                                 **dbi)
 
-    def network_power(self, element: str = "model", threads: int = 0) -> dict:
+    def network_power(self, element: str = "model", threads: int = _THREADS) -> dict:
         """The power bookkeeping of the array's network: "passivity", the smallest over the
         largest eigenvalue of the Hermitian part of its own admittance (YMUT minus the
         sources; negative: the network creates power), "smallest", "largest", "exact"
@@ -791,7 +796,8 @@ class CouplingStudy:
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
                      element: str = str(_FIGURES["element"]), nodes: Tuple[int, int] = (0, 0),
                      sidelobe_map: bool = bool(_FIGURES["sidelobe_map"]),
-                     threads: int = 0, coupled: bool = True, reference: Optional[complex] = None) -> BeamFigures:
+                     threads: int = _THREADS, coupled: bool = _COUPLED,
+                     reference: Optional[complex] = None) -> BeamFigures:
         """Directivity, realized gain, beamwidths, peak sidelobe and grating lobes of the beam that
         `currents` radiate towards (theta, phi) degrees. A ScanResult gives its normalised
         currents and its efficiency; `efficiency` (power ratio) overrides it (default 1).
@@ -821,10 +827,10 @@ class CouplingStudy:
     def monte_carlo(self, theta: float, phi: float, trials: int = int(_TRIALS["trials"]), failed: Sequence[int] = (),
                     failed_share: float = float(_TRIALS["failed_share"]), amplitude_sd_db: Optional[float] = None,
                     phase_sd_deg: float = float(_TRIALS["phase_sd_deg"]), seed: int = int(_TRIALS["seed"]),
-                    bits: int = int(_SCAN["phase_bits"]), efficiency: Union[int, str] = _EFFICIENCY,
+                    bits: int = _BITS, efficiency: Union[int, str] = _EFFICIENCY,
                     element: str = str(_TRIALS["element"]), sidelobe_map: bool = bool(_TRIALS["sidelobe_map"]),
-                    threads: int = 0, amplitude_sd_relative: Optional[float] = None,
-                    coupled: bool = True) -> MonteCarlo:
+                    threads: int = _THREADS, amplitude_sd_relative: Optional[float] = None,
+                    coupled: bool = _COUPLED) -> MonteCarlo:
         """Trials of the array steered to (theta, phi) degrees with failed elements (listed,
         1-based, plus a random share 0..1 in each trial) and normal amplitude (dB, or
         amplitude_sd_relative: the standard deviation of the amplitude ratio) and phase

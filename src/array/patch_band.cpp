@@ -1,5 +1,6 @@
 #include "array/patch_band.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,18 @@ std::vector<CD> active_reflection_in_ohms(const PatchArrayNetwork& net, std::spa
     gamma[static_cast<std::size_t>(i)] = (y0 - y_act) / (y0 + y_act);
   }
   return gamma;
+}
+
+numeric::ComplexMatrix port_normalised_matrix(const PatchArrayNetwork& net) {
+  const int n = net.y.n;
+  numeric::ComplexMatrix m(std::max(n, 1));
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const CD v = net.port_ohm * net.y(i, j) + (i == j ? 1.0 : 0.0);
+      m(i + 1, j + 1) = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
+    }
+  }
+  return m;
 }
 
 files::touchstone_band::ColumnSource band_columns(NetworkAt network_at) {

@@ -36,6 +36,15 @@ class ScatteringColumns {
 std::vector<std::complex<double>> active_reflection_in_ohms(const PatchArrayNetwork& net,
                                                             std::span<const std::complex<double>> a);
 
+// The N-port in the analyses' normalised form against the port impedance, for the
+// engine's solvers and analyses: YMUT_port = Z0 Y + I in single precision. Its diagonal
+// holds the port's matched source (1, the port impedance) beside the patch; the coupled
+// solve YMUT_port x = b gives the port voltages of sources of EMF b behind Z0, so the
+// analyses' isolated reference (1) is the port impedance and their Gamma = 2 x / b - 1 is
+// the active reflection against it (= active_reflection_in_ohms with a = b / (2 sqrt Z0)).
+// The way the band's networks enter the study layer; the programs' YMUT is another matrix.
+numeric::ComplexMatrix port_normalised_matrix(const PatchArrayNetwork& net);
+
 // The network at any frequency of the band.
 using NetworkAt = std::function<PatchArrayNetwork(double f_ghz)>;
 

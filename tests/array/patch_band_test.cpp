@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "array/coupled_solve.hpp"
 #include "coupling/rect_patch_model.hpp"
+#include "numeric/lu_solver.hpp"
 
 namespace {
 
@@ -59,6 +61,36 @@ TEST(PatchBand, ActiveReflectionFromSIsThePortVoltageSolve) {
       CD sa = 0.0;
       for (int j = 0; j < s.n; ++j) sa += s(i, j) * a[static_cast<std::size_t>(j)];
       EXPECT_NEAR(std::abs(sa / a[static_cast<std::size_t>(i)] - gamma[static_cast<std::size_t>(i)]), 0.0, 1e-12) << f;
+    }
+  }
+}
+
+TEST(PatchBand, TheAnalysesSolveSeesThePortImpedance) {
+  // The engine's single-precision solve (LUDCMC, LUBKSC, two MPROVC) on Z0 Y + I: its
+  // Gamma = 2 x / b - 1 is the double-precision active reflection in ohms to 1e-5 (the
+  // single-precision matrix and solve).
+  const array::PatchElementInOhms p = element();
+  const int n = static_cast<int>(kX.size());
+  for (const double f : {9.6, 10.0, 10.4}) {
+    const array::PatchArrayNetwork net = array::patch_array_network(p, kX, kY, f);
+    const numeric::ComplexMatrix y = array::port_normalised_matrix(net);
+    numeric::ComplexMatrix lu = y;
+    std::vector<int> pivots(static_cast<std::size_t>(n));
+    float sign = 0.0f;
+    numeric::LUDCMC(lu, n, pivots, sign, [] {});
+    std::vector<numeric::Complex> b(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
+    std::vector<CD> a(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const CD e = std::polar(1.0, -1.3 * i);
+      b[static_cast<std::size_t>(i)] = {static_cast<float>(e.real()), static_cast<float>(e.imag())};
+      a[static_cast<std::size_t>(i)] = CD(b[static_cast<std::size_t>(i)].re, b[static_cast<std::size_t>(i)].im) / (2.0 * std::sqrt(50.0));
+    }
+    array::solve_coupled({y, lu, pivots, n}, b, x);
+    const std::vector<CD> want = array::active_reflection_in_ohms(net, a);
+    for (int i = 0; i < n; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      const CD gamma = 2.0 * CD(x[k].re, x[k].im) / CD(b[k].re, b[k].im) - 1.0;
+      EXPECT_NEAR(std::abs(gamma - want[k]), 0.0, 1e-5) << f << " " << i;
     }
   }
 }

@@ -56,9 +56,17 @@ CD denominator(const GroundedSlab& slab, double k0, WaveKind kind, CD kt) {
   return kind == WaveKind::tm ? tm_denominator(l) : te_denominator(l, k0);
 }
 
+// dD/dkt in closed form (k_z' = -kt/k_z in both layers), exact near the branch point k0
+// where a difference quotient would straddle it.
 CD denominator_slope(const GroundedSlab& slab, double k0, WaveKind kind, CD kt) {
-  const double step = 1e-6 * std::abs(kt);
-  return (denominator(slab, k0, kind, kt + step) - denominator(slab, k0, kind, kt - step)) / (2.0 * step);
+  const Layers l = layers(slab, k0, kt);
+  const double h = slab.thickness_m;
+  const CD dkz0 = -kt / l.kz0, dkz1 = -kt / l.kz1;
+  const CD sec2 = 1.0 + l.tan_kz1h * l.tan_kz1h;
+  const CD d_kz1_tan = dkz1 * (l.tan_kz1h + l.kz1 * h * sec2);  // d(k_z1 tan(k_z1 h))
+  if (kind == WaveKind::tm) return dkz0 + kJ * d_kz1_tan / l.eps;
+  const CD dt = (l.kz1 * h * sec2 - l.tan_kz1h) / (l.kz1 * l.kz1) * dkz1;  // d(tan(k_z1 h)/k_z1)
+  return k0 * kJ * (dkz0 * l.t + l.kz0 * dt);
 }
 
 // The lossless dispersion functions in x = k_c h, V = k0 h sqrt(eps_r - 1); a root lies

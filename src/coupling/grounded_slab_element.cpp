@@ -4,6 +4,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_integration.h>
+
+#include <memory>
+
 #include "numeric/constants.hpp"
 #include "numeric/gauss_legendre.hpp"
 
@@ -13,6 +18,14 @@ namespace {
 using CD = std::complex<double>;
 constexpr double kPi = 3.141592653589793;
 constexpr int kThetaNodes = 64, kAngleNodes = 128;
+
+// The largest distance between two of the element's edge points.
+double element_diameter_m(const ElementCoupling& e) {
+  double most = 0.0;
+  for (const numeric::Vec3& p : e.edges.point)
+    for (const numeric::Vec3& q : e.edges.point) most = std::max(most, std::hypot(double(p[0] - q[0]), double(p[1] - q[1])));
+  return most;
+}
 
 double sinc(double x) { return std::fabs(x) < 1e-8 ? 1.0 - x * x / 6.0 : std::sin(x) / x; }
 
@@ -29,6 +42,32 @@ CD angle_integral(const ElementCoupling& e, double kt, WaveKind kind) {
     sum += kind == WaveKind::te ? f.te : f.tm;
   }
   return sum * step;
+}
+
+// kt times the angle integral of Im((y_slab - y_air) F) at radius kt, times (kt - pole)
+// when a pole is divided out.
+struct RadialSusceptance {
+  const ElementCoupling* element;
+  GroundedSlab slab;
+  double k0, smear, pole, reach, diameter;
+  bool divided;
+};
+double radial_susceptance(double kt, void* p) {
+  const RadialSusceptance& r = *static_cast<const RadialSusceptance*>(p);
+  const SlabAdmittance ys = slab_admittance(r.slab, r.k0, kt), ya = air_admittance(r.k0, kt);
+  const double smear = kt < r.k0 ? 0.0 : r.smear;
+  // The density is a trigonometric polynomial in the angle of degree up to kt times the
+  // element's diameter: the trapezoidal rule with more nodes than that is exact.
+  const int nodes = std::max(kAngleNodes, 2 * static_cast<int>(std::ceil(kt * r.diameter)) + 32);
+  CD sum = 0.0;
+  const double step = 2.0 * kPi / nodes;
+  for (int i = 0; i < nodes; ++i) {
+    const double a = step * i, kx = kt * std::cos(a), ky = kt * std::sin(a);
+    const ReactionDensity f = reaction_density(pair_spectrum(*r.element, kx, ky, smear), kx, ky);
+    sum += (ys.te - ya.te) * f.te + (ys.tm - ya.tm) * f.tm;
+  }
+  const double value = spectral_taper(kt, r.k0, r.reach) * kt * (sum * step).imag();
+  return r.divided ? value * (kt - r.pole) : value;
 }
 
 }  // namespace
@@ -52,7 +91,8 @@ PairSpectrum pair_spectrum(const ElementCoupling& e, double kx, double ky, doubl
 
 ReactionDensity reaction_density(const PairSpectrum& s, double kx, double ky) {
   const double kt = std::hypot(kx, ky);
-  const double cx = kx / kt, cy = ky / kt;  // k^; z^ x k^ = (-cy, cx)
+  // At kt = 0 any direction serves: there y_TE = y_TM and the two densities add to S_r . S_s.
+  const double cx = kt > 0.0 ? kx / kt : 1.0, cy = kt > 0.0 ? ky / kt : 0.0;  // k^; z^ x k^ = (-cy, cx)
   const PlaneSpectrum& r = s.receiving_at_minus_k;
   const PlaneSpectrum& q = s.source_at_k;
   return {(r.x * cx + r.y * cy) * (cx * q.x + cy * q.y), (-r.x * cy + r.y * cx) * (-cy * q.x + cx * q.y)};
@@ -61,6 +101,12 @@ ReactionDensity reaction_density(const PairSpectrum& s, double kx, double ky) {
 double spectral_entry_scale(const ElementCoupling& e) {
   const double eta0 = 1.0 / (static_cast<double>(numeric::kLightSpeed) * static_cast<double>(numeric::kEpsilon0));
   return 1.0 / (2.0 * eta0 * static_cast<double>(e.q));
+}
+
+double spectral_taper(double kt, double k0, double reach) {
+  if (kt < k0) return 1.0;
+  const double x = 4.0 * kt / reach;
+  return std::exp(-x * x);
 }
 
 double edge_segment_m(const ElementCoupling& e) {
@@ -108,6 +154,47 @@ LoneElementPower lone_element_power(const ElementCoupling& e, const GroundedSlab
     out.surface_wave.push_back(scale * pole.real());
   }
   return out;
+}
+
+}  // namespace coupling
+
+namespace coupling {
+
+double lone_element_slab_susceptance(const ElementCoupling& e, const GroundedSlab& slab, double k0, double reach,
+                                     double smear_m) {
+  require_valid_slab(slab);
+  if (slab.loss_tangent != 0.0) throw std::invalid_argument("The lone element's susceptance is for a lossless slab");
+  if (slab.is_air()) return 0.0;
+  const std::vector<SurfaceWave> waves = surface_waves(slab, k0);
+  if (waves.size() != 1)
+    throw std::invalid_argument("The lone element's susceptance is for a patch substrate guiding TM0 alone");
+  const double beta = waves[0].beta.real();
+  gsl_error_handler_t* before = gsl_set_error_handler_off();  // status codes below, checked
+  std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> ws(
+      gsl_integration_workspace_alloc(4000), gsl_integration_workspace_free);
+  RadialSusceptance plain{&e, slab, k0, smear_m, beta, reach * k0, element_diameter_m(e), false}, divided = plain;
+  divided.divided = true;
+  gsl_function f{&radial_susceptance, &plain}, g{&radial_susceptance, &divided};
+  // Relative accuracy 1e-7 on each piece; the pieces meet at k0, between k0 and beta, and
+  // as far beyond beta as that on the other side.
+  const double a = 0.5 * (k0 + beta), b = 2.0 * beta - a, top = std::max(reach * k0, 2.0 * b);
+  double parts[4] = {}, err = 0.0;
+  // And 1e-9 absolute in the entries' units, for a slab so near air that the change is nothing.
+  const double scale = spectral_entry_scale(e) / (4.0 * kPi * kPi), tiny = 1e-9 / scale;
+  int status = gsl_integration_qags(&f, 0.0, k0, tiny, 1e-7, 4000, ws.get(), &parts[0], &err);
+  // A wave bound so weakly (a slab of eps_r within about 1e-6 of air) that its pole all but
+  // touches k0: the interval k0 .. b is too short to matter (its share is of the order of
+  // the square root of its width) and too short to split.
+  if (beta - k0 > 1e-8 * k0) {
+    status |= gsl_integration_qags(&f, k0, a, tiny, 1e-7, 4000, ws.get(), &parts[1], &err);
+    status |= gsl_integration_qawc(&g, a, b, beta, tiny, 1e-7, 4000, ws.get(), &parts[2], &err);
+  }
+  status |= gsl_integration_qags(&f, b, top, tiny, 1e-7, 4000, ws.get(), &parts[3], &err);
+  gsl_set_error_handler(before);
+  if (status != GSL_SUCCESS)
+    throw std::runtime_error("The lone element's susceptance on the substrate did not converge (GSL status " +
+                             std::to_string(status) + ")");
+  return scale * (parts[0] + parts[1] + parts[2] + parts[3]);
 }
 
 }  // namespace coupling

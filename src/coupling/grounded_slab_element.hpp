@@ -58,6 +58,13 @@ double spectral_entry_scale(const ElementCoupling& element);
 // longest segment of the element's edges.
 double edge_segment_m(const ElementCoupling& element);
 
+// The weight of the evanescent spectrum (|k_t| >= k0) in the sums and integrals of the
+// slab's change of the reactance, exp(-(4 k_t / reach)^2), reach in radians per metre: a
+// smooth edge, so that the Floquet sum over the lattice and the lone element's integral
+// are cut off alike (their difference, the mutual terms, then converges as the smoothing
+// of the spatial kernel over 1/reach, without the ringing of a sharp cut); 1e-7 at the reach.
+double spectral_taper(double kt, double k0, double reach);
+
 // A lone element's conductance, normalised as the mutual entries, on a lossless slab (or in
 // free space when `slab` is air): the space wave and each surface wave (in the order of
 // surface_waves). Throws std::invalid_argument for a lossy or invalid slab.
@@ -69,5 +76,15 @@ struct LoneElementPower {
   double surface_wave_share() const;  // sum of the surface waves over the total
 };
 LoneElementPower lone_element_power(const ElementCoupling& element, const GroundedSlab& slab, double k0);
+
+// The slab's change of a lone element's own susceptance, normalised as the entries: the
+// imaginary part of the d = 0 integral of (y_slab - y_air) F over |k_t| <= reach k0, the
+// samples spread over squares of `smear_m` beyond k0 as the infinite array's sum spreads
+// them. The radial integral is split at k0 (the air's 1/k_z0, integrable: GSL's QAGS) and
+// around the surface wave's pole (its principal value: GSL's QAWC); a patch substrate
+// guides TM0 alone. Throws std::invalid_argument for a lossy slab or one guiding more than
+// one surface wave.
+double lone_element_slab_susceptance(const ElementCoupling& element, const GroundedSlab& slab, double k0,
+                                     double reach, double smear_m);
 
 }  // namespace coupling

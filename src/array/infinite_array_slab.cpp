@@ -63,11 +63,12 @@ CD InfiniteArraySlab::floquet_sum(double u, double v, bool propagating_only, Med
     for (int q = q_lo; q <= q_hi; ++q) {
       const double ky = ky0 + q * gy;
       double kt = std::hypot(kx, ky);
+      // A mode grazing the plane (a grating-lobe onset) is singular in both media alike;
+      // it is taken as just propagating, in every sum alike.
+      if (std::fabs(kt - k0) < 1e-10 * k0) kt = k0 * (1.0 - 1e-10);
       if (kt > reach) continue;
       const bool visible = kt < k0;
       if (propagating_only && !visible) continue;
-      // A mode grazing the plane (a grating-lobe onset) is singular in both media alike.
-      if (std::fabs(kt - k0) < 1e-10 * k0) kt = k0 * (1.0 - 1e-10);
       const coupling::SlabAdmittance ya = coupling::air_admittance(k0, kt);
       coupling::SlabAdmittance y = ya;
       if (medium != Medium::air) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -169,6 +170,30 @@ TEST(InfiniteArraySlab, SurfaceWaveCirclesBesideTheGratingLobeCircles) {
     EXPECT_EQ(std::abs(c.p) + std::abs(c.q), 1);
   }
   EXPECT_EQ(array::onset_circle_centres(a.free_space().lattice(), kLambda).size(), 4u);  // the grating lobes' circles alike
+}
+
+// A lossy slab moves the pole off the real axis: the blindness is softened (|Gamma| below 1
+// at the blind angle, less with more loss) and the array stays passive, the slab's loss being
+// a conductance of its own in the evanescent spectrum.
+TEST(InfiniteArraySlab, LossSoftensTheBlindness) {
+  const BlindCase& c = kBlind[1];
+  double last = 1.0;
+  for (double loss : {0.002, 0.02}) {
+    const auto a = array::InfiniteArraySlab::prepare(on_slab(c.dx_wl, c.dy_wl, c.length_wl, slab(c.eps, c.h_wl, loss)));
+    const double beta = a.surface_waves()[0].beta.real() * kLambda / (2.0 * kPi);
+    const double theta_b = std::asin(1.0 / c.dx_wl - beta) / kDeg;
+    const std::vector<array::ScanAngle> scans = cut(theta_b - 1.0, theta_b + 1.0, 0.01);
+    const auto s = a.scan(scans);
+    double most = 0.0;
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+      const double g = numeric::modulus(s.scan.points[i].gamma);
+      most = std::max(most, g);
+      EXPECT_GE(s.scan.points[i].admittance.re, a.floquet_conductance(u_of(scans[i]), 0.0) * (1 - 1e-6));
+    }
+    EXPECT_LT(most, last) << loss;
+    EXPECT_LT(most, 0.999) << loss;
+    last = most;
+  }
 }
 
 TEST(InfiniteArraySlab, RefusesASlabThatIsNoPatchSubstrate) {

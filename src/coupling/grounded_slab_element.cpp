@@ -8,6 +8,7 @@
 #include <gsl/gsl_integration.h>
 
 #include <memory>
+#include <mutex>
 
 #include "numeric/constants.hpp"
 #include "numeric/gauss_legendre.hpp"
@@ -169,7 +170,11 @@ double lone_element_slab_susceptance(const ElementCoupling& e, const GroundedSla
   if (waves.size() != 1)
     throw std::invalid_argument("The lone element's susceptance is for a patch substrate guiding TM0 alone");
   const double beta = waves[0].beta.real();
-  gsl_error_handler_t* before = gsl_set_error_handler_off();  // status codes below, checked
+  // GSL reports failures by status codes, checked below, rather than aborting the process;
+  // set once for the process (every use of GSL here checks its status), so that threads
+  // integrating at once never see the handler swapped under them.
+  static std::once_flag status_codes;
+  std::call_once(status_codes, [] { gsl_set_error_handler_off(); });
   std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> ws(
       gsl_integration_workspace_alloc(4000), gsl_integration_workspace_free);
   RadialSusceptance plain{&e, slab, k0, smear_m, beta, reach * k0, element_diameter_m(e), false}, divided = plain;
@@ -190,7 +195,6 @@ double lone_element_slab_susceptance(const ElementCoupling& e, const GroundedSla
     status |= gsl_integration_qawc(&g, a, b, beta, tiny, 1e-7, 4000, ws.get(), &parts[2], &err);
   }
   status |= gsl_integration_qags(&f, b, top, tiny, 1e-7, 4000, ws.get(), &parts[3], &err);
-  gsl_set_error_handler(before);
   if (status != GSL_SUCCESS)
     throw std::runtime_error("The lone element's susceptance on the substrate did not converge (GSL status " +
                              std::to_string(status) + ")");

@@ -14,7 +14,8 @@
 // spread over a square of its segment (for the evanescent modes only; the propagating ones
 // keep the point samples, so that the active conductance is exactly the power the
 // propagating Floquet modes carry into the space wave, never negative on a lossless slab).
-// The sum runs to |k_t| <= reach k0. The free-space conductance is taken exactly, as the
+// The evanescent terms are weighted by coupling::spectral_taper (exp(-(4 k_t / reach)^2)),
+// the sum run to |k_t| <= reach k0. The free-space conductance is taken exactly, as the
 // power of the propagating Floquet modes (the windowed lattice sum smooths it near
 // grating-lobe onsets), and the slab's change of the lone element's own susceptance is
 // taken out: the element models' self admittance has none, the element being resonant (its

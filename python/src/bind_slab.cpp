@@ -94,6 +94,38 @@ py::dict lone_element_on_slab(bool rect_patch, float length, float width, float 
   return d;
 }
 
+// The conductance matrices of elements at (x, y) metres on a lossless slab: the power an
+// excitation delivers into the space wave and into the surface waves is x^H G x.
+py::dict slab_conductance(bool rect_patch, float length, float width, float pol, int npts, float ratio_db,
+                          float metres_per_unit, float frequency_ghz, float fnorm, const std::vector<double>& x_m,
+                          const std::vector<double>& y_m, double permittivity, double thickness_m) {
+  if (x_m.size() != y_m.size()) throw std::invalid_argument("x and y must have the same length");
+  const array::InfiniteArraySlabInput in = slab_input(rect_patch, length, width, pol, npts, ratio_db, metres_per_unit,
+                                                      frequency_ghz, fnorm, 1.0, 1.0, 0.0, permittivity, thickness_m,
+                                                      0.0, 120.0);
+  const double k0 = wave_number(static_cast<double>(frequency_ghz) * fnorm);
+  coupling::require_patch_substrate(in.slab, kTwoPi / k0);
+  const coupling::ElementCoupling e =
+      coupling::element_coupling(in.array.model.steps(), in.array.element, frequency_ghz, fnorm);
+  const auto n = static_cast<py::ssize_t>(x_m.size());
+  py::array_t<double> space({n, n}), surface({n, n});
+  {
+    py::gil_scoped_release unlocked;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      for (py::ssize_t j = i; j < n; ++j) {
+        const coupling::LoneElementPower p = coupling::pair_power(e, in.slab, k0, x_m[j] - x_m[i], y_m[j] - y_m[i]);
+        const double sw = p.total() - p.space_wave;
+        space.mutable_at(i, j) = space.mutable_at(j, i) = p.space_wave;
+        surface.mutable_at(i, j) = surface.mutable_at(j, i) = sw;
+      }
+    }
+  }
+  py::dict d;
+  d["space_wave"] = space;
+  d["surface_wave"] = surface;
+  return d;
+}
+
 py::dict infinite_array_slab(bool rect_patch, float length, float width, float pol, int npts, float ratio_db,
                              float metres_per_unit, float frequency_ghz, float fnorm, double dx_m, double dy_m,
                              double offset_m, double permittivity, double thickness_m, double loss_tangent,
@@ -155,6 +187,10 @@ void bind_slab(py::module_& m) {
         py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("metres_per_unit"), py::arg("frequency_ghz"),
         py::arg("fnorm"), py::arg("permittivity"), py::arg("thickness_m"),
         "A lone element's conductance on a lossless slab: space wave, each surface wave, their share.");
+  m.def("slab_conductance", &slab_conductance, py::arg("rect_patch"), py::arg("length"), py::arg("width"),
+        py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("metres_per_unit"), py::arg("frequency_ghz"),
+        py::arg("fnorm"), py::arg("x_m"), py::arg("y_m"), py::arg("permittivity"), py::arg("thickness_m"),
+        "The conductance matrices (space wave, surface waves) of elements at (x_m, y_m) on a lossless slab.");
   m.def("infinite_array_slab", &infinite_array_slab, py::arg("rect_patch"), py::arg("length"), py::arg("width"),
         py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("metres_per_unit"), py::arg("frequency_ghz"),
         py::arg("fnorm"), py::arg("dx_m"), py::arg("dy_m"), py::arg("offset_m"), py::arg("permittivity"),

@@ -76,3 +76,23 @@ def test_infinite_array_is_blind_where_the_floquet_mode_meets_the_surface_wave(e
     # The circles of the u-v map: the surface wave's beside the grating lobes'.
     assert any(abs(c[5] - beta) < 1e-12 for c in r["surface_wave_circles"])
     assert len(r["grating_lobe_circles"]) > 0
+
+
+def test_small_array_on_the_slab_is_passive_and_its_lone_elements_match():
+    # A 3 x 3 array at half a wavelength on the PTFE board: both conductance matrices are
+    # Gram matrices of the elements' spectra (no negative eigenvalue beyond the quadratures'
+    # 1e-9), their diagonal the lone element's power, and the surface waves' share of a
+    # broadside excitation lies below the lone element's (the array factor of a half-wave
+    # lattice cancels much of TM0 along the plane).
+    xs = [0.5 * LAMBDA * (i % 3) for i in range(9)]
+    ys = [0.5 * LAMBDA * (i // 3) for i in range(9)]
+    g = _engine.slab_conductance(False, 0.9, 0.9, 0.0, 4, 0.0, 0.01, F, 1.0, xs, ys, 2.55, 0.06 * LAMBDA)
+    lone = _engine.lone_element_on_slab(False, 0.9, 0.9, 0.0, 4, 0.0, 0.01, F, 1.0, 2.55, 0.06 * LAMBDA)
+    for m in (g["space_wave"], g["surface_wave"]):
+        np.testing.assert_allclose(m, m.T, rtol=0, atol=0)
+        assert np.linalg.eigvalsh(m).min() > -1e-9 * np.abs(m).max()
+    np.testing.assert_allclose(np.diag(g["space_wave"]), lone["space_wave"], rtol=1e-12)
+    np.testing.assert_allclose(np.diag(g["surface_wave"]), lone["total"] - lone["space_wave"], rtol=1e-12)
+    x = np.ones(9)
+    share = x @ g["surface_wave"] @ x / (x @ (g["space_wave"] + g["surface_wave"]) @ x)
+    assert 0.0 < share < lone["surface_wave_share"]

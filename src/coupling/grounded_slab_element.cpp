@@ -32,15 +32,18 @@ double sinc(double x) { return std::fabs(x) < 1e-8 ? 1.0 - x * x / 6.0 : std::si
 
 CD as_cd(const numeric::Complex& c) { return {c.re, c.im}; }
 
-// The integral over the spectral angle of F_kind at radius kt (trapezoidal: the integrand is
-// a trigonometric polynomial of the element's small extent).
-CD angle_integral(const ElementCoupling& e, double kt, WaveKind kind) {
+// The integral over the spectral angle of F_kind e^{-j k.d} at radius kt (trapezoidal: the
+// integrand is a trigonometric polynomial of degree up to kt times the element's diameter
+// and the displacement, and the rule has more nodes than that).
+CD angle_integral(const ElementCoupling& e, double kt, WaveKind kind, double dx, double dy) {
+  const double reach = kt * (element_diameter_m(e) + std::hypot(dx, dy));
+  const int nodes = std::max(kAngleNodes, 2 * static_cast<int>(std::ceil(reach)) + 32);
   CD sum = 0.0;
-  const double step = 2.0 * kPi / kAngleNodes;
-  for (int i = 0; i < kAngleNodes; ++i) {
+  const double step = 2.0 * kPi / nodes;
+  for (int i = 0; i < nodes; ++i) {
     const double a = step * i, kx = kt * std::cos(a), ky = kt * std::sin(a);
     const ReactionDensity f = reaction_density(pair_spectrum(e, kx, ky, 0.0), kx, ky);
-    sum += kind == WaveKind::te ? f.te : f.tm;
+    sum += (kind == WaveKind::te ? f.te : f.tm) * std::polar(1.0, -(kx * dx + ky * dy));
   }
   return sum * step;
 }
@@ -125,9 +128,13 @@ double LoneElementPower::total() const {
 double LoneElementPower::surface_wave_share() const { return (total() - space_wave) / total(); }
 
 LoneElementPower lone_element_power(const ElementCoupling& e, const GroundedSlab& slab, double k0) {
+  return pair_power(e, slab, k0, 0.0, 0.0);
+}
+
+LoneElementPower pair_power(const ElementCoupling& e, const GroundedSlab& slab, double k0, double dx, double dy) {
   require_valid_slab(slab);
   if (slab.loss_tangent != 0.0)
-    throw std::invalid_argument("The lone element's power split is for a lossless slab (loss tangent " +
+    throw std::invalid_argument("The elements' power split is for a lossless slab (loss tangent " +
                                 std::to_string(slab.loss_tangent) + ")");
   LoneElementPower out;
   const double scale = spectral_entry_scale(e) / (4.0 * kPi * kPi);
@@ -141,7 +148,8 @@ LoneElementPower lone_element_power(const ElementCoupling& e, const GroundedSlab
     const double th = half * (1.0 + x[static_cast<std::size_t>(i)]);
     const double kt = k0 * std::sin(th), ct = std::cos(th);
     const SlabAdmittance y = slab.is_air() ? air_admittance(k0, kt) : slab_admittance(slab, k0, kt);
-    const CD f = y.te * ct * angle_integral(e, kt, WaveKind::te) + y.tm * ct * angle_integral(e, kt, WaveKind::tm);
+    const CD f = y.te * ct * angle_integral(e, kt, WaveKind::te, dx, dy) +
+                 y.tm * ct * angle_integral(e, kt, WaveKind::tm, dx, dy);
     space += w[static_cast<std::size_t>(i)] * half * k0 * k0 * std::sin(th) * f.real();
   }
   out.space_wave = scale * space;
@@ -151,7 +159,7 @@ LoneElementPower lone_element_power(const ElementCoupling& e, const GroundedSlab
     const double beta = wave.beta.real();
     const CD residue = surface_wave_residue(slab, k0, wave);
     // The pole just below the real axis: 1/(kt - beta + j0) = PV - j pi delta.
-    const CD pole = -CD(0.0, kPi) * residue * beta * angle_integral(e, beta, wave.kind);
+    const CD pole = -CD(0.0, kPi) * residue * beta * angle_integral(e, beta, wave.kind, dx, dy);
     out.surface_wave.push_back(scale * pole.real());
   }
   return out;

@@ -77,6 +77,12 @@ struct LoneElementPower {
 };
 LoneElementPower lone_element_power(const ElementCoupling& element, const GroundedSlab& slab, double k0);
 
+// The same for two equal elements at displacement (dx, dy) metres: the real part of their
+// mutual admittance, the power their currents deliver together into the space wave and
+// into each surface wave (the lone element's at (0, 0)). With these an excitation x of an
+// array delivers x^H G x to each wave: the array's surface-wave loss.
+LoneElementPower pair_power(const ElementCoupling& element, const GroundedSlab& slab, double k0, double dx, double dy);
+
 // The slab's change of a lone element's own susceptance, normalised as the entries: the
 // imaginary part of the d = 0 integral of (y_slab - y_air) F over |k_t| <= reach k0, the
 // samples spread over squares of `smear_m` beyond k0 as the infinite array's sum spreads

@@ -7,6 +7,7 @@
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
+#include <gsl/gsl_sf_bessel.h>
 
 #include <cmath>
 #include <complex>
@@ -69,6 +70,42 @@ TEST(SlabElement, SurfaceWaveShareOfAMagneticDipoleIsTheThinSlabClosedForm) {
       // over k0 h), and the dipole's 0.01 lambda length (k0 L)^2 = 4e-3.
       EXPECT_NEAR(ratio / closed, 1.0, 1.5 * k0h * eps + 4e-3) << "eps " << eps << " h " << h_wl;
     }
+  }
+}
+
+// The mutual coupling of two magnetic dipoles through the surface wave: TM0 leaves a
+// y-directed dipole with the pattern cos^2 alpha, so the pair's mutual surface-wave
+// conductance over the lone one's is the ring average of cos^2 alpha cos(beta d.k^), in
+// closed form J0(beta d) - J2(beta d) along x and J0(beta d) + J2(beta d) along y (Bessel
+// functions from GSL). The dipole's 0.01 lambda extent moves both by (k1 L)^2: 2e-3 allowed.
+TEST(SlabElement, MutualSurfaceWaveCouplingOfTwoDipolesIsTheBesselClosedForm) {
+  const coupling::ElementCoupling dipole = power_consistent(0.01, 1);
+  for (auto [eps, h_wl] : {std::pair{2.55, 0.06}, {12.8, 0.02}}) {
+    const coupling::GroundedSlab s{eps, h_wl * kLambda, 0.0};
+    const coupling::LoneElementPower self = coupling::lone_element_power(dipole, s, kK0);
+    const double beta = self.waves[0].beta.real();
+    for (double d_wl : {0.3, 0.5, 0.8, 1.7}) {
+      const double d = d_wl * kLambda, x = beta * d;
+      const auto along_x = coupling::pair_power(dipole, s, kK0, d, 0.0);
+      const auto along_y = coupling::pair_power(dipole, s, kK0, 0.0, d);
+      EXPECT_NEAR(along_x.surface_wave[0] / self.surface_wave[0], gsl_sf_bessel_J0(x) - gsl_sf_bessel_Jn(2, x), 2e-3)
+          << eps << " " << d_wl;
+      EXPECT_NEAR(along_y.surface_wave[0] / self.surface_wave[0], gsl_sf_bessel_J0(x) + gsl_sf_bessel_Jn(2, x), 2e-3)
+          << eps << " " << d_wl;
+    }
+  }
+}
+
+// In air the pair's spectral conductance is the real part of the element model's own mutual
+// entry (the near-field reaction of the sampled currents, single precision): 2e-6.
+TEST(SlabElement, FreeSpaceMutualConductanceIsTheModelsEntry) {
+  const coupling::ElementCoupling patch = power_consistent(0.3, 4);
+  const std::vector<float> dx = {0.5f * static_cast<float>(kLambda), 0.0f, 0.35f * static_cast<float>(kLambda), 1.3f * static_cast<float>(kLambda)};
+  const std::vector<float> dy = {0.0f, 0.5f * static_cast<float>(kLambda), 0.35f * static_cast<float>(kLambda), 0.7f * static_cast<float>(kLambda)};
+  const std::vector<numeric::Complex> entry = coupling::mutual_at_displacements(patch, dx, dy, {});
+  for (std::size_t i = 0; i < dx.size(); ++i) {
+    const auto p = coupling::pair_power(patch, {1.0, 1e-3, 0.0}, kK0, dx[i], dy[i]);
+    EXPECT_NEAR(p.space_wave, entry[i].re, 2e-6) << i;
   }
 }
 

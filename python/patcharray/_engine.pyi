@@ -57,6 +57,20 @@ def infinite_array(rect_patch: bool, length: float, width: float, pol: float, np
                    metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
                    offset_m: float, theta: np.ndarray, phi: np.ndarray, programs_self: bool, window: float,
                    reference: Optional[complex] = ..., threads: int = ...) -> Dict[str, Any]: ...
+def slab_surface_waves(permittivity: float, thickness_m: float, loss_tangent: float,
+                       frequency_ghz: float) -> List[Dict[str, Any]]: ...
+def slab_cutoff_thickness(kind: str, order: int, permittivity: float, frequency_ghz: float) -> float: ...
+def lone_element_on_slab(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                         metres_per_unit: float, frequency_ghz: float, fnorm: float, permittivity: float,
+                         thickness_m: float) -> Dict[str, Any]: ...
+def slab_conductance(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                     metres_per_unit: float, frequency_ghz: float, fnorm: float, x_m: List[float], y_m: List[float],
+                     permittivity: float, thickness_m: float) -> Dict[str, Any]: ...
+def infinite_array_slab(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                        metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
+                        offset_m: float, permittivity: float, thickness_m: float, loss_tangent: float,
+                        theta: np.ndarray, phi: np.ndarray, reach: float = ...,
+                        reference: Optional[complex] = ..., threads: int = ...) -> Dict[str, Any]: ...
 class CouplingStudy:
     @staticmethod
     def fill(array_path: str, rect_patch: bool, length: float, width: float, pol: float, npts: int,

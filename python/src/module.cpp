@@ -35,4 +35,5 @@ PYBIND11_MODULE(_engine, m) {
   patcharray::bind_infinite(m);
   patcharray::bind_rules(m);
   patcharray::bind_band(m);
+  patcharray::bind_slab(m);
 }

@@ -1,10 +1,12 @@
 #include "study/unconverged_marks.hpp"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
-#include "files/binary_file.hpp"
+#include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 
 namespace study {
@@ -18,17 +20,23 @@ std::string unconverged_line(const UnconvergedSolve& s) {
 
 namespace {
 
-std::string read_all(const std::filesystem::path& p) {
-  const std::vector<std::uint8_t> bytes = files::read_whole_file(p.string(), std::uintmax_t{1} << 36);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// The CSV `p` again with `lines` after its first line.
-void mark_table(const std::filesystem::path& p, const std::string& lines) {
-  const std::string text = read_all(p);
-  const std::size_t first = text.find('\n');
-  const std::size_t at = first == std::string::npos ? text.size() : first + 1;
-  files::replace_file_atomically(p.string(), text.substr(0, at) + lines + text.substr(at));
+// The file `p` again, written whole under a temporary name as every output, with `lines`
+// after its first line (`after_first` true) or at its end; copied a piece at a time, so a
+// table of any size is never held in memory.
+void mark_file(const std::filesystem::path& p, const std::string& lines, bool after_first) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw files::FatalError("open", p.string(), "Cannot read the output file '" + p.string() + "' to mark it");
+  files::OutputFile out(p.string());
+  std::string first;
+  if (after_first) {
+    std::getline(in, first);
+    out.write(first + (in.eof() ? "" : "\n") + lines);
+  }
+  std::vector<char> piece(1 << 20);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+    out.write(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+  if (!after_first) out.write("\n" + lines);
+  out.commit();
 }
 
 }  // namespace
@@ -53,9 +61,8 @@ void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedS
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     std::error_code e;
     if (!entry.is_regular_file(e) || entry.is_symlink(e) || entry.last_write_time(e) < run_start) continue;
-    if (entry.path().extension() == ".csv") mark_table(entry.path(), comments);
-    else if (entry.path().filename() == "study.txt")
-      files::replace_file_atomically(entry.path().string(), read_all(entry.path()) + "\n" + comments);
+    if (entry.path().extension() == ".csv") mark_file(entry.path(), comments, true);
+    else if (entry.path().filename() == "study.txt") mark_file(entry.path(), comments, false);
   }
   files::replace_file_atomically(list.string(),
                                  "# arraystudy " + study.file + ": the solves short of their residual; every output " +

@@ -199,7 +199,7 @@ void infinite_array_of_study(const Study& study, const array::ArrayLayout& layou
   try {
     infinite_array_of(study, layout, f_file_ghz, out);
   } catch (const std::invalid_argument& x) {
-    throw StudyError(study.file + ": [analyses.infinite_array]: " + x.what());
+    throw AnalysisRefusal(study.file + ": [analyses.infinite_array]: " + x.what(), x.what());
   }
 }
 

@@ -73,9 +73,21 @@ std::optional<numeric::Complex> beam_figures_reference(const AnalysisInputs& in)
 // NothingRadiates.
 void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out);
 
+// An analysis refused for its inputs: what() names the study file's table, detail() says
+// the reason alone, for a front end that names the values in its own terms.
+class AnalysisRefusal : public StudyError {
+ public:
+  AnalysisRefusal(const std::string& what, std::string detail) : StudyError(what), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
+
 // The infinite array on the lattice of the study's array (at the study's element and
 // operating frequency, f_file_ghz the array's own frequency): at the scan directions or
-// over the u-v grid of [analyses.infinite_array] map.
+// over the u-v grid of [analyses.infinite_array] map. Throws AnalysisRefusal for a lattice
+// or element it cannot take.
 void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
 // The same, refusing a lattice or element it cannot take with std::invalid_argument, for
 // a front end that names the values in its own terms.

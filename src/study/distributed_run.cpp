@@ -34,6 +34,8 @@ JobEnd run_root(const std::string& file, RunOptions options, const JobFront& fro
                      bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
       noted = n;
     };
+    options.program = front.program;
+    options.on_diagnostic = print_diagnostics(front.program, options.quiet);
     options.make_solver = [&front](int n, int threads) { return spread_solver(n, threads, front); };
     const StageTimes t = run_study(s, options);
     if (!options.quiet) {

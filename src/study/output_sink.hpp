@@ -66,6 +66,10 @@ class OutputSink {
   // (as the programs write it) and its grid values.
   virtual bool wants_pattern_text() const = 0;
   virtual bool wants_values() const = 0;
+  // Whether the runner solves the scan directions one by one for this sink (the currents,
+  // efficiencies, cuts, surveys and beam figures); a sink of the array analyses alone
+  // says no, and the analyses solve what they need themselves.
+  virtual bool wants_directions() const { return true; }
 };
 
 }  // namespace study

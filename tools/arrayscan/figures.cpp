@@ -7,8 +7,6 @@
 
 #include "commands.hpp"
 #include "scan_sink.hpp"
-#include "study/array_analyses.hpp"
-#include "study/network_checks.hpp"
 #include "svg/charts.hpp"
 
 namespace scan_tool {
@@ -30,17 +28,6 @@ std::string lobes_text(const array::BeamFigures& f) {
     s += "theta " + fmt(g.theta_deg, 1) + " phi " + fmt(g.phi_deg, 1);
   }
   return s;
-}
-
-// The passivity of a filled or saved network and the power its far field carries against
-// what it accepts at broadside, as arraystudy notes them; a warning when it is not passive.
-void network_power_lines(const Options& o, const Inputs& in) {
-  if (o.model.empty() && o.matrix.empty()) return;  // the uncoupled elements: nothing to check
-  const array::ElementPattern element = study::element_pattern(element_kind(o, in), in.model);
-  const auto [p, a] = study::broadside_network_power(*in.network, in.layout, element, o.threads);
-  std::fprintf(text_out(o), "%s\n", study::network_power_note(p, a).c_str());
-  if (const std::optional<std::string> warning = array::passivity_warning(p))
-    std::fprintf(stderr, "arrayscan: %s\n", warning->c_str());
 }
 
 }  // namespace
@@ -112,14 +99,9 @@ void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
 int figures(const Options& o, const Inputs& in) {
   const ScanDirections d{o.scans, {}, {}};
   const study::Study s = study_of(o, in, d.scans);
-  network_power_lines(o, in);
+  // The network's passivity and power come first, as the study layer checks them.
   ScanSink sink(o, in, d);
-  try {
-    study::beam_figures_of_study(analysis_inputs(s, in), sink);
-  } catch (const study::NothingRadiates& e) {
-    throw tools::InputError(e.what());
-  }
-  sink.finish();
+  run_command(o, s, sink);
   return tools::kExitOk;
 }
 
@@ -151,14 +133,10 @@ void write_montecarlo(const Options& o, const array::ScanAngle& scan, const arra
 }
 
 int montecarlo(const Options& o, const Inputs& in) {
-  for (int e : o.errors.failed) {
-    if (e > in.layout.size()) throw tools::UsageError("--fail: element " + std::to_string(e) + " is not in the array");
-  }
   const ScanDirections d{{o.scans.front()}, {}, {}};
   const study::Study s = study_of(o, in, d.scans);
   ScanSink sink(o, in, d);
-  study::monte_carlo_of_study(analysis_inputs(s, in), sink);
-  sink.finish();
+  run_command(o, s, sink);
   return tools::kExitOk;
 }
 

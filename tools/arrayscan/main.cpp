@@ -190,8 +190,7 @@ int main(int argc, char** argv) {
     if (!o.currents.empty()) run_files.note_input("the element-current file", o.currents);
     if (!o.csv.empty() && o.csv != "-") run_files.take_output("the CSV file", o.csv);
     if (!o.svg.empty() && o.svg != "-") run_files.take_output("the SVG file", o.svg);
-    Inputs in;
-    load(o, in);
+    const Inputs in = load(o);
     try {
       if (o.command == "reflection") return reflection(o, in);
       if (o.command == "embedded") return embedded(o, in);

@@ -29,6 +29,8 @@ class ScanSink final : public study::OutputSink {
   void admittance_matrix(const numeric::ComplexMatrix&, float) override {}
   bool wants_pattern_text() const override { return false; }
   bool wants_values() const override { return false; }
+  // Only the figures are computed direction by direction; the other analyses solve their own.
+  bool wants_directions() const override { return o_.command == "figures"; }
 
   // Printed as each comes; the CSV rows are written by finish.
   void beam_figures(const array::BeamFigures& f) override;

@@ -174,34 +174,7 @@ std::optional<numeric::Complex> beam_figures_reference(const AnalysisInputs& in)
   return broadside_admittance(in, array::centre_element(in.layout), "[analyses.beam_figures]");
 }
 
-void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out) {
-  const BeamFigures& figures = *in.study.analyses.beam_figures;
-  const std::optional<numeric::Complex> reference = beam_figures_reference(in);
-  const int mode = in.study.analyses.efficiency_mode;
-  const ProgressStage stage(in.progress, "beam figures");
-  const std::vector<std::size_t> chosen = chosen_directions(in.study, figures.directions);
-  for (std::size_t i = 0; i < chosen.size(); ++i) {
-    const std::size_t k = chosen[i];
-    const std::vector<numeric::Complex> b = in.layout.excitation(scan_angle(in.study.scan.directions[k]));
-    std::vector<numeric::Complex> x(b.size());
-    std::vector<float> power(b.size());
-    in.network.solve(b, x, 1, in.study.threads);
-    // The sources' balance from the currents as solved, before they are normalised.
-    const array::PortPowerBalance balance = array::port_power_balance(in.network, b, x, {reference});
-    if (!array::normalise_currents(x, power)) throw NothingRadiates("every element current is zero: nothing radiates");
-    const float efficiency = mode > 0 ? in.network.efficiencies(mode, x, 1).front().value_or(1.0f) : 1.0f;
-    beam_figures_of_direction(in, k, x, efficiency, balance, out);
-    stage.step(static_cast<long long>(i + 1), static_cast<long long>(chosen.size()));
-  }
-}
-
-void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out) {
-  try {
-    infinite_array_of(study, layout, f_file_ghz, out);
-  } catch (const std::invalid_argument& x) {
-    throw AnalysisRefusal(study.file + ": [analyses.infinite_array]: " + x.what(), x.what());
-  }
-}
+namespace {
 
 void infinite_array_of(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out) {
   const InfiniteArrayAnalysis& a = *study.analyses.infinite_array;
@@ -227,6 +200,16 @@ void infinite_array_of(const Study& study, const array::ArrayLayout& layout, flo
     for (const ScanDirection& d : study.scan.directions) scans.push_back(scan_angle(d));
   }
   out.infinite_array(infinite, infinite.scan(scans), grid ? &*grid : nullptr);
+}
+
+}  // namespace
+
+void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out) {
+  try {
+    infinite_array_of(study, layout, f_file_ghz, out);
+  } catch (const std::invalid_argument& x) {
+    throw AnalysisRefusal(study.file + ": [analyses.infinite_array]: " + x.what(), x.what());
+  }
 }
 
 }  // namespace study

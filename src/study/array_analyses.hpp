@@ -50,12 +50,6 @@ void embedded_patterns_of_study(const AnalysisInputs& in, OutputSink& out);
 
 void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out);
 
-// Every element current of a scan direction is zero: nothing radiates, no figure exists.
-class NothingRadiates : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The beam figures of scan direction k (from 0) from its currents x, normalised to unit
 // power, their coupled efficiency and the power balance of the sources behind the ports.
 void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::span<const numeric::Complex> x,
@@ -66,12 +60,6 @@ void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::spa
 // here); nothing: each element's isolated self admittance. Throws StudyError when the
 // centre element carries no current at broadside.
 std::optional<numeric::Complex> beam_figures_reference(const AnalysisInputs& in);
-
-// The beam figures of the chosen directions, each direction solved on its own (a front
-// end without the runner's batches of directions): the coupled currents, their coupled
-// efficiency and the power balance against [analyses.beam_figures]'s reference. Throws
-// NothingRadiates.
-void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out);
 
 // An analysis refused for its inputs: what() names the study file's table, detail() says
 // the reason alone, for a front end that names the values in its own terms.
@@ -89,8 +77,5 @@ class AnalysisRefusal : public StudyError {
 // over the u-v grid of [analyses.infinite_array] map. Throws AnalysisRefusal for a lattice
 // or element it cannot take.
 void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
-// The same, refusing a lattice or element it cannot take with std::invalid_argument, for
-// a front end that names the values in its own terms.
-void infinite_array_of(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
 
 }  // namespace study

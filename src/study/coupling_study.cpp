@@ -8,13 +8,13 @@
 #include "files/output_file.hpp"
 #include "numeric/constants.hpp"
 #include "study/patch_checks.hpp"
+#include "study/scan_batch.hpp"
+#include "study/solver.hpp"
 
 namespace study {
 
 namespace {
 
-// Directions solved together between two progress reports.
-constexpr std::size_t kDirectionsPerGroup = 64;
 // Survey points computed together between two progress reports.
 constexpr std::int64_t kSurveyBatch = 8192;
 
@@ -207,22 +207,22 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
   const std::size_t count = theta.size();
   currents.assign(count * n, {});
   efficiency.assign(count, 0.0f);
-  std::vector<numeric::Complex> b(kDirectionsPerGroup * n);
-  std::vector<float> power(n);
   numeric::SolverOptions options;
   options.threads = threads;
+  BatchSolve solve;
+  if (coupled)
+    solve = [&](std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int group) {
+      array::solve_coupled(factorised_matrix(), b, x, group, options);
+    };
   const ProgressStage stage(progress, "scan directions");
-  for (std::size_t first = 0; first < count; first += kDirectionsPerGroup) {
-    const std::size_t group = std::min(kDirectionsPerGroup, count - first);
-    const std::span<numeric::Complex> x(currents.data() + first * n, group * n);
-    for (std::size_t d = 0; d < group; ++d)
-      array::form_excitation(*array_, fnorm_, theta[first + d], phi[first + d], bits, x.subspan(d * n, n));
-    if (coupled) {
-      std::copy(x.begin(), x.end(), b.begin());
-      array::solve_coupled(factorised_matrix(), std::span<const numeric::Complex>(b.data(), group * n), x,
-                           static_cast<int>(group), options);
-    }
-    for (std::size_t d = 0; d < group; ++d) array::normalise_currents(x.subspan(d * n, n), power);
+  std::vector<ScanDirection> directions;
+  std::vector<numeric::Complex> x;
+  for (std::size_t first = 0; first < count; first += kDirectionsPerBatch) {
+    const std::size_t group = std::min(kDirectionsPerBatch, count - first);
+    directions.clear();
+    for (std::size_t d = first; d < first + group; ++d) directions.push_back({theta[d], phi[d]});
+    solve_scan_batch(*array_, fnorm_, bits, directions, solve, x);
+    std::copy(x.begin(), x.end(), currents.begin() + static_cast<std::ptrdiff_t>(first * n));
     const std::vector<std::optional<float>> eff =
         array::coupled_efficiencies(effmode, *ymut_, x, static_cast<int>(group));
     for (std::size_t d = 0; d < group; ++d)

@@ -23,6 +23,7 @@
 #include "study/patch_checks.hpp"
 #include "numeric/constants.hpp"
 #include "study/outputs.hpp"
+#include "study/scan_batch.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/polarisation.hpp"
 #include "pattern/survey_header.hpp"
@@ -340,23 +341,18 @@ struct DirectionRun {
 // each normalised to unit total power; whether each could be normalised.
 std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t count, std::vector<numeric::Complex>& x) {
   const Study& study = run.study;
-  const auto un = static_cast<std::size_t>(run.array.element_count());
-  std::vector<numeric::Complex> b(count * un);
-  x.assign(count * un, {});
-  for (std::size_t d = 0; d < count; ++d) {
-    const ScanDirection& dir = study.scan.directions[first + d];
-    array::form_excitation(run.array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
-                           std::span(b).subspan(d * un, un));
-  }
-  const auto solve_start = std::chrono::steady_clock::now();
-  if (study.scan.coupled) run.solver.solve(b, x, static_cast<int>(count));
-  else x = b;
-  run.times.solves += seconds_since(solve_start);
+  BatchSolve solve;
+  if (study.scan.coupled)
+    solve = [&run](std::span<const numeric::Complex> b, std::span<numeric::Complex> xs, int n) {
+      const auto solve_start = std::chrono::steady_clock::now();
+      run.solver.solve(b, xs, n);
+      run.times.solves += seconds_since(solve_start);
+    };
+  const std::vector<bool> normalised =
+      solve_scan_batch(run.array, study.element.fnorm, study.scan.phase_bits,
+                       std::span(study.scan.directions).subspan(first, count), solve, x);
   if (run.lattice_solver && study.scan.coupled)
     report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.log);
-  std::vector<float> power(un);
-  std::vector<bool> normalised(count);
-  for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
   return normalised;
 }
 

@@ -17,6 +17,7 @@ import numpy as np
 
 from . import _engine
 from .arrays import ArrayDefinition, read_array
+from .diagnostics import OverlapWarning, PassivityWarning, SingularMatrixWarning
 
 Progress = Optional[Callable[[int, int], None]]
 Range = Tuple[float, float, float]
@@ -480,7 +481,7 @@ class CouplingStudy:
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
                 threads, progress, element.self_conductance)
         if engine.overlap_warning:
-            warnings.warn(engine.overlap_warning, RuntimeWarning, stacklevel=2)
+            warnings.warn(engine.overlap_warning, OverlapWarning, stacklevel=2)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
         study.element = element
         return study
@@ -502,7 +503,7 @@ class CouplingStudy:
         """LU-factorises the matrix (LUDCMC) once; later calls do nothing. A row of zeros
         gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
         if self._engine.factorise(threads, progress):
-            warnings.warn("singular matrix in ludcmp", RuntimeWarning, stacklevel=2)
+            warnings.warn("singular matrix in ludcmp", SingularMatrixWarning, stacklevel=2)
         return self
 
     @property
@@ -709,7 +710,7 @@ class CouplingStudy:
         beam at broadside (0 dB for a consistent element). A warning is also issued."""
         d = self._engine.network_power(element, threads)
         if d["warning"]:
-            warnings.warn(d["warning"], stacklevel=2)
+            warnings.warn(d["warning"], PassivityWarning, stacklevel=2)
         return d
 
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,

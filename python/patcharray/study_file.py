@@ -9,6 +9,7 @@ from collections.abc import Mapping
 from typing import Optional, Union
 
 from . import _engine
+from .diagnostics import issue
 
 _BARE_KEY = re.compile(r"^[A-Za-z0-9_-]+$")
 
@@ -64,7 +65,16 @@ def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[in
     (directions, N), efficiency, cuts and surveys (each a dict of the directions computed
     and their values), admittance, beam_figures, active_reflection, embedded_patterns,
     monte_carlo and infinite_array as the study asks, in the shapes of arraystudy's .npy
-    files; [output] is not used."""
+    files, and the run's notes ("notes"); [output] is not used. The run's warnings are
+    issued in their categories (patcharray.PassivityWarning, ...)."""
     if isinstance(study, Mapping):
-        return _engine.run_study_text(toml_text(study), "<study dict>", memory_limit)
-    return _engine.run_study(os.fspath(study), memory_limit)
+        return issue(_engine.run_study_text(toml_text(study), "<study dict>", memory_limit))
+    return issue(_engine.run_study(os.fspath(study), memory_limit))
+
+
+def run_study_file(path: Union[str, os.PathLike], memory_limit: Optional[int] = None) -> dict:
+    """Runs a study file (TOML) as arraystudy does, writing its output folder; returns the
+    seconds of each stage, the solver path taken ("solver_path") and the run's notes
+    ("notes"). Its warnings are issued in their categories (patcharray.PassivityWarning,
+    OverlapWarning, ConvergenceWarning, ...)."""
+    return issue(_engine.run_study_file(os.fspath(path), memory_limit))

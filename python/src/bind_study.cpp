@@ -21,10 +21,32 @@ namespace patcharray {
 
 namespace {
 
+const char* topic_name(study::Diagnostic::Topic t) {
+  switch (t) {
+    case study::Diagnostic::Topic::passivity: return "passivity";
+    case study::Diagnostic::Topic::overlap: return "overlap";
+    case study::Diagnostic::Topic::convergence: return "convergence";
+    case study::Diagnostic::Topic::frequency: return "frequency";
+    case study::Diagnostic::Topic::singular: return "singular";
+    case study::Diagnostic::Topic::general: break;
+  }
+  return "general";
+}
+
+// The run's notes and warnings as (kind, topic, text), in order, for the package to warn
+// of (patcharray/diagnostics.py).
+py::list diagnostics_of(const study::RunSummary& summary) {
+  py::list list;
+  for (const study::Diagnostic& d : summary.diagnostics)
+    list.append(py::make_tuple(d.kind == study::Diagnostic::Kind::warning ? "warning" : "note", topic_name(d.topic),
+                               d.text));
+  return list;
+}
+
 // Runs the study file at `path` (no progress line); returns the seconds of each stage and,
 // under "solver_path", the path its coupled solve took with the reason.
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit) {
-  study::StageTimes t;
+  study::RunSummary t;
   {
     py::gil_scoped_release unlocked;
     study::RunOptions options;
@@ -42,6 +64,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   d["sweep"] = t.sweep;
   d["analyses"] = t.analyses;
   d["solver_path"] = t.solver_path;
+  d["diagnostics"] = diagnostics_of(t);
   return d;
 }
 
@@ -49,7 +72,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
 // goes to the output folder.
 py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t> memory_limit) {
   NumpySink sink(s);
-  study::StageTimes t;
+  study::RunSummary t;
   {
     py::gil_scoped_release unlocked;
     study::RunOptions options;
@@ -59,6 +82,7 @@ py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t>
   }
   py::dict d = sink.to_dict();
   d["solver_path"] = t.solver_path;
+  d["diagnostics"] = diagnostics_of(t);
   return d;
 }
 
@@ -122,8 +146,8 @@ void bind_study(py::module_& m) {
   m.def("amplitude_sd_db_of_relative", &array::amplitude_sd_db_of_relative, py::arg("relative"),
         "The amplitude spread in dB whose amplitude ratio has the relative standard deviation given.");
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
-        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage and the solver "
-        "path taken (\"solver_path\").");
+        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage, the solver "
+        "path taken (\"solver_path\") and the run's notes and warnings (\"diagnostics\": kind, topic, text).");
   m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
   m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),

@@ -35,7 +35,7 @@ void write_embedded(const Options& o, const Inputs& in, const array::PatternCut&
 int embedded(const Options& o, const Inputs& in) {
   const ScanDirections none;  // one cut for the array, whatever the scan
   const study::Study s = study_of(o, in, {});
-  ScanSink sink(o, in, none);
+  ScanSink sink(o, in, none, s);
   run_command(o, s, sink);
   return tools::kExitOk;
 }

@@ -91,7 +91,7 @@ int infinite(const Options& o, const Inputs& in) {
   const study::Study s = study_of(o, in, d.scans);
   // The finite array's centre element (--finite) comes first, held by the sink for the
   // infinite array's outputs.
-  ScanSink sink(o, in, d);
+  ScanSink sink(o, in, d, s);
   run_command(o, s, sink);
   return tools::kExitOk;
 }

@@ -148,7 +148,9 @@ OPTIONS
                          (0.1: 10%); one of the two
     --phase-sd DEG       standard deviation of the phase errors, degrees
     --csv FILE           the numbers as comma-separated values ('-': standard output,
-                         the summary then going to standard error)
+                         the summary then going to standard error); figures and
+                         montecarlo write arraystudy's beam_figures and
+                         monte_carlo_trials tables, '#' lines first
     --svg FILE           the picture (reflection: curves or three maps; embedded: the
                          patterns; montecarlo: the distributions)
 

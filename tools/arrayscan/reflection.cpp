@@ -120,7 +120,7 @@ void write_reflection_cut(const Options& o, const Inputs& in, const ScanDirectio
 int reflection(const Options& o, const Inputs& in) {
   const ScanDirections d = cut_or_map(o);
   const study::Study s = study_of(o, in, d.scans);
-  ScanSink sink(o, in, d);
+  ScanSink sink(o, in, d, s);
   run_command(o, s, sink);
   return tools::kExitOk;
 }

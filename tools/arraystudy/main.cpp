@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
   options.on_diagnostic = study::print_diagnostics("arraystudy", options.quiet);
 #ifdef PA_WITH_MPI
   if (study::distributed::several_processes()) {
-    const auto end = study::distributed::run_on_all_processes(file, options, {"arraystudy", tools::kExitBadInput});
+    // The study file is read by process 0 alone, and the study handed to the job whole.
+    const auto end = study::distributed::run_on_all_processes([&file] { return study::read_study(file); }, options,
+                                                              {"arraystudy", tools::kExitBadInput});
     return end == study::distributed::JobEnd::done ? tools::kExitOk : tools::kExitBadInput;
   }
 #endif

@@ -11,6 +11,8 @@
 #include "array/passivity.hpp"
 #include "array/port_power.hpp"
 #include "files/private_files.hpp"
+#include "study/analyses/beam_figures.hpp"
+#include "study/analyses/registry.hpp"
 #include "study/array_analyses.hpp"
 #include "study/coupling_study.hpp"
 #include "console/report_layouts.hpp"
@@ -413,41 +415,29 @@ void scan_directions(DirectionRun& run) {
   }
 }
 
-// The admittance sweep and the array analyses that follow the scan directions.
-void sweep_and_analyses(DirectionRun& run) {
+// The analyses that follow the scan directions, each module of the registry the study
+// asks for in its order; each begins its stage of the progress line (or the runner does),
+// and the line ends it.
+void analyses_after_directions(DirectionRun& run) {
   const Study& study = run.study;
-  if (const auto& sweep = study.analyses.admittance_sweep) {
-    run.progress.begin("active admittance sweep");
-    const std::vector<array::SweepPoint> points =
-        array::admittance_sweep(run.array, study.element.fnorm, run.network, study.scan.coupled, sweep->element,
-                                sweep->phi, sweep->theta, study.threads, run.progress.thousandths());
-    run.out.admittance_sweep(points);
-    run.times.sweep = run.progress.end();
-  }
-  const Analyses& a = study.analyses;
-  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
-    // An uncoupled study's elements see only their own matched sources (held in O(N) on
-    // the structured path).
-    const int n = run.array.element_count();
-    std::unique_ptr<array::NetworkSolver> uncoupled;
-    if (!study.scan.coupled)
-      uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
-                                     : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
-    const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
-    const AnalysisInputs in{study, run.layout, solved, run.model, &run.progress};
-    // Each analysis begins its own stage of the progress line; the line ends it.
-    const auto analysis = [&](void (*of_study)(const AnalysisInputs&, OutputSink&)) {
-      of_study(in, run.out);
-      run.times.analyses += run.progress.end();
-    };
-    if (a.active_reflection) analysis(active_reflection_of_study);
-    if (a.embedded_patterns) analysis(embedded_patterns_of_study);
-    if (a.monte_carlo) analysis(monte_carlo_of_study);
-  }
-  if (a.infinite_array) {
-    run.progress.begin("infinite array");
-    infinite_array_of_study(study, run.layout, run.array.frequency_ghz(), run.out);
-    run.times.analyses += run.progress.end();
+  const std::span<const AnalysisModule> modules = analysis_modules();
+  const bool solving = std::any_of(modules.begin(), modules.end(),
+                                   [&](const AnalysisModule& m) { return m.solves && m.asked(study.analyses); });
+  // An uncoupled study's elements see only their own matched sources (held in O(N) on
+  // the structured path).
+  const int n = run.array.element_count();
+  std::unique_ptr<array::NetworkSolver> uncoupled;
+  if (!study.scan.coupled && solving)
+    uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
+                                   : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
+  const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
+  for (const AnalysisModule& m : modules) {
+    if (!m.asked(study.analyses)) continue;
+    if (m.stage != nullptr) run.progress.begin(m.stage);
+    const AnalysisInputs in{study,           run.layout, solved, run.model, &run.progress, &run.network, &run.array,
+                            run.progress.thousandths()};
+    m.run(in, run.out);
+    (m.sweep ? run.times.sweep : run.times.analyses) += run.progress.end();
   }
 }
 
@@ -584,7 +574,7 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
     scan_directions(directions);
     times.directions = log.progress.end();
   }
-  sweep_and_analyses(directions);
+  analyses_after_directions(directions);
   out.finish();
 }
 

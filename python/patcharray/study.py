@@ -453,7 +453,8 @@ class CouplingStudy:
     # ------------------------------------------------------------------ making one
     @classmethod
     def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element, fnorm: float = 1.0,
-             model: str = "edge_pair", threads: int = 0, progress: Progress = None) -> "CouplingStudy":
+             model: str = "edge_pair", threads: int = 0, progress: Progress = None,
+             memory_limit: Optional[int] = None) -> "CouplingStudy":
         """Fills the mutual admittance matrix with an element model.
 
         array      the array (an ArrayDefinition or an array definition file)
@@ -463,9 +464,12 @@ class CouplingStudy:
         threads    0: all cores
         progress   progress(done, total), called as the fill goes on (in thousandths);
                    Ctrl-C stops the fill there with KeyboardInterrupt
+        memory_limit  bytes to weigh the matrices against instead of the available
+                   memory: no element limit but memory, as every study
 
         Raises ValueError with the programs' refusal (points per edge outside 1..5000,
-        fnorm not positive, two elements at one position), naming the element's length,
+        fnorm not positive, two elements at one position, an array whose matrices do not fit
+        the memory), naming the element's length,
         width or ratio_db when they give no finite current model, or when patches that touch or
         overlap give admittances that are not finite; patches that touch or overlap are
         warned of (RuntimeWarning), as the programs warn.
@@ -473,13 +477,14 @@ class CouplingStudy:
         if model not in MODELS:
             raise ValueError(f"element models are {_LISTED['element_models']}, not {model!r}")
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
+        # The array goes to the engine as it is in memory; only the element current model
+        # passes through a scratch file (the programs' fill writes one).
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
-            array_path = os.path.join(folder, "array.znt")
-            definition.write(array_path)
-            engine = _engine.CouplingStudy.fill(
-                array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
+            engine = _engine.CouplingStudy.fill_array(
+                definition.frequency_ghz, definition.x, definition.y, definition.z, definition.coefficients,
+                MODELS[model], element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
-                threads, progress, element.self_conductance)
+                threads, progress, element.self_conductance, memory_limit)
         if engine.overlap_warning:
             warnings.warn(engine.overlap_warning, OverlapWarning, stacklevel=2)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")

@@ -87,11 +87,21 @@ void CouplingStudy::take_array(files::ArrayFile array) {
 CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
                                   const array::ElementParameters& element, float metres_per_unit, float fnorm,
                                   const std::string& scratch_file, int threads, ProgressReport* progress) {
+  check_fill_parameters(element, fnorm);
+  return fill_checked(files::ArrayFile::open(array_path), rect_patch, element, metres_per_unit, fnorm, scratch_file,
+                      threads, progress);
+}
+
+void CouplingStudy::check_fill_parameters(const array::ElementParameters& element, float fnorm) {
   if (element.npts < 1 || element.npts > capacity::kMaxPointsPerEdge) {
     throw std::invalid_argument("Points in edge integrals must be 1 to " + number(capacity::kMaxPointsPerEdge));
   }
   if (!(fnorm > 0.0f) || !std::isfinite(fnorm)) throw std::invalid_argument("The normalized frequency must be positive");
-  files::ArrayFile file = files::ArrayFile::open(array_path);
+}
+
+CouplingStudy CouplingStudy::fill_checked(files::ArrayFile file, bool rect_patch,
+                                          const array::ElementParameters& element, float metres_per_unit, float fnorm,
+                                          const std::string& scratch_file, int threads, ProgressReport* progress) {
   if (const auto pair = files::find_coincident_elements(file)) {
     throw std::invalid_argument("Elements " + number(pair->first) + " and " + number(pair->second) +
                                 " of the array file are at the same position; their coupling is not defined.");

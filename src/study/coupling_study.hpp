@@ -81,6 +81,14 @@ class CouplingStudy {
   static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                             ProgressReport* progress = nullptr);
+  // The same for an array held in memory (files::ArrayFile::in_memory, or read), with no
+  // element limit but memory: the matrices and the fill's working storage are weighed
+  // against the memory available (or `memory_limit`) before anything is allocated, as
+  // every study's are, and refused with std::invalid_argument saying what it needs.
+  // (coupling_study_fill.cpp)
+  static CouplingStudy fill(files::ArrayFile array, bool rect_patch, const array::ElementParameters& element,
+                            float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
+                            ProgressReport* progress, std::optional<std::uint64_t> memory_limit);
 
   // Loads a saved matrix with its factors and current file, for the array file
   // `array_path`, which must have as many elements as the matrix.
@@ -227,6 +235,11 @@ class CouplingStudy {
  private:
   explicit CouplingStudy(files::ArrayFile array);
   CouplingStudy(int capacity, std::nullopt_t);
+  // What every fill refuses of the parameters before the array is looked at.
+  static void check_fill_parameters(const array::ElementParameters& element, float fnorm);
+  static CouplingStudy fill_checked(files::ArrayFile file, bool rect_patch, const array::ElementParameters& element,
+                                    float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
+                                    ProgressReport* progress);
   void take_array(files::ArrayFile array);
   array::FactorisedMatrix factorised_matrix() const;
   void require_factors() const;

@@ -522,6 +522,7 @@ array::ElementPattern checked_element(const Study& study, const files::CurrentMo
 
 // The array and its matrix as the study's source gives them, ready for the scan.
 struct PreparedRun {
+  explicit PreparedRun(files::ArrayFile built) : array(std::move(built)) {}
   files::ArrayFile array;
   PathChoice path;
   files::CurrentModel model;

@@ -20,14 +20,7 @@ class ScanSink final : public study::OutputSink {
 
   void start(int n) override { n_ = n; }
   void begin_direction(std::size_t k) override { k_ = k; }
-  // What only arraystudy writes: nothing of it is arrayscan's.
-  void currents(std::span<const numeric::Complex>, std::span<const float>, std::span<const float>) override {}
-  void efficiency(std::optional<float>) override {}
-  void cut(std::size_t, std::span<const float>, std::span<const float>, std::span<const float>) override {}
-  void survey(std::size_t, const std::string&, std::span<const float>, std::span<const float>, std::span<const float>,
-              std::span<const float>) override {}
-  void admittance_sweep(std::span<const array::SweepPoint>) override {}
-  void admittance_matrix(const numeric::ComplexMatrix&, float) override {}
+  // What only arraystudy writes (the currents, cuts, surveys, sweep, matrix) is not arrayscan's.
   bool wants_pattern_text() const override { return false; }
   bool wants_values() const override { return false; }
   // Only the figures are computed direction by direction; the other analyses solve their own.

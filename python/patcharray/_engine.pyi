@@ -48,6 +48,8 @@ def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
     infinite_array, as the study asks; the shapes of arraystudy's .npy files; "diagnostics",
     the run's notes and warnings as (kind, topic, text)."""
 def run_study_text(text: str, name: str, memory_limit: Optional[int] = None) -> dict: ...
+def run_study_tables(tables: Dict[str, Any], name: str, memory_limit: Optional[int] = None) -> dict:
+    """The same from a dict of the study file's tables (no text in between)."""
 def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage,
     "solver_path", the path the coupled solve took and why, and "diagnostics", the run's notes

@@ -39,7 +39,8 @@ def _value(v) -> str:
 
 def toml_text(study: Mapping, prefix: str = "") -> str:
     """The study file's text of `study`: keys and values first, then its tables and arrays
-    of tables, each under its dotted name."""
+    of tables, each under its dotted name. (For writing a study file; run_study reads a
+    dict's tables directly.)"""
     lines, tables = [], []
     for key, v in study.items():
         name = f"{prefix}.{_key(key)}" if prefix else _key(key)
@@ -68,7 +69,7 @@ def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[in
     files, and the run's notes ("notes"); [output] is not used. The run's warnings are
     issued in their categories (patcharray.PassivityWarning, ...)."""
     if isinstance(study, Mapping):
-        return issue(_engine.run_study_text(toml_text(study), "<study dict>", memory_limit))
+        return issue(_engine.run_study_tables(study, "<study dict>", memory_limit))
     return issue(_engine.run_study(os.fspath(study), memory_limit))
 
 

@@ -16,6 +16,7 @@
 #include "study/names.hpp"
 #include "study/run_study.hpp"
 #include "study/study.hpp"
+#include "study/study_table.hpp"
 
 namespace patcharray {
 
@@ -90,6 +91,47 @@ py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_
   return run_with_numpy_sink(study::read_study(path), memory_limit);
 }
 
+// A Python value of the study's tables as TOML holds it: a boolean, an integer, a float, a
+// string, a list of them, or a mapping (a table). NumPy's scalars are numbers as Python's.
+toml::array toml_array_of(const py::handle& list, const std::string& key);
+toml::table toml_table_of(const py::handle& mapping, const std::string& prefix);
+
+template <class Insert>
+void insert_toml_value(const py::handle& v, const std::string& key, Insert insert) {
+  if (py::isinstance<py::bool_>(v)) return insert(v.cast<bool>());
+  if (py::isinstance<py::str>(v)) return insert(v.cast<std::string>());
+  if (py::hasattr(v, "keys")) return insert(toml_table_of(v, key));
+  if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) return insert(toml_array_of(v, key));
+  // Integers (Python's and NumPy's) have an index; floats have none.
+  if (py::hasattr(v, "__index__")) return insert(v.attr("__index__")().cast<std::int64_t>());
+  if (py::hasattr(v, "__float__")) return insert(py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>());
+  throw py::type_error("a study value must be a number, a string, a boolean or a list of them, not " +
+                       py::repr(v).cast<std::string>() + " (" + key + ")");
+}
+
+toml::array toml_array_of(const py::handle& list, const std::string& key) {
+  toml::array a;
+  for (const py::handle& item : list) insert_toml_value(item, key, [&a](auto&& value) { a.push_back(std::move(value)); });
+  return a;
+}
+
+toml::table toml_table_of(const py::handle& mapping, const std::string& prefix) {
+  toml::table t;
+  for (const py::handle& k : mapping.attr("keys")()) {
+    const std::string key = py::str(k).cast<std::string>();
+    const std::string named = prefix.empty() ? key : prefix + "." + key;
+    insert_toml_value(mapping[k], named, [&t, &key](auto&& value) { t.insert_or_assign(key, std::move(value)); });
+  }
+  return t;
+}
+
+// The study of a dict of the study file's tables, read by the study file's reader from
+// the tables themselves: no text in between.
+py::dict run_study_tables(const py::object& tables, const std::string& name,
+                          std::optional<std::uint64_t> memory_limit) {
+  return run_with_numpy_sink(study::read_study_table(toml_table_of(tables, ""), name), memory_limit);
+}
+
 // The same from the text of a study file, `name` standing for the file in messages.
 py::dict run_study_text(const std::string& text, const std::string& name,
                         std::optional<std::uint64_t> memory_limit) {
@@ -150,6 +192,8 @@ void bind_study(py::module_& m) {
         "path taken (\"solver_path\") and the run's notes and warnings (\"diagnostics\": kind, topic, text).");
   m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
         "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
+  m.def("run_study_tables", &run_study_tables, py::arg("tables"), py::arg("name"), py::arg("memory_limit") = py::none(),
+        "The same as run_study from a dict of the study file's tables, read as the study file's text is.");
   m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),
         "The same as run_study from the text of a study file.");
 }

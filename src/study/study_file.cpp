@@ -19,6 +19,7 @@
 #include "study/bounds.hpp"
 #include "study/defaults.hpp"
 #include "study/study.hpp"
+#include "study/study_table.hpp"
 #include "study/study_array.hpp"
 
 namespace study {
@@ -618,6 +619,8 @@ Study read_study(const std::string& path) {
   }
   return study_of_table(root, path);
 }
+
+Study read_study_table(const toml::table& root, const std::string& name) { return study_of_table(root, name); }
 
 Study read_study_text(const std::string& text, const std::string& name) {
   toml::table root;

@@ -12,6 +12,7 @@
 #include "array/port_power.hpp"
 #include "files/private_files.hpp"
 #include "study/analyses/beam_figures.hpp"
+#include "study/defaults.hpp"
 #include "study/analyses/registry.hpp"
 #include "study/array_analyses.hpp"
 #include "study/coupling_study.hpp"

@@ -78,6 +78,10 @@ class CouplingStudy:
         array file, no element limit but memory (memory_limit bytes, or what is available)."""
     @staticmethod
     def load(matrix_path: str, current_path: str, array_path: str) -> "CouplingStudy": ...
+    @staticmethod
+    def load_array(matrix_path: str, current_path: str, frequency_ghz: float, x: np.ndarray, y: np.ndarray,
+                   z: np.ndarray, coefficients: np.ndarray) -> "CouplingStudy":
+        """The same for an array in memory (no array file)."""
     def factorise(self, threads: int = 0, progress: Progress = None) -> bool:
         """LUDCMC; True when a row of zeros was met."""
     @property

@@ -566,10 +566,8 @@ class CouplingStudy:
         file, for `array`, which must have as many elements as the matrix."""
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
         _check_definition(definition)
-        with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
-            array_path = os.path.join(folder, "array.znt")
-            definition.write(array_path)
-            engine = _engine.CouplingStudy.load(os.fspath(matrix), os.fspath(currents), array_path)
+        engine = _engine.CouplingStudy.load_array(os.fspath(matrix), os.fspath(currents), definition.frequency_ghz,
+                                                  definition.x, definition.y, definition.z, definition.coefficients)
         return cls(engine, definition, "saved")
 
     # ------------------------------------------------------------------ the matrix

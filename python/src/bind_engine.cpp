@@ -484,8 +484,17 @@ void bind_matrix(StudyClass& c) {
                 py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
                 py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
                 py::arg("self_conductance") = "closed_form", py::arg("memory_limit") = py::none())
-    .def_static("load", &CouplingStudy::load, py::arg("matrix_path"), py::arg("current_path"),
-                py::arg("array_path"))
+    .def_static("load",
+                py::overload_cast<const std::string&, const std::string&, const std::string&>(&CouplingStudy::load),
+                py::arg("matrix_path"), py::arg("current_path"), py::arg("array_path"))
+    .def_static(
+        "load_array",
+        [](const std::string& matrix_path, const std::string& current_path, float frequency_ghz, const RealArray& x,
+           const RealArray& y, const RealArray& z, const ComplexArray& coefficients) {
+          return CouplingStudy::load(matrix_path, current_path, array_in_memory(frequency_ghz, x, y, z, coefficients));
+        },
+        py::arg("matrix_path"), py::arg("current_path"), py::arg("frequency_ghz"), py::arg("x"), py::arg("y"),
+        py::arg("z"), py::arg("coefficients"))
     .def("factorise", &factorise, py::arg("threads") = 0, py::arg("progress") = py::none())
     .def_property_readonly("factorised", &CouplingStudy::factorised)
     .def("save", &CouplingStudy::save, py::arg("matrix_path"), py::arg("current_path"))

@@ -119,13 +119,24 @@ CouplingStudy CouplingStudy::fill_checked(files::ArrayFile file, bool rect_patch
   return s;
 }
 
+// The matrix file and the current file are read (and refused) before the array.
 CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::string& current_path,
                                   const std::string& array_path) {
+  return load(matrix_path, current_path, [&array_path] { return files::ArrayFile::open(array_path); });
+}
+
+CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::string& current_path,
+                                  files::ArrayFile array) {
+  return load(matrix_path, current_path, [&array] { return std::move(array); });
+}
+
+CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::string& current_path,
+                                  const std::function<files::ArrayFile()>& array) {
   numeric::ComplexMatrix ymut, ylu;
   std::vector<int> pivrec(capacity::kLdim);
   const files::MatrixFileHeader h = files::read_matrix_file(matrix_path, ymut, ylu, pivrec);
   files::CurrentModel model = files::CURCOM(current_path);
-  files::ArrayFile file = files::ArrayFile::open(array_path);
+  files::ArrayFile file = array();
   if (file.element_count() != h.nel) {
     throw std::invalid_argument("Array elements " + number(file.element_count()) +
                                 " do not match matrix: " + number(h.nel));

@@ -94,6 +94,8 @@ class CouplingStudy {
   // `array_path`, which must have as many elements as the matrix.
   static CouplingStudy load(const std::string& matrix_path, const std::string& current_path,
                             const std::string& array_path);
+  // The same for an array held in memory.
+  static CouplingStudy load(const std::string& matrix_path, const std::string& current_path, files::ArrayFile array);
 
   // LUDCMC of YMUT into its factors (once; later calls do nothing). A row of zeros calls
   // `on_singular_row`. Calls from several threads are taken one at a time (the later ones
@@ -235,6 +237,9 @@ class CouplingStudy {
  private:
   explicit CouplingStudy(files::ArrayFile array);
   CouplingStudy(int capacity, std::nullopt_t);
+  // The load of the matrix and current files, then of the array `array` gives.
+  static CouplingStudy load(const std::string& matrix_path, const std::string& current_path,
+                            const std::function<files::ArrayFile()>& array);
   // What every fill refuses of the parameters before the array is looked at.
   static void check_fill_parameters(const array::ElementParameters& element, float fnorm);
   static CouplingStudy fill_checked(files::ArrayFile file, bool rect_patch, const array::ElementParameters& element,

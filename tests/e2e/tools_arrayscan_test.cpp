@@ -358,9 +358,9 @@ struct CsvText {
 TEST(ToolsArrayscan, ReflectionAndFiguresAgreeWithTheStudyFileOfTheSameArray) {
   // A second front end: arraystudy with the same array file, element (power-consistent,
   // 4 points per edge), 3-bit phase shifters and the directions of arrayscan's cut. Gamma
-  // comes the same way (to the 6 decimals arrayscan writes); the realized gain is the
-  // runner's power balance from Y x against arrayscan's from the sources' excitation,
-  // equal while YMUT x = b holds (to 2e-4 dB over 4-decimal dB values).
+  // comes the same way (to the 6 decimals arrayscan's reflection CSV writes); the beam
+  // figures are the one runner's and the one writer's: arrayscan's table rows are
+  // arraystudy's, character for character.
   ScratchDir dir;
   const std::string folder = dir.path().string();
   ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "4"}).status, 0);
@@ -396,18 +396,10 @@ TEST(ToolsArrayscan, ReflectionAndFiguresAgreeWithTheStudyFileOfTheSameArray) {
   const CsvText scan_f(scan_figures.out), study_f(test_support::read_text(dir.file("out/beam_figures.csv")));
   ASSERT_EQ(scan_f.rows.size(), 4u);
   ASSERT_EQ(study_f.rows.size(), 4u);
-  const struct {
-    const char* scan;
-    const char* study;
-    double tolerance;
-  } columns[] = {{"directivity_dbi", "directivity_dbi", 1e-4},
-                 {"realized_gain_dbi", "realized_gain_dbi", 2e-4},
-                 {"accepted_share", "accepted_share", 2e-6},
-                 {"peak_sidelobe_db", "peak_sidelobe_db", 1e-3}};
-  for (const auto& c : columns) {
-    const std::vector<double> a = scan_f.column(c.scan), b = study_f.column(c.study);
-    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], c.tolerance) << c.scan << " direction " << k + 1;
-  }
+  EXPECT_EQ(scan_f.header, study_f.header);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(scan_f.rows[k], study_f.rows[k]) << "direction " << k + 1;
+  // The figures themselves: the beam couples and radiates (a check that the rows hold numbers).
+  for (double d : scan_f.column("directivity_dbi")) EXPECT_GT(d, 5.0);
 }
 
 TEST(ToolsArrayscan, RefusedCommandLines) {

@@ -12,14 +12,16 @@ STUB = pathlib.Path(patcharray.__file__).with_name("_engine.pyi")
 
 
 def stub_names():
-    """The stub's functions and classes, and each class's methods and properties."""
+    """The stub's functions and classes, and each class's methods and attributes."""
     tree = ast.parse(STUB.read_text())
     functions, classes = set(), {}
     for node in tree.body:
         if isinstance(node, ast.FunctionDef):
             functions.add(node.name)
         elif isinstance(node, ast.ClassDef):
-            classes[node.name] = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
+            # Methods, and properties written as annotated attributes ("name: float").
+            classes[node.name] = {n.name for n in node.body if isinstance(n, ast.FunctionDef)} | {
+                n.target.id for n in node.body if isinstance(n, ast.AnnAssign) and isinstance(n.target, ast.Name)}
     return functions, classes
 
 

@@ -378,6 +378,10 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   }
   const auto pattern_start = std::chrono::steady_clock::now();
   if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
+    if (!normalised)
+      throw NothingRadiates(study.file + ": [analyses.beam_figures]: scan direction " + std::to_string(k + 1) +
+                                ": every element current is zero: nothing radiates",
+                            "every element current is zero: nothing radiates");
     // The realized gain from the power the ports accept.
     const AnalysisInputs in{study, run.layout, run.network, run.model};
     beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {run.beam_reference}), run.out);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/array_file.hpp"
+#include "study/analyses/beam_figures.hpp"
 #include "study/coupling_study.hpp"
 #include "study/run_study.hpp"
 #include "study/study_array.hpp"
@@ -163,6 +164,30 @@ TEST(Runner, WithoutAMatrixEachElementCarriesItsShareOfTheExcitation) {
     for (const numeric::Complex& c : x) EXPECT_NEAR(numeric::modulus(c), 1.0 / std::sqrt(6.0), 1e-6);
   EXPECT_EQ(sink.calls.at(1), "direction 0");  // no "matrix"
   EXPECT_EQ(summary.fill, 0.0);
+}
+
+TEST(Runner, ABeamOfNoCurrentsHasNoFiguresAndIsRefused) {
+  // Every feed zero: nothing radiates, so no directivity, beamwidth or grating-lobe onset
+  // exists. The run refuses the beam figures naming the direction, rather than write
+  // figures of a beam that is not there.
+  test_support::ScratchDir dir;
+  std::vector<files::ArrayElement> elements(4);
+  for (std::size_t i = 0; i < elements.size(); ++i) elements[i] = {3.0f * static_cast<float>(i), 0.0f, 0.0f, {}};
+  files::write_array_file(dir.file("zero.znt"), 10.0f, elements);
+  study::Study s = small_study();
+  s.array = {};
+  s.array.file = dir.file("zero.znt");
+  s.source.kind = study::MatrixSource::Kind::none;
+  s.analyses.beam_figures = study::BeamFigures{};
+  RecordingSink sink;
+  try {
+    study::run(s, quiet(), sink);
+    ADD_FAILURE() << "figures of no beam";
+  } catch (const study::NothingRadiates& e) {
+    EXPECT_EQ(std::string(e.what()), "runner: [analyses.beam_figures]: scan direction 1: every element current is zero: "
+                                     "nothing radiates");
+  }
+  for (const std::string& call : sink.calls) EXPECT_NE(call, "beam figures");
 }
 
 TEST(Runner, TheProgramsMatrixFileGivesTheCurrentsOfTheFill) {

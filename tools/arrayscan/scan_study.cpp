@@ -7,6 +7,7 @@
 
 #include "console/units.hpp"
 #include "files/fatal_error.hpp"
+#include "study/analyses/beam_figures.hpp"
 
 namespace scan_tool {
 namespace {
@@ -126,6 +127,8 @@ void run_command(const Options& o, const study::Study& s, study::OutputSink& sin
     std::string option = "--" + e.key();
     std::replace(option.begin(), option.end(), '_', '-');
     throw tools::UsageError(option + " " + files::value_text(e.value()) + ": " + e.refusal());
+  } catch (const study::NothingRadiates& e) {
+    throw tools::InputError(e.detail());
   } catch (const study::AnalysisRefusal& e) {
     throw tools::UsageError(e.detail());
   } catch (const study::StudyError& e) {

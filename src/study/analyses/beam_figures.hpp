@@ -5,11 +5,24 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "array/port_power.hpp"
 #include "study/array_analyses.hpp"
 
 namespace study {
+
+// A scan direction whose element currents are all zero radiates nothing: it has no beam
+// and no figures of one. what() names the study file's table and the direction, detail()
+// says it alone.
+class NothingRadiates : public StudyError {
+ public:
+  NothingRadiates(const std::string& what, std::string detail) : StudyError(what), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
 
 // The beam figures of scan direction k (from 0) from its currents x, normalised to unit
 // power, their coupled efficiency and the power balance of the sources behind the ports.

@@ -1,9 +1,8 @@
 #include "scan_study.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-
-#include <algorithm>
 
 #include "console/units.hpp"
 #include "files/fatal_error.hpp"

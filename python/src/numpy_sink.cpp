@@ -139,8 +139,7 @@ void NumpySink::reflection(std::size_t k, std::span<const numeric::Complex> gamm
     for (int m : reported_) reported.push_back(gamma[static_cast<std::size_t>(m - 1)]);
     reflection_.add(reported);
   }
-  const float row[] = {summary.worst, static_cast<float>(summary.worst_element), summary.centre, summary.average};
-  reflection_summary_.add(row);
+  reflection_summary_.add(study::reflection_summary_row(summary));
   reflection_directions_.push_back(k);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "array/active_reflection.hpp"
 #include "array/array_errors.hpp"
 #include "study/beam_figure_row.hpp"
 #include "study/study.hpp"
@@ -21,6 +22,13 @@ std::string direction_lead(std::size_t k, const ScanDirection& d);  // "k+1,thet
 // The beam figures' table: what it holds, and its columns after the direction's.
 extern const char* const kBeamFiguresWhat;
 std::string beam_figure_columns();
+
+// The active reflection summary's row of a direction (active_reflection_summary.npy):
+// the worst |Gamma|, its element, the centre element's and the average |Gamma|.
+using ReflectionSummaryRow = std::array<float, 4>;
+inline ReflectionSummaryRow reflection_summary_row(const array::ReflectionSummary& s) {
+  return {s.worst, static_cast<float>(s.worst_element), s.centre, s.average};
+}
 
 // The Monte-Carlo trials' table: one row per trial, its figures after the direction and trial.
 inline constexpr std::array<const char*, 4> kTrialColumns = {"peak_sidelobe_db", "directivity_dbi",

@@ -338,7 +338,7 @@ void StudyOutputs::reflection(std::size_t k, std::span<const numeric::Complex> g
     if (reflection_.csv) reflection_.csv->put(text);
     if (reflection_.npy) reflection_.npy->put(values);
   }
-  const float row[4] = {summary.worst, static_cast<float>(summary.worst_element), summary.centre, summary.average};
+  const ReflectionSummaryRow row = reflection_summary_row(summary);
   if (reflection_summary_.csv) {
     reflection_summary_.csv->put(lead + real(summary.worst) + "," + std::to_string(summary.worst_element) + "," +
                                  real(summary.centre) + "," + real(summary.average) + "," +

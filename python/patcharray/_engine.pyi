@@ -41,13 +41,13 @@ def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
 DEFAULTS: dict  # points_per_edge, efficiency, element_pattern, reference, embedded_output: the defaults every front end shares
 def amplitude_sd_db_of_relative(relative: float) -> float: ...
-def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
+def run_study(path: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
     """Runs a study file (TOML) and returns its outputs as NumPy arrays, writing no file:
     currents (directions, N), efficiency, cuts and surveys (each: directions, values),
     admittance, beam_figures, active_reflection, embedded_patterns, monte_carlo,
     infinite_array, as the study asks; the shapes of arraystudy's .npy files."""
-def run_study_text(text: str, name: str, memory_limit: Optional[int] = None) -> dict: ...
-def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
+def run_study_text(text: str, name: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict: ...
+def run_study_file(path: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
     "solver_path", the path the coupled solve took and why."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,

@@ -92,7 +92,7 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   else if (a == "--bits") {
     o.bits = args.int_of(a);
     refuse(a, study::bounds::phase_bits(o.bits));
-  } else if (a == "--threads") o.threads = args.int_of(a);
+  } else if (a == "--threads") o.threads = args.threads_of(a);
   else return false;
   return true;
 }

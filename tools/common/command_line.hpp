@@ -16,6 +16,7 @@
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "files/text_input.hpp"
+#include "numeric/thread_count.hpp"
 #include "patcharray_version.hpp"
 
 namespace tools {
@@ -61,6 +62,16 @@ class Arguments {
     const long n = integer_of(option);
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
       throw UsageError("option " + std::string(option) + ": " + v + " is too large");
+    }
+    return static_cast<int>(n);
+  }
+  // A thread count, 1 to numeric::kMostThreads (--threads N of every tool).
+  int threads_of(std::string_view option) {
+    const std::string v = args_[next_ < args_.size() ? next_ : 0];
+    const long n = integer_of(option);
+    if (n < 1 || n > numeric::kMostThreads) {
+      throw UsageError("option " + std::string(option) + ": " + v + " is outside 1 to " +
+                       std::to_string(numeric::kMostThreads));
     }
     return static_cast<int>(n);
   }

@@ -8,7 +8,7 @@ import re
 from collections.abc import Mapping
 from typing import Optional, Union
 
-from . import _engine
+from . import _engine, rules
 
 _BARE_KEY = re.compile(r"^[A-Za-z0-9_-]+$")
 
@@ -67,6 +67,7 @@ def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[in
     monte_carlo and infinite_array as the study asks, in the shapes of arraystudy's .npy
     files; [output] is not used. `threads` (1 to 1024) takes the place of the study's own
     `threads` key; 0 keeps the key, or the CPUs this process may use."""
+    threads = rules.threads(threads)
     if isinstance(study, Mapping):
         return _engine.run_study_text(toml_text(study), "<study dict>", memory_limit, threads)
     return _engine.run_study(os.fspath(study), memory_limit, threads)

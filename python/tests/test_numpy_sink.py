@@ -185,5 +185,5 @@ def test_thread_count_changes_no_value(tmp_path):
         for key in ("currents", "efficiency"):
             assert np.array_equal(one[key], other[key], equal_nan=True), (key, threads)
     for wrong in (-1, 1025):
-        with pytest.raises(ValueError, match=f"threads: {wrong} is outside 0 to 1024"):
+        with pytest.raises(ValueError, match=f"threads.*{wrong}"):
             pa.run_study(str(tmp_path / "s.toml"), threads=wrong)

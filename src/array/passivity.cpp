@@ -75,6 +75,31 @@ namespace {
 constexpr int kTile = 64;  // rows and columns of a tile of H
 constexpr std::size_t kTileEntries = static_cast<std::size_t>(kTile) * kTile;
 
+// s += h x over `count` entries in real and imaginary parts, and t += conj(h) x. Also built
+// for AVX2, whose wider registers take four entries at once; not for targets with fused
+// multiply-add, which the compiler would bring into the written-out products despite
+// -ffp-contract=off.
+__attribute__((target_clones("avx2", "default"))) void add_products(double* __restrict sr, double* __restrict si,
+                                                                    const double* __restrict hr,
+                                                                    const double* __restrict hi, double xr, double xi,
+                                                                    int count) {
+  for (int r = 0; r < count; ++r) {
+    sr[r] += hr[r] * xr - hi[r] * xi;
+    si[r] += hr[r] * xi + hi[r] * xr;
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void add_conjugate_products(double* __restrict tr,
+                                                                              double* __restrict ti,
+                                                                              const double* __restrict hr,
+                                                                              const double* __restrict hi, double xr,
+                                                                              double xi, int count) {
+  for (int c = 0; c < count; ++c) {
+    tr[c] += hr[c] * xr + hi[c] * xi;
+    ti[c] += hr[c] * xi - hi[c] * xr;
+  }
+}
+
 // A tile of H in real and imaginary parts, twice: by columns (re[c * kTile + r]) for the
 // rows' own sums and by rows (re_t[r * kTile + c]) for the conjugate transpose's, so that
 // both inner loops run over neighbouring entries.
@@ -138,24 +163,16 @@ void hermitian_product(const numeric::ComplexMatrix& y, int n, std::span<const C
       h.make(y, i0, rows, j0, cols);
       for (int c = 0; c < cols; ++c) {
         const double xr = vre[static_cast<std::size_t>(j0 - 1 + c)], xi = vim[static_cast<std::size_t>(j0 - 1 + c)];
-        const double* hr = &h.re[static_cast<std::size_t>(c * kTile)];
-        const double* hi = &h.im[static_cast<std::size_t>(c * kTile)];
-        for (int r = 0; r < rows; ++r) {
-          sr[r] += hr[r] * xr - hi[r] * xi;
-          si[r] += hr[r] * xi + hi[r] * xr;
-        }
+        add_products(sr, si, &h.re[static_cast<std::size_t>(c * kTile)], &h.im[static_cast<std::size_t>(c * kTile)], xr,
+                     xi, rows);
       }
       if (j0 == i0) continue;
       std::fill(tr.begin(), tr.end(), 0.0);
       std::fill(ti.begin(), ti.end(), 0.0);
       for (int r = 0; r < rows; ++r) {  // conj(H(i, j)) v(i), summed over i in order
         const double xr = vre[static_cast<std::size_t>(i0 - 1 + r)], xi = vim[static_cast<std::size_t>(i0 - 1 + r)];
-        const double* hr = &h.re_t[static_cast<std::size_t>(r * kTile)];
-        const double* hi = &h.im_t[static_cast<std::size_t>(r * kTile)];
-        for (int c = 0; c < cols; ++c) {
-          tr[static_cast<std::size_t>(c)] += hr[c] * xr + hi[c] * xi;
-          ti[static_cast<std::size_t>(c)] += hr[c] * xi - hi[c] * xr;
-        }
+        add_conjugate_products(tr.data(), ti.data(), &h.re_t[static_cast<std::size_t>(r * kTile)],
+                               &h.im_t[static_cast<std::size_t>(r * kTile)], xr, xi, cols);
       }
       for (int c = 0; c < cols; ++c)
         spill[static_cast<std::size_t>(j0 - (i0 + rows) + c)] = {tr[static_cast<std::size_t>(c)], ti[static_cast<std::size_t>(c)]};

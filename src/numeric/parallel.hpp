@@ -23,7 +23,7 @@ void run_parts(std::size_t parts, int threads, const Part& part) {
     for (std::size_t i = 0; i < parts; ++i) part(i);
     return;
   }
-  WorkerTeam team(static_cast<int>(workers));
+  WorkerTeam team(static_cast<int>(workers), false);
   team.run(parts, part);
 }
 

@@ -19,10 +19,11 @@ inline void pause_briefly() {
 #endif
 }
 
-// Waits until `value` differs from `seen`: polls, then sleeps on it.
+// Waits until `value` differs from `seen`: polls while `keep_polling` holds, then sleeps
+// on it.
 template <class T>
-T wait_for_change(const std::atomic<T>& value, T seen) {
-  for (int spin = 0; spin < kSpins; ++spin) {
+T wait_for_change(const std::atomic<T>& value, T seen, const std::atomic<bool>& keep_polling) {
+  for (int spin = 0; spin < kSpins && keep_polling.load(std::memory_order_relaxed); ++spin) {
     const T now = value.load(std::memory_order_acquire);
     if (now != seen) return now;
     pause_briefly();
@@ -57,14 +58,20 @@ class Helper {
     thread_.join();
   }
 
+  // Leased to a team, a helper polls between its rounds; back in the pool it sleeps at
+  // once, taking no processor time from other work.
+  void lease(bool poll) { leased_ = poll; }
+  void give_back() { leased_ = false; }
+
   void post(Round* round) {
     round_ = round;
     posted_.fetch_add(1, std::memory_order_release);
     posted_.notify_one();
   }
-  void wait_done() {
+  void wait_done(bool poll) {
+    const std::atomic<bool>& polling = poll ? always_ : never_;
     const std::uint32_t target = posted_.load(std::memory_order_relaxed);
-    for (std::uint32_t d = done_.load(std::memory_order_acquire); d != target; d = wait_for_change(done_, d)) {
+    for (std::uint32_t d = done_.load(std::memory_order_acquire); d != target; d = wait_for_change(done_, d, polling)) {
     }
   }
 
@@ -72,7 +79,7 @@ class Helper {
   void serve() {
     std::uint32_t seen = 0;
     for (;;) {
-      seen = wait_for_change(posted_, seen);
+      seen = wait_for_change(posted_, seen, leased_);
       if (stop_) return;
       round_->work();
       done_.store(seen, std::memory_order_release);
@@ -84,6 +91,8 @@ class Helper {
   std::atomic<std::uint32_t> posted_{0};
   std::atomic<std::uint32_t> done_{0};
   std::atomic<bool> stop_{false};
+  std::atomic<bool> leased_{false};
+  const std::atomic<bool> always_{true}, never_{false};  // whether the team's caller polls
   std::thread thread_;  // last: started once the counters exist
 };
 
@@ -98,7 +107,7 @@ class HelperPool {
  public:
   HelperPool() { pthread_atfork(nullptr, nullptr, [] { helper_pool().forget_after_fork(); }); }
 
-  std::vector<Helper*> lease(int count) {
+  std::vector<Helper*> lease(int count, bool poll) {
     const std::lock_guard<std::mutex> hold(lock_);
     std::vector<Helper*> leased;
     while (static_cast<int>(leased.size()) < count && !free_.empty()) {
@@ -113,9 +122,11 @@ class HelperPool {
       }
       leased.push_back(all_.back().get());
     }
+    for (Helper* h : leased) h->lease(poll);
     return leased;
   }
   void give_back(const std::vector<Helper*>& helpers) {
+    for (Helper* h : helpers) h->give_back();
     const std::lock_guard<std::mutex> hold(lock_);
     free_.insert(free_.end(), helpers.begin(), helpers.end());
   }
@@ -142,9 +153,9 @@ HelperPool& helper_pool() {
 
 }  // namespace
 
-WorkerTeam::WorkerTeam(int threads) {
+WorkerTeam::WorkerTeam(int threads, bool rounds_follow) : rounds_follow_(rounds_follow) {
   const int wanted = worker_count(threads);
-  if (wanted > 1) helpers_ = helper_pool().lease(wanted - 1);
+  if (wanted > 1) helpers_ = helper_pool().lease(wanted - 1, rounds_follow);
 }
 
 WorkerTeam::~WorkerTeam() {
@@ -154,7 +165,7 @@ WorkerTeam::~WorkerTeam() {
 void WorkerTeam::run_round(Round& round) {
   for (Helper* h : helpers_) h->post(&round);
   round.work();
-  for (Helper* h : helpers_) h->wait_done();
+  for (Helper* h : helpers_) h->wait_done(rounds_follow_);
 }
 
 }  // namespace numeric

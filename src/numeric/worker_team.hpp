@@ -51,8 +51,9 @@ class Helper;
 class WorkerTeam {
  public:
   // `threads` as for worker_count (0 = the default count); when no further thread can
-  // be started, the team is smaller.
-  explicit WorkerTeam(int threads);
+  // be started, the team is smaller. A team of many short rounds (`rounds_follow`) polls
+  // between them; a team of one round sleeps as soon as it is done.
+  explicit WorkerTeam(int threads, bool rounds_follow = true);
   ~WorkerTeam();
 
   WorkerTeam(const WorkerTeam&) = delete;
@@ -77,6 +78,7 @@ class WorkerTeam {
   void run_round(Round& round);
 
   std::vector<Helper*> helpers_;
+  bool rounds_follow_;
 };
 
 }  // namespace numeric

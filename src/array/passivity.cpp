@@ -72,120 +72,74 @@ ComplexD hermitian_entry(const numeric::ComplexMatrix& y, int i, int j) {
 
 namespace {
 
-constexpr int kTile = 64;  // rows and columns of a tile of H
-constexpr std::size_t kTileEntries = static_cast<std::size_t>(kTile) * kTile;
+// Columns of Y swept together by one part of the product: enough for a few parts per
+// thread, and a fixed number of parts whatever the thread count.
+int columns_per_part(int n) { return std::max(64, (n + 95) / 96); }
 
-// s += h x over `count` entries in real and imaginary parts, and t += conj(h) x. Also built
-// for AVX2, whose wider registers take four entries at once; not for targets with fused
-// multiply-add, which the compiler would bring into the written-out products despite
-// -ffp-contract=off.
-__attribute__((target_clones("avx2", "default"))) void add_products(double* __restrict sr, double* __restrict si,
-                                                                    const double* __restrict hr,
-                                                                    const double* __restrict hi, double xr, double xi,
-                                                                    int count) {
-  for (int r = 0; r < count; ++r) {
-    sr[r] += hr[r] * xr - hi[r] * xi;
-    si[r] += hr[r] * xi + hi[r] * xr;
-  }
-}
-
-__attribute__((target_clones("avx2", "default"))) void add_conjugate_products(double* __restrict tr,
-                                                                              double* __restrict ti,
-                                                                              const double* __restrict hr,
-                                                                              const double* __restrict hi, double xr,
-                                                                              double xi, int count) {
-  for (int c = 0; c < count; ++c) {
-    tr[c] += hr[c] * xr + hi[c] * xi;
-    ti[c] += hr[c] * xi - hi[c] * xr;
-  }
-}
-
-// A tile of H in real and imaginary parts, twice: by columns (re[c * kTile + r]) for the
-// rows' own sums and by rows (re_t[r * kTile + c]) for the conjugate transpose's, so that
-// both inner loops run over neighbouring entries.
-struct HermitianTile {
-  std::vector<double> re = std::vector<double>(kTileEntries), im = std::vector<double>(kTileEntries);
-  std::vector<double> re_t = std::vector<double>(kTileEntries), im_t = std::vector<double>(kTileEntries);
-
-  // Rows i0 .. i0+rows-1 and columns j0 .. j0+cols-1, each entry as hermitian_entry makes
-  // it: Y(i, j) read down column j, Y(j, i) down column i.
-  void make(const numeric::ComplexMatrix& y, int i0, int rows, int j0, int cols) {
-    for (int r = 0; r < rows; ++r) {
-      const std::span<const numeric::Complex> column = y.column(i0 + r);  // Y(j, i) over j
-      for (int c = 0; c < cols; ++c) {
-        const numeric::Complex b = column[static_cast<std::size_t>(j0 - 1 + c)];
-        re_t[static_cast<std::size_t>(r * kTile + c)] = b.re;
-        im_t[static_cast<std::size_t>(r * kTile + c)] = -static_cast<double>(b.im);
-      }
+// acc += Y(:, j) x and returns sum_i conj(Y(i, j)) v(i), for one column of `count` rows:
+// the column read once for both products. The second sum runs in four interleaved
+// partial sums, added in one order at the end. Also built for AVX2; not for targets with
+// fused multiply-add, which the compiler would bring into the written-out products
+// despite -ffp-contract=off.
+__attribute__((target_clones("avx2", "default"))) ComplexD column_products(
+    const numeric::Complex* __restrict y, const double* __restrict vr, const double* __restrict vi, double xr,
+    double xi, double* __restrict ar, double* __restrict ai, int count) {
+  double tr[4] = {0, 0, 0, 0}, ti[4] = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 4 <= count; i += 4)
+    for (int l = 0; l < 4; ++l) {
+      const double yr = y[i + l].re, yi = y[i + l].im;
+      ar[i + l] += yr * xr - yi * xi;
+      ai[i + l] += yr * xi + yi * xr;
+      tr[l] += yr * vr[i + l] + yi * vi[i + l];
+      ti[l] += yr * vi[i + l] - yi * vr[i + l];
     }
-    for (int c = 0; c < cols; ++c) {
-      const std::span<const numeric::Complex> column = y.column(j0 + c);  // Y(i, j) over i
-      for (int r = 0; r < rows; ++r) {
-        const auto k = static_cast<std::size_t>(c * kTile + r), kt = static_cast<std::size_t>(r * kTile + c);
-        const numeric::Complex a = column[static_cast<std::size_t>(i0 - 1 + r)];
-        const bool diagonal = i0 + r == j0 + c;
-        re[k] = diagonal ? a.re / 2.0 : (static_cast<double>(a.re) + re_t[kt]) / 2.0;
-        im[k] = diagonal ? 0.0 : (static_cast<double>(a.im) + im_t[kt]) / 2.0;
-        re_t[kt] = re[k];
-        im_t[kt] = im[k];
-      }
-    }
+  for (; i < count; ++i) {
+    const double yr = y[i].re, yi = y[i].im;
+    ar[i] += yr * xr - yi * xi;
+    ai[i] += yr * xi + yi * xr;
+    tr[0] += yr * vr[i] + yi * vi[i];
+    ti[0] += yr * vi[i] - yi * vr[i];
   }
-};
+  return {(tr[0] + tr[1]) + (tr[2] + tr[3]), (ti[0] + ti[1]) + (ti[2] + ti[3])};
+}
 
 }  // namespace
 
-// H is Hermitian, so each tile above the diagonal serves two products: H(I, J) v(J) for
-// the rows of block I and its conjugate transpose, H(J, I) v(I), for the rows of block
-// J; the matrix is read once, down its columns. Block I's part sums its own rows and
-// keeps its sums for the rows of later blocks apart; each row then adds those in block
-// order. Every sum has one order whatever the number of threads.
+// H v = (Y v + Y^H v) / 2 less the matched sources' half of the diagonal: Y v adds the
+// columns times v(j), (Y^H v)(j) is column j's product with v, so the matrix is read once,
+// down its columns. Each part sweeps its own columns into its own sums of Y v, which are
+// then added in part order: every sum has one order whatever the number of threads.
 void hermitian_product(const numeric::ComplexMatrix& y, int n, std::span<const ComplexD> v, std::span<ComplexD> out,
                        int threads) {
   if (n <= 0) return;
-  const int blocks = (n + kTile - 1) / kTile;
   const auto nn = static_cast<std::size_t>(n);
-  std::vector<double> vre(nn), vim(nn), own_re(nn, 0.0), own_im(nn, 0.0);
-  for (std::size_t i = 0; i < nn; ++i) vre[i] = v[i].real(), vim[i] = v[i].imag();
-  // later[b]: block b's sums for the rows after it, rows (b + 1) * kTile + 1 .. n.
-  std::vector<std::vector<ComplexD>> later(static_cast<std::size_t>(blocks));
-  numeric::run_parts(static_cast<std::size_t>(blocks), threads, [&](std::size_t block) {
-    const int i0 = static_cast<int>(block) * kTile + 1;
-    const int rows = std::min(kTile, n - i0 + 1);
-    std::vector<ComplexD>& spill = later[block];
-    spill.assign(static_cast<std::size_t>(n - (i0 - 1 + rows)), 0.0);
-    HermitianTile h;
-    double* sr = own_re.data() + (i0 - 1);
-    double* si = own_im.data() + (i0 - 1);
-    std::vector<double> tr(kTile), ti(kTile);
-    for (int j0 = i0; j0 <= n; j0 += kTile) {
-      const int cols = std::min(kTile, n - j0 + 1);
-      h.make(y, i0, rows, j0, cols);
-      for (int c = 0; c < cols; ++c) {
-        const double xr = vre[static_cast<std::size_t>(j0 - 1 + c)], xi = vim[static_cast<std::size_t>(j0 - 1 + c)];
-        add_products(sr, si, &h.re[static_cast<std::size_t>(c * kTile)], &h.im[static_cast<std::size_t>(c * kTile)], xr,
-                     xi, rows);
-      }
-      if (j0 == i0) continue;
-      std::fill(tr.begin(), tr.end(), 0.0);
-      std::fill(ti.begin(), ti.end(), 0.0);
-      for (int r = 0; r < rows; ++r) {  // conj(H(i, j)) v(i), summed over i in order
-        const double xr = vre[static_cast<std::size_t>(i0 - 1 + r)], xi = vim[static_cast<std::size_t>(i0 - 1 + r)];
-        add_conjugate_products(tr.data(), ti.data(), &h.re_t[static_cast<std::size_t>(r * kTile)],
-                               &h.im_t[static_cast<std::size_t>(r * kTile)], xr, xi, cols);
-      }
-      for (int c = 0; c < cols; ++c)
-        spill[static_cast<std::size_t>(j0 - (i0 + rows) + c)] = {tr[static_cast<std::size_t>(c)], ti[static_cast<std::size_t>(c)]};
+  const int width = columns_per_part(n);
+  const int parts = (n + width - 1) / width;
+  std::vector<double> vr(nn), vi(nn), adjoint_re(nn), adjoint_im(nn);
+  for (std::size_t i = 0; i < nn; ++i) vr[i] = v[i].real(), vi[i] = v[i].imag();
+  std::vector<std::vector<double>> sum_re(static_cast<std::size_t>(parts)), sum_im(static_cast<std::size_t>(parts));
+  numeric::run_parts(static_cast<std::size_t>(parts), threads, [&](std::size_t part) {
+    std::vector<double>& ar = sum_re[part];
+    std::vector<double>& ai = sum_im[part];
+    ar.assign(nn, 0.0);
+    ai.assign(nn, 0.0);
+    const int j0 = static_cast<int>(part) * width;
+    for (int j = j0; j < std::min(n, j0 + width); ++j) {
+      const auto k = static_cast<std::size_t>(j);
+      const ComplexD t = column_products(y.column(j + 1).data(), vr.data(), vi.data(), vr[k], vi[k], ar.data(), ai.data(), n);
+      adjoint_re[k] = t.real();
+      adjoint_im[k] = t.imag();
     }
   });
-  numeric::run_parts(static_cast<std::size_t>(blocks), threads, [&](std::size_t block) {
-    const int j0 = static_cast<int>(block) * kTile + 1;
-    const int cols = std::min(kTile, n - j0 + 1);
-    for (int c = 0; c < cols; ++c) {
-      const auto j = static_cast<std::size_t>(j0 - 1 + c);
-      ComplexD s{own_re[j], own_im[j]};
-      for (std::size_t b = 0; b < block; ++b) s += later[b][j - (b + 1) * static_cast<std::size_t>(kTile)];
-      out[j] = s;
+  numeric::run_parts(static_cast<std::size_t>(parts), threads, [&](std::size_t part) {
+    const int i0 = static_cast<int>(part) * width;
+    for (int i = i0; i < std::min(n, i0 + width); ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      ComplexD product{0.0, 0.0};
+      for (std::size_t p = 0; p < sum_re.size(); ++p) product += ComplexD{sum_re[p][k], sum_im[p][k]};
+      const double diagonal = y(i + 1, i + 1).re / 2.0;  // the matched source's half
+      out[k] = (product + ComplexD{adjoint_re[k], adjoint_im[k]}) / 2.0 - diagonal * v[k];
     }
   });
 }

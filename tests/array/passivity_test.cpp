@@ -103,15 +103,15 @@ TEST(Passivity, StudyEstimateLiesInsideTheSpectrumAndNearItsEnds) {
   }
 }
 
-// The product H v from tiles that each serve two blocks of rows: the same bits at every
-// thread count, and each row the row-by-row sum of hermitian_entry in increasing column
-// (a second path) to the rounding of two orders of summation, 2 n eps times the sum of
-// the terms' magnitudes; on orders on and off the 64-entry tiles and a matrix whose row
-// capacity exceeds its order.
-TEST(Passivity, TiledHermitianProductIsTheRowByRowSumAtEveryThreadCount) {
+// The product H v as (Y v + Y^H v) / 2 from one sweep down the columns: the same bits at
+// every thread count, and each row the row-by-row sum of hermitian_entry (a second path)
+// to the rounding of the two ways of summing, 2 n eps times the sum over the row of
+// (|Y(i,j)| + |Y(j,i)|) / 2 |v(j)| (the halves are summed apart); on orders on and off the
+// 64 columns of a part and a matrix whose row capacity exceeds its order.
+TEST(Passivity, HermitianProductIsTheRowByRowSumAtEveryThreadCount) {
   std::mt19937 gen(3);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  for (const int n : {1, 2, 63, 64, 65, 130, 200}) {
+  for (const int n : {1, 2, 63, 64, 65, 130, 200, 6500}) {
     numeric::ComplexMatrix y(n + 7);
     for (int j = 1; j <= n + 7; ++j)
       for (int i = 1; i <= n + 7; ++i) y(i, j) = {u(gen), u(gen)};
@@ -122,9 +122,9 @@ TEST(Passivity, TiledHermitianProductIsTheRowByRowSumAtEveryThreadCount) {
       std::complex<double> sum = 0.0;
       double m = 0.0;
       for (int j = 1; j <= n; ++j) {
-        const std::complex<double> term = array::hermitian_entry(y, i, j) * v[static_cast<std::size_t>(j - 1)];
-        sum += term;
-        m += std::abs(term);
+        const std::complex<double> vj = v[static_cast<std::size_t>(j - 1)];
+        sum += array::hermitian_entry(y, i, j) * vj;
+        m += (std::hypot(y(i, j).re, y(i, j).im) + std::hypot(y(j, i).re, y(j, i).im)) / 2.0 * std::abs(vj);
       }
       row_by_row[static_cast<std::size_t>(i - 1)] = sum;
       magnitude[static_cast<std::size_t>(i - 1)] = m;

@@ -72,8 +72,10 @@ NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, in
 NetworkPassivity network_passivity(const NetworkSolver& network, int threads = 0,
                                    int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps);
 
-// H v for the leading n x n block of `ymut`, rows on `threads` threads, in double: what
-// the Lanczos iteration of network_passivity applies.
+// H v for the leading n x n block of `ymut`, in double, on `threads` threads (the same
+// bits at any count): what the Lanczos iteration of network_passivity applies. Each entry
+// of the matrix is read once; the rows agree with hermitian_entry summed one at a time
+// to the rounding of the double sums.
 void hermitian_product(const numeric::ComplexMatrix& ymut, int n, std::span<const std::complex<double>> v,
                        std::span<std::complex<double>> out, int threads);
 

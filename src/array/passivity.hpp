@@ -51,13 +51,14 @@ inline constexpr double kPassivityTolerance = 1e-4;
 // figure would cost more than the study it checks.
 inline constexpr int kExactPassivityLimit = 256;
 
-// Lanczos steps of the estimate: one product with H each (N^2) and a reorthogonalisation
-// against the steps before. Forty steps cost a few hundredths of a fill of the same
-// order; the largest eigenvalue has converged by then and the smallest, approached from
-// above, is within about 2e-4 of the largest of its final value on jittered lattices of
-// 1024 and 4096 patches (0.3 % of the figure), while the verdict (a smallest eigenvalue
-// below -1e-4 of the largest) is settled after ten. The iteration stops sooner when
-// both residuals fall below 1e-6 of the largest.
+// Lanczos steps of the estimate: one product with H each (N^2, the matrix read once) and
+// a reorthogonalisation against the steps before. Forty steps took 1.35 s at 8192
+// elements against a fill of 7.9 s (15 cores, shared); the largest eigenvalue has
+// converged by then and the smallest, approached from above, is within about 2e-4 of the
+// largest of its final value on jittered lattices of 1024 and 4096 patches (0.3 % of the
+// figure), while the verdict (a smallest eigenvalue below -1e-4 of the largest) is
+// settled after ten. Fewer steps leave 5e-3 of the largest on a 144-element array. The
+// iteration stops sooner when both residuals fall below 1e-6 of the largest.
 inline constexpr int kLanczosSteps = 40;
 
 // The passivity of the leading n x n block of `ymut`: every eigenvalue for n up to

@@ -11,6 +11,7 @@
 
 #include "coupling/element_model.hpp"
 #include "layout/lattice.hpp"
+#include "layout/shaped_array.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
 #include "study/defaults.hpp"
@@ -25,6 +26,9 @@ struct ArraySource {
   tools::LatticeLayout lattice;
   double jitter = 0.0;       // largest displacement along x and y, a fraction of dx and dy
   unsigned seed = 1;         // of the displacements
+  // A layout beyond a plain lattice (outline, thinning, failed elements, an irregular
+  // layout, the circular taper: array_shape_keys.hpp), built in place of `lattice`.
+  std::optional<tools::ShapedLayout> shape;
 };
 
 // The element model and its parameters (as the programs ask for them).

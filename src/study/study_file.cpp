@@ -20,6 +20,7 @@
 #include "study/defaults.hpp"
 #include "study/study.hpp"
 #include "study/study_array.hpp"
+#include "study/array_shape_keys.hpp"
 
 namespace study {
 namespace {
@@ -230,6 +231,7 @@ double position(const Reader& r, const toml::table& t, std::string_view k, doubl
 }
 
 ArraySource read_array(const Reader& r, const toml::table& t) {
+  if (std::optional<ArraySource> shaped = read_array_shape_keys(r.file(), t)) return std::move(*shaped);
   r.only(t, "[array]", {"file", "rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
                         "taper_y", "jitter", "seed"});
   ArraySource a;

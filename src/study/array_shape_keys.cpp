@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "files/element_table.hpp"
 #include "files/fatal_error.hpp"
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
@@ -232,6 +233,8 @@ std::optional<ArraySource> read_array_shape_keys(const std::string& study_file, 
 }
 
 std::optional<files::ArrayFile> build_shaped_array(const ArraySource& source, const std::string& study_file) {
+  // An element table named by [array] file: any number of elements.
+  if (source.file && files::is_element_table(*source.file)) return files::open_element_table(*source.file);
   if (!source.shape) return std::nullopt;
   std::vector<tools::PlacedElement> placed;
   try {

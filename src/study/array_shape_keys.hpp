@@ -24,8 +24,9 @@ inline constexpr const char* kArrayShapeKeys[] = {"outline", "thinning", "thinni
 // shape key. Throws StudyError naming the file, the key and the value.
 std::optional<ArraySource> read_array_shape_keys(const std::string& study_file, const toml::table& t);
 
-// The shaped array built in memory, or nothing when `source` is not shaped. Throws
-// StudyError naming the study file's [array].
+// The shaped array built in memory, or the element table [array] file names
+// (files/element_table.hpp), or nothing for an array definition file or a plain lattice.
+// Throws StudyError naming the study file's [array], files::FatalError for a refused table.
 std::optional<files::ArrayFile> build_shaped_array(const ArraySource& source, const std::string& study_file);
 
 }  // namespace study

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "files/element_table.hpp"
 #include "study/study.hpp"
 #include "study/study_array.hpp"
 #include "test_support.hpp"
@@ -71,6 +72,24 @@ TEST(ArrayShapeKeys, PositionsFileRelativeToTheStudyFile) {
   const files::ArrayFile f = study::build_array(s.array, dir.file("s.toml"));
   ASSERT_EQ(f.element_count(), 3);
   EXPECT_NEAR(f.element(3).y, 1.5 * 2.0 * M_PI / 9.99308333, 1e-6);
+}
+
+// An element table named by [array] file holds any number of elements: 2000 here, back
+// bit for bit.
+TEST(ArrayShapeKeys, FileMayBeAnElementTable) {
+  test_support::ScratchDir dir;
+  std::vector<files::ArrayElement> e(2000);
+  for (std::size_t i = 0; i < e.size(); ++i) e[i] = {static_cast<float>(i) * 3.1415927f, 0.5f, 0.0f, {1.0f, -0.25f}};
+  files::write_element_table(dir.file("big.csv"), 10.0f, e);
+  {
+    std::ofstream s(dir.file("s.toml"));
+    s << "[array]\nfile = \"big.csv\"\n" << kElement;
+  }
+  const study::Study s = study::read_study(dir.file("s.toml"));
+  const files::ArrayFile f = study::build_array(s.array, dir.file("s.toml"));
+  ASSERT_EQ(f.element_count(), 2000);
+  EXPECT_EQ(f.element(2000).x, e.back().x);
+  EXPECT_EQ(f.element(7).coefficient.im, -0.25f);
 }
 
 TEST(ArrayShapeKeys, RefusalsNameTheKeyAndValue) {

@@ -51,7 +51,7 @@ elements are stored row by row from the lowest y, x increasing):
   --steer THETA,PHI        phase the coefficients for a beam at (theta, phi) in degrees
   --freq GHZ               file frequency, GHz (required)
 
-Shapes (lengths in --unit; see docs/analyses.md, "Arrays of any shape"):
+Shapes (lengths in --unit; see docs/shapes.md):
   --outline SHAPE          cut the lattice by circle:R, ellipse:A:B, hexagon:R[:ANGLE_DEG]
                            or polygon:X1,Y1;X2,Y2;X3,Y3[;...]; a site sits at the centre
                            and the outline decides the rows and columns

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,12 +37,16 @@ struct RadiatingArray {
   const ArrayLayout* layout = nullptr;
   ElementPattern element = ElementPattern::isotropic();
   std::span<const numeric::Complex> currents;
+  // When set, the array sum in a direction from elsewhere (the structured path's lattice
+  // spectrum, structured/lattice_pattern.hpp), in place of the direct sum over the elements.
+  std::function<numeric::Complex(const pattern::Direction&)> array_sum = nullptr;
 
   // |E|^2 of the array field in a direction.
   double power(const pattern::Direction& d) const;
 };
 
-// The largest distance between two elements, wavelengths at the operating frequency.
+// The largest distance between two elements, wavelengths at the operating frequency: the
+// largest over every pair, found among the pairs far enough from the centroid to reach it.
 double array_extent_wavelengths(const ArrayLayout& layout);
 
 // P = integral of |E|^2 over the upper hemisphere with the rule `q`, on `threads` threads.

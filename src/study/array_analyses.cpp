@@ -10,6 +10,7 @@
 #include "array/array_errors.hpp"
 #include "array/coupled_solve.hpp"
 #include "array/embedded_pattern.hpp"
+#include "structured/lattice_pattern.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/infinite_array.hpp"
 #include "array/port_power.hpp"
@@ -162,8 +163,15 @@ void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::spa
   array::FigureOptions options;
   options.threads = in.study.threads;
   options.sidelobe_map = figures.sidelobe_map;
-  array::BeamFigures f = array::beam_figures({&in.layout, element_pattern(figures.element, in.model), x},
-                                             scan_angle(in.study.scan.directions[k]), efficiency, options);
+  array::RadiatingArray radiating{&in.layout, element_pattern(figures.element, in.model), x};
+  // On a lattice the pattern values come from one FFT of the currents (N log N), not from
+  // a sum over the elements per direction.
+  std::optional<structured::LatticeSpectrum> spectrum;
+  if (in.lattice) {
+    spectrum.emplace(*in.lattice, x, in.model.k, in.study.threads);
+    radiating.array_sum = [&spectrum](const pattern::Direction& d) { return spectrum->sum(d.u, d.v); };
+  }
+  array::BeamFigures f = array::beam_figures(radiating, scan_angle(in.study.scan.directions[k]), efficiency, options);
   array::add_port_balance(f, balance);
   out.beam_figures(f);
 }

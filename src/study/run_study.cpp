@@ -330,7 +330,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   const auto pattern_start = std::chrono::steady_clock::now();
   if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
     // The realized gain from the power the ports accept.
-    const AnalysisInputs in{study, run.layout, run.network, run.fill.model};
+    const AnalysisInputs in{study, run.layout, run.network, run.fill.model, nullptr, run.pattern_lattice};
     beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {run.beam_reference}), run.out);
   }
   const float root = std::sqrt(eff);

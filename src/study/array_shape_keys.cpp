@@ -196,6 +196,7 @@ std::optional<ArraySource> read_array_shape_keys(const std::string& study_file, 
   if (!shaped) return std::nullopt;
   const Keys k(study_file, t);
   std::set<std::string_view> known(std::begin(kArrayShapeKeys), std::end(kArrayShapeKeys));
+  known.insert(std::begin(kLayoutKeys), std::end(kLayoutKeys));
   for (std::string_view plain : {"rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
                                  "taper_y", "seed"})
     known.insert(plain);

@@ -14,11 +14,14 @@
 
 namespace study {
 
-// The keys only a shaped array has; with none of them, [array] is a file or a plain
-// lattice and this reader leaves it to the plain one.
+// The keys that make an array shaped; with none of them, [array] is a file or a plain
+// lattice and this reader leaves it to the plain one (which refuses the layout's own keys
+// below as keys it does not know).
 inline constexpr const char* kArrayShapeKeys[] = {"outline", "thinning", "thinning_share", "thinning_seed", "failed",
-                                                  "failed_share", "failed_seed", "layout", "elements", "spacing",
-                                                  "radius", "min_spacing", "positions_file", "circular_taper"};
+                                                  "failed_share", "failed_seed", "layout", "positions_file",
+                                                  "circular_taper"};
+// The keys of the irregular layouts, taken beside `layout`.
+inline constexpr const char* kLayoutKeys[] = {"elements", "spacing", "radius", "min_spacing"};
 
 // The shaped array of the [array] table `t` of `study_file`, or nothing when `t` holds no
 // shape key. Throws StudyError naming the file, the key and the value.

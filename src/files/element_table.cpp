@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -89,6 +90,10 @@ ArrayElement element_of(const std::string& name, long number, const std::string&
 }  // namespace
 
 bool is_element_table(const std::string& name) {
+  // Only a regular file is looked into: a FIFO or a device is left to the other readers,
+  // which refuse it without waiting.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) return false;
   std::ifstream in(name, std::ios::binary);
   std::string first;
   if (!in || !std::getline(in, first)) return false;

@@ -29,7 +29,7 @@ namespace files {
 
 inline constexpr const char* kElementTableFirstLine = "# element table 1";
 
-// Whether the file `name` opens with the element table's first line.
+// Whether `name` is a regular file opening with the element table's first line.
 bool is_element_table(const std::string& name);
 
 struct ElementTable {

@@ -2,10 +2,10 @@
 # The million-element circular aperture of bench/million_aperture.toml through arraystudy,
 # with its progress line (every stage and its time) and the whole run's wall-clock time
 # and peak memory. Usage: bench/million_aperture.sh [build folder]
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$here/million_aperture.toml" "$work/"
 cd "$work" && /usr/bin/time -f "million_aperture: %e s wall, %U s user, %M kB peak" \
-  "$OLDPWD/$build/arraystudy" million_aperture.toml
+  "$build/arraystudy" million_aperture.toml

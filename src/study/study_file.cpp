@@ -21,6 +21,7 @@
 #include "study/study.hpp"
 #include "study/study_array.hpp"
 #include "study/array_shape_keys.hpp"
+#include "structured/residual_floor.hpp"
 
 namespace study {
 namespace {
@@ -580,8 +581,9 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
   else if (path == "structured") k.path = SolverKeys::Path::structured;
   else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured");
   k.residual = r.number(t, "[solver]", "residual", 1e-6);
-  if (!(k.residual >= 1e-7 && k.residual <= 1e-1))
-    r.fail("[solver] residual", t.get("residual"), "must be 1e-7 to 0.1 (single-precision products confirm no less)");
+  if (!(k.residual >= structured::kSmallestResidual && k.residual <= 1e-1))
+    r.fail("[solver] residual", t.get("residual"),
+           std::string("must be ") + structured::kSmallestResidualText + " to 0.1 (single-precision products confirm no less)");
   k.max_iterations = r.integer(t, "[solver]", "max_iterations", 500, 1, 100000);
   return k;
 }

@@ -13,7 +13,7 @@ DEMO_TARGETS := veskan mkarray arrayscan hpgl2svg pattern2svg runreport
 # Every program and tool that lands in the build folder; `make tools` builds these.
 PROGRAMS := veskan vorkan arraydump arrayscan arraystudy hpgl2svg mkarray pattern2svg runreport
 
-.PHONY: all deps deps-demo deps-python deps-tools configure configure-tools build python tools test test-fast test-python test-sanitized demo bench bench-lu fuzz clean
+.PHONY: pictures all deps deps-demo deps-python deps-tools configure configure-tools build python tools test test-fast test-python test-sanitized demo bench bench-lu fuzz clean
 
 all: build
 
@@ -159,6 +159,11 @@ demo: deps-demo
 	  -DPA_BUILD_PYTHON=AUTO >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@examples/run_demo.sh $(BUILD)
+
+# The pictures of README.md and docs/, drawn afresh by the tools (a test checks that they
+# are what the tools draw now).
+pictures: build
+	@docs/images/make_pictures.sh $(BUILD) docs/images
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done

@@ -428,6 +428,11 @@ void hemisphere_sidelobe_step(const FigureContext& c, std::span<const GratingLob
 }  // namespace
 
 BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options) {
+  if (!array.array_sum && options.array_sums) {
+    RadiatingArray summed = array;
+    summed.array_sum = options.array_sums(array.currents);
+    return beam_figures(summed, scan, efficiency, options);
+  }
   BeamFigures f;
   f.scan = scan;
   const FigureContext c{array, scan, options, std::max(array_extent_wavelengths(*array.layout), 0.5),

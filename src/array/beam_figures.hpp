@@ -77,6 +77,10 @@ struct BeamFigures {
 
 struct FigureOptions {
   int threads = 0;
+  // When set, the array sum of the given currents in any direction (the structured path's
+  // lattice FFT, structured/lattice_pattern.hpp), taken by an array without its own.
+  std::function<std::function<numeric::Complex(const pattern::Direction&)>(std::span<const numeric::Complex>)>
+      array_sums = nullptr;
   int theta_nodes = 0, phi_nodes = 0;  // 0: sized from the array extent
   bool sidelobe_map = true;            // search the whole hemisphere for the peak sidelobe
 };

@@ -388,7 +388,7 @@ void sweep_and_analyses(DirectionRun& run) {
       uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
                                      : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
     const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
-    const AnalysisInputs in{study, run.layout, solved, run.fill.model, &run.progress};
+    const AnalysisInputs in{study, run.layout, solved, run.fill.model, &run.progress, run.pattern_lattice};
     // Each analysis begins its own stage of the progress line; the line ends it.
     const auto analysis = [&](void (*of_study)(const AnalysisInputs&, OutputSink&)) {
       of_study(in, run.out);

@@ -178,6 +178,11 @@ struct Analyses {
   std::optional<BeamFigures> beam_figures;
   std::optional<MonteCarlo> monte_carlo;
   std::optional<InfiniteArrayAnalysis> infinite_array;  // once, from the lattice and the element alone
+  // The network's passivity and power agreement before the scan: none, up to 16 384
+  // elements (beyond, without the whole matrix, it is left out); true, also beyond on a flat
+  // lattice of the structured path (Lanczos over FFT products: 26 s at 100 000 elements);
+  // false, left out.
+  std::optional<bool> network_check;
 };
 
 // The [analyses] keys of `a` that read the admittance matrix ("efficiency, monte_carlo");

@@ -510,9 +510,10 @@ InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t)
 
 Analyses read_analyses(const Reader& r, const toml::table& t) {
   r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
-                           "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"});
+                           "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array", "network_check"});
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", false);
+  if (t.contains("network_check")) a.network_check = r.boolean(t, "[analyses]", "network_check", true);
   const std::string eff = r.text(t, "[analyses]", "efficiency", std::string(defaults::kEfficiency));
   if (const auto named = find_name(kEfficiencyModes, eff)) a.efficiency_mode = *named;
   else r.fail("[analyses] efficiency", t.get("efficiency"), "must be " + names_text(kEfficiencyModes));

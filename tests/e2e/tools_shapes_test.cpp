@@ -96,3 +96,48 @@ TEST(MkarrayShapes, RefusalsNameTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shaped aperture through arraystudy on the structured path: the circle of radius 20
+// wavelengths at half a wavelength (the whole-number points with i^2 + j^2 <= 1600, near
+// pi 40^2 = 5027) runs, its network check left out when asked and its time in the stage
+// summary.
+TEST(ArraystudyShapes, CircularApertureRunsWithItsNetworkCheckAsAsked) {
+  ScratchDir dir;
+  const std::string study = R"([array]
+outline = "circle:20"
+frequency_ghz = 3.0
+circular_taper = "circular_taylor:30:5"
+
+[element]
+model = "edge_pair"
+unit = "m"
+length = 0.04
+points_per_edge = 4
+
+[scan]
+theta = [0, 0, 1]
+phi = [0, 0, 1]
+
+[analyses]
+efficiency = "tapered"
+network_check = false
+
+[analyses.beam_figures]
+sidelobe_map = false
+
+[output]
+folder = "out"
+formats = ["csv"]
+)";
+  std::ofstream(dir.file("s.toml")) << study;
+  const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"s.toml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "structured: 5025 elements on a lattice of 81 x 81 sites")) << r.err;
+  EXPECT_TRUE(contains(r.err, "network check left out ([analyses] network_check = false)")) << r.err;
+  EXPECT_TRUE(contains(r.err, ", network check 0.00 s, scan directions")) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/beam_figures.csv")));
+}
+
+}  // namespace

@@ -39,8 +39,14 @@ demo=(--array array8x8.znt --matrix array8x8.mat --currents array8x8.cur)
 # The Python example's picture of the active admittance against scan (matplotlib, not
 # compared: its PNG carries the library's own metadata).
 if ((!check)) && [[ -d $build/python/patcharray ]]; then
-  PYTHONPATH="$build/python" MPLBACKEND=Agg python3 "$root/examples/python/scan_study.py" "$work/python" >/dev/null
+  PYTHONPATH="$build/python" MPLBACKEND=Agg "${PYTHON:-/usr/bin/python3}" "$root/examples/python/scan_study.py" "$work/python" >/dev/null
   cp "$work/python/active_admittance_centre.png" "$out/scan_study_active_admittance_centre.png"
+fi
+
+# The infinite array on a grounded slab: its blind rings over the u-v disk (matplotlib, not compared).
+if ((!check)) && [[ -d $build/python/patcharray ]]; then
+  PYTHONPATH="$build/python" MPLBACKEND=Agg python3 "$root/examples/python/slab_blindness.py" \
+    "$out/infinite_array_slab.png" >/dev/null
 fi
 
 cd "$svgs"

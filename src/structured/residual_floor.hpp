@@ -10,6 +10,5 @@
 namespace structured {
 
 inline constexpr double kSmallestResidual = 5e-7;
-inline constexpr const char* kSmallestResidualText = "5e-7";
 
 }  // namespace structured

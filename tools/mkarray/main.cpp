@@ -249,6 +249,32 @@ Options parse(tools::Arguments& args) {
   return o;
 }
 
+// The elements of the lattice or shape options, checked for the file they go to: an
+// element table takes any count, the array definition file the programs' 1024.
+std::vector<tools::PlacedElement> built_elements(const Options& o, bool table_out, std::string& what) {
+  tools::LatticeLayout layout = o.lattice;
+  layout.frequency_ghz = *o.frequency;
+  if (table_out) layout.max_elements = std::numeric_limits<int>::max();
+  std::vector<tools::PlacedElement> elements;
+  if (o.shape_option) {
+    tools::ShapedLayout shape = o.shape;
+    shape.base = layout;
+    shape.base.max_elements = std::numeric_limits<int>::max();
+    elements = tools::build_shaped(shape);
+    what = tools::describe(shape);
+  } else {
+    elements = tools::build_lattice(layout);
+    what = tools::describe(layout);
+  }
+  const std::string source = o.shape_option ? "the layout" : "the lattice";
+  if (table_out) tools::check_elements_any_count(elements, source);
+  else if (elements.size() > static_cast<std::size_t>(capacity::kElements))
+    throw tools::UsageError(source + " holds " + std::to_string(elements.size()) + " elements; the programs take at most " +
+                            std::to_string(capacity::kElements) + ": name an element table (-o NAME.csv) to write more");
+  else tools::check_elements(elements, source);
+  return elements;
+}
+
 int run(const Options& o) {
   if (!o.print.empty()) {
     if (!o.output.empty() || !o.table.empty() || o.lattice_option || o.shape_option || o.frequency) {
@@ -304,26 +330,7 @@ int run(const Options& o) {
     tools::check_elements(elements, o.table == "-" ? "standard input" : o.table);
     what = "from table " + o.table + " (positions in " + tools::unit_name(o.lattice.unit) + ")";
   } else {
-    tools::LatticeLayout layout = o.lattice;
-    layout.frequency_ghz = *o.frequency;
-    // An element table takes any count; the array definition file is checked below.
-    if (table_out) layout.max_elements = std::numeric_limits<int>::max();
-    if (o.shape_option) {
-      tools::ShapedLayout shape = o.shape;
-      shape.base = layout;
-      shape.base.max_elements = std::numeric_limits<int>::max();
-      elements = tools::build_shaped(shape);
-      what = tools::describe(shape);
-    } else {
-      elements = tools::build_lattice(layout);
-      what = tools::describe(layout);
-    }
-    const std::string source = o.shape_option ? "the layout" : "the lattice";
-    if (table_out) tools::check_elements_any_count(elements, source);
-    else if (elements.size() > static_cast<std::size_t>(capacity::kElements))
-      throw tools::UsageError(source + " holds " + std::to_string(elements.size()) + " elements; the programs take at most " +
-                              std::to_string(capacity::kElements) + ": name an element table (-o NAME.csv) to write more");
-    else tools::check_elements(elements, source);
+    elements = built_elements(o, table_out, what);
   }
 
   std::vector<files::ArrayElement> records;

@@ -105,10 +105,6 @@ std::string origin_of(const Site& e, std::size_t k) {
 
 }  // namespace
 
-bool is_shaped(const ShapedLayout& s) {
-  return s.kind != LayoutKind::lattice || s.outline || !s.thinning.empty() || !s.failed.empty() || s.circular_taper;
-}
-
 std::vector<PlacedElement> build_shaped(const ShapedLayout& s) {
   const LatticeLayout& l = s.base;
   if (!(l.frequency_ghz > 0.0)) throw UsageError("the file frequency must be above 0 GHz");

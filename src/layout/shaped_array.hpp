@@ -42,10 +42,6 @@ struct ShapedLayout {
   std::optional<CircularTaylor> circular_taper;
 };
 
-// Whether the layout needs the shaped builder (anything beyond a plain rows x columns
-// lattice, which build_lattice builds).
-bool is_shaped(const ShapedLayout& layout);
-
 // The elements, positions in radians at the file frequency, the largest amplitude 1.
 // Throws tools::UsageError for a layout that cannot be built (naming what is wrong) and
 // tools::InputError for a positions file that cannot be read.

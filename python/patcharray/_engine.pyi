@@ -35,6 +35,9 @@ def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: st
             frequency_ghz: float, taper_x: str, taper_y: str,
             steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:
     """mkarray's lattice: (x, y, z radians, coefficients, description)."""
+def shaped(keys: dict, dx: float, dy: float, z: float, lattice: str, unit: str, frequency_ghz: float, taper_x: str,
+           taper_y: str, steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:
+    """A shaped array from the study file's [array] shape keys: (x, y, z radians, coefficients, description)."""
 def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""

@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     if (threads > 0) s.threads = threads;
     const study::StageTimes t = study::run_study(s, options);
     if (!options.quiet) {
-      std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, scan directions %.2f s\n", t.fill,
-                   t.factorisation, t.directions);
+      std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, network check %.2f s, scan directions %.2f s\n",
+                   t.fill, t.factorisation, t.network_check, t.directions);
     }
     return 0;
   } catch (const std::exception& e) {

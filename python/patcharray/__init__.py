@@ -28,6 +28,7 @@ from .diagnostics import (ConvergenceWarning, FrequencyWarning, OverlapWarning, 
 from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
 from .infinite import SELF_TERMS, InfiniteArray, infinite_array
+from .shapes import shaped_array
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
 from .rules import DEFAULT_STUDY
 from .study_file import run_study, run_study_file, toml_text
@@ -45,4 +46,5 @@ __all__ = [
     "BeamFigures", "MonteCarlo", "TrialFigures", "SELF_TERMS", "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
     "PatcharrayWarning", "PassivityWarning", "OverlapWarning", "ConvergenceWarning", "FrequencyWarning",
     "SingularMatrixWarning",
+    "shaped_array",
 ]

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
+#include "structured/lattice_pattern.hpp"
 #include "numeric/edit_format.hpp"
 
 namespace study {
@@ -43,6 +46,18 @@ std::vector<std::size_t> chosen_directions(const Study& study, const std::vector
   for (std::size_t k = 0; k < study.scan.directions.size(); ++k)
     if (computed_for(numbers, k)) chosen.push_back(k);
   return chosen;
+}
+
+ArraySums lattice_array_sums(const AnalysisInputs& in) {
+  if (!in.lattice) return nullptr;
+  const structured::LatticeSites& lattice = *in.lattice;
+  const double k = in.model.k;
+  const int threads = in.study.threads;
+  return [&lattice, k, threads](std::span<const numeric::Complex> x) {
+    const auto spectrum = std::make_shared<const structured::LatticeSpectrum>(lattice, x, k, threads);
+    return std::function<numeric::Complex(const pattern::Direction&)>(
+        [spectrum](const pattern::Direction& d) { return spectrum->sum(d.u, d.v); });
+  };
 }
 
 }  // namespace study

@@ -5,6 +5,8 @@
 // each computes through the array layer (array/array.hpp) on the study's array, its
 // network and its element, and hands its results to the output sink.
 
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "numeric/progress.hpp"
 #include "study/output_sink.hpp"
 #include "study/progress.hpp"
+#include "structured/lattice_sites.hpp"
 #include "study/study.hpp"
 
 namespace study {
@@ -32,6 +35,9 @@ struct AnalysisInputs {
   const array::NetworkSolver& network;
   const files::CurrentModel& model;
   ProgressReport* progress = nullptr;
+  // On the structured path with every element at z = 0: the lattice, whose FFT gives the
+  // beam figures' pattern values (structured/lattice_pattern.hpp).
+  const structured::LatticeSites* lattice = nullptr;
   const array::NetworkSolver* matrix = nullptr;  // the study's own network, coupled as filled
   const files::ArrayFile* array = nullptr;       // the array as built, at its file frequency
   numeric::Progress shares{};
@@ -47,6 +53,13 @@ class AnalysisRefusal : public StudyError {
  private:
   std::string detail_;
 };
+
+// On a lattice (`lattice` given) the beam figures take their pattern values from one FFT
+// of the currents (N log N) instead of a sum over the elements per direction: the maker of
+// the array sum of given currents; nothing elsewhere.
+using ArraySums =
+    std::function<std::function<numeric::Complex(const pattern::Direction&)>(std::span<const numeric::Complex>)>;
+ArraySums lattice_array_sums(const AnalysisInputs& in);
 
 // The element pattern of `kind`: the current model, or an ideal element.
 array::ElementPattern element_pattern(ElementKind kind, const files::CurrentModel& model);

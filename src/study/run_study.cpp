@@ -166,7 +166,8 @@ constexpr int kNetworkCheckLimit = 16384;
 // on every path; every eigenvalue up to `exact_limit` elements (the structured path takes
 // Lanczos at any size: every eigenvalue would hold N^2 entries).
 void check_network_power(const array::NetworkSolver& network, const array::ArrayLayout& layout,
-                         const array::ElementPattern& element, CoupledSolver& solver, int threads, int exact_limit,
+                         const array::ElementPattern& element, const files::CurrentModel& model,
+                         CoupledSolver& solver, int threads, int exact_limit, const structured::LatticeSites* lattice,
                          RunLog& log) {
   const array::NetworkPassivity p = array::network_passivity(network, threads, exact_limit);
   const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
@@ -174,8 +175,14 @@ void check_network_power(const array::NetworkSolver& network, const array::Array
   solver.solve(b, x, 1);
   array::FigureOptions options;
   options.threads = threads;
-  const array::PowerAgreement a =
-      array::power_agreement({&layout, element, x}, network, options);
+  array::RadiatingArray radiating{&layout, element, x};
+  // On a flat lattice the far field's hemisphere integral from one FFT of the currents.
+  std::optional<structured::LatticeSpectrum> spectrum;
+  if (lattice) {
+    spectrum.emplace(*lattice, x, model.k, threads);
+    radiating.array_sum = [&spectrum](const pattern::Direction& d) { return spectrum->sum(d.u, d.v); };
+  }
+  const array::PowerAgreement a = array::power_agreement(radiating, network, options);
   log.note(network_power_note(p, a), Diagnostic::Topic::passivity);
   if (const std::optional<std::string> warning = array::passivity_warning(p))
     log.warn(Diagnostic::Topic::passivity, *warning);
@@ -383,7 +390,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
                                 ": every element current is zero: nothing radiates",
                             "every element current is zero: nothing radiates");
     // The realized gain from the power the ports accept.
-    const AnalysisInputs in{study, run.layout, run.network, run.model};
+    const AnalysisInputs in{study, run.layout, run.network, run.model, nullptr, run.pattern_lattice};
     beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {run.beam_reference}), run.out);
   }
   const float root = std::sqrt(eff);
@@ -439,8 +446,8 @@ void analyses_after_directions(DirectionRun& run) {
   for (const AnalysisModule& m : modules) {
     if (!m.asked(study.analyses)) continue;
     if (m.stage != nullptr) run.progress.begin(m.stage);
-    const AnalysisInputs in{study,           run.layout, solved, run.model, &run.progress, &run.network, &run.array,
-                            run.progress.thousandths()};
+    const AnalysisInputs in{study,         run.layout,  solved,     run.model, &run.progress, run.pattern_lattice,
+                            &run.network, &run.array, run.progress.thousandths()};
     m.run(in, run.out);
     (m.sweep ? run.times.sweep : run.times.analyses) += run.progress.end();
   }
@@ -554,17 +561,29 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  // Asked for ([analyses] network_check = true), a flat lattice on the structured path is
+  // checked at any size: Lanczos over FFT products and, beyond kNetworkCheckLimit, the far
+  // field from the lattice's FFT (below it the element sum, as before).
+  const std::optional<bool> asked = study.analyses.network_check;
+  bool flat_lattice = run.lattice_solver != nullptr && asked.value_or(false);
+  for (int i = 1; flat_lattice && i <= n; ++i) flat_lattice = array.element(i).z == 0.0f;
+  StageTimes& times = log.summary();
+  const auto check_start = std::chrono::steady_clock::now();
   if (!options.network_check || study.source.kind == MatrixSource::Kind::none) {
-    // The uncoupled elements: nothing to check.
-  } else if (matrix || n <= kNetworkCheckLimit) {
-    check_network_power(*network, layout, checked_element(study, run.model, run.has_model), solver, study.threads,
-                        run.lattice_solver ? 0 : array::kExactPassivityLimit, log);
+    // The front end asks for no check, or the elements are uncoupled: nothing to check.
+  } else if (asked == false) {
+    log.note("network check left out ([analyses] network_check = false)");
+  } else if (matrix || n <= kNetworkCheckLimit || flat_lattice) {
+    check_network_power(*network, layout, checked_element(study, run.model, run.has_model), run.model, solver,
+                        study.threads, run.lattice_solver ? 0 : array::kExactPassivityLimit,
+                        flat_lattice && n > kNetworkCheckLimit ? &run.path.lattice : nullptr, log);
   } else {
     log.note("network check left out: " + std::to_string(n) + " elements, more than " +
-             std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");
+             std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory" +
+             (run.lattice_solver ? " ([analyses] network_check = true checks it on the lattice)" : ""));
   }
+  times.network_check = seconds_since(check_start);
   const auto un = static_cast<std::size_t>(n);
-  StageTimes& times = log.summary();
   DirectionRun directions{study, array, run.model, layout, solver, *network, out, log, log.progress, times,
                           std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);

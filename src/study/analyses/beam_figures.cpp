@@ -10,6 +10,7 @@ void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::spa
   array::FigureOptions options;
   options.threads = in.study.threads;
   options.sidelobe_map = figures.sidelobe_map;
+  options.array_sums = lattice_array_sums(in);
   array::BeamFigures f = array::beam_figures({&in.layout, element_pattern(figures.element, in.model), x},
                                              scan_angle(in.study.scan.directions[k]), efficiency, options);
   array::add_port_balance(f, balance);

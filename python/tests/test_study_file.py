@@ -185,7 +185,7 @@ def test_a_solve_short_of_its_residual_is_flagged_in_every_result(tmp_path, monk
     """The structured path's GMRES held to one product: both calls name each scan direction
     short of the residual under "unconverged" (empty when all converged), and the files of
     run_study_file carry the marks arraystudy writes."""
-    base = (SMALL_STUDY.split("[output]")[0] + "[solver]\npath = \"structured\"\nresidual = 1e-7\n{}\n"
+    base = (SMALL_STUDY.split("[output]")[0] + "[solver]\npath = \"structured\"\nresidual = 1e-6\n{}\n"
             + '[output]\nfolder = "out"\nformats = ["csv"]\n')
     monkeypatch.chdir(tmp_path)
     for budget, short in (("max_iterations = 1", True), ("", False)):

@@ -50,14 +50,15 @@ class ProgressStage {
   ProgressReport* report_;
 };
 
-// The progress line of arraystudy on standard error: a line per stage, rewritten in place
-// while the stage runs, with the seconds it took when it ends.
+// The progress line of a front end (arraystudy) on standard error, after its name: a line
+// per stage, rewritten in place while the stage runs, with the seconds it took when it
+// ends. Nothing at all when quiet.
 class Progress final : public ProgressReport {
  public:
   // `listener`, when given, hears every stage and step too: one that throws cancels the
   // run there (the Python package's look at Ctrl-C).
-  explicit Progress(bool quiet, ProgressReport* listener = nullptr)
-      : quiet_(quiet), terminal_(::isatty(2) == 1), listener_(listener) {}
+  explicit Progress(bool quiet, std::string program = "arraystudy", ProgressReport* listener = nullptr)
+      : quiet_(quiet), terminal_(::isatty(2) == 1), program_(std::move(program)), listener_(listener) {}
 
   void begin(const std::string& stage) override {
     if (listener_ != nullptr) listener_->begin(stage);
@@ -88,9 +89,6 @@ class Progress final : public ProgressReport {
     show(text, true);
     return s;
   }
-  void note(const std::string& text) {
-    if (!quiet_) std::fprintf(stderr, "arraystudy: %s\n", text.c_str());
-  }
   // The stage begun last ("" before the first), and whether it has ended.
   const std::string& stage() const { return stage_; }
   bool stage_ended() const { return ended_; }
@@ -100,7 +98,8 @@ class Progress final : public ProgressReport {
   // each stage is written.
   void show(const std::string& detail, bool last = false) {
     if (quiet_ || (!terminal_ && !last)) return;
-    std::fprintf(stderr, "%sarraystudy: %s%s%s%s", terminal_ ? "\r" : "", stage_.c_str(), detail.empty() ? "" : ": ",
+    std::fprintf(stderr, "%s%s: %s%s%s%s", terminal_ ? "\r" : "", program_.c_str(), stage_.c_str(),
+                 detail.empty() ? "" : ": ",
                  detail.c_str(), terminal_ ? "\033[K" : "");
     if (last) std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -108,6 +107,7 @@ class Progress final : public ProgressReport {
 
   bool quiet_;
   bool terminal_;
+  std::string program_;
   ProgressReport* listener_;
   std::string stage_;
   bool ended_ = false;

@@ -112,13 +112,18 @@ ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
 
 // A solve of the analyses short of its residual is said with what was kept: the study
 // goes on with the currents reached.
-void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual) {
+void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual,
+                         const std::function<void(const std::string&)>& warn) {
+  if (!warn) return;
   for (const structured::IterativeReport& r : reports)
-    if (!r.converged)
-      std::fprintf(stderr,
-                   "arraystudy: a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
-                   "iterations: its currents are those reached, residual %.2e\n",
-                   residual, r.iterations, r.relative_residual);
+    if (!r.converged) {
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
+                    "iterations: its currents are those reached, residual %.2e",
+                    residual, r.iterations, r.relative_residual);
+      warn(line);
+    }
 }
 
 // The analyses' questions answered by the admittance per site difference: products by FFT
@@ -126,8 +131,8 @@ void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports
 class StructuredNetwork final : public array::NetworkSolver {
  public:
   StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
-                    std::shared_ptr<ConvergenceLog> log)
-      : y_(y), options_(options), log_(std::move(log)) {}
+                    std::function<void(const std::string&)> warn, std::shared_ptr<ConvergenceLog> log)
+      : y_(y), options_(options), warn_(std::move(warn)), log_(std::move(log)) {}
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
   // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
@@ -136,9 +141,10 @@ class StructuredNetwork final : public array::NetworkSolver {
   bool symmetric() const override { return true; }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    const std::vector<structured::IterativeReport> reports = structured::solve_iterative(y_, b, x, count, options_);
-    warn_of_unconverged(reports, options_.relative_residual);
-    log_->note(reports, options_.relative_residual, [](std::size_t) { return std::string("a solve of the array analyses"); });
+    note(structured::solve_iterative(y_, b, x, count, options_));
+  }
+  void solve_from(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
+    note(structured::solve_iterative(y_, b, x, count, options_));
   }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
@@ -199,6 +205,12 @@ class StructuredNetwork final : public array::NetworkSolver {
   }
   const structured::StructuredAdmittance& y_;
   structured::IterativeOptions options_;
+  // Said as a warning and noted for the marks of the outputs.
+  void note(const std::vector<structured::IterativeReport>& reports) const {
+    warn_of_unconverged(reports, options_.relative_residual, warn_);
+    log_->note(reports, options_.relative_residual, [](std::size_t) { return std::string("a solve of the array analyses"); });
+  }
+  std::function<void(const std::string&)> warn_;
   std::shared_ptr<ConvergenceLog> log_;
 };
 
@@ -251,7 +263,7 @@ class UncoupledNetwork final : public array::NetworkSolver {
 }  // namespace
 
 std::unique_ptr<array::NetworkSolver> StructuredSolver::network() const {
-  return std::make_unique<StructuredNetwork>(*y_, options_, log_);
+  return std::make_unique<StructuredNetwork>(*y_, options_, warn_, log_);
 }
 
 std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return std::make_unique<UncoupledNetwork>(n); }

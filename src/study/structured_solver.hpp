@@ -61,6 +61,8 @@ class StructuredSolver final : public CoupledSolver {
   const structured::StructuredAdmittance& admittance() const { return *y_; }
   // The reports of the last solve's directions.
   const std::vector<structured::IterativeReport>& reports() const { return reports_; }
+  // Hears the sentence of each solve of the analyses (network()) short of its residual.
+  void on_unconverged(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
   // The last solve was of the scan directions first + 1, ...: those short of the residual
   // are noted as such.
   void note_scan_directions(std::size_t first);
@@ -68,6 +70,7 @@ class StructuredSolver final : public CoupledSolver {
   std::vector<UnconvergedSolve> unconverged() const { return log_->solves(); }
 
  private:
+  std::function<void(const std::string&)> warn_;
   structured::LatticeSites lattice_;
   structured::IterativeOptions options_;
   int threads_;

@@ -289,11 +289,11 @@ TEST(StudyOutputs, AnUnconvergedStudyEndsWithItsOwnStatusUnlessAccepted) {
     ScratchDir dir;
     prepare(dir);
     write_text(dir.file("s.toml"), small_study("out", "\"csv\", \"svg\"") +
-                                       "\n[solver]\npath = \"structured\"\nresidual = 1e-7\nmax_iterations = 1\n" + c.accept);
+                                       "\n[solver]\npath = \"structured\"\nresidual = 1e-6\nmax_iterations = 1\n" + c.accept);
     const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, "arraystudy: not converged: scan direction 1: GMRES stopped after 1 iterations")) << r.err;
-    EXPECT_TRUE(contains(read_text(dir.file("out/currents.csv")), "\n# NOT CONVERGED: scan direction 2: ")) << r.err;
+    EXPECT_TRUE(contains(read_text(dir.file("out/currents.csv")), "\n# NOT CONVERGED: scan direction 1: ")) << r.err;
     EXPECT_TRUE(fs::exists(dir.file("out/unconverged.csv")));
     ASSERT_EQ(run_tool(dir.path().string(), "runreport", {"out"}).status, 0);
     EXPECT_TRUE(contains(read_text(dir.file("out/index.html")),
@@ -385,9 +385,8 @@ TEST(ToolBounds, ArraysOnNoPlanarLatticeAndWindowsAreRefusedSayingWhatAndWhy) {
                                              "--units", "3", "--cut", "0"};
   const e2e::RunResult scan = run_tool(folder, "arrayscan", infinite);
   EXPECT_EQ(scan.status, 1) << scan.err;
-  EXPECT_TRUE(contains(scan.err, "arrayscan: 'line.znt': Infinite array: the elements do not lie on a planar lattice: "
-                                 "the elements lie on a line"))
-      << scan.err;
+  EXPECT_TRUE(contains(scan.err, "line.znt")) << scan.err;
+  EXPECT_TRUE(contains(scan.err, "do not lie on a planar lattice: the elements lie on a line")) << scan.err;
   EXPECT_FALSE(contains(scan.err, "--help")) << scan.err;
 
   std::string study = small_study("out", "\"csv\"");

@@ -1,0 +1,97 @@
+#pragma once
+// The mutual admittance matrix of an irregular array held compressed (a hierarchical
+// matrix): the elements are put in a cluster tree (cluster_tree.hpp), the matrix is cut
+// into blocks between pairs of clusters, the blocks of clusters close together are held
+// whole (the near field) and those of clusters far apart as low-rank products from
+// adaptive cross approximation (cross_approximation.hpp). Storage and a product Y x grow
+// about as N log N for an array of given spacing, against N^2 for the whole matrix.
+//
+// Every entry computed is the ordinary fill's, bit for bit (admittance_entries.hpp); the
+// far blocks are good to the compression tolerance, relative to each block's own norm.
+// The matrix is symmetric entry for entry (both halves of the fill take the same
+// displacement), so of each pair of mirror blocks one is held and the other used
+// transposed.
+//
+// The iterative solve's preconditioner is the inverse of each leaf cluster's diagonal
+// block: the strong coupling of neighbours inside a leaf is solved exactly, what remains
+// is the weaker coupling between clusters.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "compressed/admittance_entries.hpp"
+#include "compressed/cluster_tree.hpp"
+#include "compressed/cross_approximation.hpp"
+#include "coupling/element_model.hpp"
+#include "numeric/complex.hpp"
+#include "numeric/progress.hpp"
+
+namespace compressed {
+
+// The default compression tolerance: each far block to 1e-5 of its own Frobenius norm.
+// Measured on random, spiral, thinned and jittered arrays of 1024 to 4096 coupled patches
+// (tests/compressed, bench/compressed_path.cpp): the currents then agree with the dense
+// solve to 1e-5 to 3e-5 relative (2-norm), inside the 1e-4 the path promises, with the
+// margin the rounding of single-precision blocks needs.
+inline constexpr double kDefaultTolerance = 1e-5;
+
+struct CompressionOptions {
+  double tolerance = kDefaultTolerance;  // of each far block, relative to its norm
+  double eta = 1.5;                      // admissible: larger diameter <= eta x distance
+  int leaf_size = 64;                    // elements of a leaf cluster at most
+  int threads = 0;                       // 0: all cores
+  numeric::Progress progress{};          // told the share of the blocks built
+};
+
+// What the compression holds and how good it is.
+struct CompressionFigures {
+  std::size_t near_blocks = 0, far_blocks = 0;
+  std::size_t near_bytes = 0, far_bytes = 0, preconditioner_bytes = 0;
+  int largest_rank = 0;
+  double mean_rank = 0.0;
+  double matrix_norm = 0.0;        // estimate of |Y|_F
+  double estimated_error = 0.0;    // the cross approximation's own estimate of |Y - Yc|_F / |Y|_F
+  std::size_t bytes() const { return near_bytes + far_bytes + preconditioner_bytes; }
+  // The share of the whole matrix's 8 N^2 bytes held.
+  double share_of_dense(int n) const { return static_cast<double>(bytes()) / (8.0 * n * static_cast<double>(n)); }
+};
+
+class CompressedAdmittance {
+ public:
+  CompressedAdmittance(const coupling::FillPreparation& fill, const CompressionOptions& options = {});
+  ~CompressedAdmittance();
+
+  int size() const { return tree_.size(); }
+  // YMUT(m, m): (2.0, 0.0), as the fill puts it.
+  numeric::Complex diagonal() const { return {2.0f, 0.0f}; }
+  // Entry (i, j), both from 1, computed by the fill (not from the compressed blocks).
+  numeric::Complex entry(int i, int j) const;
+
+  // y = Y x for `count` vectors of N entries one after another (compressed Y).
+  void multiply(std::span<const numeric::Complex> x, std::span<numeric::Complex> y, int count = 1) const;
+  // z = D^-1 r, D the block diagonal of the leaf clusters' own blocks.
+  void precondition(std::span<const numeric::Complex> r, std::span<numeric::Complex> z) const;
+
+  const CompressionFigures& figures() const { return figures_; }
+  // |Y - Yc|_F / |Y|_F estimated from `samples` entries of the far blocks drawn at random
+  // (seeded: the same draws each time) and computed anew by the fill.
+  double sampled_error(int samples, std::uint64_t seed = 1) const;
+
+ private:
+  struct Blocks;
+  void build_near(const CompressionOptions& options, numeric::ProgressCounter& progress);
+  void build_far(const CompressionOptions& options, numeric::ProgressCounter& progress);
+  void build_preconditioner();
+  void plan_products();
+  void multiply_one(std::span<const numeric::Complex> x, std::span<numeric::Complex> y) const;
+
+  AdmittanceEntries entries_;
+  ClusterTree tree_;
+  int threads_;
+  std::unique_ptr<Blocks> blocks_;
+  CompressionFigures figures_;
+};
+
+}  // namespace compressed

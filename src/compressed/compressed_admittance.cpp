@@ -37,6 +37,9 @@ struct CompressedAdmittance::Blocks {
 
 namespace {
 
+// Below this many complex multiply-adds a product runs on the calling thread alone.
+constexpr double kThreadedProductWork = 4.0e6;
+
 // The blocks of cluster pair (a, b), a before b or a == b, each pair of mirror blocks once.
 void partition(const std::vector<Cluster>& c, int a, int b, double eta, std::vector<BlockPair>& near,
                std::vector<BlockPair>& far) {
@@ -206,7 +209,10 @@ void CompressedAdmittance::plan_products() {
   (void)c;
   double total = 0.0;
   for (double w : cost) total += w;
-  const std::size_t chunks = static_cast<std::size_t>(2 * numeric::worker_count(threads_));
+  // A small matrix is one chunk on the calling thread: starting threads would cost more
+  // than its product (the analyses of a small array make thousands of products).
+  const std::size_t chunks = total < kThreadedProductWork ? 1 : static_cast<std::size_t>(2 * numeric::worker_count(threads_));
+  product_threads_ = chunks == 1 ? 1 : threads_;
   double done = 0.0;
   for (std::size_t k = 0; k < cost.size(); ++k) {
     done += cost[k];
@@ -223,7 +229,7 @@ void CompressedAdmittance::multiply_one(std::span<const Complex> x, std::span<Co
   std::vector<Complex> xt(n);
   for (std::size_t p = 0; p < n; ++p) xt[p] = x[static_cast<std::size_t>(order[p])];
   std::vector<std::vector<Complex>> part(b.chunk_end.size());
-  numeric::run_parts(b.chunk_end.size(), threads_, [&](std::size_t k) {
+  numeric::run_parts(b.chunk_end.size(), product_threads_, [&](std::size_t k) {
     std::vector<Complex>& acc = part[k];
     acc.assign(n, Complex{0.0f, 0.0f});
     std::vector<CD> t;
@@ -245,7 +251,7 @@ void CompressedAdmittance::multiply_one(std::span<const Complex> x, std::span<Co
   });
   // The chunks' sums, in a fixed order: the same bits for any thread count.
   const std::size_t pieces = 64;
-  numeric::run_parts(pieces, threads_, [&](std::size_t s) {
+  numeric::run_parts(pieces, product_threads_, [&](std::size_t s) {
     for (std::size_t p = s * n / pieces; p < (s + 1) * n / pieces; ++p) {
       Complex sum{0.0f, 0.0f};
       for (const std::vector<Complex>& acc : part) sum += acc[p];
@@ -263,7 +269,7 @@ void CompressedAdmittance::precondition(std::span<const Complex> r, std::span<Co
   const Blocks& b = *blocks_;
   const auto& c = tree_.clusters();
   const std::vector<int>& order = tree_.order();
-  numeric::run_parts(b.leaves.size(), threads_, [&](std::size_t k) {
+  numeric::run_parts(b.leaves.size(), product_threads_, [&](std::size_t k) {
     const Cluster& leaf = c[static_cast<std::size_t>(b.leaves[k].cluster())];
     std::vector<CD> v(static_cast<std::size_t>(leaf.size()));
     for (std::size_t i = 0; i < v.size(); ++i) {

@@ -90,6 +90,7 @@ class CompressedAdmittance {
   AdmittanceEntries entries_;
   ClusterTree tree_;
   int threads_;
+  int product_threads_ = 1;  // of the products and the preconditioner: 1 for a small matrix
   std::unique_ptr<Blocks> blocks_;
   CompressionFigures figures_;
 };

@@ -29,6 +29,7 @@
 #include "pattern/surveys.hpp"
 #include "structured/lattice_pattern.hpp"
 #include "structured/structured_analyses.hpp"
+#include "study/compressed_solver.hpp"
 #include "study/structured_solver.hpp"
 #include "study/study_array.hpp"
 
@@ -208,6 +209,20 @@ void check_memory_of(const Study& study, const RunOptions& options, std::optiona
     throw MemoryRefusal(*refusal);
 }
 
+// The memory check of the compressed path: its estimate of the compressed matrix and the
+// working storage, against the available memory, said on the progress line. Throws
+// MemoryRefusal.
+void check_compressed_memory(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available,
+                             int n, Progress& progress) {
+  if (options.check_memory) return options.check_memory(study, n);
+  const MemoryNeed need = compressed_memory_need(study, n);
+  progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed (compressed matrix " +
+                bytes_text(need.matrices) + ", estimated)" +
+                (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  if (!available) return;
+  if (const auto refusal = compressed_memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+}
+
 // What a factors file of this study must have been saved for.
 files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& array, float gnorm) {
   const Element& e = study.element;
@@ -282,6 +297,7 @@ struct DirectionRun {
   StageTimes& times;
   std::vector<float> pos_x, pos_y, pos_z;
   StructuredSolver* lattice_solver = nullptr;                 // on the structured path
+  CompressedSolver* compressed_solver = nullptr;              // on the compressed path
   const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
   std::optional<numeric::Complex> beam_reference{};           // behind the ports, for the realized gain
 };
@@ -304,6 +320,8 @@ std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t 
   run.times.solves += seconds_since(solve_start);
   if (run.lattice_solver && study.scan.coupled)
     report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.progress);
+  if (run.compressed_solver && study.scan.coupled)
+    report_iterations(run.compressed_solver->reports(), first, study.solver.residual, run.progress);
   std::vector<float> power(un);
   std::vector<bool> normalised(count);
   for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
@@ -385,7 +403,7 @@ void sweep_and_analyses(DirectionRun& run) {
     const int n = run.array.element_count();
     std::unique_ptr<array::NetworkSolver> uncoupled;
     if (!study.scan.coupled)
-      uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
+      uncoupled = run.lattice_solver || run.compressed_solver ? uncoupled_lattice_network(n)
                                      : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
     const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
     const AnalysisInputs in{study, run.layout, solved, run.fill.model, &run.progress};
@@ -440,8 +458,9 @@ PathChoice choose_solve_path(const Study& study, const RunOptions& options, cons
   PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
   progress.note(path.why);
   times.solver_path = path.why;
-  if (!path.structured) check_memory_of(study, options, available, n);
-  if (!options.check_memory && !path.structured) {
+  if (path.compressed) check_compressed_memory(study, options, available, n, progress);
+  if (!path.structured && !path.compressed) check_memory_of(study, options, available, n);
+  if (!options.check_memory && !path.structured && !path.compressed) {
     const MemoryNeed need = memory_need(study, n);
     progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
                   (available ? ", " + bytes_text(*available) + " available" : std::string()));
@@ -449,10 +468,17 @@ PathChoice choose_solve_path(const Study& study, const RunOptions& options, cons
   return path;
 }
 
-// The solver of the path: the front end's, the structured one, or the one-machine solver.
+// The solver of the path: the front end's, the structured one, the compressed one, or the
+// one-machine solver.
 std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions& options, const PathChoice& path,
-                                           int n, StructuredSolver*& lattice_solver) {
+                                           int n, StructuredSolver*& lattice_solver,
+                                           CompressedSolver*& compressed_solver) {
   if (options.make_solver) return options.make_solver(n, study.threads);
+  if (path.compressed) {
+    auto solver = std::make_unique<CompressedSolver>(study.solver, study.threads);
+    compressed_solver = solver.get();
+    return solver;
+  }
   if (path.structured) {
     auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
     lattice_solver = structured_solver.get();
@@ -478,9 +504,11 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   const PathChoice path = choose_solve_path(study, options, array, available, progress, times);
   const coupling::FillPreparation fill = prepare_study_fill(study, array);
   StructuredSolver* lattice_solver = nullptr;
-  const std::unique_ptr<CoupledSolver> solver = make_solver(study, options, path, n, lattice_solver);
+  CompressedSolver* compressed_solver = nullptr;
+  const std::unique_ptr<CoupledSolver> solver = make_solver(study, options, path, n, lattice_solver, compressed_solver);
 
   matrix_of_study(study, array, fill, *solver, progress, times);
+  if (compressed_solver) progress.note(compressed_solver->summary());
 
   const std::optional<array::CoupledNetwork> whole = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =
@@ -497,7 +525,7 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
   if (matrix || n <= kNetworkCheckLimit)
     check_network_power(*network, layout, fill.model, *solver, study.threads,
-                        lattice_solver ? 0 : array::kExactPassivityLimit, progress);
+                        lattice_solver || compressed_solver ? 0 : array::kExactPassivityLimit, progress);
   else
     progress.note("network check left out: " + std::to_string(n) + " elements, more than " +
                   std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");
@@ -506,6 +534,7 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
                           std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);
   directions.lattice_solver = lattice_solver;
+  directions.compressed_solver = compressed_solver;
   const bool flat =
       std::all_of(directions.pos_z.begin(), directions.pos_z.end(), [](float z) { return z == 0.0f; });
   if (lattice_solver && flat) directions.pattern_lattice = &path.lattice;

@@ -576,7 +576,8 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
   const std::string path = r.text(t, "[solver]", "path", "auto");
   if (path == "dense") k.path = SolverKeys::Path::dense;
   else if (path == "structured") k.path = SolverKeys::Path::structured;
-  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured");
+  else if (path == "compressed") k.path = SolverKeys::Path::compressed;
+  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured, compressed");
   k.residual = r.number(t, "[solver]", "residual", 1e-6);
   if (!(k.residual >= 1e-7 && k.residual <= 1e-1))
     r.fail("[solver] residual", t.get("residual"), "must be 1e-7 to 0.1 (single-precision products confirm no less)");

@@ -35,8 +35,10 @@ PathChoice compressed_choice(int n, const std::string& why) {
 bool may_be_structured(const Study& study, std::int64_t n) {
   if (study.solver.path == SolverKeys::Path::dense) return false;
   if (study.solver.path == SolverKeys::Path::compressed) return true;
+  // Off a lattice (jittered) beyond kCompressedFrom, the compressed path.
   return study.solver.path == SolverKeys::Path::structured ||
-         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0) && needs_dense(study).empty());
+         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0 || n > kCompressedFrom) &&
+          needs_dense(study).empty());
 }
 
 PathChoice choose_path(const Study& study, const files::ArrayFile& array) {

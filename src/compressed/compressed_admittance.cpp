@@ -213,6 +213,7 @@ void CompressedAdmittance::plan_products() {
   // than its product (the analyses of a small array make thousands of products).
   const std::size_t chunks = total < kThreadedProductWork ? 1 : static_cast<std::size_t>(2 * numeric::worker_count(threads_));
   product_threads_ = chunks == 1 ? 1 : threads_;
+  team_ = std::make_unique<numeric::WorkerTeam>(product_threads_);
   double done = 0.0;
   for (std::size_t k = 0; k < cost.size(); ++k) {
     done += cost[k];
@@ -226,10 +227,12 @@ void CompressedAdmittance::multiply_one(std::span<const Complex> x, std::span<Co
   const auto n = static_cast<std::size_t>(size());
   const auto& c = tree_.clusters();
   const std::vector<int>& order = tree_.order();
-  std::vector<Complex> xt(n);
+  std::vector<Complex>& xt = tree_order_;
+  xt.resize(n);
   for (std::size_t p = 0; p < n; ++p) xt[p] = x[static_cast<std::size_t>(order[p])];
-  std::vector<std::vector<Complex>> part(b.chunk_end.size());
-  numeric::run_parts(b.chunk_end.size(), product_threads_, [&](std::size_t k) {
+  std::vector<std::vector<Complex>>& part = partial_;
+  part.resize(b.chunk_end.size());
+  team_->run(b.chunk_end.size(), [&](std::size_t k) {
     std::vector<Complex>& acc = part[k];
     acc.assign(n, Complex{0.0f, 0.0f});
     std::vector<CD> t;
@@ -251,7 +254,7 @@ void CompressedAdmittance::multiply_one(std::span<const Complex> x, std::span<Co
   });
   // The chunks' sums, in a fixed order: the same bits for any thread count.
   const std::size_t pieces = 64;
-  numeric::run_parts(pieces, product_threads_, [&](std::size_t s) {
+  team_->run(pieces, [&](std::size_t s) {
     for (std::size_t p = s * n / pieces; p < (s + 1) * n / pieces; ++p) {
       Complex sum{0.0f, 0.0f};
       for (const std::vector<Complex>& acc : part) sum += acc[p];
@@ -269,7 +272,7 @@ void CompressedAdmittance::precondition(std::span<const Complex> r, std::span<Co
   const Blocks& b = *blocks_;
   const auto& c = tree_.clusters();
   const std::vector<int>& order = tree_.order();
-  numeric::run_parts(b.leaves.size(), product_threads_, [&](std::size_t k) {
+  team_->run(b.leaves.size(), [&](std::size_t k) {
     const Cluster& leaf = c[static_cast<std::size_t>(b.leaves[k].cluster())];
     std::vector<CD> v(static_cast<std::size_t>(leaf.size()));
     for (std::size_t i = 0; i < v.size(); ++i) {

@@ -27,6 +27,7 @@
 #include "coupling/element_model.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/progress.hpp"
+#include "numeric/worker_team.hpp"
 
 namespace compressed {
 
@@ -69,7 +70,8 @@ class CompressedAdmittance {
   // Entry (i, j), both from 1, computed by the fill (not from the compressed blocks).
   numeric::Complex entry(int i, int j) const;
 
-  // y = Y x for `count` vectors of N entries one after another (compressed Y).
+  // y = Y x for `count` vectors of N entries one after another (compressed Y). One product
+  // or preconditioning at a time per object (it owns the threads and the partial sums).
   void multiply(std::span<const numeric::Complex> x, std::span<numeric::Complex> y, int count = 1) const;
   // z = D^-1 r, D the block diagonal of the leaf clusters' own blocks.
   void precondition(std::span<const numeric::Complex> r, std::span<numeric::Complex> z) const;
@@ -92,6 +94,11 @@ class CompressedAdmittance {
   int threads_;
   int product_threads_ = 1;  // of the products and the preconditioner: 1 for a small matrix
   std::unique_ptr<Blocks> blocks_;
+  // The threads of the products, kept for the object's life: an iterative solve makes
+  // hundreds of products of milliseconds each.
+  std::unique_ptr<numeric::WorkerTeam> team_;
+  mutable std::vector<std::vector<numeric::Complex>> partial_;  // per chunk of blocks
+  mutable std::vector<numeric::Complex> tree_order_;
   CompressionFigures figures_;
 };
 

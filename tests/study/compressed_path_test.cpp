@@ -78,7 +78,9 @@ TEST(CompressedPath, ChosenByTheRuleWithItsReason) {
     EXPECT_FALSE(choice.compressed && choice.structured);
     EXPECT_NE(choice.why.find(c.why), std::string::npos) << choice.why;
     // Neither structured nor compressed waits for the dense path's memory check.
-    if (c.compressed) EXPECT_TRUE(study::may_be_structured(s, c.side * c.side));
+    if (c.compressed) {
+      EXPECT_TRUE(study::may_be_structured(s, c.side * c.side));
+    }
   }
 }
 

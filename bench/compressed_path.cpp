@@ -81,6 +81,19 @@ std::vector<numeric::Complex> excitation(const files::ArrayFile& array, double t
   return b;
 }
 
+// The tapered efficiency of the normalised currents x from the dense matrix with every
+// sum in double precision: the reference both single-precision efficiencies are held to.
+double efficiency_in_double(const numeric::ComplexMatrix& y, const std::vector<numeric::Complex>& x) {
+  const int n = static_cast<int>(x.size());
+  double power = 0.0, pairs = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    const double mj = numeric::modulus(x[static_cast<std::size_t>(j - 1)]);
+    power += mj * mj;
+    for (int i = 1; i <= n; ++i) pairs += double(numeric::modulus(x[static_cast<std::size_t>(i - 1)])) * mj * y(i, j).re;
+  }
+  return power / (pairs - power);
+}
+
 double relative_difference(const std::vector<numeric::Complex>& a, const std::vector<numeric::Complex>& b) {
   double d = 0.0, s = 0.0;
   for (std::size_t k = 0; k < a.size(); ++k) {
@@ -133,13 +146,14 @@ void compare(int n) {
   array::normalise_currents(xd, power);
   const float eff_d = array::coupled_efficiency(2, y, xd).value_or(0.0f);
   const double solve_d = seconds_since(t);
+  const double eff_exact = efficiency_in_double(y, xd);
 
   const compressed::CompressionFigures& f = c.figures();
   std::printf("%6d | compressed %7.2f s + solve %6.2f s (%3d it) | %7.3f GB (%5.2f%% of dense) rank mean %5.1f max %3d | "
-              "dense %7.2f s + %5.2f s, %6.3f GB | currents %.1e, efficiency %.7f vs %.7f (%.1e) | estimate %.1e sampled %.1e | peak %.2f GB\n",
+              "dense %7.2f s + %5.2f s, %6.3f GB | currents %.1e, efficiency %.7f vs %.7f (%.1e), in double %.7f | estimate %.1e sampled %.1e | peak %.2f GB\n",
               n, compress_s, solve_c, r.iterations, static_cast<double>(f.bytes()) / 1e9, 100.0 * f.share_of_dense(n), f.mean_rank,
               f.largest_rank, dense_s, solve_d, 16.0 * n * static_cast<double>(n) / 1e9, relative_difference(xc, xd), eff_c, eff_d,
-              std::fabs(eff_c - eff_d) / eff_d, f.estimated_error, sampled, peak_gb());
+              std::fabs(eff_c - eff_d) / eff_d, eff_exact, f.estimated_error, sampled, peak_gb());
   std::fflush(stdout);
 }
 

@@ -286,6 +286,23 @@ void CompressedAdmittance::precondition(std::span<const Complex> r, std::span<Co
   });
 }
 
+std::optional<std::pair<int, int>> CompressedAdmittance::non_finite_entry() const {
+  const auto finite = [](const Complex& z) { return std::isfinite(z.re) && std::isfinite(z.im); };
+  const auto& c = tree_.clusters();
+  const auto element = [&](int cluster, std::size_t k) {
+    return tree_.order()[static_cast<std::size_t>(c[static_cast<std::size_t>(cluster)].begin) + k] + 1;
+  };
+  for (const NearBlock& nb : blocks_->near) {
+    const auto rows = static_cast<std::size_t>(c[static_cast<std::size_t>(nb.at.row)].size());
+    for (std::size_t k = 0; k < nb.a.size(); ++k)
+      if (!finite(nb.a[k])) return std::pair(element(nb.at.row, k % rows), element(nb.at.col, k / rows));
+  }
+  for (const FarBlock& fb : blocks_->far)
+    if (!std::all_of(fb.lr.u.begin(), fb.lr.u.end(), finite) || !std::all_of(fb.lr.v.begin(), fb.lr.v.end(), finite))
+      return std::pair(element(fb.at.row, 0), element(fb.at.col, 0));
+  return std::nullopt;
+}
+
 Complex CompressedAdmittance::entry(int i, int j) const {
   const int rows[1] = {i - 1}, cols[1] = {j - 1};
   Complex out[1];

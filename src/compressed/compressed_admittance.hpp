@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "compressed/admittance_entries.hpp"
@@ -77,6 +79,9 @@ class CompressedAdmittance {
   void precondition(std::span<const numeric::Complex> r, std::span<numeric::Complex> z) const;
 
   const CompressionFigures& figures() const { return figures_; }
+  // Elements i, j (from 1) of an entry that is not finite (touching patches), or of the
+  // first row and column of a far block whose factors hold one; nothing when all are.
+  std::optional<std::pair<int, int>> non_finite_entry() const;
   // |Y - Yc|_F / |Y|_F estimated from `samples` entries of the far blocks drawn at random
   // (seeded: the same draws each time) and computed anew by the fill.
   double sampled_error(int samples, std::uint64_t seed = 1) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstdio>
+#include <stdexcept>
 
 #include "compressed/compressed_analyses.hpp"
 #include "study/memory_check.hpp"
@@ -48,6 +49,13 @@ void CompressedSolver::solve(std::span<const numeric::Complex> b, std::span<nume
   reports_.clear();
   for (const compressed::IterativeReport& r : compressed::solve_iterative(*y_, b, x, count, options_))
     reports_.push_back(report_of(r));
+}
+
+void CompressedSolver::require_finite(const std::optional<std::string>& overlap) const {
+  if (const auto pair = y_->non_finite_entry())
+    throw std::invalid_argument("The admittance between elements " + std::to_string(pair->first) + " and " +
+                                std::to_string(pair->second) + " is not finite: the array is refused" +
+                                (overlap ? " (" + *overlap + ")" : std::string(".")));
 }
 
 std::string CompressedSolver::summary() const {

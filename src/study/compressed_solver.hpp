@@ -52,6 +52,9 @@ class CompressedSolver final : public CoupledSolver {
   // matrix's, blocks and ranks, the cross approximation's error estimate and the error of
   // entries sampled anew.
   std::string summary() const;
+  // Throws std::invalid_argument naming two elements whose admittance is not finite, as
+  // the dense path's check does (with `overlap`, the touching patches' warning).
+  void require_finite(const std::optional<std::string>& overlap) const;
 
  private:
   compressed::CompressionOptions compression_;

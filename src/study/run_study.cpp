@@ -508,7 +508,14 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   const std::unique_ptr<CoupledSolver> solver = make_solver(study, options, path, n, lattice_solver, compressed_solver);
 
   matrix_of_study(study, array, fill, *solver, progress, times);
-  if (compressed_solver) progress.note(compressed_solver->summary());
+  if (compressed_solver) {
+    try {
+      compressed_solver->require_finite(study_overlap(study, array));
+    } catch (const std::invalid_argument& x) {
+      throw StudyError(study.file + ": [element]: " + x.what());
+    }
+    progress.note(compressed_solver->summary());
+  }
 
   const std::optional<array::CoupledNetwork> whole = solver->local_network();
   const std::optional<array::FactorisedMatrix> matrix =

@@ -63,6 +63,24 @@ TEST(CompressedAdmittance, EntriesAreTheOrdinaryFillsBitForBit) {
   EXPECT_EQ(differing, 0);
 }
 
+// Two patches one patch length apart share an edge, whose sample points coincide: their
+// mutual admittance is not finite (as in the dense fill), and the compression names them.
+TEST(CompressedAdmittance, AnEntryThatIsNotFiniteIsNamed) {
+  test_support::ScratchDir dir;
+  auto p = irregular_layouts::of_kind(Kind::sunflower, 300, fx::kSpacing);
+  const auto clean = fx::prepared(p, dir);
+  EXPECT_FALSE(compressed::CompressedAdmittance(clean).non_finite_entry().has_value());
+  p.x.push_back(p.x[0] + 0.03f);  // the fixture's patches are 0.03 m long
+  p.y.push_back(p.y[0]);
+  const auto fill = fx::prepared(p, dir);
+  const numeric::ComplexMatrix y = fx::dense(fill);
+  ASSERT_FALSE(std::isfinite(y(1, 301).re) && std::isfinite(y(1, 301).im));
+  const auto pair = compressed::CompressedAdmittance(fill).non_finite_entry();
+  ASSERT_TRUE(pair.has_value());
+  EXPECT_EQ(std::min(pair->first, pair->second), 1);
+  EXPECT_EQ(std::max(pair->first, pair->second), 301);
+}
+
 // The product of the compressed matrix against the dense one in double, and the two error
 // estimates against the error measured: ||(Y - Yc) z|| over random z estimates
 // ||Y - Yc||_F (its mean square is the Frobenius norm's square).

@@ -13,7 +13,7 @@ DEMO_TARGETS := veskan mkarray arrayscan hpgl2svg pattern2svg runreport
 # Every program and tool that lands in the build folder; `make tools` builds these.
 PROGRAMS := veskan vorkan arraydump arrayscan arraystudy hpgl2svg mkarray pattern2svg runreport
 
-.PHONY: all deps deps-demo deps-python deps-tools configure configure-tools build python tools test test-fast test-python test-sanitized demo bench bench-lu fuzz clean
+.PHONY: pictures all deps deps-demo deps-python deps-tools configure configure-tools build python tools test test-fast test-python test-sanitized demo bench bench-lu fuzz clean
 
 all: build
 
@@ -29,14 +29,16 @@ define install_missing
 endef
 
 # What every build needs: the compiler, CMake, toml++ for the study files of arraystudy,
-# LAPACK for the eigenvalues behind the passivity of an array's network and FFTW for the
-# products of arrays on a lattice (the configure step asks for them).
+# LAPACK for the eigenvalues behind the passivity of an array's network, FFTW for the
+# products of arrays on a lattice and GSL for the surface waves of a substrate (the
+# configure step asks for them).
 BUILD_CHECKS := \
 	command -v cmake        >/dev/null 2>&1 || missing="$$missing cmake"; \
 	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
 	[ -f /usr/include/toml++/toml.h ]         || missing="$$missing libtomlplusplus-dev"; \
 	ls /usr/lib/*/liblapack.so >/dev/null 2>&1 || missing="$$missing liblapack-dev"; \
-	[ -f /usr/include/fftw3.h ]               || missing="$$missing libfftw3-dev";
+	[ -f /usr/include/fftw3.h ]               || missing="$$missing libfftw3-dev"; \
+	[ -f /usr/include/gsl/gsl_roots.h ]       || missing="$$missing libgsl-dev";
 
 # What the demonstration and the tools need besides: rsvg-convert for the PNG pictures.
 DEMO_CHECKS := $(BUILD_CHECKS) \
@@ -159,6 +161,11 @@ demo: deps-demo
 	  -DPA_BUILD_PYTHON=AUTO >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@examples/run_demo.sh $(BUILD)
+
+# The pictures of README.md and docs/, drawn afresh by the tools (a test checks that they
+# are what the tools draw now).
+pictures: build
+	@docs/images/make_pictures.sh $(BUILD) docs/images
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done

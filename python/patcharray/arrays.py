@@ -9,7 +9,10 @@ from typing import Optional, Tuple
 
 import numpy as np
 
-from . import _engine
+from . import _engine, rules
+from .rules import DEFAULT_STUDY
+
+_LATTICE = DEFAULT_STUDY["array"]
 
 
 @dataclasses.dataclass(eq=False)
@@ -72,11 +75,11 @@ def lattice(
     rows: int,
     cols: int,
     frequency_ghz: float,
-    dx: float = 0.5,
-    dy: float = 0.5,
-    z: float = 0.0,
-    lattice: str = "rect",
-    unit: str = "lambda",
+    dx: float = float(_LATTICE["dx"]),
+    dy: float = float(_LATTICE["dy"]),
+    z: float = float(_LATTICE["z"]),
+    lattice: str = "tri" if _LATTICE["triangular"] else "rect",
+    unit: str = str(_LATTICE["unit"]),
     taper: str = "uniform",
     taper_x: Optional[str] = None,
     taper_y: Optional[str] = None,
@@ -94,8 +97,13 @@ def lattice(
     steer             (theta, phi) degrees: phase the coefficients for a beam there
 
     Elements row by row from the lowest y, x increasing within a row; largest amplitude 1.
-    Raises ValueError with mkarray's message for a lattice that cannot be built.
+    Raises ValueError for a frequency, spacing or height the study file's [array] refuses
+    (naming the argument), and with mkarray's message for a lattice that cannot be built.
     """
+    rules.check("frequency_ghz", frequency_ghz)
+    rules.check("dx", dx, "length")
+    rules.check("dy", dy, "length")
+    rules.finite("z", z)
     x, y, zz, c, description = _engine.lattice(
         rows, cols, dx, dy, z, lattice, unit, frequency_ghz,
         taper_x or taper, taper_y or taper, tuple(steer) if steer is not None else None)

@@ -11,8 +11,12 @@ from typing import List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from . import _engine
+from . import _engine, rules
+from .rules import DEFAULT_STUDY
 from .study import _LISTED, MODELS, Element
+
+_INFINITE = DEFAULT_STUDY["analyses"]["infinite_array"]
+_THREADS = int(DEFAULT_STUDY["threads"])  # 0: all cores
 
 SELF_TERMS = ("radiated", "programs")
 
@@ -48,8 +52,9 @@ class InfiniteArray:
 
 def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float, theta: Sequence[float],
                    phi: Union[float, Sequence[float]], offset: float = 0.0, fnorm: float = 1.0,
-                   model: str = "edge_pair", self_term: str = "radiated", window: float = 8.0,
-                   reference: Optional[complex] = None, threads: int = 0) -> InfiniteArray:
+                   model: str = "edge_pair", self_term: str = str(_INFINITE["self"]),
+                   window: float = float(_INFINITE["window"]),
+                   reference: Optional[complex] = None, threads: int = _THREADS) -> InfiniteArray:
     """An element of the infinite lattice a1 = (dx, 0), a2 = (offset, dy) scanned to (theta, phi).
 
     element        the element parameters (lengths in element.units)
@@ -64,20 +69,32 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
                    Gaussian in it away from grating-lobe onsets)
     reference      reference admittance of Gamma (default: the self admittance)
 
-    Raises ValueError for patches that touch on the lattice, spacings that are not positive,
-    a window outside 1..64, points per edge outside 1..5000.
+    Raises ValueError, naming the argument and the value with the study file's sentence,
+    for what the study file refuses: a frequency outside 1e-6..1e6 GHz, spacings that are
+    not positive and finite, an offset or angle that is not finite, a theta beyond the
+    hemisphere, a window outside 1..64, a reference that is not finite or 0, element
+    parameters its [element] refuses; and for patches that touch on the lattice.
     """
     if model not in MODELS:
         raise ValueError(f"element models are {_LISTED['element_models']}, not {model!r}")
     if self_term not in SELF_TERMS:
         raise ValueError(f"self terms are {', '.join(SELF_TERMS)}, not {self_term!r}")
+    element.check(rect_patch=MODELS[model])
+    rules.check("frequency_ghz", frequency_ghz)
+    rules.check("dx", dx, "length")
+    rules.check("dy", dy, "length")
+    rules.finite("offset", offset)
+    rules.check("fnorm", fnorm)
+    rules.check("window", window)
+    reference = rules.admittance("reference", reference)
     th = np.atleast_1d(np.asarray(theta, dtype=np.float32))
     ph = np.broadcast_to(np.asarray(phi, dtype=np.float32), th.shape).copy()
+    rules.scan_angles(th, ph)
     wavelength = 0.299792498 / frequency_ghz
     r = _engine.infinite_array(MODELS[model], element.length, element.width, element.pol, element.npts,
                                element.ratio_db, element.metres_per_unit, frequency_ghz, fnorm, dx * wavelength,
                                dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
-                               reference, threads)
+                               reference, rules.threads(threads))
     return InfiniteArray(th, ph, r["admittance"], r["gamma"], r["vswr"], r["onset_distance"], r["near_onset"],
                          [list(m) for m in r["modes"]], complex(r["self_admittance"]), complex(r["reference"]),
                          float(r["onset_band"]), int(r["terms"]))

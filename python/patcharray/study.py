@@ -16,7 +16,9 @@ from typing import Callable, Dict, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from . import _engine
+from . import rules
 from .arrays import ArrayDefinition, read_array
+from .rules import DEFAULT_STUDY
 
 Progress = Optional[Callable[[int, int], None]]
 Range = Tuple[float, float, float]
@@ -47,8 +49,19 @@ SURVEYS = tuple(_engine.NAMES["survey_kinds"])
 _LISTED: Dict[str, str] = dict(_engine.NAMES["listed"])
 
 # The defaults every front end shares (points per edge, efficiency mode, element pattern,
-# reference of the active reflection), from the study layer.
+# reference of the active reflection), from the study layer; DEFAULT_STUDY holds them all.
 DEFAULTS: Dict[str, Union[int, str]] = dict(_engine.DEFAULTS)
+
+_ELEMENT = DEFAULT_STUDY["element"]
+_ANALYSES = DEFAULT_STUDY["analyses"]
+_SCAN = DEFAULT_STUDY["scan"]
+_EMBEDDED = _ANALYSES["embedded_patterns"]
+_TRIALS = _ANALYSES["monte_carlo"]
+_FIGURES = _ANALYSES["beam_figures"]
+_EFFICIENCY = str(_ANALYSES["efficiency"])
+_COUPLED = bool(_SCAN["coupled"])
+_BITS = int(_SCAN["phase_bits"])
+_THREADS = int(DEFAULT_STUDY["threads"])  # 0: all cores
 
 
 def _amplitude_sd_db(amplitude_sd_db: Optional[float], amplitude_sd_relative: Optional[float]) -> float:
@@ -57,10 +70,18 @@ def _amplitude_sd_db(amplitude_sd_db: Optional[float], amplitude_sd_relative: Op
     if amplitude_sd_db is not None and amplitude_sd_relative is not None:
         raise ValueError("give the amplitude spread one way: amplitude_sd_db or amplitude_sd_relative, not both")
     if amplitude_sd_relative is not None:
-        if not amplitude_sd_relative >= 0:
-            raise ValueError(f"amplitude_sd_relative must be 0 or more, not {amplitude_sd_relative!r}")
+        rules.check("amplitude_sd_relative", amplitude_sd_relative, "standard_deviation")
         return _engine.amplitude_sd_db_of_relative(float(amplitude_sd_relative))
-    return 0.0 if amplitude_sd_db is None else float(amplitude_sd_db)
+    if amplitude_sd_db is None:
+        return float(_TRIALS["amplitude_sd_db"])
+    return float(rules.check("amplitude_sd_db", amplitude_sd_db, "standard_deviation"))
+
+
+def _error_model(failed_share: float, phase_sd_deg: float, seed: int) -> None:
+    """Refuses the error model's share, phase spread and seed as the study file does."""
+    rules.check("failed_share", failed_share)
+    rules.check("phase_sd_deg", phase_sd_deg, "standard_deviation")
+    rules.check("seed", seed)
 
 
 def _code(output: Union[int, str]) -> int:
@@ -68,7 +89,7 @@ def _code(output: Union[int, str]) -> int:
         if output not in OUTPUTS:
             raise ValueError(f"outputs are {_LISTED['outputs']} (or 1 to 9), not {output!r}")
         return OUTPUTS[output]
-    return int(output)
+    return int(rules.check("output", output))
 
 
 def _effmode(efficiency: Union[int, str]) -> int:
@@ -98,9 +119,11 @@ class Element:
     width      effective patch width, in `units` (vorkan's model only; veskan's is square)
     pol        polarisation: 0 linear, -1 RHC, +1 LHC, 2 H-plane
     npts       points per edge in the edge integrals, 1..5000 (default 10, as arrayscan and
-               arraystudy: DEFAULTS["points_per_edge"])
+               arraystudy: DEFAULT_STUDY["element"]["points_per_edge"])
     ratio_db   ratio of the currents on opposite edges, dB
-    units      "in", "ft", "cm" or "m" (or the programs' answers 1..4)
+    units      "in", "ft", "cm" or "m" (or the programs' answers 1..4). Not given, it is
+               taken as "cm" with a DeprecationWarning: a unit will be required, as the
+               study file's [element] unit and arrayscan's --units are
     self_conductance  "closed_form" (the model's own, as the programs) or "radiated": each
                element's self conductance from the power its sampled edge currents
                radiate, a power-consistent element whose network is passive
@@ -108,11 +131,39 @@ class Element:
 
     length: float
     width: float = 0.0
-    pol: float = 0.0
-    npts: int = int(DEFAULTS["points_per_edge"])
-    ratio_db: float = 0.0
-    units: Union[str, int] = "cm"
-    self_conductance: str = "closed_form"
+    pol: float = float(_ELEMENT["pol"])
+    npts: int = int(_ELEMENT["points_per_edge"])
+    ratio_db: float = float(_ELEMENT["ratio_db"])
+    units: Union[str, int, None] = None
+    self_conductance: str = str(_ELEMENT["self_conductance"])
+
+    def __post_init__(self) -> None:
+        if self.units is None:
+            warnings.warn("Element without units: the lengths are taken in centimetres; a unit will be required "
+                          "(units=\"cm\", as the study file's [element] unit)", DeprecationWarning, stacklevel=3)
+            self.units = "cm"
+        self.check()
+
+    def check(self, rect_patch: Optional[bool] = None) -> "Element":
+        """Refuses what the study file's [element] refuses, naming the field and the value;
+        with rect_patch, the width the model asks for (above 0) or does not (0)."""
+        rules.check("length", self.length)
+        width = rules.finite("width", self.width)
+        if rect_patch is False and width != 0:
+            raise rules.refused("width", self.width, "the edge-pair model's patch is square: give no width")
+        if rect_patch or width != 0:
+            rules.check("width", width, "length")
+        rules.finite("pol", self.pol)
+        if isinstance(self.npts, bool) or int(self.npts) != self.npts:
+            raise rules.refused("npts", self.npts, "must be a whole number")
+        rules.check("npts", self.npts, "points_per_edge")
+        rules.check("ratio_db", self.ratio_db)
+        self.metres_per_unit
+        if self.self_conductance not in ("closed_form", "radiated"):
+            raise rules.refused("self_conductance", self.self_conductance,
+                                "must be \"closed_form\" (the model's own, as the programs) or \"radiated\" "
+                                "(power-consistent)")
+        return self
 
     @property
     def metres_per_unit(self) -> float:
@@ -435,6 +486,20 @@ class MonteCarlo:
                 f"{self.realized_gain_change_db.mean():+.2f} dB)")
 
 
+def _check_definition(array: ArrayDefinition) -> None:
+    """Refuses an array the engine would refuse only in the package's own scratch file:
+    its frequency, positions that are not finite, elements at one place."""
+    rules.check("array.frequency_ghz", array.frequency_ghz, "frequency_ghz")
+    for name in ("x", "y", "z"):
+        values = getattr(array, name)
+        bad = np.flatnonzero(~np.isfinite(values))
+        if bad.size:
+            raise rules.refused(f"array.{name}[{int(bad[0])}]", float(values[bad[0]]), "must be a finite number")
+    if not np.all(np.isfinite(array.coefficients)):
+        k = int(np.flatnonzero(~np.isfinite(array.coefficients))[0])
+        raise rules.refused(f"array.coefficients[{k}]", complex(array.coefficients[k]), "must be a finite number")
+
+
 class CouplingStudy:
     """One array with its mutual admittance matrix, the element current model and the
     matrix's LU factors; the engine of veskan and vorkan without the dialogue.
@@ -452,7 +517,7 @@ class CouplingStudy:
     # ------------------------------------------------------------------ making one
     @classmethod
     def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element, fnorm: float = 1.0,
-             model: str = "edge_pair", threads: int = 0, progress: Progress = None) -> "CouplingStudy":
+             model: str = "edge_pair", threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
         """Fills the mutual admittance matrix with an element model.
 
         array      the array (an ArrayDefinition or an array definition file)
@@ -471,14 +536,17 @@ class CouplingStudy:
         """
         if model not in MODELS:
             raise ValueError(f"element models are {_LISTED['element_models']}, not {model!r}")
+        element.check(rect_patch=MODELS[model])
+        rules.check("fnorm", fnorm)
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
+        _check_definition(definition)
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
             array_path = os.path.join(folder, "array.znt")
             definition.write(array_path)
             engine = _engine.CouplingStudy.fill(
                 array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
-                threads, progress, element.self_conductance)
+                rules.threads(threads), progress, element.self_conductance)
         if engine.overlap_warning:
             warnings.warn(engine.overlap_warning, RuntimeWarning, stacklevel=2)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
@@ -491,6 +559,7 @@ class CouplingStudy:
         """Loads a saved coupling-matrix file (already factorised) with its element-current
         file, for `array`, which must have as many elements as the matrix."""
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
+        _check_definition(definition)
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
             array_path = os.path.join(folder, "array.znt")
             definition.write(array_path)
@@ -498,10 +567,10 @@ class CouplingStudy:
         return cls(engine, definition, "saved")
 
     # ------------------------------------------------------------------ the matrix
-    def factorise(self, threads: int = 0, progress: Progress = None) -> "CouplingStudy":
+    def factorise(self, threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
         """LU-factorises the matrix (LUDCMC) once; later calls do nothing. A row of zeros
         gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
-        if self._engine.factorise(threads, progress):
+        if self._engine.factorise(rules.threads(threads), progress):
             warnings.warn("singular matrix in ludcmp", RuntimeWarning, stacklevel=2)
         return self
 
@@ -566,8 +635,8 @@ class CouplingStudy:
         write_touchstone(path, self, form)
 
     # ------------------------------------------------------------------ scan directions
-    def solve(self, theta: float, phi: float, bits: int = 0, coupled: bool = True,
-              efficiency: Union[int, str] = str(DEFAULTS["efficiency"])) -> ScanResult:
+    def solve(self, theta: float, phi: float, bits: int = _BITS, coupled: bool = _COUPLED,
+              efficiency: Union[int, str] = _EFFICIENCY) -> ScanResult:
         """The scan stage for one direction.
 
         theta, phi   scan direction, degrees
@@ -575,19 +644,23 @@ class CouplingStudy:
         coupled      solve with the mutual coupling (else the free excitation)
         efficiency   "none" (0), "uniform" (1) or "tapered" (2), as the programs' EFFMODE
         """
+        rules.check("bits", bits, "phase_bits")
         r = self._engine.scan(theta, phi, bits, coupled, _effmode(efficiency))
         return ScanResult(float(np.float32(theta)), float(np.float32(phi)), bits, coupled, r["excitation"],
                           r["currents"], r["power"], r["efficiency"], r["normalised"])
 
     def solve_many(self, theta: Sequence[float] | np.ndarray, phi: Sequence[float] | np.ndarray | float,
-                   bits: int = 0, coupled: bool = True, efficiency: Union[int, str] = str(DEFAULTS["efficiency"]),
-                   threads: int = 0, progress: Progress = None) -> ScanSweep:
+                   bits: int = _BITS, coupled: bool = _COUPLED,
+                   efficiency: Union[int, str] = _EFFICIENCY, threads: int = _THREADS,
+                   progress: Progress = None) -> ScanSweep:
         """Many scan directions at once (theta and phi in degrees, broadcast together);
         each direction gives the same numbers as solve(). progress(done, total) after every
         group of directions."""
         th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
         th, ph = th.ravel().copy(), ph.ravel().copy()
-        x, eff = self._engine.scan_many(th, ph, bits, coupled, _effmode(efficiency), threads, progress)
+        rules.check("bits", bits, "phase_bits")
+        x, eff = self._engine.scan_many(th, ph, bits, coupled, _effmode(efficiency), rules.threads(threads),
+                                        progress)
         return ScanSweep(th, ph, bits, coupled, x, eff)
 
     def write_adjusted_array(self, scan: ScanResult, path: str | os.PathLike) -> None:
@@ -603,7 +676,7 @@ class CouplingStudy:
         return self._engine.active_admittance(np.asarray(x, dtype=np.complex64), element)
 
     def admittance_sweep(self, element: int, phi: float, theta: Sequence[float],
-                         coupled: bool = True) -> AdmittanceSweep:
+                         coupled: bool = _COUPLED) -> AdmittanceSweep:
         """The active admittance of `element` (1..N) against theta = (start, stop, step)
         degrees in the plane phi (degrees), without phase shifters."""
         angle, y = self._engine.admittance_sweep(element, phi, _range(theta), coupled)
@@ -617,7 +690,7 @@ class CouplingStudy:
         return np.ascontiguousarray(currents, dtype=np.complex64)
 
     def cut(self, currents: CurrentsLike, kind: str, fixed: float, angles: Sequence[float],
-            output: Union[int, str] = 1, threads: int = 0) -> Cut:
+            output: Union[int, str] = int(_ANALYSES["cuts"]["code"]), threads: int = _THREADS) -> Cut:
         """A principal cut of the array field, as the pattern stage computes it.
 
         currents   a ScanResult (its currents times the root of its efficiency, as the
@@ -631,29 +704,31 @@ class CouplingStudy:
             raise ValueError(f"cuts are conical or great_circle, not {kind!r}")
         code = _code(output)
         angle, _, db, degrees = self._engine.cut(self._radiating(currents), code, kind == "conical", fixed,
-                                                 _range(angles), threads)
+                                                 _range(angles), rules.threads(threads))
         return Cut(kind, code, float(fixed), angle, db, degrees)
 
     def survey(self, currents: CurrentsLike, kind: str, inner: Sequence[float], outer: Sequence[float],
-               output: Union[int, str] = 1, threads: int = 0, progress: Progress = None) -> Survey:
+               output: Union[int, str] = int(_ANALYSES["surveys"]["code"]), threads: int = _THREADS,
+               progress: Progress = None) -> Survey:
         """A pattern survey over a grid (inner and outer as (start, stop, step)):
         "conic" (inner phi, outer theta), "great_circle" (inner theta, outer phi),
         "az_over_el", "el_over_az", "az_and_el" (degrees) or "uv" (direction cosines).
+        output: by default the power (code 9), as a study file's survey.
         progress(done, total) in points, after every batch."""
         code = _code(output)
         i, o, db, degrees = self._engine.survey(self._radiating(currents), code, kind, _range(inner),
-                                                _range(outer), threads, progress)
+                                                _range(outer), rules.threads(threads), progress)
         shape = (o.size, i.size)
         return Survey(kind, code, i, o, db.reshape(shape), degrees.reshape(shape))
 
     def pattern(self, currents: CurrentsLike, theta: np.ndarray | Sequence[float] | float,
                 phi: np.ndarray | Sequence[float] | float, output: Union[int, str] = 1,
-                threads: int = 0) -> Tuple[np.ndarray, np.ndarray]:
+                threads: int = _THREADS) -> Tuple[np.ndarray, np.ndarray]:
         """The output in any directions (theta, phi degrees, broadcast together), as a cut
         computes it: (dB, degrees) arrays of the broadcast shape."""
         th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
         db, degrees = self._engine.directions(self._radiating(currents), _code(output), th.ravel().copy(),
-                                              ph.ravel().copy(), threads)
+                                              ph.ravel().copy(), rules.threads(threads))
         return db.reshape(th.shape), degrees.reshape(th.shape)
 
     def polarisations(self, currents: CurrentsLike, theta: np.ndarray | Sequence[float] | float,
@@ -666,40 +741,46 @@ class CouplingStudy:
         return self._engine.field(self._radiating(currents), theta, phi)
 
     # ------------------------------------------------------------------ array analyses
-    def active_reflection(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
-                          threads: int = 0, coupled: bool = True) -> ActiveReflection:
+    def active_reflection(self, theta, phi, bits: int = _BITS, reference: Optional[complex] = None,
+                          threads: int = _THREADS, coupled: bool = _COUPLED) -> ActiveReflection:
         """Gamma of every element with the beam steered to each (theta, phi) (degrees,
         broadcast together). reference: the admittance Gamma is measured against (default
         each element's isolated self admittance, so an element alone reads 0). coupled
         False: the elements alone with their matched sources, as every analysis takes it."""
         th, ph = _scans(theta, phi)
-        g = self._engine.active_reflection(th, ph, bits, reference, threads, coupled)
+        rules.check("bits", bits, "phase_bits")
+        g = self._engine.active_reflection(th, ph, bits, rules.admittance("reference", reference),
+                                           rules.threads(threads), coupled)
         return ActiveReflection(th, ph, g)
 
-    def active_reflection_summary(self, theta, phi, bits: int = 0, reference: Optional[complex] = None,
-                                  threads: int = 0, coupled: bool = True) -> ReflectionSummary:
+    def active_reflection_summary(self, theta, phi, bits: int = _BITS,
+                                  reference: Optional[complex] = None,
+                                  threads: int = _THREADS, coupled: bool = _COUPLED) -> ReflectionSummary:
         """Worst, centre-element and average |Gamma| per scan direction, without keeping
         every element's Gamma (for maps over many directions)."""
         th, ph = _scans(theta, phi)
-        r = self._engine.active_reflection_summary(th, ph, bits, reference, threads, coupled)
+        rules.check("bits", bits, "phase_bits")
+        r = self._engine.active_reflection_summary(th, ph, bits, rules.admittance("reference", reference),
+                                                   rules.threads(threads), coupled)
         return ReflectionSummary(th, ph, r["worst"], r["worst_element"], r["centre"], r["average"],
                                  r["centre_element"])
 
-    def embedded_patterns(self, elements: Sequence[int], phi: float = 0.0,
-                          theta: Sequence[float] = (-90.0, 90.0, 1.0),
-                          output: Union[int, str] = int(DEFAULTS["embedded_output"]),
-                          element: str = "model", threads: int = 0, coupled: bool = True) -> EmbeddedPatterns:
+    def embedded_patterns(self, elements: Sequence[int], phi: float = float(_EMBEDDED["phi"]),
+                          theta: Sequence[float] = tuple(_EMBEDDED["theta"]),
+                          output: Union[int, str] = int(_EMBEDDED["code"]),
+                          element: str = str(_EMBEDDED["element"]), threads: int = _THREADS,
+                          coupled: bool = _COUPLED) -> EmbeddedPatterns:
         """Embedded patterns of `elements` (1..N) in the great circle at phi, theta =
         (start, stop, step) degrees; output by default the power (code 9,
         DEFAULTS["embedded_output"]), as arrayscan and arraystudy give it; element: "model"
         (the element current model), "isotropic" or "cosine". The average costs N solves."""
         code = _code(output)
         angle, each, average, isolated, dbi = self._engine.embedded_patterns(
-            [int(e) for e in elements], phi, _range(theta), code, element, threads, coupled)
+            [int(e) for e in elements], phi, _range(theta), code, element, rules.threads(threads), coupled)
         return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code,
                                 **dbi)
 
-    def network_power(self, element: str = "model", threads: int = 0) -> dict:
+    def network_power(self, element: str = "model", threads: int = _THREADS) -> dict:
         """The power bookkeeping of the array's network: "passivity", the smallest over the
         largest eigenvalue of the Hermitian part of its own admittance (YMUT minus the
         sources; negative: the network creates power), "smallest", "largest", "exact"
@@ -707,14 +788,16 @@ class CouplingStudy:
         naming the cause, or None) and "far_field_over_network_db", the power the far
         field carries over the hemisphere against the power the network accepts, with the
         beam at broadside (0 dB for a consistent element). A warning is also issued."""
-        d = self._engine.network_power(element, threads)
+        d = self._engine.network_power(element, rules.threads(threads))
         if d["warning"]:
             warnings.warn(d["warning"], stacklevel=2)
         return d
 
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
-                     element: str = "model", nodes: Tuple[int, int] = (0, 0), sidelobe_map: bool = True,
-                     threads: int = 0, coupled: bool = True, reference: Optional[complex] = None) -> BeamFigures:
+                     element: str = str(_FIGURES["element"]), nodes: Tuple[int, int] = (0, 0),
+                     sidelobe_map: bool = bool(_FIGURES["sidelobe_map"]),
+                     threads: int = _THREADS, coupled: bool = _COUPLED,
+                     reference: Optional[complex] = None) -> BeamFigures:
         """Directivity, realized gain, beamwidths, peak sidelobe and grating lobes of the beam that
         `currents` radiate towards (theta, phi) degrees. A ScanResult gives its normalised
         currents and its efficiency; `efficiency` (power ratio) overrides it (default 1).
@@ -727,8 +810,11 @@ class CouplingStudy:
         else:
             x = np.ascontiguousarray(currents, dtype=np.complex64)
             eff = 1.0 if efficiency is None else efficiency
-        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map, threads, coupled,
-                                      reference)
+        if not (rules.finite("efficiency", eff) >= 0):
+            raise rules.refused("efficiency", eff, "must be 0 or more (a power ratio)")
+        d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map,
+                                      rules.threads(threads), coupled,
+                                      rules.admittance("reference", reference))
         lobes = np.array(d["grating_lobes"], dtype=np.float32).reshape(-1, 2)
         side = d["sidelobe"]
         return BeamFigures(float(theta), float(phi), d["directivity"], d["directivity_db"], d["efficiency"],
@@ -738,29 +824,37 @@ class CouplingStudy:
                            tuple(d["nodes"]), d["realized_gain_db"], d["accepted_share"],
                            d["sidelobe_besides_grating"]["level_db"])
 
-    def monte_carlo(self, theta: float, phi: float, trials: int = 100, failed: Sequence[int] = (),
-                    failed_share: float = 0.0, amplitude_sd_db: Optional[float] = None, phase_sd_deg: float = 0.0,
-                    seed: int = 1, bits: int = 0, efficiency: Union[int, str] = str(DEFAULTS["efficiency"]),
-                    element: str = "model", sidelobe_map: bool = True, threads: int = 0,
-                    amplitude_sd_relative: Optional[float] = None, coupled: bool = True) -> MonteCarlo:
+    def monte_carlo(self, theta: float, phi: float, trials: int = int(_TRIALS["trials"]), failed: Sequence[int] = (),
+                    failed_share: float = float(_TRIALS["failed_share"]), amplitude_sd_db: Optional[float] = None,
+                    phase_sd_deg: float = float(_TRIALS["phase_sd_deg"]), seed: int = int(_TRIALS["seed"]),
+                    bits: int = _BITS, efficiency: Union[int, str] = _EFFICIENCY,
+                    element: str = str(_TRIALS["element"]), sidelobe_map: bool = bool(_TRIALS["sidelobe_map"]),
+                    threads: int = _THREADS, amplitude_sd_relative: Optional[float] = None,
+                    coupled: bool = _COUPLED) -> MonteCarlo:
         """Trials of the array steered to (theta, phi) degrees with failed elements (listed,
         1-based, plus a random share 0..1 in each trial) and normal amplitude (dB, or
         amplitude_sd_relative: the standard deviation of the amplitude ratio) and phase
         (degrees) errors of the feeds; the same seed gives the same trials everywhere. Each
         trial reports its realized gain, directivity and coupled efficiency."""
+        rules.check("trials", trials)
+        rules.check("bits", bits, "phase_bits")
+        _error_model(failed_share, phase_sd_deg, seed)
         sd_db = _amplitude_sd_db(amplitude_sd_db, amplitude_sd_relative)
         r = self._engine.monte_carlo(theta, phi, bits, trials, [int(e) for e in failed], failed_share,
                                      sd_db, phase_sd_deg, seed, _effmode(efficiency), element,
-                                     sidelobe_map, threads, coupled)
+                                     sidelobe_map, rules.threads(threads), coupled)
         return MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"],
                           r["realized_gain_db"],
                           r["directivity_db"], r["efficiency"])
 
-    def perturbed_coefficients(self, trial: int = 0, failed: Sequence[int] = (), failed_share: float = 0.0,
-                               amplitude_sd_db: Optional[float] = None, phase_sd_deg: float = 0.0, seed: int = 1,
+    def perturbed_coefficients(self, trial: int = 0, failed: Sequence[int] = (),
+                               failed_share: float = float(_TRIALS["failed_share"]),
+                               amplitude_sd_db: Optional[float] = None,
+                               phase_sd_deg: float = float(_TRIALS["phase_sd_deg"]), seed: int = int(_TRIALS["seed"]),
                                amplitude_sd_relative: Optional[float] = None) -> np.ndarray:
         """The array's feeding coefficients as trial `trial` of monte_carlo perturbs them
         (failed elements zero)."""
+        _error_model(failed_share, phase_sd_deg, seed)
         return self._engine.perturbed_coefficients(trial, [int(e) for e in failed], failed_share,
                                                    _amplitude_sd_db(amplitude_sd_db, amplitude_sd_relative),
                                                    phase_sd_deg, seed)

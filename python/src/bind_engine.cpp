@@ -75,7 +75,8 @@ pattern::SurveyKind survey_kind(const std::string& kind) {
 }
 
 void check_code(int code) {
-  if (code < 1 || code > 9) throw std::invalid_argument("output codes are 1 to 9, not " + std::to_string(code));
+  if (const study::Refusal why = study::refusal(study::Quantity::output_code, code))
+    throw std::invalid_argument("output " + std::to_string(code) + ": " + *why);
 }
 
 py::tuple values_of(const PatternValues& v) {

@@ -13,5 +13,7 @@ void bind_engine(py::module_& m);   // bind_engine.cpp: fill, factorise, solve, 
 void bind_export(py::module_& m);   // bind_export.cpp: Touchstone text of the admittance matrix
 void bind_study(py::module_& m);    // bind_study.cpp: a whole study file, as arraystudy runs it
 void bind_infinite(py::module_& m); // bind_infinite.cpp: an element of the infinite array against scan
+void bind_rules(py::module_& m);    // bind_rules.cpp: the defaults of a default-made study and the rule table
+void bind_slab(py::module_& m);     // bind_slab.cpp: the grounded slab's surface waves, the infinite array on it
 
 }  // namespace patcharray

@@ -33,4 +33,6 @@ PYBIND11_MODULE(_engine, m) {
   patcharray::bind_export(m);
   patcharray::bind_study(m);
   patcharray::bind_infinite(m);
+  patcharray::bind_rules(m);
+  patcharray::bind_slab(m);
 }

@@ -215,7 +215,7 @@ def test_patches_sharing_an_edge_are_refused():
 
 
 def test_the_defaults_are_the_study_layers():
-    assert pa.Element(length=1.0).npts == pa.study.DEFAULTS["points_per_edge"] == 10
+    assert pa.Element(length=1.0, units="cm").npts == pa.study.DEFAULTS["points_per_edge"] == 10
     assert pa.study.DEFAULTS["efficiency"] == "tapered"
     assert pa.study.DEFAULTS["element_pattern"] == "model"
 
@@ -244,7 +244,7 @@ def test_refusals(study):
         study.monte_carlo(0, 0, trials=1, failed=[0])
     with pytest.raises(ValueError, match="element patterns"):
         study.beam_figures(np.ones(12), 0, 0, element="dipole")
-    with pytest.raises(ValueError, match="16 bits"):
+    with pytest.raises(ValueError, match="^bits 17: must be 0 to 16$"):
         study.active_reflection([0], [0], bits=17)
 
 

@@ -91,7 +91,7 @@ def test_uv_survey_is_blank_outside_the_unit_circle(small_study):
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda s: s.solve(0, 0, bits=17), "Phase shifters of more than 16 bits are not taken"),
+    (lambda s: s.solve(0, 0, bits=17), "^bits 17: must be 0 to 16$"),
     (lambda s: s.admittance_sweep(0, 0, (0, 10, 1)), "Element numbers are 1 to 12"),
     (lambda s: s.cut(s.solve(0, 0), "conical", 0, (0, 3000, 1)),
      r"angles \(0, 3000, 1\) gives 3001 angles; 1 to 2401 are taken"),
@@ -116,10 +116,10 @@ def test_uv_survey_is_blank_outside_the_unit_circle(small_study):
     (lambda s: s.beam_figures(s.solve(0, 0), -120, 0), "theta -120 is beyond the hemisphere"),
     (lambda s: s.pattern(s.solve(0, 0), [0, float("nan")], 0), r"theta nan must be a finite angle \(entry 1\)"),
     (lambda s: s.field(s.solve(0, 0), 0, float("inf")), "phi inf must be a finite angle"),
-    (lambda s: s.pattern(s.solve(0, 0), 0, 0, output=10), "output codes are 1 to 9"),
+    (lambda s: s.pattern(s.solve(0, 0), 0, 0, output=10), "output 10: must be 1 to 9"),
     (lambda s: s.active_admittance(np.ones(3), 1), "expected 12 element currents"),
-    (lambda s: s.monte_carlo(0, 0, trials=1, phase_sd_deg=-5), "phase_sd_deg must be 0 or more"),
-    (lambda s: s.monte_carlo(0, 0, trials=1, amplitude_sd_db=-1), "amplitude_sd_db must be 0 or more"),
+    (lambda s: s.monte_carlo(0, 0, trials=1, phase_sd_deg=-5), r"phase_sd_deg -5: must be 0 to 1e\+06"),
+    (lambda s: s.monte_carlo(0, 0, trials=1, amplitude_sd_db=-1), r"amplitude_sd_db -1: must be 0 to 1e\+06"),
     (lambda s: s.survey(s.solve(0, 0), "polar", (0, 1, 1), (0, 1, 1)),
      "survey kinds are conic, great_circle, az_over_el, el_over_az, az_and_el or uv"),
 ])
@@ -128,34 +128,35 @@ def test_refused_values_raise_value_error_with_the_message(small_study, call, me
         call(small_study)
 
 
-@pytest.mark.parametrize("element, fnorm, message", [
-    (pa.Element(length=0.9, npts=0), 1.0, "Points in edge integrals must be 1 to 5000"),
-    (pa.Element(length=0.9, npts=3), 0.0, "The normalized frequency must be positive"),
+@pytest.mark.parametrize("npts, fnorm, message", [
+    (0, 1.0, "^npts 0: must be 1 to 5000$"),
+    (3, 0.0, r"^fnorm 0: must be 1e-12 to 1e\+12$"),
 ])
-def test_fill_refusals(element, fnorm, message):
+def test_fill_refusals(npts, fnorm, message):
     with pytest.raises(ValueError, match=message):
-        pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), element, fnorm=fnorm)
+        pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), pa.Element(length=0.9, npts=npts, units="cm"),
+                              fnorm=fnorm)
 
 
 # Element parameters that give no finite element current model are named as the Element's
 # field with the value given (they used to surface as a value in a scratch file
 # 'element.cur'). At 10 GHz (lambda 3 cm): a patch of 1e10 cm is 3.3e9 wavelengths.
-@pytest.mark.parametrize("model, element, message", [
-    ("edge_pair", pa.Element(length=1e10, npts=3), r"^length 1e\+10: .* not finite at 10 GHz: the patch is 3\.3\d*e\+09 wavelengths long"),
-    ("edge_pair", pa.Element(length=1e30, npts=3), r"^length 1e\+30: .* not finite"),
-    ("edge_pair", pa.Element(length=0.9, npts=3, ratio_db=1e30), r"^ratio_db 1e\+30: must be -700 to 700 dB"),
-    ("rect_patch", pa.Element(length=0.9, width=1e20, npts=3), r"^width 1e\+20: .* wavelengths wide"),
-    ("rect_patch", pa.Element(length=1e20, width=0.9, npts=3), r"^length 1e\+20: .* wavelengths long"),
+@pytest.mark.parametrize("model, make, message", [
+    ("edge_pair", lambda: pa.Element(length=1e10, npts=3, units="cm"), r"^length 1e\+10: .* not finite at 10 GHz: the patch is 3\.3\d*e\+09 wavelengths long"),
+    ("edge_pair", lambda: pa.Element(length=1e30, npts=3, units="cm"), r"^length 1e\+30: .* not finite"),
+    ("edge_pair", lambda: pa.Element(length=0.9, npts=3, ratio_db=1e30, units="cm"), r"^ratio_db 1e\+30: must be -700 to 700 dB"),
+    ("rect_patch", lambda: pa.Element(length=0.9, width=1e20, npts=3, units="cm"), r"^width 1e\+20: .* wavelengths wide"),
+    ("rect_patch", lambda: pa.Element(length=1e20, width=0.9, npts=3, units="cm"), r"^length 1e\+20: .* wavelengths long"),
 ])
-def test_element_parameters_without_finite_currents_are_named(model, element, message):
+def test_element_parameters_without_finite_currents_are_named(model, make, message):
     with pytest.raises(ValueError, match=message):
-        pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), element, model=model)
+        pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), make(), model=model)
 
 
 def test_coincident_elements_are_refused():
     a = pa.ArrayDefinition(10.0, [0, 0, 3], [0, 0, 0], [0, 1, 0], [1, 1, 1])
     with pytest.raises(ValueError, match="Elements    1 and    2|Elements 1 and 2"):
-        pa.CouplingStudy.fill(a, pa.Element(length=0.9, npts=3))
+        pa.CouplingStudy.fill(a, pa.Element(length=0.9, npts=3, units="cm"))
 
 
 def test_progress_is_reported_and_a_raising_callback_stops_the_call(small_study):

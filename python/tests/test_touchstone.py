@@ -84,7 +84,7 @@ def test_y_form_keeps_ymut_and_touchstone_two_port_order(tmp_path):
 def test_arraydump_writes_the_same_file_as_the_package(tmp_path, form, flags):
     array = pa.lattice(2, 3, frequency_ghz=9.0, dx=0.6)
     array.write(tmp_path / "a.znt")
-    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, npts=3), fnorm=1.05).factorise()
+    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, npts=3, units="cm"), fnorm=1.05).factorise()
     study.save(tmp_path / "a.mat", tmp_path / "a.cur")
     study.write_touchstone(tmp_path / "pkg.s6p", form=form)
     run = run_tool("arraydump", "--touchstone", tmp_path / "a.mat", tmp_path / "cli.s6p", "--array", tmp_path / "a.znt",
@@ -97,7 +97,7 @@ def test_arraydump_writes_the_same_file_as_the_package(tmp_path, form, flags):
 
 
 def test_arraydump_without_the_array_writes_fnorm_and_says_so(tmp_path):
-    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, npts=3), fnorm=0.9).factorise()
+    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, npts=3, units="cm"), fnorm=0.9).factorise()
     study.save(tmp_path / "q.mat", tmp_path / "q.cur")
     assert run_tool("arraydump", "--touchstone", tmp_path / "q.mat", tmp_path / "q.s4p").returncode == 0
     text = (tmp_path / "q.s4p").read_text()
@@ -106,7 +106,7 @@ def test_arraydump_without_the_array_writes_fnorm_and_says_so(tmp_path):
 
 
 def test_arraydump_refuses_a_matrix_of_another_array(tmp_path):
-    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, npts=3)).factorise()
+    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, npts=3, units="cm")).factorise()
     study.save(tmp_path / "q.mat", tmp_path / "q.cur")
     pa.lattice(1, 3, frequency_ghz=10.0).write(tmp_path / "three.znt")
     run = run_tool("arraydump", "--touchstone", tmp_path / "q.mat", tmp_path / "q.s4p", "--array",

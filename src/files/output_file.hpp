@@ -72,7 +72,8 @@ std::string final_target(const std::string& name);
 // --- Temporary files removed when the run is interrupted.
 // A front end calls this once at its start: SIGINT, SIGTERM and SIGHUP then remove every
 // temporary file still being written (and every private scratch folder) before the
-// process ends with the signal's usual status. The programs and the Python package (whose
+// process ends with the signal's usual status; a signal the process was started ignoring
+// (nohup's SIGHUP) stays ignored. The programs and the Python package (whose
 // interpreter owns SIGINT) do not install it; there the destructors remove them.
 void remove_temporaries_on_signals();
 

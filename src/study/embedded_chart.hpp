@@ -1,7 +1,8 @@
 #pragma once
 // The picture of the embedded element patterns of a great-circle cut, drawn the same by
 // every front end: the isolated element, the average embedded pattern and each driven
-// element on one dB scale, from the top of the patterns (rounded up to 5 dB) down 40 dB.
+// element as gain in dBi (against the power the array accepts from the source), from the
+// top of the patterns (rounded up to 5 dB) down to their lowest level, at most 40 dB.
 
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace study {
 
-// Levels shown below the top of the embedded-pattern chart.
+// Levels shown below the top of the embedded-pattern chart at the most.
 inline constexpr double kEmbeddedChartRangeDb = 40.0;
 
 // The chart as SVG text; `phi_text` is the plane of the cut as the front end prints it.

@@ -1,7 +1,10 @@
 #pragma once
 // A study: everything arraystudy computes, as read from the study file. A plain struct,
 // so that a front end (one machine or several) builds, fills, solves and writes from it
-// without looking at the file again.
+// without looking at the file again. Its member initialisers are the defaults of every
+// front end, written here only: the study file's reader, arrayscan's options and the
+// Python package's keyword defaults take them from a default-made Study
+// (study/defaults.hpp); study::validate (study/validate.hpp) holds the bounds.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +16,6 @@
 #include "layout/lattice.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
-#include "study/defaults.hpp"
 #include "study/names.hpp"
 
 namespace study {
@@ -34,7 +36,9 @@ struct Element {
   float width = 0.0f;        // effective width (rectangular patch only)
   float metres_per_unit = 1.0f;
   float pol = 0.0f;          // 0 linear, -1 RHC, +1 LHC, 2 H-plane
-  int points_per_edge = 0;
+  // Points in each edge integral of the element models: enough for the mutual admittance
+  // of neighbours half a wavelength apart to settle to about 1e-3.
+  int points_per_edge = 10;
   float ratio_db = 0.0f;
   float fnorm = 1.0f;        // normalised frequency
   // "closed_form" (the programs' conductance) or "radiated" (the power-consistent element).
@@ -121,7 +125,7 @@ struct EmbeddedPatterns {
   std::vector<int> elements;     // the driven elements; empty: the centre element
   float phi = 0.0f;              // the plane of the cut, degrees
   pattern::SurveyRange theta{-90.0f, 90.0f, 1.0f};  // negative theta lies at phi + 180
-  int code = defaults::kEmbeddedOutput;
+  int code = 9;                  // the output code, as the cuts': 9, the power
   ElementKind element = ElementKind::model;
 };
 
@@ -165,7 +169,9 @@ struct InfiniteArrayAnalysis {
 // [analyses] (study_file.cpp) and a writer (outputs.hpp).
 struct Analyses {
   bool currents = false;
-  int efficiency_mode = 0;  // EFFMODE: 0 none, 1 uniform, 2 tapered
+  // EFFMODE: 0 none, 1 uniform, 2 tapered. The tapered form weighs each element's coupling
+  // by its current. (A study file without [analyses] asks for nothing: 0.)
+  int efficiency_mode = 2;
   std::vector<Cut> cuts;
   std::vector<Survey> surveys;
   std::optional<AdmittanceSweep> admittance_sweep;  // once, independent of the scan directions
@@ -254,7 +260,8 @@ class StudyError : public std::runtime_error {
 };
 
 // Reads a study file (TOML). Relative file names in it are taken from the study file's
-// folder. Throws StudyError.
+// folder. Throws files::FatalError for a file that is missing or cannot be read, StudyError
+// for what it says.
 Study read_study(const std::string& path);
 // The same from the text of a study file; `name` stands for the file in messages, and
 // relative file names are taken from the current folder.

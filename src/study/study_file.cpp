@@ -16,10 +16,10 @@
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
 #include "array/array_errors.hpp"
-#include "study/bounds.hpp"
 #include "study/defaults.hpp"
 #include "study/study.hpp"
 #include "study/study_array.hpp"
+#include "study/validate.hpp"
 
 namespace study {
 namespace {
@@ -49,7 +49,9 @@ class Reader {
       if (!known.contains(k.str())) fail(key(where, k.str()), &v, "is not a key of " + std::string(where));
   }
 
-  static std::string key(std::string_view where, std::string_view k) { return std::string(where) + " " + std::string(k); }
+  static std::string key(std::string_view where, std::string_view k) {
+    return where.empty() ? std::string(k) : std::string(where) + " " + std::string(k);
+  }
 
   // Fails with the study layer's refusal of the value at `k`, if there is one.
   void refuse(const Refusal& why, const toml::table& t, std::string_view where, std::string_view k) const {
@@ -84,6 +86,28 @@ class Reader {
     if (!v) fail(key(where, k), n, "must be a whole number");
     if (*v < lo || *v > hi) fail(key(where, k), n, "must be " + std::to_string(lo) + " to " + std::to_string(hi));
     return static_cast<int>(*v);
+  }
+
+  // A whole number the rule of `q` takes (study/validate.hpp).
+  int whole(const toml::table& t, std::string_view where, std::string_view k, std::optional<int> fallback,
+            Quantity q) const {
+    const toml::node* n = t.get(k);
+    if (!n) {
+      if (fallback) return *fallback;
+      fail(key(where, k), nullptr, "is missing");
+    }
+    const auto v = n->value_exact<std::int64_t>();
+    if (!v) fail(key(where, k), n, "must be a whole number");
+    refuse(refusal(q, static_cast<double>(*v)), t, where, k);
+    return static_cast<int>(*v);
+  }
+
+  // A number the rule of `q` takes.
+  double real(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback,
+              Quantity q) const {
+    const double v = number(t, where, k, fallback);
+    refuse(refusal(q, v), t, where, k);
+    return v;
   }
 
   bool boolean(const toml::table& t, std::string_view where, std::string_view k, bool fallback) const {
@@ -122,7 +146,7 @@ class Reader {
     if (count < 1) fail(key(where, k), n, "gives no values (the step leads away from stop, or is 0)");
     // The programs' most points of one cut, sweep or survey coordinate, checked before
     // anything is allocated for them.
-    if (const Refusal why = bounds::cut_points(count)) fail(key(where, k), n, *why);
+    if (const Refusal why = cut_points_refusal(count)) fail(key(where, k), n, *why);
     return r;
   }
 
@@ -221,8 +245,7 @@ tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_vi
 // positions can carry.
 double position(const Reader& r, const toml::table& t, std::string_view k, double fallback, tools::LengthUnit unit,
                 double ghz, bool spacing) {
-  const double v = r.finite(t, "[array]", k, fallback);
-  if (spacing && !(v > 0.0)) r.fail(Reader::key("[array]", k), t.get(k), "must be above 0");
+  const double v = spacing ? r.real(t, "[array]", k, fallback, Quantity::length) : r.finite(t, "[array]", k, fallback);
   if (!(std::fabs(v * tools::radians_per(unit, ghz)) <= capacity::kLargestPositionRadians))
     r.fail(Reader::key("[array]", k), t.get(k),
            "is beyond " + files::value_text(capacity::kLargestPositionRadians) + " radians of phase");
@@ -233,6 +256,7 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
   r.only(t, "[array]", {"file", "rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
                         "taper_y", "jitter", "seed"});
   ArraySource a;
+  const tools::LatticeLayout& made = defaults::study().array.lattice;
   if (t.contains("file")) {
     // Every lattice key would be ignored beside a file: refused instead.
     for (std::string_view k : {"rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
@@ -247,21 +271,19 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
   l.max_elements = std::numeric_limits<int>::max();  // memory decides, before the lattice is built
   l.rows = r.integer(t, "[array]", "rows", std::nullopt, 1, 1 << 20);
   l.columns = r.integer(t, "[array]", "columns", std::nullopt, 1, 1 << 20);
-  const std::string unit = r.text(t, "[array]", "unit", "lambda");
+  const std::string unit = r.text(t, "[array]", "unit", std::string(tools::unit_name(made.unit)));
   const auto u = tools::parse_length_unit(unit);
   if (!u) r.fail("[array] unit", t.get("unit"), "must be lambda, rad, m, cm, mm or in");
   l.unit = *u;
-  l.frequency_ghz = r.number(t, "[array]", "frequency_ghz", std::nullopt);
-  r.refuse(bounds::operating_frequency(l.frequency_ghz), t, "[array]", "frequency_ghz");
-  l.dx = position(r, t, "dx", 0.5, *u, l.frequency_ghz, true);
-  l.dy = position(r, t, "dy", 0.5, *u, l.frequency_ghz, true);
-  l.z = position(r, t, "z", 0.0, *u, l.frequency_ghz, false);
-  l.triangular = r.boolean(t, "[array]", "triangular", false);
+  l.frequency_ghz = r.real(t, "[array]", "frequency_ghz", std::nullopt, Quantity::frequency);
+  l.dx = position(r, t, "dx", made.dx, *u, l.frequency_ghz, true);
+  l.dy = position(r, t, "dy", made.dy, *u, l.frequency_ghz, true);
+  l.z = position(r, t, "z", made.z, *u, l.frequency_ghz, false);
+  l.triangular = r.boolean(t, "[array]", "triangular", made.triangular);
   l.taper_x = taper(r, t, "taper_x");
   l.taper_y = taper(r, t, "taper_y");
-  a.jitter = r.number(t, "[array]", "jitter", 0.0);
-  if (a.jitter < 0.0 || a.jitter >= 0.5) r.fail("[array] jitter", t.get("jitter"), "must be 0 or more and below 0.5");
-  a.seed = static_cast<unsigned>(r.integer(t, "[array]", "seed", 1, 0, std::numeric_limits<int>::max()));
+  a.jitter = r.real(t, "[array]", "jitter", defaults::study().array.jitter, Quantity::jitter);
+  a.seed = static_cast<unsigned>(r.whole(t, "[array]", "seed", static_cast<int>(defaults::study().array.seed), Quantity::seed));
   return a;
 }
 
@@ -269,32 +291,31 @@ Element read_element(const Reader& r, const toml::table& t) {
   r.only(t, "[element]", {"model", "length", "width", "unit", "pol", "points_per_edge", "ratio_db",
                           "normalised_frequency", "self_conductance"});
   Element e;
+  const Element& made = defaults::study().element;
   const std::string model = r.text(t, "[element]", "model", std::nullopt);
   if (const auto rect = find_name(kElementModels, model)) e.rect_patch = *rect;
   else r.fail("[element] model", t.get("model"), "must be " + names_text(kElementModels));
-  e.length = static_cast<float>(r.finite(t, "[element]", "length", std::nullopt));
-  r.refuse(bounds::positive_length(e.length), t, "[element]", "length");
+  e.length = static_cast<float>(r.real(t, "[element]", "length", std::nullopt, Quantity::length));
   if (e.rect_patch) {
-    e.width = static_cast<float>(r.finite(t, "[element]", "width", std::nullopt));
-    r.refuse(bounds::positive_length(e.width), t, "[element]", "width");
+    e.width = static_cast<float>(r.real(t, "[element]", "width", std::nullopt, Quantity::length));
   } else if (t.contains("width")) {
     r.fail("[element] width", t.get("width"), "the edge-pair model's patch is square: give no width");
   }
-  // The programs' length units.
-  const std::string unit = r.text(t, "[element]", "unit", "m");
+  // The programs' length units; a length without its unit is no length (a 0.9 m patch
+  // taken for a 0.9 cm one).
+  if (!t.contains("unit"))
+    r.fail("[element] unit", nullptr, "is missing: give the unit of length and width, " + names_text(kLengthUnits));
+  const std::string unit = r.text(t, "[element]", "unit", std::nullopt);
   if (const auto units = find_name(kLengthUnits, unit)) e.metres_per_unit = console::length_unit(*units).metres;
   else r.fail("[element] unit", t.get("unit"), "must be " + names_text(kLengthUnits));
-  e.pol = static_cast<float>(r.finite(t, "[element]", "pol", 0.0));
-  e.points_per_edge = r.integer(t, "[element]", "points_per_edge", defaults::kPointsPerEdge, 1, capacity::kMaxPointsPerEdge);
-  e.ratio_db = static_cast<float>(r.finite(t, "[element]", "ratio_db", 0.0));
-  r.refuse(bounds::edge_ratio_db(e.ratio_db), t, "[element]", "ratio_db");
-  e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", 1.0));
+  e.pol = static_cast<float>(r.finite(t, "[element]", "pol", made.pol));
+  e.points_per_edge = r.whole(t, "[element]", "points_per_edge", made.points_per_edge, Quantity::points_per_edge);
+  e.ratio_db = static_cast<float>(r.real(t, "[element]", "ratio_db", made.ratio_db, Quantity::edge_ratio_db));
   // Any file frequency times fnorm must be an operating frequency the programs take.
-  constexpr float kWidest = capacity::kHighestFrequencyGHz / capacity::kLowestFrequencyGHz;
-  if (!(e.fnorm >= 1.0f / kWidest && e.fnorm <= kWidest))
-    r.fail("[element] normalised_frequency", t.get("normalised_frequency"),
-           "must be " + files::value_text(1.0f / kWidest) + " to " + files::value_text(kWidest));
-  const std::string conductance = r.text(t, "[element]", "self_conductance", "closed_form");
+  e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", made.fnorm));
+  r.refuse(refusal(Quantity::normalised_frequency, e.fnorm), t, "[element]", "normalised_frequency");
+  const std::string conductance = r.text(t, "[element]", "self_conductance",
+                                         made.conductance == coupling::SelfConductance::radiated ? "radiated" : "closed_form");
   if (conductance == "radiated") e.conductance = coupling::SelfConductance::radiated;
   else if (conductance != "closed_form")
     r.fail("[element] self_conductance", t.get("self_conductance"),
@@ -314,7 +335,7 @@ Scan read_scan(const Reader& r, const toml::table& t) {
       const auto ph = pair && pair->size() == 2 ? (*pair)[1].value<double>() : std::nullopt;
       if (!th || !ph || !std::isfinite(*th) || !std::isfinite(*ph))
         r.fail("[scan] directions", &d, "every direction must be [theta, phi] in degrees");
-      if (const Refusal why = bounds::scan_theta(*th)) r.fail("[scan] directions", &d, *why);
+      if (const Refusal why = scan_theta_refusal(*th)) r.fail("[scan] directions", &d, *why);
       s.directions.push_back({static_cast<float>(*th), static_cast<float>(*ph)});
     }
   }
@@ -322,14 +343,14 @@ Scan read_scan(const Reader& r, const toml::table& t) {
     const pattern::SurveyRange theta = r.range(t, "[scan]", "theta");
     const pattern::SurveyRange phi = r.range(t, "[scan]", "phi");
     for (std::int64_t i = 1; i <= pattern::range_count(theta); ++i)
-      r.refuse(bounds::scan_theta(pattern::range_value(theta, i)), t, "[scan]", "theta");
+      r.refuse(scan_theta_refusal(pattern::range_value(theta, i)), t, "[scan]", "theta");
     for (std::int64_t j = 1; j <= pattern::range_count(phi); ++j)
       for (std::int64_t i = 1; i <= pattern::range_count(theta); ++i)
         s.directions.push_back({pattern::range_value(theta, i), pattern::range_value(phi, j)});
   }
   if (s.directions.empty()) r.fail("[scan]", nullptr, "gives no scan direction (directions, or theta and phi ranges)");
-  s.phase_bits = r.integer(t, "[scan]", "phase_bits", 0, 0, bounds::kMostPhaseBits);
-  s.coupled = r.boolean(t, "[scan]", "coupled", true);
+  s.phase_bits = r.whole(t, "[scan]", "phase_bits", defaults::study().scan.phase_bits, Quantity::phase_bits);
+  s.coupled = r.boolean(t, "[scan]", "coupled", defaults::study().scan.coupled);
   return s;
 }
 
@@ -341,7 +362,7 @@ Cut read_cut(const Reader& r, const toml::table& t) {
   else if (type != "great_circle") r.fail("[[analyses.cuts]] type", t.get("type"), "must be conical or great_circle");
   c.fixed = static_cast<float>(r.finite(t, "[[analyses.cuts]]", "fixed", std::nullopt));
   c.range = r.range(t, "[[analyses.cuts]]", "range");
-  c.code = r.integer(t, "[[analyses.cuts]]", "code", 1, 1, 9);
+  c.code = r.whole(t, "[[analyses.cuts]]", "code", defaults::cut().code, Quantity::output_code);
   c.directions = r.direction_numbers(t, "[[analyses.cuts]]");
   return c;
 }
@@ -355,8 +376,8 @@ Survey read_survey(const Reader& r, const toml::table& t) {
     r.fail("[[analyses.surveys]] kind", t.get("kind"), "must be " + names_text(kSurveyKinds));
   s.inner = r.range(t, "[[analyses.surveys]]", "inner");
   s.outer = r.range(t, "[[analyses.surveys]]", "outer");
-  s.code = r.integer(t, "[[analyses.surveys]]", "code", 9, 1, 9);
-  s.labels = r.boolean(t, "[[analyses.surveys]]", "labels", true);
+  s.code = r.whole(t, "[[analyses.surveys]]", "code", defaults::survey().code, Quantity::output_code);
+  s.labels = r.boolean(t, "[[analyses.surveys]]", "labels", defaults::survey().labels);
   s.directions = r.direction_numbers(t, "[[analyses.surveys]]");
   return s;
 }
@@ -377,16 +398,15 @@ std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_v
 }
 
 ElementKind element_kind(const Reader& r, const toml::table& t, std::string_view where) {
-  const std::string kind = r.text(t, where, "element", "model");
+  const std::string kind =
+      r.text(t, where, "element", std::string(defaults::name_of(kElementPatterns, defaults::beam_figures().element)));
   if (const auto named = find_name(kElementPatterns, kind)) return *named;
   r.fail(Reader::key(where, "element"), t.get("element"), "must be " + names_text(kElementPatterns));
 }
 
-// A number of 0 or more (a standard deviation, a share).
-double not_negative(const Reader& r, const toml::table& t, std::string_view where, std::string_view k) {
-  const double v = r.number(t, where, k, 0.0);
-  r.refuse(bounds::standard_deviation(v), t, where, k);
-  return v;
+// A standard deviation of the error model.
+double spread(const Reader& r, const toml::table& t, std::string_view where, std::string_view k) {
+  return r.real(t, where, k, 0.0, Quantity::standard_deviation);
 }
 
 ReflectionReference reflection_reference(const Reader& r, const toml::table& t, std::string_view where) {
@@ -410,7 +430,7 @@ ReflectionReference reflection_reference(const Reader& r, const toml::table& t, 
     g = n->value<double>();
   }
   if (!g || !b || !std::isfinite(*g) || !std::isfinite(*b)) refuse();
-  if (*g == 0.0 && *b == 0.0) r.fail(Reader::key(where, "reference"), n, "must not be 0");
+  if (const Refusal why = admittance_refusal(*g, *b)) r.fail(Reader::key(where, "reference"), n, *why);
   ref.kind = ReflectionReference::Kind::given;
   ref.value = {static_cast<float>(*g), static_cast<float>(*b)};
   return ref;
@@ -437,7 +457,7 @@ EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
   e.elements = r.element_numbers(t, where, "elements");
   e.phi = static_cast<float>(r.finite(t, where, "phi", 0.0));
   if (t.contains("theta")) e.theta = r.range(t, where, "theta");
-  e.code = r.integer(t, where, "code", defaults::kEmbeddedOutput, 1, 9);
+  e.code = r.whole(t, where, "code", defaults::embedded_patterns().code, Quantity::output_code);
   e.element = element_kind(r, t, where);
   return e;
 }
@@ -455,7 +475,7 @@ BeamFigures read_beam_figures(const Reader& r, const toml::table& t) {
   BeamFigures b;
   take_port_reference(b, reflection_reference(r, t, where));
   b.element = element_kind(r, t, where);
-  b.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
+  b.sidelobe_map = r.boolean(t, where, "sidelobe_map", defaults::beam_figures().sidelobe_map);
   b.directions = r.direction_numbers(t, where);
   return b;
 }
@@ -465,21 +485,21 @@ MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
   r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "amplitude_sd_relative", "phase_sd_deg",
                     "seed", "element", "sidelobe_map", "directions"});
   MonteCarlo m;
-  m.trials = r.integer(t, where, "trials", 100, 1, bounds::kMostTrials);
+  const MonteCarlo& made = defaults::monte_carlo();
+  m.trials = r.whole(t, where, "trials", made.trials, Quantity::trials);
   m.failed = r.element_numbers(t, where, "failed");
-  m.failed_share = not_negative(r, t, where, "failed_share");
-  if (m.failed_share > 1.0) r.fail(Reader::key(where, "failed_share"), t.get("failed_share"), "must be 0 to 1");
+  m.failed_share = r.real(t, where, "failed_share", made.failed_share, Quantity::failed_share);
   // The amplitude spread in dB or as a relative standard deviation, not both.
   if (t.contains("amplitude_sd_db") && t.contains("amplitude_sd_relative"))
     r.fail(Reader::key(where, "amplitude_sd_relative"), t.get("amplitude_sd_relative"),
            "is given with amplitude_sd_db: give the amplitude spread one way");
   m.amplitude_sd_db = t.contains("amplitude_sd_relative")
-                          ? array::amplitude_sd_db_of_relative(not_negative(r, t, where, "amplitude_sd_relative"))
-                          : not_negative(r, t, where, "amplitude_sd_db");
-  m.phase_sd_deg = not_negative(r, t, where, "phase_sd_deg");
-  m.seed = static_cast<std::uint64_t>(r.integer(t, where, "seed", 1, 0, std::numeric_limits<int>::max()));
+                          ? array::amplitude_sd_db_of_relative(spread(r, t, where, "amplitude_sd_relative"))
+                          : spread(r, t, where, "amplitude_sd_db");
+  m.phase_sd_deg = spread(r, t, where, "phase_sd_deg");
+  m.seed = static_cast<std::uint64_t>(r.whole(t, where, "seed", static_cast<int>(made.seed), Quantity::seed));
   m.element = element_kind(r, t, where);
-  m.sidelobe_map = r.boolean(t, where, "sidelobe_map", true);
+  m.sidelobe_map = r.boolean(t, where, "sidelobe_map", made.sidelobe_map);
   m.directions = r.direction_numbers(t, where);
   return m;
 }
@@ -488,18 +508,18 @@ InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t)
   constexpr std::string_view where = "[analyses.infinite_array]";
   r.only(t, where, {"self", "window", "reference", "map"});
   InfiniteArrayAnalysis a;
-  const std::string self = r.text(t, where, "self", "radiated");
+  const InfiniteArrayAnalysis& made = defaults::infinite_array();
+  const std::string self = r.text(t, where, "self", made.programs_self ? "programs" : "radiated");
   if (self != "radiated" && self != "programs") r.fail(Reader::key(where, "self"), t.get("self"), "must be radiated or programs");
   a.programs_self = self == "programs";
-  a.window = r.number(t, where, "window", 8.0);
-  if (!(a.window >= 1.0 && a.window <= 64.0)) r.fail(Reader::key(where, "window"), t.get("window"), "must be 1 to 64 wavelengths");
+  a.window = r.real(t, where, "window", made.window, Quantity::window);
   const ReflectionReference ref = reflection_reference(r, t, where);
   if (ref.kind == ReflectionReference::Kind::broadside)
     r.fail(Reader::key(where, "reference"), t.get("reference"), "must be \"isolated\" or a value: the infinite array has no centre element to match");
   if (ref.kind == ReflectionReference::Kind::given) a.reference = ref.value;
-  a.map = r.integer(t, where, "map", 0, 0, bounds::kLargestMapGrid);
-  if (a.map > 0) {
-    if (const Refusal why = bounds::map_grid(a.map))
+  a.map = r.integer(t, where, "map", made.map, 0, std::numeric_limits<int>::max());
+  if (a.map != 0) {
+    if (const Refusal why = refusal(Quantity::map_grid, a.map))
       r.fail(Reader::key(where, "map"), t.get("map"), *why + " (or 0: the scan directions)");
   }
   return a;
@@ -509,8 +529,9 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
                            "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"});
   Analyses a;
-  a.currents = r.boolean(t, "[analyses]", "currents", false);
-  const std::string eff = r.text(t, "[analyses]", "efficiency", std::string(defaults::kEfficiency));
+  a.currents = r.boolean(t, "[analyses]", "currents", defaults::study().analyses.currents);
+  const std::string eff = r.text(t, "[analyses]", "efficiency",
+                                 std::string(defaults::name_of(kEfficiencyModes, defaults::study().analyses.efficiency_mode)));
   if (const auto named = find_name(kEfficiencyModes, eff)) a.efficiency_mode = *named;
   else r.fail("[analyses] efficiency", t.get("efficiency"), "must be " + names_text(kEfficiencyModes));
   a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
@@ -542,7 +563,7 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
 Outputs read_outputs(const Reader& r, const toml::table& t) {
   r.only(t, "[output]", {"folder", "formats"});
   Outputs o;
-  o.folder = relative_to(r.file(), r.text(t, "[output]", "folder", "."));
+  o.folder = relative_to(r.file(), r.text(t, "[output]", "folder", defaults::study().outputs.folder));
   if (const toml::node* n = t.get("formats")) {
     const toml::array* list = n->as_array();
     if (!list) r.fail("[output] formats", n, "must be a list such as [\"csv\", \"npy\", \"report\", \"svg\"]");
@@ -578,10 +599,8 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
   else if (path == "structured") k.path = SolverKeys::Path::structured;
   else if (path == "compressed") k.path = SolverKeys::Path::compressed;
   else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured, compressed");
-  k.residual = r.number(t, "[solver]", "residual", 1e-6);
-  if (!(k.residual >= 1e-7 && k.residual <= 1e-1))
-    r.fail("[solver] residual", t.get("residual"), "must be 1e-7 to 0.1 (single-precision products confirm no less)");
-  k.max_iterations = r.integer(t, "[solver]", "max_iterations", 500, 1, 100000);
+  k.residual = r.real(t, "[solver]", "residual", defaults::study().solver.residual, Quantity::residual);
+  k.max_iterations = r.whole(t, "[solver]", "max_iterations", defaults::study().solver.max_iterations, Quantity::max_iterations);
   return k;
 }
 
@@ -600,12 +619,10 @@ Study study_of_table(const toml::table& root, const std::string& path);
 // A study file of many megabytes is no study: the limit keeps /dev/zero out of memory.
 constexpr std::size_t kMostStudyFileBytes = std::size_t{16} << 20;
 
+// A study file that is missing or cannot be read is refused as every input file is
+// (files::FatalError: Python's FileError, an OSError); what it says, as a StudyError.
 std::string read_text_file(const std::string& path) {
-  try {
-    return files::read_text_file(path, "study file", kMostStudyFileBytes);
-  } catch (const files::FatalError& e) {
-    throw StudyError(e.what());
-  }
+  return files::read_text_file(path, "study file", kMostStudyFileBytes);
 }
 
 }  // namespace
@@ -656,7 +673,7 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   }
   if (array_ghz) {
     const double operating = *array_ghz * s.element.fnorm;
-    if (const Refusal why = bounds::operating_frequency(operating))
+    if (const Refusal why = refusal(Quantity::operating_frequency, operating))
       r.fail("[element] normalised_frequency", element->get("normalised_frequency"),
              "gives " + files::value_text(operating) + " GHz at " +
                  (s.array.file ? "the array file's " + files::value_text(*array_ghz) + " GHz" : "[array] frequency_ghz") +
@@ -667,10 +684,11 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   s.scan = read_scan(r, *scan);
   r.set_scan(s.scan.directions);
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
+  else s.analyses.efficiency_mode = 0;  // a study without [analyses] asks for nothing
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
   if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);
   if (const toml::table* solver = r.table("solver")) s.solver = read_solver(r, *solver);
-  s.threads = r.integer(root, "", "threads", 0, 0, 1024);
+  s.threads = r.whole(root, "", "threads", defaults::study().threads, Quantity::threads);
   // The saved matrix never replaces one of the study's inputs.
   if (s.matrix.save) {
     files::RunFileSet run_files;
@@ -693,6 +711,7 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   if (const auto& a = s.analyses.active_reflection) check_numbers(a->directions, "[analyses.active_reflection]");
   if (const auto& b = s.analyses.beam_figures) check_numbers(b->directions, "[analyses.beam_figures]");
   if (const auto& m = s.analyses.monte_carlo) check_numbers(m->directions, "[analyses.monte_carlo]");
+  validate(s);  // the combinations no single key shows (each key's own rule is read above)
   return s;
 }
 

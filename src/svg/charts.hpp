@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct LineChart {
   double y_min = NAN, y_max = NAN;       // NaN: from the data
 };
 
+// The chart is laid out around its text: the margins grow with the tick labels and the
+// legend, the canvas with the title, so no text runs off it; each curve differs from the
+// others by colour and by dash (svg::trace_stroke).
 std::string line_chart_svg(const LineChart& chart);
 
 // One map of values at the points (u, v) of a square grid of `n` points per side over
@@ -36,8 +40,11 @@ struct UvMap {
   std::vector<std::array<double, 2>> onset_circles;
 };
 
-// Maps side by side with one colour bar, titled.
+// Maps side by side with one colour bar, titled; u and v carry tick labels, dashed rings
+// mark 30 and 60 degrees from broadside, and a value above `high` (|Gamma| > 1 on a scale
+// to 1) is drawn in an out-of-range colour of its own with its key beside the bar. The
+// scan limit the user gives (degrees from broadside), if any, is a solid ring, named.
 std::string uv_maps_svg(const std::string& title, const std::vector<UvMap>& maps, double low, double high,
-                        const std::string& value_label);
+                        const std::string& value_label, std::optional<double> scan_limit_deg = std::nullopt);
 
 }  // namespace arrayscan

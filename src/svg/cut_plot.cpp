@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "svg.hpp"
+#include "text_metrics.hpp"
 #include "pattern_plots.hpp"
 #include "plot_frame.hpp"
 
@@ -15,8 +16,8 @@ namespace {
 using svg::num;
 
 std::string polyline(const Frame& f, const std::vector<CutPoint>& pts, double shift, double (*value)(const CutPoint&),
-                     const std::string& colour) {
-  std::string out = "<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.8\" stroke-linejoin=\"round\" points=\"";
+                     const std::string& stroke) {
+  std::string out = "<polyline fill=\"none\" " + stroke + " stroke-width=\"1.8\" stroke-linejoin=\"round\" points=\"";
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const double v = std::clamp(value(pts[i]) - shift, f.y.lo, f.y.hi);
     if (i) out += ' ';
@@ -56,7 +57,7 @@ std::string heading_svg(const std::vector<Cut>& cuts, const std::string& title, 
 std::string trace_svg(const Frame& f, const Cut& c, std::size_t k, bool legend, double shift) {
   const std::string colour = svg::trace_colour(k);
   std::string out;
-  out += polyline(f, c.points, shift, level, colour);
+  out += polyline(f, c.points, shift, level, svg::trace_stroke(k));
   // The peak of this cut.
   const auto best = std::max_element(c.points.begin(), c.points.end(), [](const CutPoint& a, const CutPoint& b) { return a.db < b.db; });
   if (best->db > kFloorDb) {
@@ -65,12 +66,15 @@ std::string trace_svg(const Frame& f, const Cut& c, std::size_t k, bool legend, 
            "\" stroke-width=\"2\"/>\n";
     char buf[80];
     std::snprintf(buf, sizeof buf, "%.2f dB at %.2f", best->db, best->angle);
-    out += text_svg(cx + 8, cy - 8, buf, 12, "start", "fill=\"" + colour + "\" font-family=\"DejaVu Sans, sans-serif\"");
+    // The note stands right of the peak, or left of it where it would leave the frame.
+    const bool right = cx + 8 + svg::text_width(buf, 12) <= f.left + f.width;
+    out += text_svg(right ? cx + 8 : cx - 8, cy - 8, buf, 12, right ? "start" : "end",
+                    "fill=\"" + colour + "\" font-family=\"DejaVu Sans, sans-serif\"");
   }
   if (legend) {
     const double ly = 78 + 18.0 * static_cast<double>(k + 1);
     out += "<line x1=\"" + num(f.left) + "\" y1=\"" + num(ly - 4) + "\" x2=\"" + num(f.left + 30) + "\" y2=\"" + num(ly - 4) +
-           "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
+           "\" " + svg::trace_stroke(k) + " stroke-width=\"2\"/>\n";
     const std::string name = c.heading.empty() ? "cut " + std::to_string(k + 1) : c.heading;
     out += text_svg(f.left + 38, ly, name + " (" + std::to_string(c.points.size()) + " points)", 13, "start",
                     "font-family=\"DejaVu Sans, sans-serif\"");
@@ -108,7 +112,14 @@ std::string cuts_svg(const CutListing& listing, const PlotOptions& o) {
   ph.top = f.top + f.height + 80;
   ph.height = 220;
   ph.y = {-180, 180};
-  const double page_w = f.left + f.width + 40, page_h = (o.phase ? ph.top + ph.height : f.top + f.height) + 70;
+  // The page is as wide as the frame, or as the longest line of the heading and legend.
+  double widest = svg::text_width(o.title, 17, true);
+  for (std::size_t k = 0; k < listing.cuts.size(); ++k) {
+    const Cut& c = listing.cuts[k];
+    const std::string name = c.heading.empty() ? "cut " + std::to_string(k + 1) : c.heading;
+    widest = std::max(widest, 38 + svg::text_width(name + " (" + std::to_string(c.points.size()) + " points)", 13));
+  }
+  const double page_w = std::max(f.left + f.width + 40, f.left + widest + 20), page_h = (o.phase ? ph.top + ph.height : f.top + f.height) + 70;
 
   std::string stepped = listing.cuts[0].stepped;
   for (const Cut& c : listing.cuts)
@@ -122,7 +133,7 @@ std::string cuts_svg(const CutListing& listing, const PlotOptions& o) {
     out += trace_svg(f, listing.cuts[k], k, listing.cuts.size() > 1, shift);
   if (o.phase) {
     out += axes_svg(ph, x_title, "Phase (deg)", true);
-    for (std::size_t k = 0; k < listing.cuts.size(); ++k) out += polyline(ph, listing.cuts[k].points, 0.0, phase, svg::trace_colour(k));
+    for (std::size_t k = 0; k < listing.cuts.size(); ++k) out += polyline(ph, listing.cuts[k].points, 0.0, phase, svg::trace_stroke(k));
   }
   out += svg_end();
   return out;

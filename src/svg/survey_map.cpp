@@ -7,6 +7,7 @@
 
 #include "files/text_input.hpp"
 #include "svg.hpp"
+#include "text_metrics.hpp"
 #include "colour_scale.hpp"
 #include "pattern_plots.hpp"
 #include "plot_frame.hpp"
@@ -132,9 +133,14 @@ std::string heading_svg(const Survey& s, const PlotOptions& o, const Axes& ax, c
   if (l.has_field) {
     const SurveyPoint& p = s.points[l.peak];
     const double px = ax.x_first ? p.first : p.second, py = ax.x_first ? p.second : p.first;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "Peak %.2f dB (phase %.2f deg) at %s = %.2f, %s = %.2f", p.db, p.phase,
-                  ax.x_name.c_str(), px, ax.y_name.c_str(), py);
+    // A survey of the power (or of any output the pattern file gives no phase for) has
+    // the phase 0 at every point: its peak names no phase.
+    const bool has_phase = std::any_of(s.points.begin(), s.points.end(), [](const SurveyPoint& q) { return q.phase != 0.0; });
+    char phase[48] = "";
+    if (has_phase) std::snprintf(phase, sizeof phase, " (phase %.2f deg)", p.phase);
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "Peak %.2f dB%s at %s = %.2f, %s = %.2f", p.db, phase, ax.x_name.c_str(), px,
+                  ax.y_name.c_str(), py);
     out += text_svg(f.left, 72, buf, 13, "start");
   } else {
     out += text_svg(f.left, 72, "No point has a field: every level is at the -240 dB floor", 13, "start");
@@ -219,7 +225,10 @@ std::string survey_svg(const Survey& s, const PlotOptions& o) {
   const Grid g = grid_of(s, ax);
   const Levels l = levels_of(s, o);
   const Frame f = frame_of(g);
-  const double page_w = f.left + f.width + 150, page_h = f.top + f.height + 70;
+  // The page holds the map and its colour bar, or the widest line of the heading.
+  std::string what = s.header.empty() ? "survey without a header line" : s.header;
+  const double heading_w = std::max(svg::text_width(o.title, 17, true), svg::text_width(what, 13) + 120);
+  const double page_w = std::max(f.left + f.width + 150, f.left + heading_w + 20), page_h = f.top + f.height + 70;
 
   std::string out = svg_begin(page_w, page_h, o.title);
   out += heading_svg(s, o, ax, g, l, f);

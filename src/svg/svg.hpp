@@ -63,10 +63,27 @@ inline std::string pen_colour(int pen) {
   return "#7f7f7f";
 }
 
-// Colour of a trace when several curves share a plot.
+// Colour of a trace when several curves share a plot: ten colours that differ in hue and
+// lightness, so that ten traces never share one.
 inline std::string trace_colour(std::size_t i) {
-  static const char* const kColours[] = {"#1f5fbf", "#d62728", "#2ca02c", "#ff7f0e", "#b03cb0", "#17a2b8", "#8c564b"};
+  static const char* const kColours[] = {"#1f5fbf", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
+                                         "#17a2b8", "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22"};
   return kColours[i % (sizeof kColours / sizeof kColours[0])];
+}
+
+// The dash of a trace (an SVG stroke-dasharray, empty for a solid line): traces differ by
+// dash as well as by colour, so that they can be told apart in grey print and by readers
+// who do not tell the colours apart. Seven dashes beside ten colours: the first seventy
+// traces differ in the pair.
+inline std::string trace_dash(std::size_t i) {
+  static const char* const kDashes[] = {"", "7,3", "2,2", "9,3,2,3", "4,4", "12,3,2,3,2,3", "1,3"};
+  return kDashes[i % (sizeof kDashes / sizeof kDashes[0])];
+}
+
+// The stroke attributes of trace i: its colour and, when it has one, its dash.
+inline std::string trace_stroke(std::size_t i) {
+  const std::string dash = trace_dash(i);
+  return "stroke=\"" + trace_colour(i) + "\"" + (dash.empty() ? "" : " stroke-dasharray=\"" + dash + "\"");
 }
 
 // Writes `text` as the whole file `name` (written under a temporary name and renamed when

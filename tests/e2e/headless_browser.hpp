@@ -3,7 +3,7 @@
 // screenshot with the browser's console log, and the page's DOM after it has loaded.
 // The pixels of a screenshot are read with libpng.
 
-#include <png.h>
+#include "png_pixels.hpp"
 
 #include <cstdlib>
 #include <sstream>
@@ -58,26 +58,7 @@ inline std::vector<std::string> console_lines(const std::string& log) {
   return lines;
 }
 
-// The pixels of a PNG file as 8-bit RGB, row by row; empty when it cannot be read.
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-inline Pixels read_png(const std::string& name) {
-  Pixels p;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, name.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) {
-    p.rgb.clear();
-    return p;
-  }
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  return p;
-}
+using test_support::Pixels;
+using test_support::read_png;
 
 }  // namespace e2e

@@ -325,17 +325,18 @@ TEST(ToolBounds, ValuesTheProgramsRefuseAreRefusedNamingTheOptionAndTheValue) {
     return a;
   };
   const std::vector<Case> cases = {
-      {"arrayscan", with("figures", {"--fnorm", "1e30"}),
-       "--fnorm 1e+30 gives 1e+31 GHz with the array file's 10 GHz; operating frequencies are 1e-06 to 1e+06 GHz"},
+      {"arrayscan", with("figures", {"--fnorm", "1e30"}), "--fnorm 1e+30: must be 1e-12 to 1e+12"},
+      {"arrayscan", with("figures", {"--fnorm", "1e6"}),
+       "--fnorm 1e+06 gives 1e+07 GHz with the array file's 10 GHz; operating frequencies are 1e-06 to 1e+06 GHz"},
       {"arrayscan", with("figures", {"--scan", "200,0"}), "--scan 200,0: theta 200 is beyond the hemisphere (-90 to 90 degrees)"},
-      {"arrayscan", with("montecarlo", {"--phase-sd", "-5"}, false), "option --phase-sd: -5 is outside 0 to 1e+06"},
+      {"arrayscan", with("montecarlo", {"--phase-sd", "-5"}, false), "--phase-sd -5: must be 0 to 1e+06"},
       {"mkarray", {"--perturb", "quad.znt", "-o", "p.znt", "--amplitude-sd", "-1"}, "option --amplitude-sd: -1 is outside 0 to 1e+06"},
       {"arrayscan", with("figures", {"--elements", "99999999999"}, false),
        "--elements: element 99999999999 is beyond any array (element numbers go up to 16777216)"},
-      {"arrayscan", with("montecarlo", {"--trials", "99999999999"}, false), "option --trials: 99999999999 is too large"},
+      {"arrayscan", with("montecarlo", {"--trials", "99999999999"}, false), "--trials 99999999999: must be 1 to 1000000"},
       {"arrayscan", with("embedded", {"--theta", "0,1e300,1e-300"}, false),
        "--theta must be start,stop,step of finite numbers, not '0,1e300,1e-300'"},
-      {"arrayscan", with("embedded", {"--theta", "0,1e30,1e-5"}, false), "--theta gives 2147483647 angles; 1 to 2401 are taken"},
+      {"arrayscan", with("embedded", {"--theta", "0,1e30,1e-5"}, false), "--theta 0,1e30,1e-5: gives 2147483647 angles; 1 to 2401 are taken"},
       {"arraystudy", {"--memory-limit"}, "--memory-limit needs a value"},
       {"mkarray", {"--perturb", "quad.znt", "-o", "p.znt", "--fail", "99999999999"},
        "--fail: element 99999999999 is beyond any array (element numbers go up to 1024)"},
@@ -395,7 +396,11 @@ TEST(ToolBounds, StudyFileAndArrayscanRefuseTheSameValuesAlike) {
     args.insert(args.end(), c.scan_args.begin(), c.scan_args.end());
     const e2e::RunResult from_line = run_tool(folder, "arrayscan", args);
     EXPECT_EQ(from_line.status, 2);
-    EXPECT_TRUE(contains(from_line.err, c.scan_args.front() + " " + c.refusal)) << from_line.err;
+    // A name not in a table is refused after the option; a value beyond a rule's bound
+    // after the option and the value.
+    const bool named = c.refusal.find(" or ") != std::string::npos;
+    const std::string spelled = c.scan_args.front() + " " + (named ? "" : c.scan_args.back() + ": ");
+    EXPECT_TRUE(contains(from_line.err, spelled + c.refusal)) << from_line.err;
   }
 }
 

@@ -415,7 +415,7 @@ TEST(ToolsArrayscan, RefusedCommandLines) {
       {{"figures", "--array", "a.znt", "--model", "veskan", "--length", "1"}, 2, "--units"},
       {{"figures", "--array", "a.znt", "--model", "veskan", "--units", "3", "--length", "1", "--matrix", "m.mat"}, 2,
        "without --matrix"},
-      {{"figures", "--array", "a.znt", "--bits", "17"}, 2, "--bits must be 0 to 16"},
+      {{"figures", "--array", "a.znt", "--bits", "17"}, 2, "--bits 17: must be 0 to 16"},
       {{"montecarlo", "--array", "a.znt", "--amplitude-sd", "1", "--amplitude-sd-relative", "0.1"}, 2, "give one"},
       {{"figures", "--array", "missing.znt"}, 1, "missing.znt"},
       {{"infinite", "--array", "a.znt", "--cut", "0"}, 2, "--model"},

@@ -157,6 +157,7 @@ frequency_ghz = 3.0
 
 [element]
 model = "edge_pair"
+unit = "m"
 length = 0.04
 points_per_edge = 1
 

@@ -153,7 +153,7 @@ TEST(Pattern2svg, CutListingsBecomeLevelCurvesOnePerCut) {
   const auto r = run_tool(dir.path().string(), "pattern2svg", {"cut.txt", "--range", "20"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = test_support::read_text(dir.file("cut.svg"));
-  const std::regex poly(R"re(<polyline fill="none" stroke="[^"]*" stroke-width="1.8" stroke-linejoin="round" points="([^"]*)"/>)re");
+  const std::regex poly(R"re(<polyline fill="none" stroke="[^"]*"(?: stroke-dasharray="[^"]*")? stroke-width="1.8" stroke-linejoin="round" points="([^"]*)"/>)re");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(svg, m, poly)) << svg;
   // Scale 0 to 20 dB (the peak, 15 dB, rounded up to 5 dB with a 1 dB margin) over 420

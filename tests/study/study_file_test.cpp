@@ -220,7 +220,7 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"efficiency = \"uniform\"", "efficiency = 'full'", {"[analyses] efficiency = 'full'"}},
       {"amplitude_sd_db = 0.5", "amplitude_sd_db = 0.5\namplitude_sd_relative = 0.1",
        {"[analyses.monte_carlo] amplitude_sd_relative = 0.1", "one way"}},
-      {"amplitude_sd_db = 0.5", "amplitude_sd_relative = -0.1", {"[analyses.monte_carlo] amplitude_sd_relative", "0 or more"}},
+      {"amplitude_sd_db = 0.5", "amplitude_sd_relative = -0.1", {"[analyses.monte_carlo] amplitude_sd_relative", "0 to 1e+06"}},
       {"code = 9", "code = 10", {"[[analyses.cuts]] code = 10", "1 to 9"}},
       {"range = [-90, 90, 1]", "range = [-90, 90, 0.01]", {"[[analyses.cuts]] range", "2401"}},
       {"directions = [2, 4]", "directions = [2, 7]", {"[[analyses.cuts]] directions: 7", "6 directions"}},
@@ -244,10 +244,10 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"trials = 20", "trials = 0", {"[analyses.monte_carlo] trials = 0", "1 to 1000000"}},
       {"failed = [2, 7]", "failed = 2", {"[analyses.monte_carlo] failed = 2", "list of element numbers"}},
       {"failed_share = 0.1", "failed_share = 1.5", {"[analyses.monte_carlo] failed_share = 1.5", "0 to 1"}},
-      {"phase_sd_deg = 5", "phase_sd_deg = -5", {"[analyses.monte_carlo] phase_sd_deg = -5", "0 or more"}},
+      {"phase_sd_deg = 5", "phase_sd_deg = -5", {"[analyses.monte_carlo] phase_sd_deg = -5", "0 to 1e+06"}},
       {"seed = 9", "seed = 9\nsigma = 1", {"[analyses.monte_carlo] sigma = 1", "not a key of [analyses.monte_carlo]"}},
       {"path = \"dense\"", "path = 'fast'", {"[solver] path = 'fast'", "auto, dense, structured"}},
-      {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "1e-7 to 0.1"}},
+      {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "1e-07 to 0.1"}},
       {"max_iterations = 200", "max_iterations = 0", {"[solver] max_iterations = 0", "1 to 100000"}},
   };
   expect_each_refused(cases);
@@ -266,7 +266,7 @@ TEST(StudyFile, RefusesWhatTheProgramsRefuse) {
       {"dx = 0.6", "dx = 1e12", {"[array] dx", "radians of phase"}},
       {"dx = 0.6", "dx = 0.6\nz = nan", {"[array] z = nan", "finite"}},
       {"frequency_ghz = 3.0", "frequency_ghz = 1e-30", {"[array] frequency_ghz", "GHz"}},
-      {"frequency_ghz = 3.0", "frequency_ghz = inf", {"[array] frequency_ghz = inf", "GHz"}},
+      {"frequency_ghz = 3.0", "frequency_ghz = inf", {"[array] frequency_ghz = inf", "must be a finite number"}},
       {"points_per_edge = 4", "points_per_edge = 4\nnormalised_frequency = 1e-30", {"[element] normalised_frequency"}},
       // Within the widest ratio, but 3 GHz x 1e-7 is below the lowest operating frequency.
       {"points_per_edge = 4", "points_per_edge = 4\nnormalised_frequency = 1e-7",

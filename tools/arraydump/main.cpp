@@ -82,7 +82,7 @@ Command parse(tools::Arguments& args) {
       else if (k == "matrix") kind = tools::dump::Kind::matrix;
       else if (k == "current") kind = tools::dump::Kind::current;
       else throw tools::UsageError("--kind must be array, matrix or current, not '" + k + "'");
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
+    } else if (args.is_option()) {
       throw tools::UsageError("unknown option '" + a + "'");
     } else if (name.empty()) {
       name = a;

@@ -7,17 +7,36 @@
 #include "files/fatal_error.hpp"
 #include "files/file_identity.hpp"
 #include "numeric/capacities.hpp"
-#include "study/bounds.hpp"
+#include "study/validate.hpp"
+#include "study/defaults.hpp"
 #include "study/names.hpp"
 
 namespace scan_tool {
 namespace {
 
-constexpr double kLargestStandardDeviation = study::bounds::kLargestStandardDeviation;
+using study::Quantity;
 
-// Refuses the option's value with the study layer's text.
-void refuse(const std::string& option, const study::Refusal& why) {
-  if (why) throw tools::UsageError(option + " " + *why);
+// Refuses the option's value, as written, with the study layer's sentence.
+void refuse(const std::string& option, const std::string& written, const study::Refusal& why) {
+  if (why) throw tools::UsageError(option + " " + written + ": " + *why);
+}
+
+// The value of `option`, a number the rule of `q` takes.
+double checked_real(tools::Arguments& args, const std::string& option, Quantity q) {
+  const std::string text = args.value_of(option);
+  double x = 0;
+  if (!tools::read_real(text, x)) throw tools::UsageError("option " + option + ": '" + text + "' is not a number");
+  refuse(option, files::value_text(x), study::refusal(q, x));
+  return x;
+}
+
+// The value of `option`, a whole number the rule of `q` takes.
+long checked_whole(tools::Arguments& args, const std::string& option, Quantity q) {
+  const std::string text = args.value_of(option);
+  long n = 0;
+  if (!tools::read_integer(text, n)) throw tools::UsageError("option " + option + ": '" + text + "' is not a whole number");
+  refuse(option, text, study::refusal(q, static_cast<double>(n)));
+  return n;
 }
 
 // A patch length or width as the element models take it (a REAL); whether it gives a
@@ -66,8 +85,7 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
     if (!kind) throw tools::UsageError("--element must be " + study::names_text(study::kElementPatterns));
     o.element = *kind;
   } else if (a == "--fnorm") {
-    o.fnorm = args.real_of(a);
-    if (!(*o.fnorm > 0.0)) throw tools::UsageError("--fnorm must be above 0");
+    o.fnorm = checked_real(args, a, Quantity::normalised_frequency);
   } else if (a == "--model") {
     // Held by the program's name: veskan (the edge-pair square patch) or vorkan.
     const auto rect = study::find_name(study::kElementModels, args.value_of(a));
@@ -76,23 +94,14 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   } else if (a == "--units") {
     o.units = args.int_of(a);
     if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
-  } else if (a == "--length") o.patch.length = patch_size(a, args.real_of(a));
-  else if (a == "--width") o.patch.width = patch_size(a, args.real_of(a));
+  } else if (a == "--length") o.patch.length = patch_size(a, checked_real(args, a, Quantity::length));
+  else if (a == "--width") o.patch.width = patch_size(a, checked_real(args, a, Quantity::length));
   else if (a == "--pol") o.patch.pol = static_cast<float>(args.real_of(a));
-  else if (a == "--points") {
-    const long n = args.integer_of(a);
-    refuse(a, study::bounds::points_per_edge(n));
-    o.patch.npts = static_cast<int>(n);
-  } else if (a == "--ratio-db") {
-    const double db = args.real_of(a);
-    refuse(a + " " + files::value_text(db) + ":", study::bounds::edge_ratio_db(db));
-    o.patch.ratio_db = static_cast<float>(db);
-  }
+  else if (a == "--points") o.patch.npts = static_cast<int>(checked_whole(args, a, Quantity::points_per_edge));
+  else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(checked_real(args, a, Quantity::edge_ratio_db));
   else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
-  else if (a == "--bits") {
-    o.bits = args.int_of(a);
-    refuse(a, study::bounds::phase_bits(o.bits));
-  } else if (a == "--threads") o.threads = args.int_of(a);
+  else if (a == "--bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
+  else if (a == "--threads") o.threads = static_cast<int>(checked_whole(args, a, Quantity::threads));
   else return false;
   return true;
 }
@@ -109,13 +118,13 @@ std::vector<double> theta_range(const std::string& a, const std::string& text) {
   if (count < 1) {
     throw tools::UsageError("--theta " + text + " gives no angle; a cut takes 1 to " + std::to_string(capacity::kCutPoints));
   }
-  refuse(a, study::bounds::cut_points(count));
+  refuse(a, text, study::cut_points_refusal(count));
   return theta;
 }
 
 array::ScanAngle scan_direction(const std::string& a, const std::string& text) {
   const auto v = reals(a, text, 2);
-  if (const study::Refusal why = study::bounds::scan_theta(v[0])) throw tools::UsageError(a + " " + text + ": " + *why);
+  refuse(a, text, study::scan_theta_refusal(v[0]));
   return {static_cast<float>(v[0]), static_cast<float>(v[1])};
 }
 
@@ -123,21 +132,18 @@ array::ScanAngle scan_direction(const std::string& a, const std::string& text) {
 bool direction_option(const std::string& a, tools::Arguments& args, Options& o) {
   if (a == "--cut") o.cut_phi = args.real_of(a);
   else if (a == "--theta") o.theta = theta_range(a, args.value_of(a));
-  else if (a == "--map") {
-    const long n = args.integer_of(a);
-    refuse(a, study::bounds::map_grid(n));
-    o.map = static_cast<int>(n);
-  } else if (a == "--reference") {
-    const auto v = reals(a, args.value_of(a), 0);
+  else if (a == "--map") o.map = static_cast<int>(checked_whole(args, a, Quantity::map_grid));
+  else if (a == "--reference") {
+    const std::string text = args.value_of(a);
+    const auto v = reals(a, text, 0);
     if (v.empty() || v.size() > 2) throw tools::UsageError("--reference takes G or G,B");
+    refuse(a, text, study::admittance_refusal(v[0], v.size() > 1 ? v[1] : 0.0));
     o.reference = numeric::Complex{static_cast<float>(v[0]), static_cast<float>(v.size() > 1 ? v[1] : 0.0)};
   } else if (a == "--elements") o.elements = integers(a, args.value_of(a));
   else if (a == "--sharp") o.sharp = args.real_of(a);
   else if (a == "--phi") o.phi = args.real_of(a);
-  else if (a == "--code") {
-    o.code = args.int_of(a);
-    if (o.code < 1 || o.code > 9) throw tools::UsageError("--code must be 1 to 9");
-  } else if (a == "--scan") o.scans.push_back(scan_direction(a, args.value_of(a)));
+  else if (a == "--code") o.code = static_cast<int>(checked_whole(args, a, Quantity::output_code));
+  else if (a == "--scan") o.scans.push_back(scan_direction(a, args.value_of(a)));
   else if (a == "--efficiency") {
     const auto mode = study::find_name(study::kEfficiencyModes, args.value_of(a));
     if (!mode) throw tools::UsageError("--efficiency must be " + study::names_text(study::kEfficiencyModes));
@@ -150,24 +156,18 @@ bool direction_option(const std::string& a, tools::Arguments& args, Options& o) 
 
 // The Monte-Carlo's trials and errors, and the infinite array's options.
 bool trial_option(const std::string& a, tools::Arguments& args, Options& o) {
-  if (a == "--trials") {
-    o.trials = args.int_of(a);  // a count beyond an int is refused as written
-    refuse(a, study::bounds::trials(o.trials));
-  } else if (a == "--seed") o.errors.seed = static_cast<std::uint64_t>(args.integer_of(a));
+  if (a == "--trials") o.trials = static_cast<int>(checked_whole(args, a, Quantity::trials));
+  else if (a == "--seed") o.errors.seed = static_cast<std::uint64_t>(checked_whole(args, a, Quantity::seed));
   else if (a == "--fail") o.errors.failed = integers(a, args.value_of(a));
-  else if (a == "--fail-share") {
-    o.errors.failed_share = args.real_of(a);
-    if (o.errors.failed_share < 0.0 || o.errors.failed_share > 1.0) throw tools::UsageError("--fail-share must be 0 to 1");
-  } else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = args.real_within(a, 0.0, kLargestStandardDeviation);
-  else if (a == "--amplitude-sd-relative") o.amplitude_sd_relative = args.real_within(a, 0.0, kLargestStandardDeviation);
-  else if (a == "--phase-sd") o.errors.phase_sd_deg = args.real_within(a, 0.0, kLargestStandardDeviation);
+  else if (a == "--fail-share") o.errors.failed_share = checked_real(args, a, Quantity::failed_share);
+  else if (a == "--amplitude-sd") o.errors.amplitude_sd_db = checked_real(args, a, Quantity::standard_deviation);
+  else if (a == "--amplitude-sd-relative") o.amplitude_sd_relative = checked_real(args, a, Quantity::standard_deviation);
+  else if (a == "--phase-sd") o.errors.phase_sd_deg = checked_real(args, a, Quantity::standard_deviation);
   else if (a == "--self") {
     o.self = args.value_of(a);
     if (o.self != "radiated" && o.self != "programs") throw tools::UsageError("--self must be radiated or programs");
-  } else if (a == "--window") {
-    o.window = args.real_of(a);
-    if (!(o.window >= 1.0 && o.window <= 64.0)) throw tools::UsageError("--window must be 1 to 64 wavelengths");
-  } else if (a == "--finite") o.finite = true;
+  } else if (a == "--window") o.window = checked_real(args, a, Quantity::window);
+  else if (a == "--finite") o.finite = true;
   else return false;
   return true;
 }
@@ -190,6 +190,11 @@ void check_together(const std::vector<std::string>& given, Options& o) {
     throw tools::UsageError("--amplitude-sd and --amplitude-sd-relative give the amplitude spread twice: give one");
   if (o.amplitude_sd_relative) o.errors.amplitude_sd_db = array::amplitude_sd_db_of_relative(*o.amplitude_sd_relative);
   if (o.scans.empty()) o.scans.push_back({0.0f, 0.0f});
+  // The embedded patterns' cut without --theta: a study file's [analyses.embedded_patterns].
+  if (o.command == "embedded" && !o.theta) {
+    const pattern::SurveyRange& theta = study::defaults::embedded_patterns().theta;
+    o.theta = std::vector<double>{theta.start, theta.stop, theta.step};
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
-// arrayscan's command line: the options of every command, read and checked.
+// arrayscan's command line: the options of every command, read and checked. The defaults
+// are a default-made study's (study/defaults.hpp), the bounds the study layer's rule table
+// (study/validate.hpp).
 
 #include <optional>
 #include <string>
@@ -18,7 +20,9 @@ struct Options {
   std::string array, matrix, currents;
   study::ElementKind element = study::defaults::kElementPatternWithoutModel;  // without --currents or --model
   std::string model;                      // veskan or vorkan: fill the matrix here
-  array::ElementParameters patch{0.0f, 0.0f, 0.0f, study::defaults::kPointsPerEdge, 0.0f};
+  array::ElementParameters patch{0.0f, 0.0f, study::defaults::study().element.pol,
+                                 study::defaults::study().element.points_per_edge,
+                                 study::defaults::study().element.ratio_db};
   int units = 0;
   int bits = 0;
   std::optional<double> fnorm;
@@ -29,14 +33,16 @@ struct Options {
   std::optional<numeric::Complex> reference;
   std::vector<int> elements;
   std::optional<double> sharp;
-  double phi = 0.0;
-  int code = study::defaults::kEmbeddedOutput;  // embedded: the output code
+  double phi = study::defaults::embedded_patterns().phi;  // embedded: the plane of the cut
+  int code = study::defaults::embedded_patterns().code;  // embedded: the output code
   std::vector<array::ScanAngle> scans;
-  int efficiency_mode = study::defaults::kEfficiencyMode;  // coupled_efficiency's EFFMODE
-  int trials = 100;
-  array::ErrorModel errors;
-  std::string self = "radiated";  // infinite: the element's self admittance
-  double window = 8.0;             // infinite: the lattice sum's window edge, wavelengths
+  int efficiency_mode = study::defaults::study().analyses.efficiency_mode;  // coupled_efficiency's EFFMODE
+  int trials = study::defaults::monte_carlo().trials;
+  array::ErrorModel errors{{}, study::defaults::monte_carlo().failed_share, study::defaults::monte_carlo().amplitude_sd_db,
+                           study::defaults::monte_carlo().phase_sd_deg, study::defaults::monte_carlo().seed};
+  // infinite: the element's self admittance, and the lattice sum's window edge, wavelengths
+  std::string self = study::defaults::infinite_array().programs_self ? "programs" : "radiated";
+  double window = study::defaults::infinite_array().window;
   bool finite = false;             // infinite: the finite array's centre element beside it
   std::optional<double> amplitude_sd_relative;  // instead of errors.amplitude_sd_db
   std::string csv, svg;

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/binary_file.hpp"
@@ -25,18 +27,58 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadInput = 1;  // an input file is refused, unreadable, truncated or of the wrong kind
 inline constexpr int kExitUsage = 2;     // the command line is wrong
 
-// The arguments of one run, read left to right.
+// The arguments of one run, read left to right, by the usual conventions: an option's
+// value may follow it or be attached ("--trials=50"), "--" ends the options (what follows
+// is a name even when it starts with '-'), and -q/--quiet and -v/--verbose are taken by
+// every tool alike.
 class Arguments {
  public:
-  Arguments(int argc, char** argv) : args_(argv + 1, argv + argc) {}
+  Arguments(int argc, char** argv) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (options && a == "--") {
+        options = false;
+      } else if (options && (a == "-q" || a == "--quiet")) {
+        quiet_ = true;
+      } else if (options && (a == "-v" || a == "--verbose")) {
+        verbose_ = true;
+      } else if (const std::size_t eq = a.find('='); options && a.rfind("--", 0) == 0 && eq != std::string::npos) {
+        args_.push_back({a.substr(0, eq), true, a.substr(eq + 1)});
+      } else {
+        const bool option = options && a.size() > 1 && a[0] == '-';
+        args_.push_back({std::move(a), option, std::nullopt});
+      }
+    }
+  }
 
-  bool done() const { return next_ >= args_.size(); }
-  std::string next() { return args_[next_++]; }
+  // Whether every argument has been read; an attached value that no option took is refused.
+  bool done() {
+    refuse_unused_value();
+    return next_ >= args_.size();
+  }
+  std::string next() {
+    refuse_unused_value();
+    current_ = next_;
+    return args_[next_++].text;
+  }
+  // Whether the argument just read is an option (it starts with '-' and stands before "--");
+  // a lone "-" (standard input or output) is a name.
+  bool is_option() const { return current_ < args_.size() && args_[current_].option; }
+  // The value attached to the option just read ("--png=plot.png"), for an option whose value
+  // may be left out; the value is then taken.
+  std::optional<std::string> attached_value() {
+    if (current_ >= args_.size() || !args_[current_].attached) return std::nullopt;
+    return std::exchange(args_[current_].attached, std::nullopt);
+  }
+  bool quiet() const { return quiet_; }
+  bool verbose() const { return verbose_; }
 
-  // The value that must follow `option`.
+  // The value that must follow `option` (or be attached to it).
   std::string value_of(std::string_view option) {
-    if (done()) throw UsageError("option " + std::string(option) + " needs a value");
-    return next();
+    if (auto v = attached_value()) return *v;
+    if (next_ >= args_.size()) throw UsageError("option " + std::string(option) + " needs a value");
+    return args_[next_++].text;
   }
   double real_of(std::string_view option) {
     const std::string v = value_of(option);
@@ -47,7 +89,7 @@ class Arguments {
   // A real number from `low` to `high`; refused naming the option, the value as written
   // and the range.
   double real_within(std::string_view option, double low, double high) {
-    const std::string v = args_[next_ < args_.size() ? next_ : 0];
+    const std::string v = peek_value();
     const double x = real_of(option);
     if (!(x >= low && x <= high)) {
       throw UsageError("option " + std::string(option) + ": " + v + " is outside " + files::value_text(low) + " to " +
@@ -57,7 +99,7 @@ class Arguments {
   }
   // A whole number that an int holds; a larger one is refused as the user wrote it.
   int int_of(std::string_view option) {
-    const std::string v = args_[next_ < args_.size() ? next_ : 0];
+    const std::string v = peek_value();
     const long n = integer_of(option);
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
       throw UsageError("option " + std::string(option) + ": " + v + " is too large");
@@ -72,8 +114,28 @@ class Arguments {
   }
 
  private:
-  std::vector<std::string> args_;
+  struct Argument {
+    std::string text;
+    bool option = false;
+    std::optional<std::string> attached;  // the value after '=' of "--name=value"
+  };
+  // The text of the value that value_of would take next, for messages.
+  std::string peek_value() const {
+    if (current_ < args_.size() && args_[current_].attached) return *args_[current_].attached;
+    return next_ < args_.size() ? args_[next_].text : std::string();
+  }
+  void refuse_unused_value() {
+    if (current_ < args_.size() && args_[current_].attached) {
+      const std::string option = args_[current_].text;
+      args_[current_].attached.reset();
+      throw UsageError("option " + option + " takes no value");
+    }
+  }
+
+  std::vector<Argument> args_;
   std::size_t next_ = 0;
+  std::size_t current_ = static_cast<std::size_t>(-1);
+  bool quiet_ = false, verbose_ = false;
 };
 
 // The text of the input file `name`, read bounded to `limit` bytes (a FIFO nobody writes

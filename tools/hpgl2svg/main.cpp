@@ -33,7 +33,7 @@ Options:
   --turn N       turn the sheet N quarter turns counterclockwise (--turn 1 shows the
                  half-circle polar chart with 0 degrees at the top)
   --width PX     width of the picture (default 1100)
-  --quiet        do not report passed-over instructions
+  -q, --quiet    do not report passed-over instructions
 
 -h, --help prints this text, --version the name and version of hpgl2svg.
 
@@ -43,7 +43,7 @@ be written, 2 wrong command line.
 
 int run(tools::Arguments& args) {
   std::string input, output, png;
-  bool want_png = false, quiet = false;
+  bool want_png = false;
   long quarter_turns = 0;
   tools::hpgl::SvgOptions options;
   while (!args.done()) {
@@ -51,16 +51,13 @@ int run(tools::Arguments& args) {
     if (a == "-o") output = args.value_of(a);
     else if (a == "--png") {
       want_png = true;
-    } else if (a.rfind("--png=", 0) == 0) {
-      want_png = true;
-      png = a.substr(6);
+      if (auto name = args.attached_value()) png = *name;
     } else if (a == "--page") options.full_window = true;
-    else if (a == "--quiet") quiet = true;
     else if (a == "--turn") quarter_turns = args.integer_of(a);
     else if (a == "--width") {
       options.width_px = args.real_of(a);
       if (options.width_px < 16 || options.width_px > 20000) throw tools::UsageError("--width must be 16 to 20000 pixels");
-    } else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
+    } else if (args.is_option()) throw tools::UsageError("unknown option '" + a + "'");
     else if (input.empty()) input = a;
     else throw tools::UsageError("one plot file at a time: '" + input + "' and '" + a + "'");
   }
@@ -78,7 +75,7 @@ int run(tools::Arguments& args) {
   if (drawing.instructions == 0) {
     throw tools::InputError("'" + input + "' holds no HP-GL instruction that can be drawn");
   }
-  if (!quiet) {
+  if (!args.quiet()) {
     for (const std::string& w : drawing.warnings) std::cerr << "hpgl2svg: " << input << ": " << w << "\n";
   }
   options.title = input;

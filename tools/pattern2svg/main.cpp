@@ -56,10 +56,9 @@ int run(tools::Arguments& args) {
   while (!args.done()) {
     const std::string a = args.next();
     if (a == "-o") output = args.value_of(a);
-    else if (a == "--png") want_png = true;
-    else if (a.rfind("--png=", 0) == 0) {
+    else if (a == "--png") {
       want_png = true;
-      png = a.substr(6);
+      if (auto name = args.attached_value()) png = *name;
     } else if (a == "--survey") kind = tools::pattern::TextKind::survey;
     else if (a == "--cut") kind = tools::pattern::TextKind::cut;
     else if (a == "--coords") {
@@ -73,7 +72,7 @@ int run(tools::Arguments& args) {
     else if (a == "--relative") options.relative = true;
     else if (a == "--phase") options.phase = true;
     else if (a == "--title") options.title = args.value_of(a);
-    else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
+    else if (args.is_option()) throw tools::UsageError("unknown option '" + a + "'");
     else if (input.empty()) input = a;
     else throw tools::UsageError("one file at a time: '" + input + "' and '" + a + "'");
   }

@@ -43,7 +43,7 @@ int run(tools::Arguments& args) {
   while (!args.done()) {
     const std::string a = args.next();
     if (a == "--title") title = args.value_of(a);
-    else if (!a.empty() && a[0] == '-') throw tools::UsageError("unknown option '" + a + "'");
+    else if (args.is_option()) throw tools::UsageError("unknown option '" + a + "'");
     else if (folder.empty()) folder = a;
     else throw tools::UsageError("one folder at a time: '" + folder + "' and '" + a + "'");
   }

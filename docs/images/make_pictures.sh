@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The pictures of the documentation, drawn by the tools as they draw them now: the demo's
+# 8 x 8 array (as `make demo` makes it) through arrayscan, and a 31 x 31 lattice at 0.7
+# wavelength for the infinite array. Writes each picture as PNG into OUT, with the SHA-256
+# of the SVG it was drawn from in OUT/pictures.sha256.
+#
+#   docs/images/make_pictures.sh [BUILD [OUT]]      (make pictures: BUILD=build, OUT=docs/images)
+#   docs/images/make_pictures.sh --check BUILD      draws them afresh and exits 1 naming every
+#                                                   picture whose SVG differs from the one
+#                                                   docs/images/pictures.sha256 records
+set -euo pipefail
+
+check=0
+if [[ ${1:-} == --check ]]; then check=1; shift; fi
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$(mkdir -p "${2:-$root/docs/images}" && cd "${2:-$root/docs/images}" && pwd)
+svgs="$work/svg"
+mkdir -p "$svgs"
+cd "$work"
+
+# The demo's array, matrix and element currents: veskan on examples/demo.ans.
+"$build/mkarray" -q -o array8x8.znt --freq 10 --rows 8 --cols 8 --dx 0.5 --dy 0.5 --taper cosine:-10 >/dev/null
+cp "$root/examples/demo.ans" demo.ans
+printf '1\ndemo.ans\n' | "$build/veskan" >/dev/null
+demo=(--array array8x8.znt --matrix array8x8.mat --currents array8x8.cur)
+"$build/arrayscan" reflection "${demo[@]}" --map 81 --svg "$svgs/arrayscan_refl.svg" >/dev/null
+"$build/arrayscan" reflection "${demo[@]}" --cut 0 --theta 0,85,1 --elements 1,8 --svg "$svgs/arrayscan_cut.svg" >/dev/null
+"$build/arrayscan" embedded "${demo[@]}" --elements 1,28 --svg "$svgs/arrayscan_emb.svg" >/dev/null
+
+# The infinite array on a 0.7-wavelength square lattice beside the centre element of a
+# 31 x 31 array on it.
+"$build/mkarray" -q -o a31.znt --freq 10 --rows 31 --cols 31 --dx 0.7 --dy 0.7 >/dev/null
+"$build/arrayscan" infinite --array a31.znt --model veskan --units 3 --length 0.9 --points 4 \
+  --self programs --finite --map 81 --svg "$svgs/arrayscan_infinite.svg" >/dev/null
+
+# The Python example's picture of the active admittance against scan (matplotlib, not
+# compared: its PNG carries the library's own metadata).
+if ((!check)) && [[ -d $build/python/patcharray ]]; then
+  PYTHONPATH="$build/python" MPLBACKEND=Agg "${PYTHON:-/usr/bin/python3}" "$root/examples/python/scan_study.py" "$work/python" >/dev/null
+  cp "$work/python/active_admittance_centre.png" "$out/scan_study_active_admittance_centre.png"
+fi
+
+# The infinite array on a grounded slab: its blind rings over the u-v disk (matplotlib, not compared).
+if ((!check)) && [[ -d $build/python/patcharray ]]; then
+  PYTHONPATH="$build/python" MPLBACKEND=Agg python3 "$root/examples/python/slab_blindness.py" \
+    "$out/infinite_array_slab.png" >/dev/null
+fi
+
+cd "$svgs"
+if ((check)); then
+  if ! sha256sum --quiet -c "$root/docs/images/pictures.sha256"; then
+    echo "docs/images: the pictures above are not what the tools draw now: run 'make pictures'" >&2
+    exit 1
+  fi
+  exit 0
+fi
+for svg in *.svg; do rsvg-convert --background-color=white -o "$out/${svg%.svg}.png" "$svg"; done
+sha256sum *.svg > "$out/pictures.sha256"
+echo "pictures written in $out: $(ls *.svg | sed 's/svg$/png/' | tr '\n' ' ')"

@@ -10,7 +10,8 @@
 //       arrays through the compressed path alone: fill and compression, ten scan
 //       directions (theta 0..45 by 5 degrees, phi 45), their efficiencies and one
 //       181 x 361 theta-phi pattern of the power; the compressed matrix's bytes against N.
-// THREADS=k in the environment caps the threads (default: all cores); TOLERANCE=t sets the
+// LAYOUT=random|thinned|jittered takes that layout instead of the sunflower (about N
+// elements); THREADS=k in the environment caps the threads (default: all cores); TOLERANCE=t sets the
 // compression tolerance (default compressed::kDefaultTolerance).
 #include <sys/resource.h>
 
@@ -50,9 +51,19 @@ double peak_gb() {
 }
 int threads() { return std::getenv("THREADS") ? std::atoi(std::getenv("THREADS")) : 0; }
 
-// A sunflower of n elements with the Taylor taper over its diameter in x and in y.
+// The layout of LAYOUT in the environment (sunflower, random, thinned, jittered; default
+// sunflower).
+irregular_layouts::Kind layout_kind() {
+  const std::string name = std::getenv("LAYOUT") ? std::getenv("LAYOUT") : "sunflower";
+  if (name == "random") return irregular_layouts::Kind::random_disc;
+  if (name == "thinned") return irregular_layouts::Kind::thinned;
+  if (name == "jittered") return irregular_layouts::Kind::jittered;
+  return irregular_layouts::Kind::sunflower;
+}
+
+// About n elements of the layout with the Taylor taper over its diameter in x and in y.
 files::ArrayFile sunflower_array(int n) {
-  const irregular_layouts::Positions p = irregular_layouts::sunflower(n, kSpacing);
+  const irregular_layouts::Positions p = irregular_layouts::of_kind(layout_kind(), n, kSpacing);
   double extent = 0.0;
   for (std::size_t k = 0; k < p.x.size(); ++k) extent = std::max(extent, std::hypot(double(p.x[k]), double(p.y[k])));
   const int side = static_cast<int>(2.0 * extent / kSpacing) + 1;
@@ -115,8 +126,9 @@ compressed::CompressionOptions options() {
   return o;
 }
 
-void compare(int n) {
-  const files::ArrayFile array = sunflower_array(n);
+void compare(int n_asked) {
+  const files::ArrayFile array = sunflower_array(n_asked);
+  const int n = array.element_count();
   const coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), array, 1.0f, kElement, scratch());
   const std::vector<numeric::Complex> b = excitation(array, 30.0, 45.0);
   std::vector<float> power(b.size());
@@ -149,9 +161,9 @@ void compare(int n) {
   const double eff_exact = efficiency_in_double(y, xd);
 
   const compressed::CompressionFigures& f = c.figures();
-  std::printf("%6d | compressed %7.2f s + solve %6.2f s (%3d it) | %7.3f GB (%5.2f%% of dense) rank mean %5.1f max %3d | "
+  std::printf("%-16s %6d | compressed %7.2f s + solve %6.2f s (%3d it) | %7.3f GB (%5.2f%% of dense) rank mean %5.1f max %3d | "
               "dense %7.2f s + %5.2f s, %6.3f GB | currents %.1e, efficiency %.7f vs %.7f (%.1e), in double %.7f | estimate %.1e sampled %.1e | peak %.2f GB\n",
-              n, compress_s, solve_c, r.iterations, static_cast<double>(f.bytes()) / 1e9, 100.0 * f.share_of_dense(n), f.mean_rank,
+              irregular_layouts::name_of(layout_kind()), n, compress_s, solve_c, r.iterations, static_cast<double>(f.bytes()) / 1e9, 100.0 * f.share_of_dense(n), f.mean_rank,
               f.largest_rank, dense_s, solve_d, 16.0 * n * static_cast<double>(n) / 1e9, relative_difference(xc, xd), eff_c, eff_d,
               std::fabs(eff_c - eff_d) / eff_d, eff_exact, f.estimated_error, sampled, peak_gb());
   std::fflush(stdout);

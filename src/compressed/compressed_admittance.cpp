@@ -121,7 +121,7 @@ CompressedAdmittance::CompressedAdmittance(const coupling::FillPreparation& fill
   numeric::ProgressCounter progress(options.progress, blocks_->near_pairs.size() + blocks_->far_pairs.size());
   build_far(options, progress);
   build_near(options, progress);
-  build_preconditioner();
+  build_preconditioner(options.preconditioner_size);
   plan_products();
 }
 
@@ -190,13 +190,66 @@ void CompressedAdmittance::build_near(const CompressionOptions&, numeric::Progre
       figures_.matrix_norm > 0.0 ? std::sqrt(figures_.estimated_error) / figures_.matrix_norm : 0.0;
 }
 
-void CompressedAdmittance::build_preconditioner() {
+namespace {
+
+// The preconditioner's clusters: the largest of at most `most` elements (a leaf when its
+// parent is larger), in the tree's order.
+void preconditioner_clusters(const std::vector<Cluster>& c, int at, int most, std::vector<int>& out) {
+  const Cluster& k = c[static_cast<std::size_t>(at)];
+  if (k.size() <= most || k.leaf()) {
+    out.push_back(at);
+    return;
+  }
+  preconditioner_clusters(c, k.left, most, out);
+  preconditioner_clusters(c, k.right, most, out);
+}
+
+bool inside(const Cluster& part, const Cluster& whole) { return part.begin >= whole.begin && part.end <= whole.end; }
+
+}  // namespace
+
+// Each preconditioner cluster's own block, assembled from the blocks inside it (near
+// blocks as held, far blocks expanded, each with its mirror), then factorised.
+void CompressedAdmittance::build_preconditioner(int most) {
   Blocks& b = *blocks_;
-  for (const NearBlock& nb : b.near)
-    if (nb.at.row == nb.at.col) {
-      b.leaves.push_back(LeafFactors(nb.at.row, tree_.clusters()[static_cast<std::size_t>(nb.at.row)].size(), nb.a));
-      figures_.preconditioner_bytes += b.leaves.back().bytes();
+  const auto& c = tree_.clusters();
+  std::vector<int> roots;
+  if (size() > 0) preconditioner_clusters(c, 0, std::max(1, most), roots);
+  std::vector<std::optional<LeafFactors>> factors(roots.size());
+  numeric::run_parts(roots.size(), threads_, [&](std::size_t k) {
+    const Cluster& whole = c[static_cast<std::size_t>(roots[k])];
+    const auto m = static_cast<std::size_t>(whole.size());
+    std::vector<Complex> d(m * m);
+    const auto put = [&](const Cluster& rc, const Cluster& cc, std::size_t i, std::size_t j, Complex v) {
+      const std::size_t r = static_cast<std::size_t>(rc.begin - whole.begin) + i, q = static_cast<std::size_t>(cc.begin - whole.begin) + j;
+      d[q * m + r] = v;
+      d[r * m + q] = v;  // the mirror (the same entry on the diagonal)
+    };
+    for (const NearBlock& nb : b.near) {
+      const Cluster& rc = c[static_cast<std::size_t>(nb.at.row)];
+      const Cluster& cc = c[static_cast<std::size_t>(nb.at.col)];
+      if (!inside(rc, whole) || !inside(cc, whole)) continue;
+      const auto rows = static_cast<std::size_t>(rc.size());
+      for (std::size_t e = 0; e < nb.a.size(); ++e) put(rc, cc, e % rows, e / rows, nb.a[e]);
     }
+    for (const FarBlock& fb : b.far) {
+      const Cluster& rc = c[static_cast<std::size_t>(fb.at.row)];
+      const Cluster& cc = c[static_cast<std::size_t>(fb.at.col)];
+      if (!inside(rc, whole) || !inside(cc, whole)) continue;
+      const auto rows = static_cast<std::size_t>(fb.lr.rows), cols = static_cast<std::size_t>(fb.lr.cols);
+      for (std::size_t j = 0; j < cols; ++j)
+        for (std::size_t i = 0; i < rows; ++i) {
+          Complex v{0.0f, 0.0f};
+          for (std::size_t r = 0; r < static_cast<std::size_t>(fb.lr.rank); ++r) v += fb.lr.u[r * rows + i] * fb.lr.v[r * cols + j];
+          put(rc, cc, i, j, v);
+        }
+    }
+    factors[k].emplace(roots[k], whole.size(), d);
+  });
+  for (std::optional<LeafFactors>& f : factors) {
+    figures_.preconditioner_bytes += f->bytes();
+    b.leaves.push_back(std::move(*f));
+  }
 }
 
 // Chunks of blocks of about equal work, each added into its own vector by one thread.

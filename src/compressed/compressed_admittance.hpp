@@ -12,9 +12,13 @@
 // displacement), so of each pair of mirror blocks one is held and the other used
 // transposed.
 //
-// The iterative solve's preconditioner is the inverse of each leaf cluster's diagonal
-// block: the strong coupling of neighbours inside a leaf is solved exactly, what remains
-// is the weaker coupling between clusters.
+// The iterative solve's preconditioner is the inverse of the diagonal block of each of
+// the largest clusters of at most 256 elements (four leaves): the strong coupling of
+// neighbours inside such a cluster is solved exactly, what remains is the weaker coupling
+// between clusters. Measured on arrays of 4096 elements: blocks of up to 256 against
+// leaves of 64 take the random array of nearly touching patches (bench/compressed_path.cpp)
+// from more than 500 iterations to 232, the sunflower from 30 to 27, for 3.2 kB more per
+// element (their factors in double precision).
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +48,7 @@ struct CompressionOptions {
   double tolerance = kDefaultTolerance;  // of each far block, relative to its norm
   double eta = 1.5;                      // admissible: larger diameter <= eta x distance
   int leaf_size = 64;                    // elements of a leaf cluster at most
+  int preconditioner_size = 256;         // elements of a preconditioner block at most
   int threads = 0;                       // 0: all cores
   numeric::Progress progress{};          // told the share of the blocks built
 };
@@ -90,7 +95,7 @@ class CompressedAdmittance {
   struct Blocks;
   void build_near(const CompressionOptions& options, numeric::ProgressCounter& progress);
   void build_far(const CompressionOptions& options, numeric::ProgressCounter& progress);
-  void build_preconditioner();
+  void build_preconditioner(int most);
   void plan_products();
   void multiply_one(std::span<const numeric::Complex> x, std::span<numeric::Complex> y) const;
 

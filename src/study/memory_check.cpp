@@ -144,9 +144,10 @@ namespace {
 // The compressed matrix's bytes per element, measured on sunflower arrays of coupled
 // patches at half-wavelength mean spacing with the default tolerance (bench/compressed_path.cpp):
 // 8.5 kB at 4096 elements, 15 kB at 16 384, growing as about N^0.41; the estimate takes
-// half as much again, for layouts denser or more clustered than the sunflower's.
+// half as much again, for layouts denser or more clustered than the sunflower's; and
+// the preconditioner's factors of blocks of up to 256 elements, at most 4 kB per element.
 std::uint64_t compressed_matrix_bytes(int n) {
-  const double per_element = 1.5 * 281.0 * std::pow(static_cast<double>(std::max(n, 1)), 0.41);
+  const double per_element = 1.5 * 281.0 * std::pow(static_cast<double>(std::max(n, 1)), 0.41) + 4096.0;
   return static_cast<std::uint64_t>(per_element * n);
 }
 

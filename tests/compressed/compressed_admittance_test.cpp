@@ -81,6 +81,24 @@ TEST(CompressedAdmittance, AnEntryThatIsNotFiniteIsNamed) {
   EXPECT_EQ(std::max(pair->first, pair->second), 301);
 }
 
+// With a preconditioner block as large as the array, the preconditioner is the inverse
+// of the compressed matrix itself, assembled from all its near and far blocks with their
+// mirrors: preconditioning a product gives the vector back to the rounding of
+// single-precision products times the condition of Y (about 10), 1e-5.
+TEST(CompressedAdmittance, OneBlockPreconditionerInvertsTheWholeMatrix) {
+  test_support::ScratchDir dir;
+  const auto fill = fx::prepared(irregular_layouts::of_kind(Kind::random_disc, 1200, fx::kSpacing), dir);
+  compressed::CompressionOptions options;
+  options.preconditioner_size = 1200;
+  const compressed::CompressedAdmittance c(fill, options);
+  ASSERT_GT(c.figures().far_blocks, 20u);
+  const std::vector<Complex> x = fx::excitation(fill);
+  std::vector<Complex> yx(x.size()), z(x.size());
+  c.multiply(x, yx);
+  c.precondition(yx, z);
+  EXPECT_LT(fx::relative_difference(z, x), 1e-5);
+}
+
 // The product of the compressed matrix against the dense one in double, and the two error
 // estimates against the error measured: ||(Y - Yc) z|| over random z estimates
 // ||Y - Yc||_F (its mean square is the Frobenius norm's square).

@@ -80,7 +80,7 @@ class CompressedAdmittance {
   // y = Y x for `count` vectors of N entries one after another (compressed Y). One product
   // or preconditioning at a time per object (it owns the threads and the partial sums).
   void multiply(std::span<const numeric::Complex> x, std::span<numeric::Complex> y, int count = 1) const;
-  // z = D^-1 r, D the block diagonal of the leaf clusters' own blocks.
+  // z = D^-1 r, D the block diagonal of the preconditioner clusters' own blocks.
   void precondition(std::span<const numeric::Complex> r, std::span<numeric::Complex> z) const;
 
   const CompressionFigures& figures() const { return figures_; }

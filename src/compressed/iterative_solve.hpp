@@ -1,6 +1,6 @@
 #pragma once
 // The coupled currents of an array with a compressed admittance: Y x = b by restarted
-// GMRES with the compressed products and the leaf clusters' block-diagonal
+// GMRES with the compressed products and the clusters' block-diagonal
 // preconditioner on the right, so that the residual tracked is that of the equations.
 // Y is complex symmetric, not Hermitian: GMRES, not conjugate gradients. Each direction
 // reports its products and its final relative residual |b - Y x| / |b| from a fresh

@@ -1,7 +1,7 @@
 #pragma once
-// The LU factors of one leaf cluster's diagonal block, in double precision, for the
+// The LU factors of one cluster's diagonal block, in double precision, for the
 // compressed path's block-diagonal preconditioner. Gaussian elimination with partial
-// pivoting: the blocks are small (a leaf holds at most some tens of elements).
+// pivoting: the blocks are small (at most a few hundred elements).
 
 #include <complex>
 #include <span>

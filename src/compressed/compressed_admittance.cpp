@@ -363,6 +363,13 @@ Complex CompressedAdmittance::entry(int i, int j) const {
   return out[0];
 }
 
+void CompressedAdmittance::column(int j, std::span<Complex> out) const {
+  std::vector<int> rows(static_cast<std::size_t>(size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  const int cols[1] = {j - 1};
+  entries_.block(rows, cols, out);
+}
+
 double CompressedAdmittance::sampled_error(int samples, std::uint64_t seed) const {
   const Blocks& b = *blocks_;
   if (b.far.empty() || samples <= 0 || figures_.matrix_norm == 0.0) return 0.0;

@@ -76,6 +76,8 @@ class CompressedAdmittance {
   numeric::Complex diagonal() const { return {2.0f, 0.0f}; }
   // Entry (i, j), both from 1, computed by the fill (not from the compressed blocks).
   numeric::Complex entry(int i, int j) const;
+  // Column j (from 1) into out (N entries), computed by the fill in one batch.
+  void column(int j, std::span<numeric::Complex> out) const;
 
   // y = Y x for `count` vectors of N entries one after another (compressed Y). One product
   // or preconditioning at a time per object (it owns the threads and the partial sums).

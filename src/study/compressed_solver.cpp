@@ -142,14 +142,18 @@ class CompressedNetwork final : public array::NetworkSolver {
       }
     }
   }
-  // From the fill, entry by entry, as the dense matrix holds them.
+  // From the fill, a column at a time, as the dense matrix holds them: Y symmetric, so
+  // H(i, j) = Re Y(i, j) off the diagonal and Re Y(j, j) / 2 on it (the matched source's
+  // half taken off).
   void hermitian_columns(int first, int count, std::span<ComplexD> out) const override {
-    const int n = y_.size();
-    for (int j = first; j < first + count; ++j)
-      for (int i = 1; i <= n; ++i) {
-        const ComplexD h = i == j ? ComplexD{y_.diagonal().re / 2.0, 0.0} : cd(y_.entry(i, j)).real();
-        out[static_cast<std::size_t>(j - first) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)] = h;
-      }
+    const auto n = static_cast<std::size_t>(y_.size());
+    std::vector<numeric::Complex> column(n);
+    for (int j = first; j < first + count; ++j) {
+      y_.column(j, column);
+      for (std::size_t i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(j - first) * n + i] =
+            static_cast<int>(i) + 1 == j ? ComplexD{y_.diagonal().re / 2.0, 0.0} : ComplexD{column[i].re, 0.0};
+    }
   }
 
  private:

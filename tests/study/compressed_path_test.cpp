@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "array/array_layout.hpp"
+#include "array/passivity.hpp"
 #include "study/compressed_solver.hpp"
 #include "study/memory_check.hpp"
 #include "study/run_study.hpp"
@@ -252,6 +254,46 @@ TEST(CompressedPath, EveryAnalysisByBothPathsAgreesWithinTheTolerance) {
       expect_close(a, b, t);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The network's questions that the passivity figure and the power balance read, asked of
+// the compressed path and of the dense matrix of the same jittered array: the Hermitian
+// part's extremes (every eigenvalue from the columns, and Lanczos from the products) and
+// the power the ports accept.
+TEST(CompressedPath, PassivityAndPortPowerAgreeWithTheDenseMatrixs) {
+  study::Study s = jittered_study(20, 0.2, "unused");  // 400 elements
+  s.solver.path = Path::compressed;
+  const files::ArrayFile array = study::build_array(s.array, s.file);
+  const coupling::FillPreparation fill = study::prepare_study_fill(s, array);
+  study::LocalSolver dense(array.element_count(), 0);
+  dense.fill(fill, {});
+  study::CompressedSolver fast(s.solver, 0);
+  fast.fill(fill, {});
+  const auto dn = dense.network(), fn = fast.network();
+  EXPECT_TRUE(fn->symmetric());
+  // Every eigenvalue from the columns, which the compressed path takes from the fill: the
+  // dense matrix's own, to LAPACK's rounding (1e-6 of the largest).
+  const array::NetworkPassivity ed = array::network_passivity(*dn, 0, 1000), ef = array::network_passivity(*fn, 0, 1000);
+  EXPECT_NEAR(ef.largest, ed.largest, 1e-6 * ed.largest);
+  EXPECT_NEAR(ef.smallest, ed.smallest, 1e-6 * ed.largest);
+  // By Lanczos over the compressed products: the compression's 1e-5 of |Y| and the
+  // iteration's own 1e-6 of the largest, so 2e-5 of the largest.
+  const array::NetworkPassivity ld = array::network_passivity(*dn, 0, 0), lf = array::network_passivity(*fn, 0, 0);
+  EXPECT_NEAR(lf.largest, ld.largest, 2e-5 * ld.largest);
+  EXPECT_NEAR(lf.smallest, ld.smallest, 2e-5 * ld.largest);
+  // Ya x of the tapered excitation scanned to (30, 45) degrees: the compressed product
+  // within 1e-5 of the dense one.
+  const std::vector<numeric::Complex> x = array::ArrayLayout::from_file(array, 1.0f, 0).excitation({30.0f, 45.0f});
+  std::vector<std::complex<double>> a(x.size()), b(x.size());
+  dn->network_currents(x, a, 1, 0);
+  fn->network_currents(x, b, 1, 0);
+  double d = 0.0, n = 0.0;
+  for (std::size_t k = 0; k < x.size(); ++k) d += std::norm(a[k] - b[k]), n += std::norm(a[k]);
+  EXPECT_LT(std::sqrt(d / n), 1e-5);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ study::Study jittered_study(int side, double jitter, const std::string& folder) 
   s.array.lattice.taper_x = {tools::taper::Kind::taylor, -1000.0, 30.0, 5};
   s.array.lattice.taper_y = s.array.lattice.taper_x;
   s.array.jitter = jitter;
-  s.element.length = 0.04f;
+  s.element.length = 0.035f;  // metres: at least 5 mm between neighbouring patches at jitter 0.1
   s.element.points_per_edge = 3;
   s.element.fnorm = 1.0f;
   s.scan.directions = {{0.0f, 0.0f}, {30.0f, 45.0f}, {45.0f, 0.0f}};
@@ -61,14 +61,14 @@ TEST(CompressedPath, ChosenByTheRuleWithItsReason) {
     const char* why;  // part of the reason given
   };
   const Case cases[] = {
-      {"small, jittered", 20, Path::automatic, 0.2, false, false, "dense: 400 elements, at most 4096"},
-      {"large, jittered", 65, Path::automatic, 0.2, false, true, "compressed: 4225 elements"},
-      {"large, jittered: the reason", 65, Path::automatic, 0.2, false, true, "not on a lattice"},
+      {"small, jittered", 20, Path::automatic, 0.1, false, false, "dense: 400 elements, at most 4096"},
+      {"large, jittered", 65, Path::automatic, 0.1, false, true, "compressed: 4225 elements"},
+      {"large, jittered: the reason", 65, Path::automatic, 0.1, false, true, "not on a lattice"},
       {"large lattice: structured", 65, Path::automatic, 0.0, false, false, "structured: 4225 elements"},
-      {"large, jittered, Touchstone export", 65, Path::automatic, 0.2, true, false, "\"touchstone\" needs the whole matrix"},
-      {"small, asked for", 20, Path::compressed, 0.2, false, true, "(asked for)"},
+      {"large, jittered, Touchstone export", 65, Path::automatic, 0.1, true, false, "\"touchstone\" needs the whole matrix"},
+      {"small, asked for", 20, Path::compressed, 0.1, false, true, "(asked for)"},
       {"small lattice, asked for", 20, Path::compressed, 0.0, false, true, "(asked for)"},
-      {"large, dense asked for", 65, Path::dense, 0.2, false, false, "asked for"},
+      {"large, dense asked for", 65, Path::dense, 0.1, false, false, "asked for"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,10 +87,10 @@ TEST(CompressedPath, ChosenByTheRuleWithItsReason) {
 }
 
 TEST(CompressedPath, AskedForWhereItCannotRunIsRefusedNamingTheKey) {
-  study::Study touchstone = jittered_study(8, 0.2, "unused");
+  study::Study touchstone = jittered_study(8, 0.1, "unused");
   touchstone.solver.path = Path::compressed;
   touchstone.outputs.touchstone = true;
-  study::Study saved = jittered_study(8, 0.2, "unused");
+  study::Study saved = jittered_study(8, 0.1, "unused");
   saved.solver.path = Path::compressed;
   saved.matrix.save = "saved.yfac";
   for (const study::Study* s : {&touchstone, &saved}) {
@@ -107,7 +107,7 @@ TEST(CompressedPath, AskedForWhereItCannotRunIsRefusedNamingTheKey) {
 // need is the compressed path's, not the 8 N^2 of the whole matrix.
 TEST(CompressedPath, AStudyThatDoesNotFitIsRefusedWithTheFigureItNeeds) {
   test_support::ScratchDir dir;
-  study::Study s = jittered_study(70, 0.2, dir.file("out"));  // 4900 elements: the whole matrix 0.19 GB
+  study::Study s = jittered_study(70, 0.1, dir.file("out"));  // 4900 elements: the whole matrix 0.19 GB
   study::RunOptions options;
   options.quiet = true;
   options.memory_limit = 20'000'000;
@@ -239,7 +239,7 @@ TEST(CompressedPath, EveryAnalysisByBothPathsAgreesWithinTheTolerance) {
     test_support::ScratchDir dir;
     study::RunOptions quiet;
     quiet.quiet = true;
-    study::Study dense = jittered_study(16, 0.2, dir.file("dense")), fast = jittered_study(16, 0.2, dir.file("fast"));
+    study::Study dense = jittered_study(16, 0.1, dir.file("dense")), fast = jittered_study(16, 0.1, dir.file("fast"));
     for (study::Study* s : {&dense, &fast}) {
       add_every_analysis(*s);
       s->scan.coupled = coupled;
@@ -265,7 +265,7 @@ namespace {
 // part's extremes (every eigenvalue from the columns, and Lanczos from the products) and
 // the power the ports accept.
 TEST(CompressedPath, PassivityAndPortPowerAgreeWithTheDenseMatrixs) {
-  study::Study s = jittered_study(20, 0.2, "unused");  // 400 elements
+  study::Study s = jittered_study(20, 0.1, "unused");  // 400 elements
   s.solver.path = Path::compressed;
   const files::ArrayFile array = study::build_array(s.array, s.file);
   const coupling::FillPreparation fill = study::prepare_study_fill(s, array);

@@ -39,6 +39,9 @@ namespace {
 
 // Below this many complex multiply-adds a product runs on the calling thread alone.
 constexpr double kThreadedProductWork = 4.0e6;
+// Chunks of blocks of a product, each summed into its own vector: enough to share out
+// over the cores of one machine.
+constexpr std::size_t kProductChunks = 48;
 
 // The blocks of cluster pair (a, b), a before b or a == b, each pair of mirror blocks once.
 void partition(const std::vector<Cluster>& c, int a, int b, double eta, std::vector<BlockPair>& near,
@@ -263,8 +266,10 @@ void CompressedAdmittance::plan_products() {
   double total = 0.0;
   for (double w : cost) total += w;
   // A small matrix is one chunk on the calling thread: starting threads would cost more
-  // than its product (the analyses of a small array make thousands of products).
-  const std::size_t chunks = total < kThreadedProductWork ? 1 : static_cast<std::size_t>(2 * numeric::worker_count(threads_));
+  // than its product (the analyses of a small array make thousands of products). The
+  // chunks do not depend on the thread count, nor their sums' order: the same bits on any
+  // number of threads.
+  const std::size_t chunks = total < kThreadedProductWork ? 1 : kProductChunks;
   product_threads_ = chunks == 1 ? 1 : threads_;
   team_ = std::make_unique<numeric::WorkerTeam>(product_threads_);
   double done = 0.0;

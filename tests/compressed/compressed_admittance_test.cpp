@@ -188,3 +188,31 @@ TEST(CompressedAdmittance, SolvesAgreeWithTheDensePathWithinTheTolerance) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compression, its products and its solves are the same bits on one thread and on
+// several: every block is built alone, and the products' chunks and their sums do not
+// depend on the thread count.
+TEST(CompressedAdmittance, TheSameBitsOnAnyNumberOfThreads) {
+  test_support::ScratchDir dir;
+  // 4096 elements: products of some ten million multiply-adds, shared out in chunks.
+  const auto fill = fx::prepared(irregular_layouts::of_kind(Kind::jittered, 4096, fx::kSpacing), dir);
+  std::vector<std::vector<Complex>> currents;
+  for (const int threads : {1, 3}) {
+    compressed::CompressionOptions options;
+    options.threads = threads;
+    const compressed::CompressedAdmittance c(fill, options);
+    // Each held entry off the diagonal blocks works twice in a product (the block and its
+    // mirror): well above the 4e6 multiply-adds below which a product keeps to one thread.
+    ASSERT_GT(c.figures().near_bytes + c.figures().far_bytes, 8u * 3'000'000u);
+    const std::vector<Complex> b = fx::excitation(fill);
+    std::vector<Complex> x(b.size());
+    compressed::solve_iterative(c, b, x);
+    currents.push_back(x);
+  }
+  ASSERT_EQ(currents[0].size(), currents[1].size());
+  for (std::size_t k = 0; k < currents[0].size(); ++k) ASSERT_TRUE(currents[0][k] == currents[1][k]) << k;
+}
+
+}  // namespace

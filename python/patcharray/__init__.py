@@ -25,6 +25,7 @@ from ._engine import FileError, __version__, run_study_file
 from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
 from .infinite import SELF_TERMS, InfiniteArray, infinite_array
+from .shapes import shaped_array
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
 from .rules import DEFAULT_STUDY
 from .study_file import run_study, toml_text
@@ -40,4 +41,5 @@ __all__ = [
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",
     "Element", "ScanResult", "ScanSweep", "Survey", "ActiveReflection", "ReflectionSummary", "EmbeddedPatterns",
     "BeamFigures", "MonteCarlo", "TrialFigures", "SELF_TERMS", "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
+    "shaped_array",
 ]

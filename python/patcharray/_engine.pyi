@@ -35,19 +35,22 @@ def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: st
             frequency_ghz: float, taper_x: str, taper_y: str,
             steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:
     """mkarray's lattice: (x, y, z radians, coefficients, description)."""
+def shaped(keys: dict, dx: float, dy: float, z: float, lattice: str, unit: str, frequency_ghz: float, taper_x: str,
+           taper_y: str, steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:
+    """A shaped array from the study file's [array] shape keys: (x, y, z radians, coefficients, description)."""
 def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
 DEFAULTS: dict  # points_per_edge, efficiency, element_pattern, reference, embedded_output: the defaults every front end shares
 def amplitude_sd_db_of_relative(relative: float) -> float: ...
-def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
+def run_study(path: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
     """Runs a study file (TOML) and returns its outputs as NumPy arrays, writing no file:
     currents (directions, N), efficiency, cuts and surveys (each: directions, values),
     admittance, beam_figures, active_reflection, embedded_patterns, monte_carlo,
     infinite_array, as the study asks; the shapes of arraystudy's .npy files."""
-def run_study_text(text: str, name: str, memory_limit: Optional[int] = None) -> dict: ...
-def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
+def run_study_text(text: str, name: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict: ...
+def run_study_file(path: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
     "solver_path", the path the coupled solve took and why."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,

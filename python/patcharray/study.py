@@ -784,7 +784,7 @@ class CouplingStudy:
         """The power bookkeeping of the array's network: "passivity", the smallest over the
         largest eigenvalue of the Hermitian part of its own admittance (YMUT minus the
         sources; negative: the network creates power), "smallest", "largest", "exact"
-        (False: Lanczos estimates, above 2048 elements), "passive", "warning" (the text
+        (False: Lanczos estimates, above 256 elements), "passive", "warning" (the text
         naming the cause, or None) and "far_field_over_network_db", the power the far
         field carries over the hemisphere against the power the network accepts, with the
         beam at broadside (0 dB for a consistent element). A warning is also issued."""

@@ -8,7 +8,7 @@ import re
 from collections.abc import Mapping
 from typing import Optional, Union
 
-from . import _engine
+from . import _engine, rules
 
 _BARE_KEY = re.compile(r"^[A-Za-z0-9_-]+$")
 
@@ -56,7 +56,8 @@ def toml_text(study: Mapping, prefix: str = "") -> str:
     return text
 
 
-def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[int] = None) -> dict:
+def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[int] = None,
+              threads: int = 0) -> dict:
     """Runs a study and returns its outputs as NumPy arrays in a dict, writing no file.
 
     `study` is a study file (TOML) or a dict of its tables (relative file names then from
@@ -64,7 +65,9 @@ def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[in
     (directions, N), efficiency, cuts and surveys (each a dict of the directions computed
     and their values), admittance, beam_figures, active_reflection, embedded_patterns,
     monte_carlo and infinite_array as the study asks, in the shapes of arraystudy's .npy
-    files; [output] is not used."""
+    files; [output] is not used. `threads` (1 to 1024) takes the place of the study's own
+    `threads` key; 0 keeps the key, or the CPUs this process may use."""
+    threads = rules.threads(threads)
     if isinstance(study, Mapping):
-        return _engine.run_study_text(toml_text(study), "<study dict>", memory_limit)
-    return _engine.run_study(os.fspath(study), memory_limit)
+        return _engine.run_study_text(toml_text(study), "<study dict>", memory_limit, threads)
+    return _engine.run_study(os.fspath(study), memory_limit, threads)

@@ -6,6 +6,7 @@
 #include "numpy_sink.hpp"
 
 #include "array/array_errors.hpp"
+#include "numeric/thread_count.hpp"
 #include "study/defaults.hpp"
 
 #include <pybind11/stl.h>
@@ -21,16 +22,26 @@ namespace patcharray {
 
 namespace {
 
+// The study with `threads` in place of its own `threads` key when given (0 keeps the
+// key, itself 0 for the CPUs the process may use); refused outside 0 to kMostThreads.
+study::Study with_threads(study::Study s, int threads) {
+  if (threads < 0 || threads > numeric::kMostThreads)
+    throw py::value_error("threads: " + std::to_string(threads) + " is outside 0 to " +
+                          std::to_string(numeric::kMostThreads));
+  if (threads > 0) s.threads = threads;
+  return s;
+}
+
 // Runs the study file at `path` (no progress line); returns the seconds of each stage and,
 // under "solver_path", the path its coupled solve took with the reason.
-py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit) {
+py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit, int threads) {
   study::StageTimes t;
   {
     py::gil_scoped_release unlocked;
     study::RunOptions options;
     options.quiet = true;
     options.memory_limit = memory_limit;
-    t = study::run_study(study::read_study(path), options);
+    t = study::run_study(with_threads(study::read_study(path), threads), options);
   }
   py::dict d;
   d["array"] = t.array;
@@ -62,14 +73,14 @@ py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t>
   return d;
 }
 
-py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit) {
-  return run_with_numpy_sink(study::read_study(path), memory_limit);
+py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit, int threads) {
+  return run_with_numpy_sink(with_threads(study::read_study(path), threads), memory_limit);
 }
 
 // The same from the text of a study file, `name` standing for the file in messages.
 py::dict run_study_text(const std::string& text, const std::string& name,
-                        std::optional<std::uint64_t> memory_limit) {
-  return run_with_numpy_sink(study::read_study_text(text, name), memory_limit);
+                        std::optional<std::uint64_t> memory_limit, int threads) {
+  return run_with_numpy_sink(with_threads(study::read_study_text(text, name), threads), memory_limit);
 }
 
 }  // namespace
@@ -122,12 +133,13 @@ void bind_study(py::module_& m) {
   m.def("amplitude_sd_db_of_relative", &array::amplitude_sd_db_of_relative, py::arg("relative"),
         "The amplitude spread in dB whose amplitude ratio has the relative standard deviation given.");
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
+        py::arg("threads") = 0,
         "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage and the solver "
         "path taken (\"solver_path\").");
-  m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
+  m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(), py::arg("threads") = 0,
         "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
   m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),
-        "The same as run_study from the text of a study file.");
+        py::arg("threads") = 0, "The same as run_study from the text of a study file.");
 }
 
 }  // namespace patcharray

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@
 #include "array/array_errors.hpp"
 #include "array/coupled_solve.hpp"
 #include "array/embedded_pattern.hpp"
+#include "structured/lattice_pattern.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/infinite_array.hpp"
 #include "array/port_power.hpp"
@@ -78,6 +81,25 @@ std::vector<std::size_t> chosen_directions(const Study& study, const std::vector
   return chosen;
 }
 
+namespace {
+
+// On a lattice the beam figures take their pattern values from one FFT of the currents
+// (N log N) instead of a sum over the elements per direction; nothing elsewhere.
+std::function<std::function<numeric::Complex(const pattern::Direction&)>(std::span<const numeric::Complex>)>
+lattice_array_sums(const AnalysisInputs& in) {
+  if (!in.lattice) return nullptr;
+  const structured::LatticeSites& lattice = *in.lattice;
+  const double k = in.model.k;
+  const int threads = in.study.threads;
+  return [&lattice, k, threads](std::span<const numeric::Complex> x) {
+    const auto spectrum = std::make_shared<const structured::LatticeSpectrum>(lattice, x, k, threads);
+    return std::function<numeric::Complex(const pattern::Direction&)>(
+        [spectrum](const pattern::Direction& d) { return spectrum->sum(d.u, d.v); });
+  };
+}
+
+}  // namespace
+
 void active_reflection_of_study(const AnalysisInputs& in, OutputSink& out) {
   const ActiveReflection& a = *in.study.analyses.active_reflection;
   const int centre = array::centre_element(in.layout);
@@ -138,6 +160,7 @@ void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out) {
   options.efficiency_mode = in.study.analyses.efficiency_mode;
   options.figures.threads = in.study.threads;
   options.figures.sidelobe_map = m.sidelobe_map;
+  options.figures.array_sums = lattice_array_sums(in);
   const array::ElementPattern element = element_pattern(m.element, in.model);
   // Steps are trials, over all the chosen directions.
   const std::vector<std::size_t> chosen = chosen_directions(in.study, m.directions);
@@ -162,6 +185,7 @@ void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::spa
   array::FigureOptions options;
   options.threads = in.study.threads;
   options.sidelobe_map = figures.sidelobe_map;
+  options.array_sums = lattice_array_sums(in);
   array::BeamFigures f = array::beam_figures({&in.layout, element_pattern(figures.element, in.model), x},
                                              scan_angle(in.study.scan.directions[k]), efficiency, options);
   array::add_port_balance(f, balance);

@@ -15,6 +15,7 @@
 #include "files/current_model.hpp"
 #include "study/output_sink.hpp"
 #include "study/progress.hpp"
+#include "structured/lattice_sites.hpp"
 #include "study/study.hpp"
 
 namespace study {
@@ -33,6 +34,9 @@ struct AnalysisInputs {
   const array::NetworkSolver& network;
   const files::CurrentModel& model;
   ProgressReport* progress = nullptr;
+  // On the structured path with every element at z = 0: the lattice, whose FFT gives the
+  // beam figures' pattern values (structured/lattice_pattern.hpp).
+  const structured::LatticeSites* lattice = nullptr;
 };
 
 // The element pattern of `kind`: the current model, or an ideal element.

@@ -139,15 +139,21 @@ constexpr int kNetworkCheckLimit = 16384;
 // Lanczos at any size: every eigenvalue would hold N^2 entries).
 void check_network_power(const array::NetworkSolver& network, const array::ArrayLayout& layout,
                          const files::CurrentModel& model, CoupledSolver& solver, int threads, int exact_limit,
-                         Progress& progress) {
+                         const structured::LatticeSites* lattice, Progress& progress) {
   const array::NetworkPassivity p = array::network_passivity(network, threads, exact_limit);
   const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
   std::vector<numeric::Complex> x(b.size());
   solver.solve(b, x, 1);
   array::FigureOptions options;
   options.threads = threads;
-  const array::PowerAgreement a =
-      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, network, options);
+  array::RadiatingArray radiating{&layout, array::ElementPattern::of_model(model), x};
+  // On a flat lattice the far field's hemisphere integral from one FFT of the currents.
+  std::optional<structured::LatticeSpectrum> spectrum;
+  if (lattice) {
+    spectrum.emplace(*lattice, x, model.k, threads);
+    radiating.array_sum = [&spectrum](const pattern::Direction& d) { return spectrum->sum(d.u, d.v); };
+  }
+  const array::PowerAgreement a = array::power_agreement(radiating, network, options);
   progress.note(network_power_note(p, a));
   if (const std::optional<std::string> warning = array::passivity_warning(p))
     std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
@@ -348,7 +354,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   const auto pattern_start = std::chrono::steady_clock::now();
   if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
     // The realized gain from the power the ports accept.
-    const AnalysisInputs in{study, run.layout, run.network, run.fill.model};
+    const AnalysisInputs in{study, run.layout, run.network, run.fill.model, nullptr, run.pattern_lattice};
     beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {run.beam_reference}), run.out);
   }
   const float root = std::sqrt(eff);
@@ -406,7 +412,7 @@ void sweep_and_analyses(DirectionRun& run) {
       uncoupled = run.lattice_solver || run.compressed_solver ? uncoupled_lattice_network(n)
                                      : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
     const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
-    const AnalysisInputs in{study, run.layout, solved, run.fill.model, &run.progress};
+    const AnalysisInputs in{study, run.layout, solved, run.fill.model, &run.progress, run.pattern_lattice};
     // Each analysis begins its own stage of the progress line; the line ends it.
     const auto analysis = [&](void (*of_study)(const AnalysisInputs&, OutputSink&)) {
       of_study(in, run.out);
@@ -530,12 +536,24 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
-  if (matrix || n <= kNetworkCheckLimit)
+  // Asked for ([analyses] network_check = true), a flat lattice on the structured path is
+  // checked at any size: Lanczos over FFT products and, beyond kNetworkCheckLimit, the far
+  // field from the lattice's FFT (below it the element sum, as before).
+  const std::optional<bool> asked = study.analyses.network_check;
+  bool flat_lattice = lattice_solver != nullptr && asked.value_or(false);
+  for (int i = 1; flat_lattice && i <= n; ++i) flat_lattice = array.element(i).z == 0.0f;
+  const auto check_start = std::chrono::steady_clock::now();
+  if (asked == false)
+    progress.note("network check left out ([analyses] network_check = false)");
+  else if (matrix || n <= kNetworkCheckLimit || flat_lattice)
     check_network_power(*network, layout, fill.model, *solver, study.threads,
-                        lattice_solver || compressed_solver ? 0 : array::kExactPassivityLimit, progress);
+                        lattice_solver || compressed_solver ? 0 : array::kExactPassivityLimit,
+                        flat_lattice && n > kNetworkCheckLimit ? &path.lattice : nullptr, progress);
   else
     progress.note("network check left out: " + std::to_string(n) + " elements, more than " +
-                  std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");
+                  std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory" +
+                  (lattice_solver ? " ([analyses] network_check = true checks it on the lattice)" : ""));
+  times.network_check = seconds_since(check_start);
   const auto un = static_cast<std::size_t>(n);
   DirectionRun directions{study, array, fill, layout, *solver, *network, out, progress, times,
                           std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};

@@ -33,6 +33,7 @@ struct StageTimes {
   double patterns = 0;    // of which the cuts, surveys and beam figures
   double sweep = 0;
   double analyses = 0;    // active reflection, embedded patterns, Monte-Carlo
+  double network_check = 0;  // the network's passivity and power agreement
   std::string solver_path;  // which path solved the currents, and why
 };
 

@@ -133,6 +133,9 @@ class StructuredNetwork final : public array::NetworkSolver {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
     warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
   }
+  void solve_from(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
+    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
+  }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
     const auto n = static_cast<std::size_t>(y_.size());

@@ -320,8 +320,8 @@ TEST(StructuredPath, PassivityAndPortPowerFromTheLatticeProductsAreTheDenseMatri
   // LAPACK minutes at this order): each within its residual 1e-6 of the largest, the
   // products within 3e-7 and the entries within the rounding of the positions, 1e-6: both
   // within 1e-5 of the largest, a tenth of the passivity verdict's own tolerance.
-  const array::NetworkPassivity pd = array::network_passivity(*dense_network, 0, 0);
-  const array::NetworkPassivity pf = array::network_passivity(*fast_network, 0, 0);
+  const array::NetworkPassivity pd = array::network_passivity(*dense_network, 0, 0, 300);
+  const array::NetworkPassivity pf = array::network_passivity(*fast_network, 0, 0, 300);
   EXPECT_NEAR(pf.largest, pd.largest, 1e-5 * pd.largest);
   EXPECT_NEAR(pf.smallest, pd.smallest, 1e-5 * pd.largest);
   EXPECT_EQ(pf.passive(), pd.passive());

@@ -119,7 +119,7 @@ INPUTS
     --fnorm F            operating frequency over the array file's frequency (default: the
                          matrix file's, else 1)
     --bits N             bits of the phase shifters, 0 to 16 (default 0: ideal phases)
-    --threads N          threads to use (default: all cores)
+    --threads N          threads to use (default: PA_THREADS, else the CPUs this process may use)
 
 OPTIONS
     --cut PHI            reflection along the plane PHI (degrees), theta from --theta

@@ -28,6 +28,15 @@ struct UnconvergedSolve {
 // The line that says one solve short of its residual, as every output carries it.
 std::string unconverged_line(const UnconvergedSolve& s);
 
+// The scan directions first + 1, ... of `reports` short of `asked`, appended to `out`.
+inline void note_unconverged_directions(const std::vector<structured::IterativeReport>& reports, std::size_t first,
+                                        double asked, std::vector<UnconvergedSolve>& out) {
+  for (std::size_t d = 0; d < reports.size(); ++d)
+    if (!reports[d].converged)
+      out.push_back({"scan direction " + std::to_string(first + d + 1), reports[d].iterations,
+                     reports[d].relative_residual, asked});
+}
+
 // Every solve short of its residual, noted by the solves themselves (from any thread).
 class ConvergenceLog {
  public:

@@ -49,3 +49,16 @@ std::string out_of_memory_refusal(const std::string& stage, bool ended);
 std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n);
 
 }  // namespace study
+
+namespace study {
+
+// What a study of n elements needs on the compressed path (compressed_solver.hpp): the
+// compressed matrix as estimated from its measured growth (`matrices`), and the working
+// storage of the dense path's need less its fill tile, plus the Krylov vectors of the
+// iterative solve. The compressed matrix's own size is said once it is built.
+MemoryNeed compressed_memory_need(const Study& study, int n);
+
+// The refusal of a compressed study that does not fit, as memory_refusal for the dense path.
+std::optional<std::string> compressed_memory_refusal(const MemoryNeed& need, std::uint64_t available, int n);
+
+}  // namespace study

@@ -35,6 +35,7 @@
 #include "pattern/surveys.hpp"
 #include "structured/lattice_pattern.hpp"
 #include "structured/structured_analyses.hpp"
+#include "study/compressed_solver.hpp"
 #include "study/structured_solver.hpp"
 #include "study/study_array.hpp"
 
@@ -249,6 +250,20 @@ void check_memory_of(const Study& study, const RunOptions& options, std::optiona
     throw MemoryRefusal(*refusal);
 }
 
+// The memory check of the compressed path: its estimate of the compressed matrix and the
+// working storage, against the available memory, said on the progress line. Throws
+// MemoryRefusal.
+void check_compressed_memory(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available,
+                             int n, RunLog& log) {
+  if (options.check_memory) return options.check_memory(study, n);
+  const MemoryNeed need = compressed_memory_need(study, n);
+  log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed (compressed matrix " +
+                bytes_text(need.matrices) + ", estimated)" +
+                (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  if (!available) return;
+  if (const auto refusal = compressed_memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+}
+
 // What a factors file of this study must have been saved for.
 files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& array, float gnorm) {
   const Element& e = study.element;
@@ -346,6 +361,7 @@ struct DirectionRun {
   StageTimes& times;
   std::vector<float> pos_x, pos_y, pos_z;
   StructuredSolver* lattice_solver = nullptr;                 // on the structured path
+  CompressedSolver* compressed_solver = nullptr;              // on the compressed path
   const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
   std::optional<numeric::Complex> beam_reference{};           // behind the ports, for the realized gain
 };
@@ -367,6 +383,11 @@ std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t 
   if (run.lattice_solver && study.scan.coupled) {
     report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.log);
     run.lattice_solver->note_scan_directions(first);
+  }
+  if (run.compressed_solver && study.scan.coupled) {
+    report_iterations(run.compressed_solver->reports(), first, study.solver.residual, run.log);
+    note_unconverged_directions(run.compressed_solver->reports(), first, study.solver.residual,
+                                run.log.summary().unconverged);
   }
   return normalised;
 }
@@ -445,8 +466,8 @@ void analyses_after_directions(DirectionRun& run) {
   const int n = run.array.element_count();
   std::unique_ptr<array::NetworkSolver> uncoupled;
   if (!study.scan.coupled && solving)
-    uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
-                                   : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
+    uncoupled = run.lattice_solver || run.compressed_solver ? uncoupled_lattice_network(n)
+                                                        : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
   const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
   for (const AnalysisModule& m : modules) {
     if (!m.asked(study.analyses)) continue;
@@ -514,9 +535,10 @@ PathChoice choose_solve_path(const Study& study, const RunOptions& options, cons
   PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
   log.note(path.why);
   log.summary().solver_path = path.why;
-  if (!path.structured) check_memory_of(study, options, available, n);
-  else if (available) check_structured_memory(study, path.lattice, n, *available, log);
-  if (!options.check_memory && !path.structured) {
+  if (path.compressed) check_compressed_memory(study, options, available, n, log);
+  if (!path.structured && !path.compressed) check_memory_of(study, options, available, n);
+  else if (path.structured && available) check_structured_memory(study, path.lattice, n, *available, log);
+  if (!options.check_memory && !path.structured && !path.compressed) {
     const MemoryNeed need = memory_need(study, n);
     log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
              (available ? ", " + bytes_text(*available) + " available" : std::string()));
@@ -524,11 +546,18 @@ PathChoice choose_solve_path(const Study& study, const RunOptions& options, cons
   return path;
 }
 
-// The solver of the path: the front end's, the structured one, or the one-machine solver.
+// The solver of the path: the front end's, the structured one, the compressed one, or the
+// one-machine solver.
 std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions& options, const PathChoice& path,
-                                           int n, StructuredSolver*& lattice_solver, RunLog& log) {
+                                           int n, StructuredSolver*& lattice_solver,
+                                           CompressedSolver*& compressed_solver, RunLog& log) {
   if (study.source.kind == MatrixSource::Kind::none) return std::make_unique<UncoupledSolver>(n);
   if (options.make_solver && filled(study)) return options.make_solver(n, study.threads);
+  if (path.compressed) {
+    auto solver = std::make_unique<CompressedSolver>(study.solver, study.threads);
+    compressed_solver = solver.get();
+    return solver;
+  }
   if (path.structured) {
     auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
     lattice_solver = structured_solver.get();
@@ -555,6 +584,7 @@ struct PreparedRun {
   files::CurrentModel model;
   bool has_model = false;
   StructuredSolver* lattice_solver = nullptr;
+  CompressedSolver* compressed_solver = nullptr;
   std::unique_ptr<CoupledSolver> solver;
 };
 
@@ -590,7 +620,7 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
     log.note("network check left out ([analyses] network_check = false)");
   } else if (matrix || n <= kNetworkCheckLimit || flat_lattice) {
     check_network_power(*network, layout, checked_element(study, run.model, run.has_model), run.model, solver,
-                        study.threads, run.lattice_solver ? 0 : array::kExactPassivityLimit,
+                        study.threads, run.lattice_solver || run.compressed_solver ? 0 : array::kExactPassivityLimit,
                         flat_lattice && n > kNetworkCheckLimit ? &run.path.lattice : nullptr, log);
   } else {
     log.note("network check left out: " + std::to_string(n) + " elements, more than " +
@@ -603,6 +633,7 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
                           std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);
   directions.lattice_solver = run.lattice_solver;
+  directions.compressed_solver = run.compressed_solver;
   const bool flat =
       std::all_of(directions.pos_z.begin(), directions.pos_z.end(), [](float z) { return z == 0.0f; });
   if (run.lattice_solver && flat) directions.pattern_lattice = &run.path.lattice;
@@ -632,12 +663,20 @@ RunSummary run_stages(const Study& study, const RunOptions& options, OutputSink&
   summary.array = log.progress.end();
 
   run.path = choose_solve_path(study, options, run.array, available, log);
-  run.solver = make_solver(study, options, run.path, n, run.lattice_solver, log);
+  run.solver = make_solver(study, options, run.path, n, run.lattice_solver, run.compressed_solver, log);
   if (filled(study)) {
     const coupling::FillPreparation fill = prepare_study_fill(study, run.array);
     run.model = fill.model;
     run.has_model = true;
     matrix_of_study(study, run.array, fill, *run.solver, log);
+    if (run.compressed_solver) {
+      try {
+        run.compressed_solver->require_finite(study_overlap(study, run.array));
+      } catch (const std::invalid_argument& x) {
+        throw StudyError(study.file + ": [element]: " + x.what());
+      }
+      log.note(run.compressed_solver->summary());
+    }
   } else if (study.source.current_file) {
     run.model = files::CURCOM(*study.source.current_file);
     run.has_model = true;

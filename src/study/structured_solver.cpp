@@ -8,6 +8,7 @@
 #include "coupling/element_array.hpp"
 #include "structured/site_offsets.hpp"
 #include "structured/structured_analyses.hpp"
+#include "study/compressed_solver.hpp"
 
 namespace study {
 
@@ -36,12 +37,23 @@ std::string off_their_sites(const structured::LatticeSites& lattice, std::span<c
   return text;
 }
 
+// The compressed path for n elements, and why.
+PathChoice compressed_choice(int n, const std::string& why) {
+  PathChoice c;
+  c.compressed = true;
+  c.why = "compressed: " + std::to_string(n) + " elements, far blocks by cross approximation " + why;
+  return c;
+}
+
 }  // namespace
 
 bool may_be_structured(const Study& study, std::int64_t n) {
   if (study.solver.path == SolverKeys::Path::dense) return false;
+  if (study.solver.path == SolverKeys::Path::compressed) return true;
+  // Off a lattice (jittered) beyond kCompressedFrom, the compressed path.
   return study.solver.path == SolverKeys::Path::structured ||
-         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0) && needs_dense(study).empty());
+         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0 || n > kCompressedFrom) &&
+          needs_dense(study).empty());
 }
 
 PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
@@ -52,12 +64,15 @@ PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
     return c;
   }
   const bool forced = study.solver.path == Path::structured;
+  const bool compressed = study.solver.path == Path::compressed;
   if (const std::string reason = needs_dense(study); !reason.empty()) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + reason);
+    if (compressed) throw StudyError(study.file + ": [solver] path = \"compressed\": " + reason);
     c.why = "dense: " + reason;
     return c;
   }
   const int n = array.element_count();
+  if (compressed) return compressed_choice(n, "(asked for)");
   if (!forced && n <= kStructuredFrom) {
     c.why = "dense: " + std::to_string(n) + " elements, at most " + std::to_string(kStructuredFrom) +
             " (the exact solve is cheap)";
@@ -67,12 +82,16 @@ PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
   c.lattice = structured::find_lattice_sites(pos.x, pos.y);
   if (!c.lattice.on_lattice) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + c.lattice.why_not);
+    if (n > kCompressedFrom)
+      return compressed_choice(n, "(not on a lattice: " + c.lattice.why_not + "; more than " +
+                                      std::to_string(kCompressedFrom) + " elements)");
     c.why = "dense: the elements are not on a lattice (" + c.lattice.why_not + ")";
     return c;
   }
   // Elements moved onto their sites by more than rounding would change the matrix.
   if (const std::string off = off_their_sites(c.lattice, pos.x, pos.y); !off.empty()) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + off);
+    if (n > kCompressedFrom) return compressed_choice(n, "(" + off + ")");
     c.lattice = {};
     c.why = "dense: " + off;
     return c;

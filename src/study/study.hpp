@@ -243,7 +243,7 @@ struct MatrixReuse {
 // lattice, keeps one admittance per site difference and solves by preconditioned GMRES
 // with FFT products (N log N) to the residual given.
 struct SolverKeys {
-  enum class Path { automatic, dense, structured };
+  enum class Path { automatic, dense, structured, compressed };
   Path path = Path::automatic;
   double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
   int max_iterations = 500;   // products with Y per direction

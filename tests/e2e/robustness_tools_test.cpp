@@ -327,6 +327,9 @@ directions = [[0, 0]]
 [analyses]
 currents = true
 
+[solver]
+path = "dense"
+
 [output]
 folder = "out"
 formats = ["csv"]

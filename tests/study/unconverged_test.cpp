@@ -124,9 +124,12 @@ TEST(SiteOffsets, ElementsOffTheirSitesBeyondRoundingTakeTheDensePathOrAreRefuse
     }
     // The element moved is named, with its offset: the shift within 5 % (the float
     // positions round by 3e-7 of pi * 40 and the lattice is fitted to all the positions).
+    // The path taken instead: the dense one, or beyond 4096 elements the compressed one.
     const std::string says = "element 2141 is ";
-    ASSERT_EQ(automatic.why.rfind("dense: " + says, 0), 0u) << automatic.why;
-    const double share = std::stod(automatic.why.substr(std::string("dense: ").size() + says.size()));
+    const std::size_t at = automatic.why.find(says);
+    ASSERT_NE(at, std::string::npos) << automatic.why;
+    EXPECT_TRUE(automatic.why.rfind("dense: ", 0) == 0 || automatic.why.rfind("compressed: ", 0) == 0) << automatic.why;
+    const double share = std::stod(automatic.why.substr(at + says.size()));
     EXPECT_NEAR(share, c.shift, 0.05 * c.shift) << automatic.why;
     try {
       study::choose_path(s, array);

@@ -65,8 +65,10 @@ Cut sample_cut(const RadiatingArray& a, ScanAngle scan, int plane, double step_d
     c.t.push_back(t);
     c.r.push_back(r);
   }
+  std::vector<pattern::Direction> directions(c.r.size());
+  for (std::size_t i = 0; i < c.r.size(); ++i) directions[i] = direction_of(c.r[i]);
   c.p.resize(c.t.size());
-  numeric::run_parts(c.t.size(), threads, [&](std::size_t i) { c.p[i] = a.power(direction_of(c.r[i])); });
+  a.powers(directions, c.p, threads);
   return c;
 }
 
@@ -179,14 +181,19 @@ UvMap sample_uv_map(const RadiatingArray& array, double extent, int threads) {
   m.n = std::min(401, static_cast<int>(std::ceil(2.0 / spacing)) + 1);
   m.h = 2.0 / (m.n - 1);
   m.p.assign(static_cast<std::size_t>(m.n) * static_cast<std::size_t>(m.n), -1.0);
-  numeric::run_parts(static_cast<std::size_t>(m.n), threads, [&](std::size_t j) {
+  std::vector<pattern::Direction> directions;
+  std::vector<std::size_t> at;
+  for (int j = 0; j < m.n; ++j)
     for (int i = 0; i < m.n; ++i) {
       const double u = -1.0 + m.h * i, v = -1.0 + m.h * static_cast<double>(j);
       const double w2 = 1.0 - u * u - v * v;
       if (w2 < 0.0) continue;
-      m.p[m.at(i, static_cast<int>(j))] = array.power(direction_of({u, v, std::sqrt(w2)}));
+      directions.push_back(direction_of({u, v, std::sqrt(w2)}));
+      at.push_back(m.at(i, j));
     }
-  });
+  std::vector<double> p(directions.size());
+  array.powers(directions, p, threads);
+  for (std::size_t k = 0; k < p.size(); ++k) m.p[at[k]] = p[k];
   return m;
 }
 
@@ -295,6 +302,24 @@ double RadiatingArray::power(const pattern::Direction& d) const {
   return power_of(ElementPattern::array_field(element.field(d), s));
 }
 
+void RadiatingArray::powers(std::span<const pattern::Direction> directions, std::span<double> out, int threads) const {
+  const std::size_t n = std::min(directions.size(), out.size());
+  constexpr std::size_t kChunk = 256;  // directions per part of the element fields
+  const std::size_t parts = (n + kChunk - 1) / kChunk;
+  if (array_sum) {
+    numeric::run_parts(parts, threads, [&](std::size_t p) {
+      for (std::size_t i = p * kChunk; i < std::min(n, (p + 1) * kChunk); ++i) out[i] = power(directions[i]);
+    });
+    return;
+  }
+  std::vector<numeric::Complex> sums(n);
+  pattern::array_sums(layout->radiating(currents), directions.first(n), sums, threads);
+  numeric::run_parts(parts, threads, [&](std::size_t p) {
+    for (std::size_t i = p * kChunk; i < std::min(n, (p + 1) * kChunk); ++i)
+      out[i] = power_of(ElementPattern::array_field(element.field(directions[i]), sums[i]));
+  });
+}
+
 pattern::Direction principal_plane_direction(ScanAngle scan, int plane, double t_deg) {
   return direction_of(plane_vector(scan, plane, t_deg));
 }
@@ -334,14 +359,15 @@ double array_extent_wavelengths(const ArrayLayout& layout) {
 
 double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads) {
   const std::size_t rows = static_cast<std::size_t>(q.theta_nodes), cols = static_cast<std::size_t>(q.phi_nodes);
-  std::vector<double> row_sum(rows, 0.0);
-  numeric::run_parts(rows, threads, [&](std::size_t i) {
-    double s = 0.0;
-    for (std::size_t j = 0; j < cols; ++j) s += q.weights[i * cols + j] * array.power(q.directions[i * cols + j]);
-    row_sum[i] = s;
-  });
+  std::vector<double> power(rows * cols);
+  array.powers(q.directions, power, threads);
+  // Row by row, then the rows in order: the sums as they were when each row was a part.
   double total = 0.0;
-  for (double s : row_sum) total += s;
+  for (std::size_t i = 0; i < rows; ++i) {
+    double s = 0.0;
+    for (std::size_t j = 0; j < cols; ++j) s += q.weights[i * cols + j] * power[i * cols + j];
+    total += s;
+  }
   return total;
 }
 

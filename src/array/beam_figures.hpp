@@ -43,6 +43,10 @@ struct RadiatingArray {
 
   // |E|^2 of the array field in a direction.
   double power(const pattern::Direction& d) const;
+  // |E|^2 in many directions: out[i] for directions[i], the same bits as power() of each,
+  // on `threads` threads; without an array sum from elsewhere the sums over the elements
+  // run several directions at a time in the vector units (pattern::array_sums).
+  void powers(std::span<const pattern::Direction> directions, std::span<double> out, int threads = 0) const;
 };
 
 // The largest distance between two elements, wavelengths at the operating frequency: the

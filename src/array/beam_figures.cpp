@@ -324,39 +324,6 @@ pattern::Direction principal_plane_direction(ScanAngle scan, int plane, double t
   return direction_of(plane_vector(scan, plane, t_deg));
 }
 
-double array_extent_wavelengths(const ArrayLayout& layout) {
-  const double scale = layout.fnorm / (2.0 * kPi);
-  const std::size_t n = static_cast<std::size_t>(layout.size());
-  if (n < 2) return 0.0;
-  // |p_i - p_j| <= r_i + r_j (distances from the centroid): with the elements by r falling,
-  // only pairs whose bound reaches the best distance so far are measured, each as every
-  // pair would be (the difference of the single-precision positions, squared in double),
-  // so the largest is the same number. The bound carries a millionth of slack for the
-  // rounding of the differences.
-  double cx = 0, cy = 0, cz = 0;
-  for (std::size_t i = 0; i < n; ++i) cx += layout.x[i], cy += layout.y[i], cz += layout.z[i];
-  cx /= static_cast<double>(n), cy /= static_cast<double>(n), cz /= static_cast<double>(n);
-  std::vector<double> r(n);
-  for (std::size_t i = 0; i < n; ++i) r[i] = std::hypot(layout.x[i] - cx, layout.y[i] - cy, layout.z[i] - cz);
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return r[a] > r[b] || (r[a] == r[b] && a < b); });
-  constexpr double kSlack = 1.0 + 1e-6;
-  double best = 0.0;
-  for (std::size_t a = 1; a < n; ++a) {
-    const std::size_t i = order[a];
-    if ((r[i] + r[order[0]]) * kSlack < std::sqrt(best)) break;
-    for (std::size_t b = 0; b < a; ++b) {
-      const std::size_t j = order[b];
-      if ((r[i] + r[j]) * kSlack < std::sqrt(best)) break;
-      const std::size_t lo = std::min(i, j), hi = std::max(i, j);
-      const double dx = layout.x[lo] - layout.x[hi], dy = layout.y[lo] - layout.y[hi], dz = layout.z[lo] - layout.z[hi];
-      best = std::max(best, dx * dx + dy * dy + dz * dz);
-    }
-  }
-  return std::sqrt(best) * scale;
-}
-
 double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads) {
   const std::size_t rows = static_cast<std::size_t>(q.theta_nodes), cols = static_cast<std::size_t>(q.phi_nodes);
   std::vector<double> power(rows * cols);

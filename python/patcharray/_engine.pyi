@@ -48,11 +48,16 @@ def run_study(path: str, memory_limit: Optional[int] = None, threads: int = 0) -
     """Runs a study file (TOML) and returns its outputs as NumPy arrays, writing no file:
     currents (directions, N), efficiency, cuts and surveys (each: directions, values),
     admittance, beam_figures, active_reflection, embedded_patterns, monte_carlo,
-    infinite_array, as the study asks; the shapes of arraystudy's .npy files."""
+    infinite_array, as the study asks; the shapes of arraystudy's .npy files; "diagnostics",
+    the run's notes and warnings as (kind, topic, text)."""
 def run_study_text(text: str, name: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict: ...
+def run_study_tables(tables: Dict[str, Any], name: str, memory_limit: Optional[int] = None,
+                     threads: int = 0) -> dict:
+    """The same from a dict of the study file's tables (no text in between)."""
 def run_study_file(path: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
-    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
-    "solver_path", the path the coupled solve took and why."""
+    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage,
+    "solver_path", the path the coupled solve took and why, and "diagnostics", the run's notes
+    and warnings as (kind, topic, text)."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
                     form: str = "s") -> str: ...
 
@@ -82,7 +87,19 @@ class CouplingStudy:
         """The element model's fill: lengths in units of metres_per_unit metres, ratio in dB,
         pol 0 linear / -1 RHC / +1 LHC / 2 H-plane, npts points per edge 1..5000."""
     @staticmethod
+    def fill_array(frequency_ghz: float, x: np.ndarray, y: np.ndarray, z: np.ndarray, coefficients: np.ndarray,
+                   rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                   fnorm: float, metres_per_unit: float, scratch_file: str, threads: int = 0,
+                   progress: Progress = None, self_conductance: str = "closed_form",
+                   memory_limit: Optional[int] = None) -> "CouplingStudy":
+        """The same fill of an array in memory (positions in radians at frequency_ghz): no
+        array file, no element limit but memory (memory_limit bytes, or what is available)."""
+    @staticmethod
     def load(matrix_path: str, current_path: str, array_path: str) -> "CouplingStudy": ...
+    @staticmethod
+    def load_array(matrix_path: str, current_path: str, frequency_ghz: float, x: np.ndarray, y: np.ndarray,
+                   z: np.ndarray, coefficients: np.ndarray) -> "CouplingStudy":
+        """The same for an array in memory (no array file)."""
     def factorise(self, threads: int = 0, progress: Progress = None) -> bool:
         """LUDCMC; True when a row of zeros was met."""
     @property

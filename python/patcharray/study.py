@@ -18,6 +18,7 @@ import numpy as np
 from . import _engine
 from . import rules
 from .arrays import ArrayDefinition, read_array
+from .diagnostics import OverlapWarning, PassivityWarning, SingularMatrixWarning
 from .rules import DEFAULT_STUDY
 
 Progress = Optional[Callable[[int, int], None]]
@@ -487,7 +488,7 @@ class MonteCarlo:
 
 
 def _check_definition(array: ArrayDefinition) -> None:
-    """Refuses an array the engine would refuse only in the package's own scratch file:
+    """Refuses, in the package's terms, an array the engine would refuse:
     its frequency, positions that are not finite, elements at one place."""
     rules.check("array.frequency_ghz", array.frequency_ghz, "frequency_ghz")
     for name in ("x", "y", "z"):
@@ -517,7 +518,8 @@ class CouplingStudy:
     # ------------------------------------------------------------------ making one
     @classmethod
     def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element, fnorm: float = 1.0,
-             model: str = "edge_pair", threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
+             model: str = "edge_pair", threads: int = _THREADS, progress: Progress = None,
+             memory_limit: Optional[int] = None) -> "CouplingStudy":
         """Fills the mutual admittance matrix with an element model.
 
         array      the array (an ArrayDefinition or an array definition file)
@@ -527,9 +529,12 @@ class CouplingStudy:
         threads    0: all cores
         progress   progress(done, total), called as the fill goes on (in thousandths);
                    Ctrl-C stops the fill there with KeyboardInterrupt
+        memory_limit  bytes to weigh the matrices against instead of the available
+                   memory: no element limit but memory, as every study
 
         Raises ValueError with the programs' refusal (points per edge outside 1..5000,
-        fnorm not positive, two elements at one position), naming the element's length,
+        fnorm not positive, two elements at one position, an array whose matrices do not fit
+        the memory), naming the element's length,
         width or ratio_db when they give no finite current model, or when patches that touch or
         overlap give admittances that are not finite; patches that touch or overlap are
         warned of (RuntimeWarning), as the programs warn.
@@ -540,15 +545,16 @@ class CouplingStudy:
         rules.check("fnorm", fnorm)
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
         _check_definition(definition)
+        # The array goes to the engine as it is in memory; only the element current model
+        # passes through a scratch file (the programs' fill writes one).
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
-            array_path = os.path.join(folder, "array.znt")
-            definition.write(array_path)
-            engine = _engine.CouplingStudy.fill(
-                array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
+            engine = _engine.CouplingStudy.fill_array(
+                definition.frequency_ghz, definition.x, definition.y, definition.z, definition.coefficients,
+                MODELS[model], element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
-                rules.threads(threads), progress, element.self_conductance)
+                rules.threads(threads), progress, element.self_conductance, memory_limit)
         if engine.overlap_warning:
-            warnings.warn(engine.overlap_warning, RuntimeWarning, stacklevel=2)
+            warnings.warn(engine.overlap_warning, OverlapWarning, stacklevel=2)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
         study.element = element
         return study
@@ -560,10 +566,8 @@ class CouplingStudy:
         file, for `array`, which must have as many elements as the matrix."""
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
         _check_definition(definition)
-        with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
-            array_path = os.path.join(folder, "array.znt")
-            definition.write(array_path)
-            engine = _engine.CouplingStudy.load(os.fspath(matrix), os.fspath(currents), array_path)
+        engine = _engine.CouplingStudy.load_array(os.fspath(matrix), os.fspath(currents), definition.frequency_ghz,
+                                                  definition.x, definition.y, definition.z, definition.coefficients)
         return cls(engine, definition, "saved")
 
     # ------------------------------------------------------------------ the matrix
@@ -571,7 +575,7 @@ class CouplingStudy:
         """LU-factorises the matrix (LUDCMC) once; later calls do nothing. A row of zeros
         gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
         if self._engine.factorise(rules.threads(threads), progress):
-            warnings.warn("singular matrix in ludcmp", RuntimeWarning, stacklevel=2)
+            warnings.warn("singular matrix in ludcmp", SingularMatrixWarning, stacklevel=2)
         return self
 
     @property
@@ -790,7 +794,7 @@ class CouplingStudy:
         beam at broadside (0 dB for a consistent element). A warning is also issued."""
         d = self._engine.network_power(element, rules.threads(threads))
         if d["warning"]:
-            warnings.warn(d["warning"], stacklevel=2)
+            warnings.warn(d["warning"], PassivityWarning, stacklevel=2)
         return d
 
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,

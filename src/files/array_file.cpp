@@ -84,6 +84,10 @@ ArrayFile ArrayFile::in_memory(const std::string& name, float frequency_ghz, std
   file.frequency_ = frequency_ghz;
   file.records_.assign(elements.size() + 1, ArrayRecord{});
   store_f32(file.records_[0], layout::array::kFrequency, frequency_ghz);
+  // The header's count where an INT16 holds it: the records are then write_array_file's,
+  // and an adjusted copy has the bytes of the file's.
+  if (elements.size() <= static_cast<std::size_t>(INT16_MAX))
+    store_i16(file.records_[0], layout::array::kNel, static_cast<std::int32_t>(elements.size()));
   for (std::size_t i = 0; i < elements.size(); ++i) {
     ArrayRecord& r = file.records_[i + 1];
     store_f32(r, layout::array::kX, elements[i].x);

@@ -1,5 +1,6 @@
 #include "study/memory_check.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/array_analyses.hpp"
+#include "study/analyses/registry.hpp"
 #include "coupling/mutual_fill.hpp"
 #include "study/solver.hpp"
 
@@ -41,22 +42,15 @@ void add_outputs(const Study& study, std::uint64_t nn, MemoryNeed& need) {
     if (points_of(v.inner, v.outer) > most) most = points_of(v.inner, v.outer), largest = s;
   }
   if (most > 0) add_output(need, "survey " + std::to_string(largest + 1) + " of [[analyses.surveys]]", most * per_point);
-  const Analyses& a = study.analyses;
-  // The active reflection's block of directions (excitations, currents, Gamma).
-  if (a.active_reflection) add_output(need, "[analyses.active_reflection]", 3 * kReflectionBlock * nn * kComplex);
-  // The currents of every element driven alone, and the patterns' table.
-  if (a.embedded_patterns) {
-    const std::uint64_t angles = static_cast<std::uint64_t>(std::max<std::int64_t>(0, pattern::range_count(a.embedded_patterns->theta)));
-    add_output(need, "[analyses.embedded_patterns]", 2 * nn * nn * kComplex + angles * (3 + nn) * 4);
-  }
-  // Per trial its figures; per trial solved, the perturbed excitation and its currents.
-  if (a.monte_carlo) {
-    const auto trials = static_cast<std::uint64_t>(std::max(0, a.monte_carlo->trials));
-    add_output(need, "[analyses.monte_carlo]", trials * 64 + 4 * nn * kComplex);
+  // Each analysis that follows the scan directions holds its own (analyses/registry.hpp).
+  bool solving = false;
+  for (const AnalysisModule& m : analysis_modules()) {
+    if (!m.asked(study.analyses)) continue;
+    if (m.memory != nullptr) add_output(need, m.table, m.memory(study, nn));
+    solving = solving || m.solves;
   }
   // An uncoupled scan's analyses: the matrix of elements without coupling with its factors.
-  if (!study.scan.coupled && (a.active_reflection || a.embedded_patterns || a.monte_carlo))
-    add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
+  if (!study.scan.coupled && solving) add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
   // The S-parameters come from an inverse in double precision: the matrix and its inverse,
   // two N x N complex doubles; the text is written as it is made.
   if (study.outputs.touchstone) add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")", 2 * nn * nn * 16);
@@ -131,6 +125,56 @@ std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t 
     largest = ", of which " + most->first + " needs " + bytes_text(most->second);
   return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " (" +
          bytes_text(need.matrices) + " for the admittance matrix and its factors, " + bytes_text(need.working) +
+         " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
+}
+
+}  // namespace study
+
+namespace study {
+
+namespace {
+
+// The compressed matrix's bytes per element, measured on sunflower arrays of coupled
+// patches at half-wavelength mean spacing with the default tolerance (bench/compressed_path.cpp):
+// 8.5 kB at 4096 elements, 15 kB at 16 384, growing as about N^0.41; the estimate takes
+// half as much again, for layouts denser or more clustered than the sunflower's; and
+// the preconditioner's factors of blocks of up to 256 elements, at most 4 kB per element.
+std::uint64_t compressed_matrix_bytes(int n) {
+  const double per_element = 1.5 * 281.0 * std::pow(static_cast<double>(std::max(n, 1)), 0.41) + 4096.0;
+  return static_cast<std::uint64_t>(per_element * n);
+}
+
+}  // namespace
+
+MemoryNeed compressed_memory_need(const Study& study, int n) {
+  MemoryNeed need = memory_need(study, n);
+  const auto nn = static_cast<std::uint64_t>(n);
+  const std::uint64_t tile = std::min<std::uint64_t>(nn, coupling::kFillTile);
+  need.working -= tile * tile * (4 + 8 + 8 + 2 * 12);
+  // An uncoupled scan's analyses hold no matrix on this path.
+  for (auto it = need.outputs.begin(); it != need.outputs.end();) {
+    if (it->first == "the analyses of an uncoupled scan") {
+      need.working -= it->second;
+      it = need.outputs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  need.matrices = compressed_matrix_bytes(n);
+  // GMRES: 51 Krylov vectors, the product's per-thread sums and the preconditioner's work.
+  need.working += (51 + 2 * 32 + 4) * nn * kComplex;
+  return need;
+}
+
+std::optional<std::string> compressed_memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {
+  if (need.total() <= available) return std::nullopt;
+  std::string largest;
+  const auto most = std::max_element(need.outputs.begin(), need.outputs.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (most != need.outputs.end() && most->second > 0)
+    largest = ", of which " + most->first + " needs " + bytes_text(most->second);
+  return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " on the compressed path (" +
+         bytes_text(need.matrices) + " for the compressed admittance matrix, estimated, " + bytes_text(need.working) +
          " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
 }
 

@@ -39,3 +39,16 @@ std::optional<std::uint64_t> parse_bytes(const std::string& text);
 std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n);
 
 }  // namespace study
+
+namespace study {
+
+// What a study of n elements needs on the compressed path (compressed_solver.hpp): the
+// compressed matrix as estimated from its measured growth (`matrices`), and the working
+// storage of the dense path's need less its fill tile, plus the Krylov vectors of the
+// iterative solve. The compressed matrix's own size is said once it is built.
+MemoryNeed compressed_memory_need(const Study& study, int n);
+
+// The refusal of a compressed study that does not fit, as memory_refusal for the dense path.
+std::optional<std::string> compressed_memory_refusal(const MemoryNeed& need, std::uint64_t available, int n);
+
+}  // namespace study

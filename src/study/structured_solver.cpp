@@ -7,6 +7,7 @@
 #include "array/network_solver.hpp"
 #include "coupling/element_array.hpp"
 #include "structured/structured_analyses.hpp"
+#include "study/compressed_solver.hpp"
 
 namespace study {
 
@@ -21,12 +22,23 @@ std::string needs_dense(const Study& study) {
   return {};
 }
 
+// The compressed path for n elements, and why.
+PathChoice compressed_choice(int n, const std::string& why) {
+  PathChoice c;
+  c.compressed = true;
+  c.why = "compressed: " + std::to_string(n) + " elements, far blocks by cross approximation " + why;
+  return c;
+}
+
 }  // namespace
 
 bool may_be_structured(const Study& study, std::int64_t n) {
   if (study.solver.path == SolverKeys::Path::dense) return false;
+  if (study.solver.path == SolverKeys::Path::compressed) return true;
+  // Off a lattice (jittered) beyond kCompressedFrom, the compressed path.
   return study.solver.path == SolverKeys::Path::structured ||
-         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0) && needs_dense(study).empty());
+         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0 || n > kCompressedFrom) &&
+          needs_dense(study).empty());
 }
 
 PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
@@ -37,12 +49,15 @@ PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
     return c;
   }
   const bool forced = study.solver.path == Path::structured;
+  const bool compressed = study.solver.path == Path::compressed;
   if (const std::string reason = needs_dense(study); !reason.empty()) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + reason);
+    if (compressed) throw StudyError(study.file + ": [solver] path = \"compressed\": " + reason);
     c.why = "dense: " + reason;
     return c;
   }
   const int n = array.element_count();
+  if (compressed) return compressed_choice(n, "(asked for)");
   if (!forced && n <= kStructuredFrom) {
     c.why = "dense: " + std::to_string(n) + " elements, at most " + std::to_string(kStructuredFrom) +
             " (the exact solve is cheap)";
@@ -52,6 +67,9 @@ PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
   c.lattice = structured::find_lattice_sites(pos.x, pos.y);
   if (!c.lattice.on_lattice) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + c.lattice.why_not);
+    if (n > kCompressedFrom)
+      return compressed_choice(n, "(not on a lattice: " + c.lattice.why_not + "; more than " +
+                                      std::to_string(kCompressedFrom) + " elements)");
     c.why = "dense: the elements are not on a lattice (" + c.lattice.why_not + ")";
     return c;
   }
@@ -90,21 +108,27 @@ ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
 
 // A solve of the analyses short of its residual is said with what was kept: the study
 // goes on with the currents reached.
-void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual) {
+void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual,
+                         const std::function<void(const std::string&)>& warn) {
+  if (!warn) return;
   for (const structured::IterativeReport& r : reports)
-    if (!r.converged)
-      std::fprintf(stderr,
-                   "arraystudy: a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
-                   "iterations: its currents are those reached, residual %.2e\n",
-                   residual, r.iterations, r.relative_residual);
+    if (!r.converged) {
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
+                    "iterations: its currents are those reached, residual %.2e",
+                    residual, r.iterations, r.relative_residual);
+      warn(line);
+    }
 }
 
 // The analyses' questions answered by the admittance per site difference: products by FFT
 // and GMRES solves to the study's residual.
 class StructuredNetwork final : public array::NetworkSolver {
  public:
-  StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options)
-      : y_(y), options_(options) {}
+  StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
+                    std::function<void(const std::string&)> warn)
+      : y_(y), options_(options), warn_(std::move(warn)) {}
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
   // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
@@ -113,10 +137,10 @@ class StructuredNetwork final : public array::NetworkSolver {
   bool symmetric() const override { return true; }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
+    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
   }
   void solve_from(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
-    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
+    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
   }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
@@ -177,6 +201,7 @@ class StructuredNetwork final : public array::NetworkSolver {
   }
   const structured::StructuredAdmittance& y_;
   structured::IterativeOptions options_;
+  std::function<void(const std::string&)> warn_;
 };
 
 // Elements without coupling, held in O(N): YMUT = 2 I, each element alone with its matched
@@ -228,7 +253,7 @@ class UncoupledNetwork final : public array::NetworkSolver {
 }  // namespace
 
 std::unique_ptr<array::NetworkSolver> StructuredSolver::network() const {
-  return std::make_unique<StructuredNetwork>(*y_, options_);
+  return std::make_unique<StructuredNetwork>(*y_, options_, warn_);
 }
 
 std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return std::make_unique<UncoupledNetwork>(n); }

@@ -30,15 +30,18 @@ struct PathChoice {
   bool structured = false;
   std::string why;
   structured::LatticeSites lattice;  // when structured
+  bool compressed = false;           // irregular arrays: the matrix held compressed (compressed_solver.hpp)
 };
 
 // The path for `study` on `array` (N elements). Throws StudyError when the study asks for
 // the structured path and cannot have it (not on a lattice, an analysis or output that
-// needs the whole matrix: the Touchstone export, [matrix] save or load), naming the key.
+// needs the whole matrix: the Touchstone export, [matrix] save or load), naming the key;
+// the compressed path likewise for what needs the whole matrix. Off a lattice and beyond
+// kCompressedFrom elements, "auto" takes the compressed path.
 PathChoice choose_path(const Study& study, const files::ArrayFile& array);
 
-// Whether a study of n elements may take the structured path, before its array is built:
-// the memory check of the dense matrices waits for choose_path then.
+// Whether a study of n elements may take the structured or the compressed path, before
+// its array is built: the memory check of the dense matrices waits for choose_path then.
 bool may_be_structured(const Study& study, std::int64_t n);
 
 class StructuredSolver final : public CoupledSolver {
@@ -60,8 +63,11 @@ class StructuredSolver final : public CoupledSolver {
   const structured::StructuredAdmittance& admittance() const { return *y_; }
   // The reports of the last solve's directions.
   const std::vector<structured::IterativeReport>& reports() const { return reports_; }
+  // Hears the sentence of each solve of the analyses (network()) short of its residual.
+  void on_unconverged(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
 
  private:
+  std::function<void(const std::string&)> warn_;
   structured::LatticeSites lattice_;
   structured::IterativeOptions options_;
   int threads_;

@@ -243,10 +243,26 @@ struct MatrixReuse {
 // lattice, keeps one admittance per site difference and solves by preconditioned GMRES
 // with FFT products (N log N) to the residual given.
 struct SolverKeys {
-  enum class Path { automatic, dense, structured };
+  enum class Path { automatic, dense, structured, compressed };
   Path path = Path::automatic;
   double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
   int max_iterations = 500;   // products with Y per direction
+};
+
+// Where the study's mutual admittance matrix comes from.
+struct MatrixSource {
+  enum class Kind {
+    fill,            // filled with the element model; a factors file when `matrix.load` names one
+    programs_files,  // the coupling-matrix file (with its factors) veskan and vorkan save
+    none             // the elements uncoupled, each alone with its matched source (YMUT = 2 I)
+  };
+  Kind kind = Kind::fill;
+  std::string matrix_file;                  // programs_files: the coupling-matrix file
+  // programs_files and none: the element current model from the element-current file the
+  // programs save; without it the analyses radiate with the ideal element they name.
+  std::optional<std::string> current_file;
+  // programs_files: the operating FNORM is the matrix file's, not `element.fnorm`.
+  bool fnorm_of_matrix_file = false;
 };
 
 struct Study {
@@ -259,6 +275,7 @@ struct Study {
   Outputs outputs;
   SolverKeys solver;
   int threads = 0;  // 0: all cores
+  MatrixSource source;
 };
 
 // A study file that cannot be read or says something arraystudy cannot take: the

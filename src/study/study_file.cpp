@@ -18,6 +18,7 @@
 #include "array/array_errors.hpp"
 #include "study/defaults.hpp"
 #include "study/study.hpp"
+#include "study/study_table.hpp"
 #include "study/study_array.hpp"
 #include "study/array_shape_keys.hpp"
 #include "study/validate.hpp"
@@ -600,7 +601,8 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
   const std::string path = r.text(t, "[solver]", "path", "auto");
   if (path == "dense") k.path = SolverKeys::Path::dense;
   else if (path == "structured") k.path = SolverKeys::Path::structured;
-  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured");
+  else if (path == "compressed") k.path = SolverKeys::Path::compressed;
+  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured, compressed");
   k.residual = r.real(t, "[solver]", "residual", defaults::study().solver.residual, Quantity::residual);
   k.max_iterations = r.whole(t, "[solver]", "max_iterations", defaults::study().solver.max_iterations, Quantity::max_iterations);
   return k;
@@ -638,6 +640,8 @@ Study read_study(const std::string& path) {
   }
   return study_of_table(root, path);
 }
+
+Study read_study_table(const toml::table& root, const std::string& name) { return study_of_table(root, name); }
 
 Study read_study_text(const std::string& text, const std::string& name) {
   toml::table root;

@@ -100,9 +100,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arraystudy: no study file (see --help)\n");
     return tools::kExitUsage;
   }
+  // The run's notes and warnings, under this program's name.
+  options.on_diagnostic = study::print_diagnostics("arraystudy", options.quiet);
 #ifdef PA_WITH_MPI
   if (study::distributed::several_processes()) {
-    const auto end = study::distributed::run_on_all_processes(file, options, {"arraystudy", tools::kExitBadInput});
+    // The study file is read by process 0 alone, and the study handed to the job whole.
+    const auto end = study::distributed::run_on_all_processes([&file] { return study::read_study(file); }, options,
+                                                              {"arraystudy", tools::kExitBadInput});
     return end == study::distributed::JobEnd::done ? tools::kExitOk : tools::kExitBadInput;
   }
 #endif

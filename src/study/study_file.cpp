@@ -238,7 +238,7 @@ tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_vi
   const std::string name = r.text(t, "[array]", k, "uniform");
   try {
     return tools::taper::parse(name);
-  } catch (const tools::UsageError& e) {
+  } catch (const files::RequestError& e) {
     r.fail(Reader::key("[array]", k), t.get(k), e.what());
   }
 }

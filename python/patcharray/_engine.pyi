@@ -61,34 +61,34 @@ def run_study_file(path: str, memory_limit: Optional[int] = None, threads: int =
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
                     form: str = "s") -> str: ...
 
-def infinite_array(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+def infinite_array(model: str, length: float, width: float, pol: float, npts: int, ratio_db: float,
                    metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
                    offset_m: float, theta: np.ndarray, phi: np.ndarray, programs_self: bool, window: float,
                    reference: Optional[complex] = ..., threads: int = ...) -> Dict[str, Any]: ...
 def slab_surface_waves(permittivity: float, thickness_m: float, loss_tangent: float,
                        frequency_ghz: float) -> List[Dict[str, Any]]: ...
 def slab_cutoff_thickness(kind: str, order: int, permittivity: float, frequency_ghz: float) -> float: ...
-def lone_element_on_slab(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+def lone_element_on_slab(model: str, length: float, width: float, pol: float, npts: int, ratio_db: float,
                          metres_per_unit: float, frequency_ghz: float, fnorm: float, permittivity: float,
                          thickness_m: float) -> Dict[str, Any]: ...
-def slab_conductance(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+def slab_conductance(model: str, length: float, width: float, pol: float, npts: int, ratio_db: float,
                      metres_per_unit: float, frequency_ghz: float, fnorm: float, x_m: List[float], y_m: List[float],
                      permittivity: float, thickness_m: float) -> Dict[str, Any]: ...
-def infinite_array_slab(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+def infinite_array_slab(model: str, length: float, width: float, pol: float, npts: int, ratio_db: float,
                         metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
                         offset_m: float, permittivity: float, thickness_m: float, loss_tangent: float,
                         theta: np.ndarray, phi: np.ndarray, reach: float = ...,
                         reference: Optional[complex] = ..., threads: int = ...) -> Dict[str, Any]: ...
 class CouplingStudy:
     @staticmethod
-    def fill(array_path: str, rect_patch: bool, length: float, width: float, pol: float, npts: int,
+    def fill(array_path: str, model: str, length: float, width: float, pol: float, npts: int,
              ratio_db: float, fnorm: float, metres_per_unit: float, scratch_file: str, threads: int = 0,
              progress: Progress = None, self_conductance: str = "closed_form") -> "CouplingStudy":
         """The element model's fill: lengths in units of metres_per_unit metres, ratio in dB,
         pol 0 linear / -1 RHC / +1 LHC / 2 H-plane, npts points per edge 1..5000."""
     @staticmethod
     def fill_array(frequency_ghz: float, x: np.ndarray, y: np.ndarray, z: np.ndarray, coefficients: np.ndarray,
-                   rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                   model: str, length: float, width: float, pol: float, npts: int, ratio_db: float,
                    fnorm: float, metres_per_unit: float, scratch_file: str, threads: int = 0,
                    progress: Progress = None, self_conductance: str = "closed_form",
                    memory_limit: Optional[int] = None) -> "CouplingStudy":

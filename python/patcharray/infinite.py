@@ -91,7 +91,7 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
     ph = np.broadcast_to(np.asarray(phi, dtype=np.float32), th.shape).copy()
     rules.scan_angles(th, ph)
     wavelength = 0.299792498 / frequency_ghz
-    r = _engine.infinite_array(MODELS[model], element.length, element.width, element.pol, element.npts,
+    r = _engine.infinite_array(model, element.length, element.width, element.pol, element.npts,
                                element.ratio_db, element.metres_per_unit, frequency_ghz, fnorm, dx * wavelength,
                                dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
                                reference, rules.threads(threads))

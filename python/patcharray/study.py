@@ -550,7 +550,7 @@ class CouplingStudy:
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
             engine = _engine.CouplingStudy.fill_array(
                 definition.frequency_ghz, definition.x, definition.y, definition.z, definition.coefficients,
-                MODELS[model], element.length, element.width, element.pol, element.npts,
+                model, element.length, element.width, element.pol, element.npts,
                 element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
                 rules.threads(threads), progress, element.self_conductance, memory_limit)
         if engine.overlap_warning:

@@ -34,11 +34,7 @@ using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using Floats = py::array_t<float, py::array::c_style | py::array::forcecast>;
 using ComplexDoubles = py::array_t<CD, py::array::c_style | py::array::forcecast>;
 
-const coupling::ElementModelSteps* model_named(const std::string& name) {
-  if (name == "rect_patch" || name == "vorkan") return &coupling::rect_patch::model_steps();
-  if (name == "edge_pair" || name == "veskan") return &coupling::edge_pair::model_steps();
-  throw std::invalid_argument("model \"" + name + "\": rect_patch (vorkan) or edge_pair (veskan)");
-}
+const coupling::ElementModelSteps* model_named(const std::string& name) { return &element_model_named(name).steps(); }
 
 array::FeedKind feed_named(const std::string& name) {
   if (name == "inset") return array::FeedKind::inset;

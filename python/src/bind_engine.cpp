@@ -84,7 +84,7 @@ py::tuple values_of(const PatternValues& v) {
                         to_numpy(std::span<const float>(v.db)), to_numpy(std::span<const float>(v.degrees)));
 }
 
-CouplingStudy fill(const std::string& array_path, bool rect_patch, float length, float width, float pol, int npts,
+CouplingStudy fill(const std::string& array_path, const std::string& model, float length, float width, float pol, int npts,
                    float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file, int threads,
                    const py::object& callback, const std::string& self_conductance) {
   if (self_conductance != "closed_form" && self_conductance != "radiated")
@@ -98,7 +98,7 @@ CouplingStudy fill(const std::string& array_path, bool rect_patch, float length,
   {
     py::gil_scoped_release unlocked;
     study.emplace(
-        CouplingStudy::fill(array_path, rect_patch, element, metres_per_unit, fnorm, scratch_file, threads,
+        CouplingStudy::fill(array_path, element_model_named(model).id, element, metres_per_unit, fnorm, scratch_file, threads,
                             &progress));
   }
   progress.step(1, 1);
@@ -129,7 +129,7 @@ files::ArrayFile array_in_memory(float frequency_ghz, const RealArray& x, const 
 
 // The fill of an array held in memory: no array file, no element limit but memory.
 CouplingStudy fill_array(float frequency_ghz, const RealArray& x, const RealArray& y, const RealArray& z,
-                         const ComplexArray& coefficients, bool rect_patch, float length, float width, float pol,
+                         const ComplexArray& coefficients, const std::string& model, float length, float width, float pol,
                          int npts, float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file,
                          int threads, const py::object& callback, const std::string& self_conductance,
                          std::optional<std::uint64_t> memory_limit) {
@@ -144,7 +144,7 @@ CouplingStudy fill_array(float frequency_ghz, const RealArray& x, const RealArra
   std::optional<CouplingStudy> study;
   {
     py::gil_scoped_release unlocked;
-    study.emplace(CouplingStudy::fill(std::move(array), rect_patch, element, metres_per_unit, fnorm, scratch_file,
+    study.emplace(CouplingStudy::fill(std::move(array), element_model_named(model).id, element, metres_per_unit, fnorm, scratch_file,
                                       threads, &progress, memory_limit));
   }
   progress.step(1, 1);
@@ -475,12 +475,12 @@ using StudyClass = py::class_<CouplingStudy>;
 
 // The fill or load, the factorisation and the files of a study.
 void bind_matrix(StudyClass& c) {
-  c.def_static("fill", &fill, py::arg("array_path"), py::arg("rect_patch"), py::arg("length"), py::arg("width"),
+  c.def_static("fill", &fill, py::arg("array_path"), py::arg("model"), py::arg("length"), py::arg("width"),
                py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
                py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
                py::arg("self_conductance") = "closed_form")
     .def_static("fill_array", &fill_array, py::arg("frequency_ghz"), py::arg("x"), py::arg("y"), py::arg("z"),
-                py::arg("coefficients"), py::arg("rect_patch"), py::arg("length"), py::arg("width"), py::arg("pol"),
+                py::arg("coefficients"), py::arg("model"), py::arg("length"), py::arg("width"), py::arg("pol"),
                 py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
                 py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
                 py::arg("self_conductance") = "closed_form", py::arg("memory_limit") = py::none())

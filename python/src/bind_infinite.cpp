@@ -16,13 +16,13 @@ namespace patcharray {
 
 namespace {
 
-py::dict infinite_array(bool rect_patch, float length, float width, float pol, int npts, float ratio_db,
+py::dict infinite_array(const std::string& model, float length, float width, float pol, int npts, float ratio_db,
                         float metres_per_unit, float frequency_ghz, float fnorm, double dx_m, double dy_m, double offset_m, const RealArray& theta,
                         const RealArray& phi, bool programs_self, double window,
                         const std::optional<std::complex<float>>& reference, int threads) {
   if (theta.size() != phi.size()) throw std::invalid_argument("theta and phi must have the same length");
   array::InfiniteArrayInput in;
-  in.model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
+  in.model = element_model_named(model);
   in.element = array::patch_in_metres({length, width, pol, npts, ratio_db}, metres_per_unit);
   in.f_file_ghz = frequency_ghz;
   in.fnorm = fnorm;
@@ -75,7 +75,7 @@ py::dict infinite_array(bool rect_patch, float length, float width, float pol, i
 }  // namespace
 
 void bind_infinite(py::module_& m) {
-  m.def("infinite_array", &infinite_array, py::arg("rect_patch"), py::arg("length"), py::arg("width"), py::arg("pol"),
+  m.def("infinite_array", &infinite_array, py::arg("model"), py::arg("length"), py::arg("width"), py::arg("pol"),
         py::arg("npts"), py::arg("ratio_db"), py::arg("metres_per_unit"), py::arg("frequency_ghz"), py::arg("fnorm"), py::arg("dx_m"), py::arg("dy_m"),
         py::arg("offset_m"), py::arg("theta"), py::arg("phi"), py::arg("programs_self"), py::arg("window"),
         py::arg("reference") = py::none(), py::arg("threads") = 0,

@@ -58,12 +58,12 @@ double slab_cutoff_thickness(const std::string& kind, int order, double permitti
   return coupling::cutoff_thickness_m(kind_of(kind), order, permittivity, kTwoPi / wave_number(frequency_ghz));
 }
 
-array::InfiniteArraySlabInput slab_input(bool rect_patch, float length, float width, float pol, int npts, float ratio_db,
+array::InfiniteArraySlabInput slab_input(const std::string& model, float length, float width, float pol, int npts, float ratio_db,
                                          float metres_per_unit, float frequency_ghz, float fnorm, double dx_m,
                                          double dy_m, double offset_m, double permittivity, double thickness_m,
                                          double loss_tangent, double reach) {
   array::InfiniteArraySlabInput in;
-  in.array.model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
+  in.array.model = element_model_named(model);
   in.array.element = array::patch_in_metres({length, width, pol, npts, ratio_db}, metres_per_unit);
   in.array.f_file_ghz = frequency_ghz;
   in.array.fnorm = fnorm;
@@ -73,10 +73,10 @@ array::InfiniteArraySlabInput slab_input(bool rect_patch, float length, float wi
   return in;
 }
 
-py::dict lone_element_on_slab(bool rect_patch, float length, float width, float pol, int npts, float ratio_db,
+py::dict lone_element_on_slab(const std::string& model, float length, float width, float pol, int npts, float ratio_db,
                               float metres_per_unit, float frequency_ghz, float fnorm, double permittivity,
                               double thickness_m) {
-  const array::InfiniteArraySlabInput in = slab_input(rect_patch, length, width, pol, npts, ratio_db, metres_per_unit,
+  const array::InfiniteArraySlabInput in = slab_input(model, length, width, pol, npts, ratio_db, metres_per_unit,
                                                       frequency_ghz, fnorm, 1.0, 1.0, 0.0, permittivity, thickness_m,
                                                       0.0, 120.0);
   const double k0 = wave_number(static_cast<double>(frequency_ghz) * fnorm);
@@ -96,11 +96,11 @@ py::dict lone_element_on_slab(bool rect_patch, float length, float width, float 
 
 // The conductance matrices of elements at (x, y) metres on a lossless slab: the power an
 // excitation delivers into the space wave and into the surface waves is x^H G x.
-py::dict slab_conductance(bool rect_patch, float length, float width, float pol, int npts, float ratio_db,
+py::dict slab_conductance(const std::string& model, float length, float width, float pol, int npts, float ratio_db,
                           float metres_per_unit, float frequency_ghz, float fnorm, const std::vector<double>& x_m,
                           const std::vector<double>& y_m, double permittivity, double thickness_m) {
   if (x_m.size() != y_m.size()) throw std::invalid_argument("x and y must have the same length");
-  const array::InfiniteArraySlabInput in = slab_input(rect_patch, length, width, pol, npts, ratio_db, metres_per_unit,
+  const array::InfiniteArraySlabInput in = slab_input(model, length, width, pol, npts, ratio_db, metres_per_unit,
                                                       frequency_ghz, fnorm, 1.0, 1.0, 0.0, permittivity, thickness_m,
                                                       0.0, 120.0);
   const double k0 = wave_number(static_cast<double>(frequency_ghz) * fnorm);
@@ -126,13 +126,13 @@ py::dict slab_conductance(bool rect_patch, float length, float width, float pol,
   return d;
 }
 
-py::dict infinite_array_slab(bool rect_patch, float length, float width, float pol, int npts, float ratio_db,
+py::dict infinite_array_slab(const std::string& model, float length, float width, float pol, int npts, float ratio_db,
                              float metres_per_unit, float frequency_ghz, float fnorm, double dx_m, double dy_m,
                              double offset_m, double permittivity, double thickness_m, double loss_tangent,
                              const RealArray& theta, const RealArray& phi, double reach,
                              const std::optional<std::complex<float>>& reference, int threads) {
   if (theta.size() != phi.size()) throw std::invalid_argument("theta and phi must have the same length");
-  array::InfiniteArraySlabInput in = slab_input(rect_patch, length, width, pol, npts, ratio_db, metres_per_unit,
+  array::InfiniteArraySlabInput in = slab_input(model, length, width, pol, npts, ratio_db, metres_per_unit,
                                                 frequency_ghz, fnorm, dx_m, dy_m, offset_m, permittivity, thickness_m,
                                                 loss_tangent, reach);
   if (reference) in.array.reference.value = numeric::Complex{reference->real(), reference->imag()};
@@ -183,15 +183,15 @@ void bind_slab(py::module_& m) {
         "The surface waves a grounded dielectric slab guides: name, kind, order, beta (rad/m) and beta/k0.");
   m.def("slab_cutoff_thickness", &slab_cutoff_thickness, py::arg("kind"), py::arg("order"), py::arg("permittivity"),
         py::arg("frequency_ghz"), "The slab thickness (m) at which surface wave TM_n or TE_n appears.");
-  m.def("lone_element_on_slab", &lone_element_on_slab, py::arg("rect_patch"), py::arg("length"), py::arg("width"),
+  m.def("lone_element_on_slab", &lone_element_on_slab, py::arg("model"), py::arg("length"), py::arg("width"),
         py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("metres_per_unit"), py::arg("frequency_ghz"),
         py::arg("fnorm"), py::arg("permittivity"), py::arg("thickness_m"),
         "A lone element's conductance on a lossless slab: space wave, each surface wave, their share.");
-  m.def("slab_conductance", &slab_conductance, py::arg("rect_patch"), py::arg("length"), py::arg("width"),
+  m.def("slab_conductance", &slab_conductance, py::arg("model"), py::arg("length"), py::arg("width"),
         py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("metres_per_unit"), py::arg("frequency_ghz"),
         py::arg("fnorm"), py::arg("x_m"), py::arg("y_m"), py::arg("permittivity"), py::arg("thickness_m"),
         "The conductance matrices (space wave, surface waves) of elements at (x_m, y_m) on a lossless slab.");
-  m.def("infinite_array_slab", &infinite_array_slab, py::arg("rect_patch"), py::arg("length"), py::arg("width"),
+  m.def("infinite_array_slab", &infinite_array_slab, py::arg("model"), py::arg("length"), py::arg("width"),
         py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("metres_per_unit"), py::arg("frequency_ghz"),
         py::arg("fnorm"), py::arg("dx_m"), py::arg("dy_m"), py::arg("offset_m"), py::arg("permittivity"),
         py::arg("thickness_m"), py::arg("loss_tangent"), py::arg("theta"), py::arg("phi"), py::arg("reach") = 120.0,

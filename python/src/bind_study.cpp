@@ -182,7 +182,11 @@ void bind_study(py::module_& m) {
   for (const auto& entry : study::kEfficiencyModes) efficiency[py::str(std::string(entry.name))] = entry.value;
   names["efficiency_modes"] = efficiency;
   py::dict models;
-  for (const auto& entry : study::kElementModels) models[py::str(std::string(entry.name))] = entry.value;
+  // Each model's name and alias, valued by whether the model asks for a width.
+  for (const auto& entry : coupling::kElementModels) {
+    models[py::str(std::string(entry.name))] = entry.has_width;
+    models[py::str(std::string(entry.alias))] = entry.has_width;
+  }
   names["element_models"] = models;
   py::dict outputs;
   for (const auto& entry : study::kOutputs) outputs[py::str(std::string(entry.name))] = entry.value;
@@ -197,7 +201,7 @@ void bind_study(py::module_& m) {
   listed["survey_kinds"] = study::names_text(study::kSurveyKinds);
   listed["element_patterns"] = study::names_text(study::kElementPatterns);
   listed["efficiency_modes"] = study::names_text(study::kEfficiencyModes);
-  listed["element_models"] = study::names_text(study::kElementModels);
+  listed["element_models"] = coupling::element_model_names();
   listed["outputs"] = study::names_text(study::kOutputs);
   listed["length_units"] = study::names_text(study::kLengthUnits);
   names["listed"] = listed;

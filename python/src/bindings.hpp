@@ -3,6 +3,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <stdexcept>
+#include <string>
+
+#include "coupling/element_models.hpp"
+
 namespace patcharray {
 
 namespace py = pybind11;
@@ -16,5 +21,12 @@ void bind_infinite(py::module_& m); // bind_infinite.cpp: an element of the infi
 void bind_rules(py::module_& m);    // bind_rules.cpp: the defaults of a default-made study and the rule table
 void bind_band(py::module_& m);     // bind_band.cpp: the patch in ohms across a band, its N-port and Touchstone
 void bind_slab(py::module_& m);     // bind_slab.cpp: the grounded slab's surface waves, the infinite array on it
+
+// The element model named `name` (its name or its program's: coupling/element_models.hpp);
+// a ValueError naming every model otherwise.
+inline const coupling::ElementModel& element_model_named(const std::string& name) {
+  if (const auto id = coupling::find_element_model(name)) return coupling::element_model(*id);
+  throw std::invalid_argument("model \"" + name + "\" must be " + coupling::element_model_names());
+}
 
 }  // namespace patcharray

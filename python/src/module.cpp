@@ -19,9 +19,9 @@ PYBIND11_MODULE(_engine, m) {
       if (p) std::rethrow_exception(p);
     } catch (const files::FatalError& e) {
       file_error(e.what());
-    } catch (const tools::UsageError& e) {
+    } catch (const files::RequestError& e) {
       PyErr_SetString(PyExc_ValueError, e.what());
-    } catch (const tools::InputError& e) {
+    } catch (const files::DataError& e) {
       PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const study::StudyError& e) {
       PyErr_SetString(PyExc_ValueError, e.what());

@@ -24,7 +24,7 @@ def test_the_fill_in_memory_is_the_fill_of_the_array_file(tmp_path):
     array = pa.lattice(4, 5, frequency_ghz=10.0, dx=0.55, dy=0.6)
     path = tmp_path / "a.znt"
     array.write(path)
-    from_file = _engine.CouplingStudy.fill(str(path), False, PATCH.length, PATCH.width, PATCH.pol, PATCH.npts,
+    from_file = _engine.CouplingStudy.fill(str(path), "edge_pair", PATCH.length, PATCH.width, PATCH.pol, PATCH.npts,
                                            PATCH.ratio_db, 1.0, PATCH.metres_per_unit, str(tmp_path / "f.cur"))
     in_memory = pa.CouplingStudy.fill(array, PATCH)
     np.testing.assert_array_equal(in_memory.ymut, from_file.ymut)

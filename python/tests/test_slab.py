@@ -52,7 +52,7 @@ def test_small_element_loses_the_thin_slab_share_to_the_surface_wave():
     # to first order in k0 h (here 0.0063: 1 % allowed for the next order, 1.5 k0 h eps_r).
     for eps in (2.2, 10.2):
         h = 0.001 * LAMBDA
-        r = _engine.lone_element_on_slab(False, 0.01, 0.01, 0.0, 1, 0.0, 0.01, F, 1.0, eps, h)
+        r = _engine.lone_element_on_slab("edge_pair", 0.01, 0.01, 0.0, 1, 0.0, 0.01, F, 1.0, eps, h)
         share = r["surface_wave"][0] / r["space_wave"]
         closed = 0.75 * math.pi * K0 * h * (1 - 1 / eps)
         assert share == pytest.approx(closed, rel=1.5 * K0 * h * eps + 4e-3)
@@ -66,7 +66,7 @@ def test_infinite_array_is_blind_where_the_floquet_mode_meets_the_surface_wave(e
     beta = _engine.slab_surface_waves(eps, h_wl * LAMBDA, 0.0, F)[0]["beta_over_k0"].real
     theta_b = math.degrees(math.asin(1 / dx - beta))
     theta = np.arange(theta_b - 3.0, theta_b + 3.0, 0.02, dtype=np.float32)
-    r = _engine.infinite_array_slab(False, length_cm, length_cm, 0.0, 4, 0.0, 0.01, F, 1.0, dx * LAMBDA, 0.5 * LAMBDA,
+    r = _engine.infinite_array_slab("edge_pair", length_cm, length_cm, 0.0, 4, 0.0, 0.01, F, 1.0, dx * LAMBDA, 0.5 * LAMBDA,
                                     0.0, eps, h_wl * LAMBDA, 0.0, theta, np.zeros_like(theta))
     g = np.abs(r["gamma"])
     assert abs(theta[np.argmax(g)] - theta_b) < 0.5
@@ -86,8 +86,8 @@ def test_small_array_on_the_slab_is_passive_and_its_lone_elements_match():
     # lattice cancels much of TM0 along the plane).
     xs = [0.5 * LAMBDA * (i % 3) for i in range(9)]
     ys = [0.5 * LAMBDA * (i // 3) for i in range(9)]
-    g = _engine.slab_conductance(False, 0.9, 0.9, 0.0, 4, 0.0, 0.01, F, 1.0, xs, ys, 2.55, 0.06 * LAMBDA)
-    lone = _engine.lone_element_on_slab(False, 0.9, 0.9, 0.0, 4, 0.0, 0.01, F, 1.0, 2.55, 0.06 * LAMBDA)
+    g = _engine.slab_conductance("edge_pair", 0.9, 0.9, 0.0, 4, 0.0, 0.01, F, 1.0, xs, ys, 2.55, 0.06 * LAMBDA)
+    lone = _engine.lone_element_on_slab("edge_pair", 0.9, 0.9, 0.0, 4, 0.0, 0.01, F, 1.0, 2.55, 0.06 * LAMBDA)
     for m in (g["space_wave"], g["surface_wave"]):
         np.testing.assert_allclose(m, m.T, rtol=0, atol=0)
         assert np.linalg.eigvalsh(m).min() > -1e-9 * np.abs(m).max()

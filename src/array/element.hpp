@@ -4,9 +4,8 @@
 
 #include <string_view>
 
-#include "coupling/edge_pair_model.hpp"
 #include "coupling/element_model.hpp"
-#include "coupling/rect_patch_model.hpp"
+#include "coupling/element_models.hpp"
 
 namespace array {
 
@@ -27,18 +26,10 @@ struct ElementParameters {
 // ratio as an amplitude ratio 10^(dB/20).
 coupling::PatchElement patch_in_metres(const ElementParameters& e, float metres_per_unit);
 
-// An element model a program computes its matrix with.
-struct ElementModel {
-  bool has_width;         // the patch has a width of its own (the user enters length and width)
-  coupling::MatrixFill fill;
-  // The model's steps, for a computation that needs single entries at chosen
-  // displacements (coupling/displacement_coupling.hpp).
-  const coupling::ElementModelSteps& (*steps)();
-};
-
-inline constexpr ElementModel kEdgePairModel{false, coupling::edge_pair::SPMIMC,
-                                             coupling::edge_pair::model_steps};  // square patches (veskan)
-inline constexpr ElementModel kRectPatchModel{true, coupling::rect_patch::RPMIMC,
-                                              coupling::rect_patch::model_steps};  // rectangular patches (vorkan)
+// The element models (coupling/element_models.hpp), under the names the array layer
+// has always used for them.
+using ElementModel = coupling::ElementModel;
+inline constexpr const ElementModel& kEdgePairModel = coupling::element_model(coupling::ElementModelId::edge_pair);
+inline constexpr const ElementModel& kRectPatchModel = coupling::element_model(coupling::ElementModelId::rect_patch);
 
 }  // namespace array

@@ -5,6 +5,7 @@
 // nothing; uses the files and numeric layers.
 //
 //   element_model.hpp     PatchElement, the shared fill skeleton, MatrixFill
+//   element_models.hpp    the table of element models: names, width, fill, scratch file
 //   edge_pair_model.hpp   SPMIMC: square patches, conductance from a table (veskan)
 //   rect_patch_model.hpp  RPMIMC: rectangular patches, conductance by integration (vorkan)
 //   near_field.hpp        NFPATR, GREJC, GRHJC: exact near fields of sampled currents
@@ -12,6 +13,7 @@
 
 #include "coupling/edge_pair_model.hpp"
 #include "coupling/element_model.hpp"
+#include "coupling/element_models.hpp"
 #include "coupling/mutual_fill.hpp"
 #include "coupling/near_field.hpp"
 #include "coupling/rect_patch_model.hpp"

@@ -117,7 +117,7 @@ void rectangular_patch_block(console::TextOut& report, const array::ElementParam
 ProgramInfo veskan() {
   return {.name = "veskan",
           .report_file = "veskan.out",
-          .scratch_file = "vesjun.cur",
+          .scratch_file = array::kEdgePairModel.scratch_file,
           .element_model = array::kEdgePairModel,
           .sweep_echo = console::Echo::no,
           .susceptance_prompt = "(' Plot susceptance? ',$)",
@@ -127,7 +127,7 @@ ProgramInfo veskan() {
 ProgramInfo vorkan() {
   return {.name = "vorkan",
           .report_file = "vorkan.out",
-          .scratch_file = "vorjun.cur",
+          .scratch_file = array::kRectPatchModel.scratch_file,
           .element_model = array::kRectPatchModel,
           .sweep_echo = console::Echo::yes,
           .susceptance_prompt = "(' Plot Susceptance? ',$)",

@@ -29,7 +29,7 @@ namespace files {
 
 // What the matrix was computed for: a study may use it only for the same.
 struct FactorsOrigin {
-  std::string model;  // "edge_pair" or "rect_patch"
+  std::string model;  // the element model's name, as the study names it: "edge_pair", "rect_patch"
   float length = 0.0f, width = 0.0f, metres_per_unit = 1.0f, pol = 0.0f;
   int points_per_edge = 0;
   float ratio_db = 0.0f;

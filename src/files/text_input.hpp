@@ -1,8 +1,8 @@
 #pragma once
 // Reading the text a user gives (a command-line value, a list in a study file, a name in a
 // pattern listing): numbers read strictly (the whole text must be a finite number), lists
-// split at commas, and the two refusals every front end reports: a wrong request
-// (UsageError, the command line's fault) and a refused or unreadable input (InputError).
+// split at commas. What the lower layers refuse is in refusal.hpp; the command line's own
+// errors live with the tools (tools/common/tool_errors.hpp).
 
 #include <charconv>
 #include <cmath>
@@ -11,19 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/refusal.hpp"
+
 namespace tools {
-
-// A wrong command line: unknown option, missing or malformed value.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A failure of the tool's work: a file that cannot be read or written, or is refused.
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Reads a real number: the whole text (after an optional '+') must be a finite number.
 // Returns false otherwise.

@@ -179,7 +179,7 @@ void convert(const std::string& matrix_file, const std::string& out, const std::
   if (array_file) {
     const files::ArrayFile array = files::ArrayFile::open(*array_file);
     if (array.element_count() != h.nel) {
-      throw InputError("'" + *array_file + "' has " + std::to_string(array.element_count()) +
+      throw files::DataError("'" + *array_file + "' has " + std::to_string(array.element_count()) +
                        " elements, the matrix " + std::to_string(h.nel));
     }
     d.frequency_ghz = array.frequency_ghz() * h.fnorm;

@@ -30,7 +30,7 @@ class CircularTaylor {
 };
 
 // Reads "circular_taylor:SLL_DB[:NBAR]" (n-bar 5 when not given; 2 to 40); throws
-// tools::UsageError naming the text.
+// files::RequestError naming the text.
 CircularTaylor parse_circular_taper(std::string_view text);
 
 // "circular Taylor 35 dB, n-bar 6".

@@ -12,17 +12,17 @@
 namespace tools {
 
 void check_elements_any_count(const std::vector<PlacedElement>& elements, const std::string& source) {
-  if (elements.empty()) throw InputError(source + ": holds no elements");
+  if (elements.empty()) throw files::DataError(source + ": holds no elements");
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const files::ArrayElement& e = elements[i].element;
     const auto where = [&] { return source + ", " + elements[i].origin + ": element " + std::to_string(i + 1); };
     for (const float p : {e.x, e.y, e.z})
       if (!(std::fabs(p) <= capacity::kLargestPositionRadians))
-        throw InputError(where() + " lies " + files::value_text(p) + " radians out; the programs take positions up to " +
+        throw files::DataError(where() + " lies " + files::value_text(p) + " radians out; the programs take positions up to " +
                          files::value_text(capacity::kLargestPositionRadians) + " radians");
     for (const float c : {e.coefficient.re, e.coefficient.im})
       if (!std::isfinite(c))
-        throw InputError(where() + " has a coefficient beyond the single-precision range (" + files::value_text(c) + ")");
+        throw files::DataError(where() + " has a coefficient beyond the single-precision range (" + files::value_text(c) + ")");
   }
   // Cells of the tolerance's size: two elements within the tolerance on x and y lie in
   // neighbouring cells.
@@ -44,7 +44,7 @@ void check_elements_any_count(const std::vector<PlacedElement>& elements, const 
         }
       }
     if (earliest < i)
-      throw InputError(source + ", " + elements[i].origin + ": element " + std::to_string(i + 1) +
+      throw files::DataError(source + ", " + elements[i].origin + ": element " + std::to_string(i + 1) +
                        " sits at the same x, y as element " + std::to_string(earliest + 1) + " (" +
                        elements[earliest].origin + "); the coupling computation takes the array as planar");
     seen.emplace(key(cx, cy), i);

@@ -10,9 +10,9 @@
 namespace tools {
 
 void check_elements(const std::vector<PlacedElement>& elements, const std::string& source) {
-  if (elements.empty()) throw InputError(source + ": holds no elements");
+  if (elements.empty()) throw files::DataError(source + ": holds no elements");
   if (elements.size() > static_cast<std::size_t>(capacity::kElements)) {
-    throw InputError(source + ": " + std::to_string(elements.size()) + " elements; the programs take at most " +
+    throw files::DataError(source + ": " + std::to_string(elements.size()) + " elements; the programs take at most " +
                      std::to_string(capacity::kElements) + " (element " + std::to_string(capacity::kElements + 1) +
                      " comes from " + elements[capacity::kElements].origin + ")");
   }
@@ -23,13 +23,13 @@ void check_elements(const std::vector<PlacedElement>& elements, const std::strin
     const auto where = [&] { return source + ", " + elements[i].origin + ": element " + std::to_string(i + 1); };
     for (const float p : {e.x, e.y, e.z}) {
       if (!(std::fabs(p) <= capacity::kLargestPositionRadians)) {
-        throw InputError(where() + " lies " + files::value_text(p) + " radians out; the programs take positions up to " +
+        throw files::DataError(where() + " lies " + files::value_text(p) + " radians out; the programs take positions up to " +
                          files::value_text(capacity::kLargestPositionRadians) + " radians");
       }
     }
     for (const float c : {e.coefficient.re, e.coefficient.im}) {
       if (!std::isfinite(c)) {
-        throw InputError(where() + " has a coefficient beyond the single-precision range (" + files::value_text(c) + ")");
+        throw files::DataError(where() + " has a coefficient beyond the single-precision range (" + files::value_text(c) + ")");
       }
     }
   }
@@ -39,7 +39,7 @@ void check_elements(const std::vector<PlacedElement>& elements, const std::strin
     for (std::size_t j = 0; j < i; ++j) {
       const files::ArrayElement& b = elements[j].element;
       if (std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance) {
-        throw InputError(source + ", " + elements[i].origin + ": element " + std::to_string(i + 1) +
+        throw files::DataError(source + ", " + elements[i].origin + ": element " + std::to_string(i + 1) +
                          " sits at the same x, y as element " + std::to_string(j + 1) + " (" +
                          elements[j].origin + "); the coupling computation takes the array as planar");
       }

@@ -14,7 +14,7 @@ struct PlacedElement {
   std::string origin;           // "line 7" or "row 2, column 3", for messages
 };
 
-// Refuses (tools::InputError) more than 1024 elements, none at all, a position beyond the
+// Refuses (files::DataError) more than 1024 elements, none at all, a position beyond the
 // programs' bound or a coefficient beyond the single-precision range, and two elements at
 // the same place (x and y closer than 1e-5 wavelength: the coupling computation reads
 // only x and y, so a different z does not separate them); `source` names the table or

@@ -47,8 +47,8 @@ class SpacingGrid {
 }  // namespace
 
 std::vector<Point> sunflower(long n, double mean_spacing) {
-  if (n < 1) throw UsageError("a sunflower layout needs at least one element");
-  if (!(mean_spacing > 0.0)) throw UsageError("a sunflower layout's mean spacing must be above 0");
+  if (n < 1) throw files::RequestError("a sunflower layout needs at least one element");
+  if (!(mean_spacing > 0.0)) throw files::RequestError("a sunflower layout's mean spacing must be above 0");
   const double c = mean_spacing / std::sqrt(std::numbers::pi);
   const double golden = std::numbers::pi * (3.0 - std::sqrt(5.0));
   std::vector<Point> out(static_cast<std::size_t>(n));
@@ -61,8 +61,8 @@ std::vector<Point> sunflower(long n, double mean_spacing) {
 }
 
 std::vector<Point> random_in_disc(long n, double radius, double min_spacing, std::uint64_t seed) {
-  if (n < 1) throw UsageError("a random layout needs at least one element");
-  if (!(radius > 0.0) || !(min_spacing >= 0.0)) throw UsageError("a random layout needs a radius above 0 and a spacing of 0 or more");
+  if (n < 1) throw files::RequestError("a random layout needs at least one element");
+  if (!(radius > 0.0) || !(min_spacing >= 0.0)) throw files::RequestError("a random layout needs a radius above 0 and a spacing of 0 or more");
   const double cover = static_cast<double>(n) * min_spacing * min_spacing / (4.0 * radius * radius);
   if (cover > kLargestRandomCover) {
     char buf[256];
@@ -71,7 +71,7 @@ std::vector<Point> random_in_disc(long n, double radius, double min_spacing, std
                   "give a larger radius (at least %g) or a smaller spacing",
                   n, min_spacing, cover, radius, kLargestRandomCover,
                   std::sqrt(static_cast<double>(n) * min_spacing * min_spacing / (4.0 * kLargestRandomCover)));
-    throw UsageError(buf);
+    throw files::RequestError(buf);
   }
   std::vector<Point> placed;
   placed.reserve(static_cast<std::size_t>(n));
@@ -81,7 +81,7 @@ std::vector<Point> random_in_disc(long n, double radius, double min_spacing, std
   const long most_draws = 1000 * n + 1000000;
   for (long draw = 0; static_cast<long>(placed.size()) < n; ++draw) {
     if (draw == most_draws)
-      throw UsageError("a random layout: " + std::to_string(placed.size()) + " of " + std::to_string(n) +
+      throw files::RequestError("a random layout: " + std::to_string(placed.size()) + " of " + std::to_string(n) +
                        " elements placed after " + std::to_string(most_draws) +
                        " draws; give a larger radius or a smaller spacing");
     const double r = radius * std::sqrt(unit_uniform(gen));

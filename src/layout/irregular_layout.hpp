@@ -19,7 +19,7 @@ std::vector<Point> sunflower(long n, double mean_spacing);
 
 // n elements drawn uniformly in the disc of `radius`, none closer than `min_spacing` to
 // another (a draw too close is thrown away and drawn again), the same for one seed on
-// every platform. Throws tools::UsageError when the request is denser than random
+// every platform. Throws files::RequestError when the request is denser than random
 // placement reaches (n min_spacing^2 / (4 radius^2), the share of the disc the elements'
 // half-spacing circles cover, above 0.45) or when the draws run out.
 std::vector<Point> random_in_disc(long n, double radius, double min_spacing, std::uint64_t seed);

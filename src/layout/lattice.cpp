@@ -10,15 +10,15 @@
 namespace tools {
 
 std::vector<PlacedElement> build_lattice(const LatticeLayout& s) {
-  if (s.rows < 1 || s.columns < 1) throw UsageError("--rows and --cols must be at least 1");
+  if (s.rows < 1 || s.columns < 1) throw files::RequestError("--rows and --cols must be at least 1");
   if (static_cast<long>(s.rows) * s.columns > s.max_elements) {
-    throw UsageError(std::to_string(s.rows) + " x " + std::to_string(s.columns) + " = " +
+    throw files::RequestError(std::to_string(s.rows) + " x " + std::to_string(s.columns) + " = " +
                      std::to_string(static_cast<long>(s.rows) * s.columns) +
                      " elements; the programs take at most " + std::to_string(s.max_elements));
   }
-  if (!(s.frequency_ghz > 0.0)) throw UsageError("--freq must be a frequency above 0 GHz");
-  if ((s.columns > 1 || s.triangular) && !(s.dx > 0.0)) throw UsageError("--dx must be above 0");
-  if (s.rows > 1 && !(s.dy > 0.0)) throw UsageError("--dy must be above 0");
+  if (!(s.frequency_ghz > 0.0)) throw files::RequestError("--freq must be a frequency above 0 GHz");
+  if ((s.columns > 1 || s.triangular) && !(s.dx > 0.0)) throw files::RequestError("--dx must be above 0");
+  if (s.rows > 1 && !(s.dy > 0.0)) throw files::RequestError("--dy must be above 0");
 
   const double to_rad = radians_per(s.unit, s.frequency_ghz);
   const taper::Axis along_x(s.taper_x, s.columns);
@@ -55,7 +55,7 @@ std::vector<PlacedElement> build_lattice(const LatticeLayout& s) {
       raw.push_back({x, y, s.z, a, r, c});
     }
   }
-  if (!(peak > 0.0)) throw UsageError("the taper leaves every element without feed");
+  if (!(peak > 0.0)) throw files::RequestError("the taper leaves every element without feed");
 
   std::vector<PlacedElement> out;
   for (const Raw& e : raw) {

@@ -31,7 +31,7 @@ struct LatticeLayout {
 };
 
 // The elements row by row from the lowest y, x increasing within a row; the largest
-// amplitude is 1. Throws tools::UsageError for a lattice that cannot be built.
+// amplitude is 1. Throws files::RequestError for a lattice that cannot be built.
 std::vector<PlacedElement> build_lattice(const LatticeLayout& layout);
 
 // One line saying what was built, for the console.

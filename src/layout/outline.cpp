@@ -17,7 +17,7 @@ const char* const kForms =
 double positive(const std::string& piece, std::string_view whole, const char* what) {
   double v = 0;
   if (!read_real(piece, v) || !(v > 0.0))
-    throw UsageError("outline '" + std::string(whole) + "': the " + what + " '" + piece + "' must be a number above 0");
+    throw files::RequestError("outline '" + std::string(whole) + "': the " + what + " '" + piece + "' must be a number above 0");
   return v;
 }
 
@@ -49,12 +49,12 @@ std::vector<std::pair<double, double>> polygon_corners(const std::string& list, 
     const std::vector<std::string> xy = split_commas(corner, ',');
     double x = 0, y = 0;
     if (xy.size() != 2 || !read_real(xy[0], x) || !read_real(xy[1], y))
-      throw UsageError("outline '" + std::string(whole) + "': the corner '" + corner + "' must be X,Y");
+      throw files::RequestError("outline '" + std::string(whole) + "': the corner '" + corner + "' must be X,Y");
     corners.emplace_back(x, y);
   }
-  if (corners.size() < 3) throw UsageError("outline '" + std::string(whole) + "': a polygon needs at least three corners");
+  if (corners.size() < 3) throw files::RequestError("outline '" + std::string(whole) + "': a polygon needs at least three corners");
   if (!(std::fabs(twice_signed_area(corners)) > 0.0))
-    throw UsageError("outline '" + std::string(whole) + "': the polygon's corners enclose no area");
+    throw files::RequestError("outline '" + std::string(whole) + "': the polygon's corners enclose no area");
   return corners;
 }
 
@@ -75,7 +75,7 @@ Outline parse_outline(std::string_view text) {
     o.kind = Outline::Kind::hexagon;
     o.a = positive(parts[1], text, "corner radius");
     if (parts.size() == 3 && !read_real(parts[2], o.angle_deg))
-      throw UsageError("outline '" + std::string(text) + "': the angle '" + parts[2] + "' must be a number of degrees");
+      throw files::RequestError("outline '" + std::string(text) + "': the angle '" + parts[2] + "' must be a number of degrees");
     for (int k = 0; k < 6; ++k) {
       const double t = (o.angle_deg + 60.0 * k) * std::numbers::pi / 180.0;
       o.corners.emplace_back(o.a * std::cos(t), o.a * std::sin(t));
@@ -85,7 +85,7 @@ Outline parse_outline(std::string_view text) {
     o.corners = polygon_corners(parts[1], text);
     o.a = largest_corner_radius(o.corners);
   } else {
-    throw UsageError("unknown outline '" + std::string(text) + "': use " + kForms);
+    throw files::RequestError("unknown outline '" + std::string(text) + "': use " + kForms);
   }
   return o;
 }

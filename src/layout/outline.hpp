@@ -33,7 +33,7 @@ struct Outline {
 
 // Reads "circle:R", "ellipse:A:B", "hexagon:R[:ANGLE_DEG]" or
 // "polygon:X1,Y1;X2,Y2;X3,Y3[;...]" (corners in order, at least three). Throws
-// tools::UsageError naming the text and what is wrong.
+// files::RequestError naming the text and what is wrong.
 Outline parse_outline(std::string_view text);
 
 // The outline in words, for the summary of a run ("circle of radius 20 lambda").

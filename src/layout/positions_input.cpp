@@ -35,7 +35,7 @@ std::string header_value(const std::string& header, const std::string& key) {
 
 std::vector<Point> read_npy(const std::string& name, const std::string& bytes) {
   const auto fail = [&](const std::string& why) -> std::vector<Point> {
-    throw InputError(name + ": " + why + "; a positions .npy file holds x, y as an array of shape (N, 2), float64 or float32");
+    throw files::DataError(name + ": " + why + "; a positions .npy file holds x, y as an array of shape (N, 2), float64 or float32");
   };
   if (bytes.size() < 10) return fail("the .npy header is cut short");
   const int major = static_cast<unsigned char>(bytes[6]);
@@ -78,7 +78,7 @@ std::vector<Point> read_npy(const std::string& name, const std::string& bytes) {
         v[c] = f;
       }
       if (!std::isfinite(v[c]))
-        throw InputError(name + ": row " + std::to_string(k) + " holds a value that is not a finite number");
+        throw files::DataError(name + ": row " + std::to_string(k) + " holds a value that is not a finite number");
     }
     out[static_cast<std::size_t>(k)] = {v[0], v[1]};
   }
@@ -100,11 +100,11 @@ std::vector<Point> read_text(const std::string& name, const std::string& bytes) 
     const bool numbers = f.size() == 2 && read_real(f[0], x) && read_real(f[1], y);
     if (!numbers && out.empty() && number == 1) continue;  // a line of column names
     if (!numbers)
-      throw InputError(name + ", line " + std::to_string(number) + ": '" + line +
+      throw files::DataError(name + ", line " + std::to_string(number) + ": '" + line +
                        "' is not two finite numbers x, y");
     out.emplace_back(x, y);
   }
-  if (out.empty()) throw InputError(name + ": holds no positions");
+  if (out.empty()) throw files::DataError(name + ": holds no positions");
   return out;
 }
 
@@ -112,7 +112,7 @@ std::vector<Point> read_text(const std::string& name, const std::string& bytes) 
 
 std::vector<Point> read_positions(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
-  if (!in) throw InputError(name + ": cannot be opened");
+  if (!in) throw files::DataError(name + ": cannot be opened");
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (bytes.compare(0, 6, kNpyMagic, 6) == 0) return read_npy(name, bytes);
   return read_text(name, bytes);

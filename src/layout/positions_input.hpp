@@ -11,7 +11,7 @@
 
 namespace tools {
 
-// The positions in `name`, as given. Throws tools::InputError naming the file and the line
+// The positions in `name`, as given. Throws files::DataError naming the file and the line
 // (or the .npy header) for anything that is not a finite x, y.
 std::vector<Point> read_positions(const std::string& name);
 

@@ -18,7 +18,7 @@ struct Site {
 
 std::vector<Site> lattice_sites(const ShapedLayout& s) {
   const LatticeLayout& l = s.base;
-  if (!(l.dx > 0.0) || !(l.dy > 0.0)) throw UsageError("the lattice's dx and dy must be above 0");
+  if (!(l.dx > 0.0) || !(l.dy > 0.0)) throw files::RequestError("the lattice's dx and dy must be above 0");
   std::vector<Site> out;
   if (!s.outline) {
     // The plain lattice's own places (lattice.hpp), here to be thinned or tapered.
@@ -32,7 +32,7 @@ std::vector<Site> lattice_sites(const ShapedLayout& s) {
   const auto [hx, hy] = s.outline->half_extent();
   const double columns_half = std::ceil(hx / l.dx) + 1.0, rows_half = std::ceil(hy / l.dy);
   if ((2.0 * columns_half + 1.0) * (2.0 * rows_half + 1.0) > 4.0e9)
-    throw UsageError("the outline spans more than 4e9 lattice sites: give a larger spacing or a smaller outline");
+    throw files::RequestError("the outline spans more than 4e9 lattice sites: give a larger spacing or a smaller outline");
   const long ci = static_cast<long>(columns_half), rj = static_cast<long>(rows_half);
   for (long j = -rj; j <= rj; ++j) {
     const double shift = l.triangular && (j & 1) ? 0.5 : 0.0;
@@ -82,7 +82,7 @@ std::vector<double> amplitudes(const ShapedLayout& s, const std::vector<Site>& s
   const bool separable = s.base.taper_x.kind != taper::Kind::uniform || s.base.taper_y.kind != taper::Kind::uniform;
   if (!separable) return a;
   if (s.kind != LayoutKind::lattice)
-    throw UsageError("the tapers along x and y go with a lattice; an irregular layout takes the circular taper");
+    throw files::RequestError("the tapers along x and y go with a lattice; an irregular layout takes the circular taper");
   // The continuous tapers span the occupied columns and rows times the spacing, as for a
   // plain lattice; Dolph-Chebyshev counts the occupied columns and rows.
   int c0 = sites.front().column, c1 = c0, r0 = sites.front().row, r1 = r0;
@@ -107,17 +107,17 @@ std::string origin_of(const Site& e, std::size_t k) {
 
 std::vector<PlacedElement> build_shaped(const ShapedLayout& s) {
   const LatticeLayout& l = s.base;
-  if (!(l.frequency_ghz > 0.0)) throw UsageError("the file frequency must be above 0 GHz");
+  if (!(l.frequency_ghz > 0.0)) throw files::RequestError("the file frequency must be above 0 GHz");
   std::vector<Site> all = s.kind == LayoutKind::lattice ? lattice_sites(s) : irregular_sites(s);
-  if (all.empty()) throw UsageError("the outline holds no site of the layout");
+  if (all.empty()) throw files::RequestError("the outline holds no site of the layout");
   const std::vector<bool> thinned = chosen_sites(s.thinning, all.size(), "thinning");
   std::vector<Site> sites;
   sites.reserve(all.size());
   for (std::size_t k = 0; k < all.size(); ++k)
     if (!thinned[k]) sites.push_back(all[k]);
-  if (sites.empty()) throw UsageError("the thinning leaves no element");
+  if (sites.empty()) throw files::RequestError("the thinning leaves no element");
   if (sites.size() > static_cast<std::size_t>(l.max_elements))
-    throw UsageError("the layout holds " + std::to_string(sites.size()) + " elements; at most " +
+    throw files::RequestError("the layout holds " + std::to_string(sites.size()) + " elements; at most " +
                      std::to_string(l.max_elements) + " are taken here");
   std::vector<double> a = amplitudes(s, sites);
   const std::vector<bool> failed = chosen_sites(s.failed, sites.size(), "failed elements");
@@ -126,7 +126,7 @@ std::vector<PlacedElement> build_shaped(const ShapedLayout& s) {
     if (failed[k]) a[k] = 0.0;
     peak = std::max(peak, std::fabs(a[k]));
   }
-  if (!(peak > 0.0)) throw UsageError("the taper and the failed elements leave every element without feed");
+  if (!(peak > 0.0)) throw files::RequestError("the taper and the failed elements leave every element without feed");
 
   double u0 = 0, v0 = 0, w0 = 0;
   if (l.steer_theta_deg) {

@@ -43,8 +43,8 @@ struct ShapedLayout {
 };
 
 // The elements, positions in radians at the file frequency, the largest amplitude 1.
-// Throws tools::UsageError for a layout that cannot be built (naming what is wrong) and
-// tools::InputError for a positions file that cannot be read.
+// Throws files::RequestError for a layout that cannot be built (naming what is wrong) and
+// files::DataError for a positions file that cannot be read.
 std::vector<PlacedElement> build_shaped(const ShapedLayout& layout);
 
 // One line saying what was built.

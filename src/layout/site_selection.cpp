@@ -12,10 +12,10 @@ std::vector<bool> chosen_sites(const SiteSelection& s, std::size_t count, const 
   std::vector<bool> chosen(count, false);
   for (long n : s.sites) {
     if (n < 1 || static_cast<std::size_t>(n) > count)
-      throw UsageError(what + ": site " + std::to_string(n) + " is beyond the layout's " + std::to_string(count) + " sites");
+      throw files::RequestError(what + ": site " + std::to_string(n) + " is beyond the layout's " + std::to_string(count) + " sites");
     chosen[static_cast<std::size_t>(n - 1)] = true;
   }
-  if (!(s.share >= 0.0 && s.share <= 1.0)) throw UsageError(what + ": the share must be 0 to 1");
+  if (!(s.share >= 0.0 && s.share <= 1.0)) throw files::RequestError(what + ": the share must be 0 to 1");
   if (s.share == 0.0) return chosen;
   std::vector<std::size_t> free;
   for (std::size_t i = 0; i < count; ++i)
@@ -43,7 +43,7 @@ std::vector<long> parse_site_list(const std::string& text, const std::string& wh
                         ? read_integer(piece, first) && (last = first, true)
                         : read_integer(piece.substr(0, dash), first) && read_integer(piece.substr(dash + 1), last);
     if (!ok || first < 1 || last < first)
-      throw UsageError(what + ": '" + piece + "' is not a site number from 1 or a range such as 40-52");
+      throw files::RequestError(what + ": '" + piece + "' is not a site number from 1 or a range such as 40-52");
     for (long n = first; n <= last; ++n) out.push_back(n);
   }
   return out;

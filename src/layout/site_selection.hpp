@@ -17,12 +17,12 @@ struct SiteSelection {
   bool empty() const { return sites.empty() && share == 0.0; }
 };
 
-// Whether each of `count` sites is chosen. Throws tools::UsageError naming `what` (e.g.
+// Whether each of `count` sites is chosen. Throws files::RequestError naming `what` (e.g.
 // "thinning") for a site number beyond the count or a share outside 0..1. The share draws
 // exactly round(share * remaining) sites, the same ones for one seed on every platform.
 std::vector<bool> chosen_sites(const SiteSelection& selection, std::size_t count, const std::string& what);
 
-// Reads a list of site numbers "3,17,40-52" (ranges inclusive); throws tools::UsageError.
+// Reads a list of site numbers "3,17,40-52" (ranges inclusive); throws files::RequestError.
 std::vector<long> parse_site_list(const std::string& text, const std::string& what);
 
 }  // namespace tools

@@ -19,7 +19,7 @@ const char* const kChoices =
 double sidelobe_of(const std::string& text, std::string_view whole) {
   double v = 0;
   if (!read_real(text, v) || v == 0.0) {
-    throw UsageError("taper '" + std::string(whole) + "': the sidelobe level '" + text +
+    throw files::RequestError("taper '" + std::string(whole) + "': the sidelobe level '" + text +
                      "' must be a non-zero number of dB below the peak");
   }
   return std::fabs(v);
@@ -45,7 +45,7 @@ Choice parse(std::string_view text) {
     if (parts.size() == 2) {
       double ped = 0;
       if (!read_real(parts[1], ped) || ped > 0) {
-        throw UsageError("taper '" + std::string(text) + "': the pedestal '" + parts[1] +
+        throw files::RequestError("taper '" + std::string(text) + "': the pedestal '" + parts[1] +
                          "' must be an edge level in dB, 0 or below (for example -10)");
       }
       s.pedestal_db = ped;
@@ -56,7 +56,7 @@ Choice parse(std::string_view text) {
     if (parts.size() == 3) {
       long nbar = 0;
       if (!read_integer(parts[2], nbar) || nbar < 1 || nbar > 100) {
-        throw UsageError("taper '" + std::string(text) + "': n-bar '" + parts[2] + "' must be a whole number 1 to 100");
+        throw files::RequestError("taper '" + std::string(text) + "': n-bar '" + parts[2] + "' must be a whole number 1 to 100");
       }
       s.nbar = static_cast<int>(nbar);
     }
@@ -64,7 +64,7 @@ Choice parse(std::string_view text) {
     s.kind = Kind::chebyshev;
     s.sidelobe_db = sidelobe_of(parts[1], text);
   } else {
-    throw UsageError("unknown taper '" + std::string(text) + "': use " + kChoices);
+    throw files::RequestError("unknown taper '" + std::string(text) + "': use " + kChoices);
   }
   return s;
 }

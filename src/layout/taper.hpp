@@ -19,7 +19,7 @@ struct Choice {
   int nbar = 5;                  // taylor: number of nearly equal sidelobes next to the main beam
 };
 
-// Reads a taper name; throws tools::UsageError with a message that lists the choices.
+// Reads a taper name; throws files::RequestError with a message that lists the choices.
 Choice parse(std::string_view text);
 
 // The taper in words, for the summary of a run ("Taylor 30 dB, n-bar 5").

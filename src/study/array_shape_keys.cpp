@@ -83,7 +83,7 @@ class Keys {
     if (const auto s = n->value_exact<std::string>()) {
       try {
         return tools::parse_site_list(*s, "");
-      } catch (const tools::UsageError&) {
+      } catch (const files::RequestError&) {
         fail(k, "must list site numbers from 1, as [3, 17] or \"3,17,40-52\"");
       }
     }
@@ -138,7 +138,7 @@ void read_base(const Keys& k, tools::ShapedLayout& s) {
   const auto taper = [&](std::string_view key) {
     try {
       return tools::taper::parse(k.text(key, "uniform"));
-    } catch (const tools::UsageError& e) {
+    } catch (const files::RequestError& e) {
       k.fail(key, e.what());
     }
   };
@@ -209,7 +209,7 @@ std::optional<ArraySource> read_array_shape_keys(const std::string& study_file, 
   if (k.has("outline")) {
     try {
       s.outline = tools::parse_outline(k.text("outline", std::nullopt));
-    } catch (const tools::UsageError& e) {
+    } catch (const files::RequestError& e) {
       k.fail("outline", e.what());
     }
   }
@@ -220,7 +220,7 @@ std::optional<ArraySource> read_array_shape_keys(const std::string& study_file, 
   if (k.has("circular_taper")) {
     try {
       s.circular_taper = tools::parse_circular_taper(k.text("circular_taper", std::nullopt));
-    } catch (const tools::UsageError& e) {
+    } catch (const files::RequestError& e) {
       k.fail("circular_taper", e.what());
     }
     if (s.kind == tools::LayoutKind::lattice && !s.outline)
@@ -240,9 +240,9 @@ std::optional<files::ArrayFile> build_shaped_array(const ArraySource& source, co
   std::vector<tools::PlacedElement> placed;
   try {
     placed = tools::build_shaped(*source.shape);
-  } catch (const tools::UsageError& e) {
+  } catch (const files::RequestError& e) {
     throw StudyError(study_file + ": [array]: " + e.what());
-  } catch (const tools::InputError& e) {
+  } catch (const files::DataError& e) {
     throw StudyError(study_file + ": [array] positions_file: " + e.what());
   }
   std::vector<files::ArrayElement> elements;

@@ -84,11 +84,11 @@ void CouplingStudy::take_array(files::ArrayFile array) {
   array::element_positions(*array_, x_, y_, z_);
 }
 
-CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
+CouplingStudy CouplingStudy::fill(const std::string& array_path, coupling::ElementModelId model_id,
                                   const array::ElementParameters& element, float metres_per_unit, float fnorm,
                                   const std::string& scratch_file, int threads, ProgressReport* progress) {
   check_fill_parameters(element, fnorm);
-  return fill_checked(files::ArrayFile::open(array_path), rect_patch, element, metres_per_unit, fnorm, scratch_file,
+  return fill_checked(files::ArrayFile::open(array_path), model_id, element, metres_per_unit, fnorm, scratch_file,
                       threads, progress);
 }
 
@@ -99,21 +99,21 @@ void CouplingStudy::check_fill_parameters(const array::ElementParameters& elemen
   if (!(fnorm > 0.0f) || !std::isfinite(fnorm)) throw std::invalid_argument("The normalized frequency must be positive");
 }
 
-CouplingStudy CouplingStudy::fill_checked(files::ArrayFile file, bool rect_patch,
+CouplingStudy CouplingStudy::fill_checked(files::ArrayFile file, coupling::ElementModelId model_id,
                                           const array::ElementParameters& element, float metres_per_unit, float fnorm,
                                           const std::string& scratch_file, int threads, ProgressReport* progress) {
   if (const auto pair = files::find_coincident_elements(file)) {
     throw std::invalid_argument("Elements " + number(pair->first) + " and " + number(pair->second) +
                                 " of the array file are at the same position; their coupling is not defined.");
   }
-  const array::ElementModel& model = rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
+  const array::ElementModel& model = coupling::element_model(model_id);
   check_element_parameters(model.steps(), element, metres_per_unit, file.frequency_ghz(), fnorm);
   CouplingStudy s(file.element_count(), std::nullopt);
   coupling::FillOptions options;
   options.threads = threads;
   const ProgressStage stage(progress, "fill");
   options.progress = stage.shares();
-  s.overlap_warning_ = patch_overlap_warning(file, array::patch_in_metres(element, metres_per_unit), !rect_patch);
+  s.overlap_warning_ = patch_overlap_warning(file, array::patch_in_metres(element, metres_per_unit), !model.has_width);
   s.fill_matrix(std::move(file), model, element, metres_per_unit, fnorm, scratch_file, options);
   require_finite_matrix(*s.ymut_, s.n_, s.overlap_warning_);
   return s;

@@ -71,14 +71,14 @@ void check_element_parameters(const coupling::ElementModelSteps& steps, const ar
 
 class CouplingStudy {
  public:
-  // Fills YMUT with the element model of veskan (rect_patch false) or vorkan (true) for
+  // Fills YMUT with the element model `model_id` (coupling/element_models.hpp) for
   // the array file `array_path`, the element parameters (lengths in units of
   // `metres_per_unit`) and FNORM; the element current model goes through `scratch_file`.
   // Refuses what the programs refuse: points per edge outside 1..5000, FNORM not positive,
   // two elements at one position, element parameters that give no finite current model
   // (ElementParameterError); and a matrix with entries that are not finite (patches that
   // touch or overlap). Patches that touch or overlap leave overlap_warning().
-  static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
+  static CouplingStudy fill(const std::string& array_path, coupling::ElementModelId model_id, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                             ProgressReport* progress = nullptr);
   // The same for an array held in memory (files::ArrayFile::in_memory, or read), with no
@@ -86,7 +86,7 @@ class CouplingStudy {
   // against the memory available (or `memory_limit`) before anything is allocated, as
   // every study's are, and refused with std::invalid_argument saying what it needs.
   // (coupling_study_fill.cpp)
-  static CouplingStudy fill(files::ArrayFile array, bool rect_patch, const array::ElementParameters& element,
+  static CouplingStudy fill(files::ArrayFile array, coupling::ElementModelId model_id, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                             ProgressReport* progress, std::optional<std::uint64_t> memory_limit);
 
@@ -243,7 +243,7 @@ class CouplingStudy {
                             const std::function<files::ArrayFile()>& array);
   // What every fill refuses of the parameters before the array is looked at.
   static void check_fill_parameters(const array::ElementParameters& element, float fnorm);
-  static CouplingStudy fill_checked(files::ArrayFile file, bool rect_patch, const array::ElementParameters& element,
+  static CouplingStudy fill_checked(files::ArrayFile file, coupling::ElementModelId model_id, const array::ElementParameters& element,
                                     float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                                     ProgressReport* progress);
   void take_array(files::ArrayFile array);

@@ -10,7 +10,7 @@
 
 namespace study {
 
-CouplingStudy CouplingStudy::fill(files::ArrayFile array, bool rect_patch, const array::ElementParameters& element,
+CouplingStudy CouplingStudy::fill(files::ArrayFile array, coupling::ElementModelId model_id, const array::ElementParameters& element,
                                   float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                                   ProgressReport* progress, std::optional<std::uint64_t> memory_limit) {
   check_fill_parameters(element, fnorm);
@@ -19,7 +19,7 @@ CouplingStudy CouplingStudy::fill(files::ArrayFile array, bool rect_patch, const
   const std::optional<std::uint64_t> available = memory_limit ? memory_limit : available_memory();
   if (available)
     if (const auto refusal = memory_refusal(memory_need(Study{}, n), *available, n)) throw std::invalid_argument(*refusal);
-  return fill_checked(std::move(array), rect_patch, element, metres_per_unit, fnorm, scratch_file, threads, progress);
+  return fill_checked(std::move(array), model_id, element, metres_per_unit, fnorm, scratch_file, threads, progress);
 }
 
 }  // namespace study

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "study/table.hpp"
+
 namespace study::csv {
 
 // One number as the tables write it.
@@ -21,5 +23,12 @@ std::string row(std::span<const float> values);
 // (comma-separated names), each line ended.
 std::string opening(const std::string& program, const std::string& source, const std::string& what, int n,
                     std::size_t directions, bool coupled, const std::string& columns);
+
+// A whole table: its opening (with the table's own words and header), then one line per
+// row. Floats as field() writes them, doubles the shortest text that reads back to the
+// same double (a whole one with its ".0", as a float's), whole numbers in decimal, text as it is (quoted when it holds a comma or a
+// quote).
+std::string table_text(const Table& table, const std::string& program, const std::string& source, int n,
+                       std::size_t directions, bool coupled);
 
 }  // namespace study::csv

@@ -2,6 +2,9 @@
 
 #include "study/csv_table.hpp"
 
+#include <stdexcept>
+#include <string_view>
+
 namespace study {
 
 std::string direction_columns() { return "direction,scan_theta_deg,scan_phi_deg"; }
@@ -76,6 +79,96 @@ std::string trials_columns() {
     text += name;
   }
   return text;
+}
+
+namespace {
+
+bool ends_with(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+// The unit a column's name ends in: _dbi, _db, _deg; none for a ratio or a count.
+std::string unit_of(std::string_view name) {
+  if (ends_with(name, "_dbi")) return "dBi";
+  if (ends_with(name, "_db")) return "dB";
+  if (ends_with(name, "_deg")) return "deg";
+  return "";
+}
+
+struct DirectionColumns {
+  std::vector<int>& number;
+  std::vector<float>& theta;
+  std::vector<float>& phi;
+  void add(std::size_t k, const ScanDirection& d) {
+    number.push_back(static_cast<int>(k + 1));
+    theta.push_back(d.theta);
+    phi.push_back(d.phi);
+  }
+};
+
+DirectionColumns add_direction_columns(Table& t) {
+  return {t.add<int>("direction"), t.add<float>("scan_theta_deg", "deg"), t.add<float>("scan_phi_deg", "deg")};
+}
+
+// Float columns named `names`, filled row by row from `rows`.
+template <class Names, class Rows>
+void add_float_columns(Table& t, const Names& names, const Rows& rows) {
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    std::vector<float>& column = t.add<float>(names[c], unit_of(names[c]));
+    for (const auto& row : rows) column.push_back(row[c]);
+  }
+}
+
+}  // namespace
+
+Table beam_figures_table(const std::vector<ScanDirection>& directions, std::span<const array::BeamFigures> figures) {
+  if (figures.size() > directions.size()) throw std::logic_error("beam figures of more directions than the scan has");
+  Table t(kBeamFiguresWhat);
+  DirectionColumns lead = add_direction_columns(t);
+  std::vector<BeamFigureRow> rows;
+  for (std::size_t k = 0; k < figures.size(); ++k) {
+    lead.add(k, directions[k]);
+    rows.push_back(beam_figure_row(figures[k]));
+  }
+  add_float_columns(t, kBeamFigureColumns, rows);
+  return t;
+}
+
+Table monte_carlo_trials_table(const MonteCarlo& m, std::size_t k, const ScanDirection& d,
+                               const array::MonteCarloResult& r) {
+  Table t(trials_what(m));
+  DirectionColumns lead = add_direction_columns(t);
+  std::vector<int>& trial = t.add<int>("trial");
+  std::vector<TrialRow> rows;
+  for (std::size_t i = 0; i < r.trials.size(); ++i) {
+    lead.add(k, d);
+    trial.push_back(static_cast<int>(i));
+    rows.push_back(trial_row(r.trials[i]));
+  }
+  add_float_columns(t, kTrialColumns, rows);
+  return t;
+}
+
+Table reflection_summary_table(const std::string& what, const std::vector<ScanDirection>& directions,
+                               std::span<const array::ReflectionSummary> summaries) {
+  if (summaries.size() > directions.size()) throw std::logic_error("reflection summaries of more directions than the scan has");
+  Table t(what);
+  DirectionColumns lead = add_direction_columns(t);
+  std::vector<float>& worst = t.add<float>("worst_abs_gamma");
+  std::vector<int>& element = t.add<int>("worst_element");
+  std::vector<float>& centre = t.add<float>("centre_abs_gamma");
+  std::vector<float>& average = t.add<float>("average_abs_gamma");
+  std::vector<float>& vswr = t.add<float>("worst_vswr");
+  for (std::size_t k = 0; k < summaries.size(); ++k) {
+    const array::ReflectionSummary& s = summaries[k];
+    lead.add(k, directions[k]);
+    worst.push_back(s.worst);
+    element.push_back(s.worst_element);
+    centre.push_back(s.centre);
+    average.push_back(s.average);
+    vswr.push_back(array::vswr(s.worst));
+  }
+  return t;
 }
 
 }  // namespace study

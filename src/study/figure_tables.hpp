@@ -6,12 +6,15 @@
 // (csv_table.hpp) or into .npy files.
 
 #include <array>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "array/active_reflection.hpp"
 #include "array/array_errors.hpp"
 #include "study/beam_figure_row.hpp"
 #include "study/study.hpp"
+#include "study/table.hpp"
 
 namespace study {
 
@@ -48,5 +51,19 @@ std::array<StatisticsRow, kStatisticsFigures.size()> monte_carlo_statistics(cons
 std::string monte_carlo_model(const MonteCarlo& m);
 std::string trials_what(const MonteCarlo& m);
 std::string trials_columns();
+
+// ---------------------------------------------------------------- the same as Tables
+// The tables above as study::Table (table.hpp), for any writer: the columns and numbers
+// are the ones the rows above give, with the direction's columns first.
+
+// The beam figures of the scan directions, one row each (figures[k] of directions[k]).
+Table beam_figures_table(const std::vector<ScanDirection>& directions, std::span<const array::BeamFigures> figures);
+// The Monte-Carlo trials of direction k (from 0), one row per trial.
+Table monte_carlo_trials_table(const MonteCarlo& m, std::size_t k, const ScanDirection& d,
+                               const array::MonteCarloResult& r);
+// The active reflection summary of the scan directions, one row each; `what` as the
+// table describes itself (the centre element and the reference admittance are the caller's).
+Table reflection_summary_table(const std::string& what, const std::vector<ScanDirection>& directions,
+                               std::span<const array::ReflectionSummary> summaries);
 
 }  // namespace study

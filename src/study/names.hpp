@@ -45,15 +45,7 @@ inline constexpr std::array<Named<int>, 3> kEfficiencyModes = {{
     {"tapered", 2},
 }};
 
-// The element current models: the edge-pair square patch (veskan's) and the rectangular
-// patch (vorkan's), by model and by program name; the value is whether the patch is
-// rectangular.
-inline constexpr std::array<Named<bool>, 4> kElementModels = {{
-    {"edge_pair", false},
-    {"veskan", false},
-    {"rect_patch", true},
-    {"vorkan", true},
-}};
+// The element models are named in their own table, coupling/element_models.hpp.
 
 // The output codes of the cuts, surveys and pattern requests (1..9), by name.
 inline constexpr std::array<Named<int>, 9> kOutputs = {{

@@ -70,7 +70,7 @@ class RunLog {
 };
 
 const coupling::ElementModelSteps& model_steps(const Element& e) {
-  return e.rect_patch ? coupling::rect_patch::model_steps() : coupling::edge_pair::model_steps();
+  return coupling::element_model(e.model).steps();
 }
 
 // What the patterns of one direction read: the element current model, the currents and
@@ -200,7 +200,7 @@ array::ElementParameters element_parameters(const Element& el) {
 std::optional<std::string> study_overlap(const Study& study, const files::ArrayFile& array) {
   const Element& el = study.element;
   return patch_overlap_warning(array, array::patch_in_metres(element_parameters(el), el.metres_per_unit),
-                               !el.rect_patch);
+                               !coupling::element_model(el.model).has_width);
 }
 
 // Refuses a filled matrix with entries that are not finite, naming touching patches as the
@@ -269,7 +269,7 @@ files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& 
   const Element& e = study.element;
   files::FactorsHeader h;
   files::FactorsOrigin& o = h.origin;
-  o.model = e.rect_patch ? "rect_patch" : "edge_pair";
+  o.model = coupling::element_model(e.model).name;
   o.length = e.length, o.width = e.width, o.metres_per_unit = e.metres_per_unit, o.pol = e.pol;
   o.points_per_edge = e.points_per_edge, o.ratio_db = e.ratio_db, o.fnorm = e.fnorm;
   o.frequency_ghz = array.frequency_ghz();

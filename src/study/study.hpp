@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "coupling/element_model.hpp"
+#include "coupling/element_models.hpp"
 #include "layout/lattice.hpp"
 #include "layout/shaped_array.hpp"
 #include "numeric/complex.hpp"
@@ -35,9 +36,10 @@ struct ArraySource {
 
 // The element model and its parameters (as the programs ask for them).
 struct Element {
-  bool rect_patch = false;   // false: the edge-pair model (veskan), true: the rectangular patch (vorkan)
+  // The element model (coupling/element_models.hpp): edge_pair (veskan) or rect_patch (vorkan).
+  coupling::ElementModelId model = coupling::ElementModelId::edge_pair;
   float length = 0.0f;       // effective patch length, in `metres_per_unit`
-  float width = 0.0f;        // effective width (rectangular patch only)
+  float width = 0.0f;        // effective width (a model with a width only)
   float metres_per_unit = 1.0f;
   float pol = 0.0f;          // 0 linear, -1 RHC, +1 LHC, 2 H-plane
   // Points in each edge integral of the element models: enough for the mutual admittance

@@ -21,7 +21,7 @@ files::ArrayFile build_array(const ArraySource& source, const std::string& study
   std::vector<tools::PlacedElement> placed;
   try {
     placed = tools::build_lattice(source.lattice);
-  } catch (const tools::UsageError& e) {
+  } catch (const files::RequestError& e) {
     throw StudyError(study_file + ": [array]: " + e.what());
   }
   const tools::LatticeLayout& l = source.lattice;

@@ -238,7 +238,7 @@ tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_vi
   const std::string name = r.text(t, "[array]", k, "uniform");
   try {
     return tools::taper::parse(name);
-  } catch (const tools::UsageError& e) {
+  } catch (const files::RequestError& e) {
     r.fail(Reader::key("[array]", k), t.get(k), e.what());
   }
 }
@@ -296,13 +296,14 @@ Element read_element(const Reader& r, const toml::table& t) {
   Element e;
   const Element& made = defaults::study().element;
   const std::string model = r.text(t, "[element]", "model", std::nullopt);
-  if (const auto rect = find_name(kElementModels, model)) e.rect_patch = *rect;
-  else r.fail("[element] model", t.get("model"), "must be " + names_text(kElementModels));
+  if (const auto id = coupling::find_element_model(model)) e.model = *id;
+  else r.fail("[element] model", t.get("model"), "must be " + coupling::element_model_names());
   e.length = static_cast<float>(r.real(t, "[element]", "length", std::nullopt, Quantity::length));
-  if (e.rect_patch) {
+  const coupling::ElementModel& chosen = coupling::element_model(e.model);
+  if (chosen.has_width) {
     e.width = static_cast<float>(r.real(t, "[element]", "width", std::nullopt, Quantity::length));
   } else if (t.contains("width")) {
-    r.fail("[element] width", t.get("width"), "the edge-pair model's patch is square: give no width");
+    r.fail("[element] width", t.get("width"), std::string(chosen.description) + "'s patch is square: give no width");
   }
   // The programs' length units; a length without its unit is no length (a 0.9 m patch
   // taken for a 0.9 cm one).

@@ -45,8 +45,9 @@ void check_array(const ArraySource& a, Checks& c) {
 
 void check_element(const Element& e, Checks& c) {
   c.value(Quantity::length, e.length, "[element] length");
-  if (e.rect_patch) c.value(Quantity::length, e.width, "[element] width");
-  else if (e.width != 0.0f) c.add("[element] width", "the edge-pair model's patch is square: give no width");
+  const coupling::ElementModel& model = coupling::element_model(e.model);
+  if (model.has_width) c.value(Quantity::length, e.width, "[element] width");
+  else if (e.width != 0.0f) c.add("[element] width", std::string(model.description) + "'s patch is square: give no width");
   c.value(Quantity::points_per_edge, e.points_per_edge, "[element] points_per_edge");
   c.value(Quantity::edge_ratio_db, e.ratio_db, "[element] ratio_db");
   c.value(Quantity::normalised_frequency, e.fnorm, "[element] normalised_frequency");

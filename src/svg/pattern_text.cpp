@@ -163,10 +163,10 @@ Survey read_survey(std::string_view text, const std::string& source) {
       case Fields::ok: s.points.push_back({v[0], v[1], v[2], v[3]}); break;
       case Fields::overflow: s.warnings.push_back(where + ": a value overflowed its field (asterisks); the point is left out"); break;
       case Fields::bad:
-        throw InputError(where + ": not a survey line (four numbers: two coordinates, dB, phase): '" + line + "'");
+        throw files::DataError(where + ": not a survey line (four numbers: two coordinates, dB, phase): '" + line + "'");
     }
   }
-  if (s.points.empty()) throw InputError(source + ": no survey points");
+  if (s.points.empty()) throw files::DataError(source + ": no survey points");
   return s;
 }
 
@@ -202,12 +202,12 @@ CutListing read_cuts(std::string_view text, const std::string& source) {
       case Fields::ok: listing.cuts.back().points.push_back({v[0], v[1], v[2]}); break;
       case Fields::overflow: listing.warnings.push_back(where + ": a value overflowed its field (asterisks); the point is left out"); break;
       case Fields::bad:
-        if (!headed) throw InputError(where + ": not a cut line (three numbers: angle, dB, phase): '" + line + "'");
+        if (!headed) throw files::DataError(where + ": not a cut line (three numbers: angle, dB, phase): '" + line + "'");
         in_block = false;  // the end of a listing inside a report or transcript
     }
   }
   std::erase_if(listing.cuts, [](const Cut& c) { return c.points.empty(); });
-  if (listing.cuts.empty()) throw InputError(source + ": no cut points");
+  if (listing.cuts.empty()) throw files::DataError(source + ": no cut points");
   return listing;
 }
 

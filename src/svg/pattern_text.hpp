@@ -53,7 +53,7 @@ enum class TextKind { survey, cut };
 // line make a survey, a cut heading or three numbers a cut listing.
 std::optional<TextKind> guess_kind(std::string_view text);
 
-// Both throw tools::InputError naming the line of a line that cannot be read. `source`
+// Both throw files::DataError naming the line of a line that cannot be read. `source`
 // names the file in messages.
 Survey read_survey(std::string_view text, const std::string& source);
 CutListing read_cuts(std::string_view text, const std::string& source);

@@ -92,7 +92,7 @@ inline std::string trace_stroke(std::size_t i) {
 inline void write_file(const std::string& name, const std::string& text) {
   if (name == "-") {
     const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (!ok || std::fflush(stdout) != 0) throw InputError("write error on standard output");
+    if (!ok || std::fflush(stdout) != 0) throw files::DataError("write error on standard output");
     return;
   }
   files::replace_file_atomically(name, std::string_view(text));
@@ -101,7 +101,7 @@ inline void write_file(const std::string& name, const std::string& text) {
 // Converts the SVG file `svg_name` to the PNG file `png_name` with rsvg-convert (Debian
 // package librsvg2-bin), `width_px` wide (0: the picture's own width). The converter
 // writes into the temporary file of `png_name`, which replaces it only when the
-// conversion succeeded. Throws InputError when the converter is missing or fails.
+// conversion succeeded. Throws files::DataError when the converter is missing or fails.
 inline void convert_to_png(const std::string& svg_name, const std::string& png_name, int width_px) {
   files::OutputFile png(png_name);
   std::vector<std::string> args = {"rsvg-convert", "--background-color=white"};
@@ -120,15 +120,15 @@ inline void convert_to_png(const std::string& svg_name, const std::string& png_n
   const int rc = posix_spawnp(&pid, "rsvg-convert", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    throw InputError("cannot run rsvg-convert to make '" + png_name +
+    throw files::DataError("cannot run rsvg-convert to make '" + png_name +
                      "': install it (Debian package librsvg2-bin), or open the SVG file in a browser");
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw InputError("lost track of rsvg-convert");
+    if (errno != EINTR) throw files::DataError("lost track of rsvg-convert");
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw InputError("rsvg-convert could not turn '" + svg_name + "' into '" + png_name + "'");
+    throw files::DataError("rsvg-convert could not turn '" + svg_name + "' into '" + png_name + "'");
   }
   png.commit();
 }

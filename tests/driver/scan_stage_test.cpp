@@ -77,7 +77,7 @@ TEST(ScanStage, CurrentsAreTheStudysBitForBit) {
     const std::vector<numeric::Complex> from_driver = driver_currents(dir, c, "25 40 3");
 
     const array::ElementParameters element{0.35f, 0.0f, 0.0f, 3, 1.5f};
-    study::CouplingStudy s = study::CouplingStudy::fill(dir.file("a.znt"), false, element,
+    study::CouplingStudy s = study::CouplingStudy::fill(dir.file("a.znt"), coupling::ElementModelId::edge_pair, element,
                                                         console::length_unit(1).metres, 0.97f,
                                                         dir.file("own.cur"), 1);
     s.factorise(1, [] {});

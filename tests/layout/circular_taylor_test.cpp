@@ -84,7 +84,7 @@ TEST(CircularTaylor, RefusalsNameTheText) {
     try {
       (void)tools::parse_circular_taper(bad);
       ADD_FAILURE() << bad << " was taken";
-    } catch (const tools::UsageError& e) {
+    } catch (const files::RequestError& e) {
       EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
   }

@@ -58,7 +58,7 @@ TEST(RandomInDisc, TooDenseIsRefusedWithTheRadiusNeeded) {
   try {
     (void)tools::random_in_disc(1000, 10.0, 0.5, 1);
     ADD_FAILURE() << "a cover of 0.62 was taken";
-  } catch (const tools::UsageError& e) {
+  } catch (const files::RequestError& e) {
     EXPECT_NE(std::string(e.what()).find("at least 11.78"), std::string::npos) << e.what();
   }
 }

@@ -84,7 +84,7 @@ TEST(Outline, RefusalsNameTheText) {
     try {
       (void)tools::parse_outline(bad);
       ADD_FAILURE() << bad << " was taken";
-    } catch (const tools::UsageError& e) {
+    } catch (const files::RequestError& e) {
       EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
   }

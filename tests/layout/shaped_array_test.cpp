@@ -67,7 +67,7 @@ TEST(ShapedArray, ThinningAndFailures) {
   EXPECT_EQ(failed[1].element.coefficient.re, 0.0f);
   EXPECT_EQ(failed[499].element.coefficient.re, 0.0f);
   f.failed.sites = {501};
-  EXPECT_THROW((void)tools::build_shaped(f), tools::UsageError);
+  EXPECT_THROW((void)tools::build_shaped(f), files::RequestError);
 }
 
 void write_npy(const std::string& name, const std::vector<double>& xy) {
@@ -113,7 +113,7 @@ TEST(ShapedArray, PositionsFromTextAndNpy) {
   try {
     (void)tools::build_shaped(s);
     ADD_FAILURE();
-  } catch (const tools::InputError& e) {
+  } catch (const files::DataError& e) {
     EXPECT_NE(std::string(e.what()).find("bad.csv, line 2"), std::string::npos) << e.what();
   }
 }

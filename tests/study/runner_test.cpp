@@ -206,7 +206,7 @@ TEST(Runner, TheProgramsMatrixFileGivesTheCurrentsOfTheFill) {
   filled.array.file = array_file;
 
   study::CouplingStudy saved = study::CouplingStudy::fill(
-      array_file, false, {filled.element.length, 0.0f, 0.0f, filled.element.points_per_edge, 0.0f}, 1.0f, 1.0f,
+      array_file, coupling::ElementModelId::edge_pair, {filled.element.length, 0.0f, 0.0f, filled.element.points_per_edge, 0.0f}, 1.0f, 1.0f,
       dir.file("scratch.cur"), 0);
   saved.factorise(0, [] {});
   saved.save(dir.file("m.mat"), dir.file("m.cur"));

@@ -127,7 +127,7 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   EXPECT_EQ(s.array.lattice.columns, 4);
   EXPECT_EQ(s.array.lattice.taper_x.kind, tools::taper::Kind::taylor);
   EXPECT_DOUBLE_EQ(s.array.jitter, 0.1);
-  EXPECT_TRUE(s.element.rect_patch);
+  EXPECT_EQ(s.element.model, coupling::ElementModelId::rect_patch);
   EXPECT_FLOAT_EQ(s.element.metres_per_unit, 0.01f);
   // The grid: theta fastest, then phi.
   ASSERT_EQ(s.scan.directions.size(), 6u);

@@ -44,7 +44,7 @@ std::string arrayscan_refusal(std::vector<std::string> args) {
   tools::Arguments arguments(static_cast<int>(argv.size()), argv.data());
   try {
     scan_tool::parse(arguments);
-  } catch (const tools::UsageError& e) {
+  } catch (const files::RequestError& e) {
     return e.what();
   }
   return "";

@@ -107,12 +107,8 @@ void write_montecarlo(const Options& o, const study::Study& s, int n, std::size_
   line("coupled efficiency", r.efficiency);
   if (!o.csv.empty()) {
     // arraystudy's monte_carlo_trials table, by the same writer.
-    std::string csv = study::csv::opening("arrayscan", o.array, study::trials_what(*s.analyses.monte_carlo), n,
-                                          s.scan.directions.size(), s.scan.coupled, study::trials_columns());
-    const std::string lead = study::direction_lead(k, s.scan.directions[k]);
-    for (std::size_t t = 0; t < r.trials.size(); ++t)
-      csv += lead + std::to_string(t) + "," + study::csv::row(study::trial_row(r.trials[t])) + "\n";
-    write_out(o.csv, csv);
+    const study::Table trials = study::monte_carlo_trials_table(*s.analyses.monte_carlo, k, s.scan.directions[k], r);
+    write_out(o.csv, study::csv::table_text(trials, "arrayscan", o.array, n, s.scan.directions.size(), s.scan.coupled));
   }
   if (!o.svg.empty()) montecarlo_picture(o, r);
 }

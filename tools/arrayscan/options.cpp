@@ -88,9 +88,9 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
     o.fnorm = checked_real(args, a, Quantity::normalised_frequency);
   } else if (a == "--model") {
     // Held by the program's name: veskan (the edge-pair square patch) or vorkan.
-    const auto rect = study::find_name(study::kElementModels, args.value_of(a));
-    if (!rect) throw tools::UsageError("--model must be " + study::names_text(study::kElementModels));
-    o.model = *rect ? "vorkan" : "veskan";
+    const auto id = coupling::find_element_model(args.value_of(a));
+    if (!id) throw tools::UsageError("--model must be " + coupling::element_model_names());
+    o.model = coupling::element_model(*id).alias;
   } else if (a == "--units") {
     o.units = args.int_of(a);
     if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
@@ -179,8 +179,10 @@ void check_together(const std::vector<std::string>& given, Options& o) {
     if (!o.matrix.empty() || !o.currents.empty()) throw tools::UsageError("--model fills the matrix: give it without --matrix and --currents");
     if (o.units == 0) throw tools::UsageError("--model needs --units N (1 in., 2 ft., 3 cm, 4 m)");
     if (!(o.patch.length > 0.0f)) throw tools::UsageError("--model needs the effective patch length --length L above 0");
-    if (o.model == "vorkan" && !(o.patch.width > 0.0f)) throw tools::UsageError("--model vorkan needs the effective patch width --width W above 0");
-    if (o.model == "veskan") o.patch.width = 0.0f;
+    const bool has_width = coupling::element_model(*coupling::find_element_model(o.model)).has_width;
+    if (has_width && !(o.patch.width > 0.0f))
+      throw tools::UsageError("--model " + o.model + " needs the effective patch width --width W above 0");
+    if (!has_width) o.patch.width = 0.0f;
   }
   if (o.command == "infinite" && o.model.empty()) throw tools::UsageError("infinite needs the element model: --model NAME");
   if (o.element == study::ElementKind::model && o.model.empty() && o.currents.empty())

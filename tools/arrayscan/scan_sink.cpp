@@ -8,7 +8,7 @@ namespace scan_tool {
 
 void ScanSink::beam_figures(const array::BeamFigures& f) {
   print_figures(o_, f);
-  figures_csv_ += study::direction_lead(k_, study_.scan.directions[k_]) + study::csv::row(study::beam_figure_row(f)) + "\n";
+  figures_.push_back(f);
 }
 
 void ScanSink::reflection(std::size_t, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& s) {
@@ -33,10 +33,9 @@ void ScanSink::finish() {
     if (o_.map > 0) write_reflection_map(o_, in_, directions_, summary_);
     else write_reflection_cut(o_, in_, directions_, centre_, gamma_);
   } else if (o_.command == "figures" && !o_.csv.empty()) {
-    write_out(o_.csv, study::csv::opening("arrayscan", o_.array, study::kBeamFiguresWhat, n_,
-                                          study_.scan.directions.size(), study_.scan.coupled,
-                                          study::direction_columns() + "," + study::beam_figure_columns()) +
-                          figures_csv_);
+    // arraystudy's beam_figures table, by the same writer.
+    write_out(o_.csv, study::csv::table_text(study::beam_figures_table(study_.scan.directions, figures_), "arrayscan",
+                                             o_.array, n_, study_.scan.directions.size(), study_.scan.coupled));
   }
 }
 

@@ -48,7 +48,7 @@ class ScanSink final : public study::OutputSink {
   int centre_ = 0;
   std::vector<numeric::Complex> gamma_;             // along a cut: every element's, direction by direction
   std::vector<array::ReflectionSummary> summary_;   // each direction's worst, centre and average
-  std::string figures_csv_;                         // the figures' rows, in arraystudy's beam_figures layout
+  std::vector<array::BeamFigures> figures_;         // each direction's, for the beam_figures table
 };
 
 }  // namespace scan_tool

@@ -18,7 +18,8 @@ study::ReflectionReference reference_of(const Options& o) {
 
 study::Element element_of(const Options& o) {
   study::Element e;
-  e.rect_patch = o.model == "vorkan";
+  // --model is a name of the model table (options.cpp); without it the matrix is loaded.
+  if (const auto id = coupling::find_element_model(o.model)) e.model = *id;
   e.length = o.patch.length;
   e.width = o.patch.width;
   e.metres_per_unit = o.units > 0 ? console::length_unit(o.units).metres : 1.0f;

@@ -18,6 +18,7 @@
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "files/text_input.hpp"
+#include "tool_errors.hpp"
 #include "patcharray_version.hpp"
 
 namespace tools {
@@ -173,10 +174,10 @@ int tool_main(std::string_view name, std::string_view usage, int argc, char** ar
   try {
     Arguments args(argc, argv);
     return run(args);
-  } catch (const UsageError& e) {
+  } catch (const files::RequestError& e) {  // UsageError, or a request the engine cannot build
     std::cerr << name << ": " << e.what() << "\nTry '" << name << " --help'.\n";
     return kExitUsage;
-  } catch (const InputError& e) {
+  } catch (const files::DataError& e) {  // InputError, or data the engine refuses
     std::cerr << name << ": " << e.what() << "\n";
     return kExitBadInput;
   } catch (const files::FatalError& e) {

@@ -17,7 +17,7 @@ void infinite_array_of(const Study& study, const array::ArrayLayout& layout, flo
   const InfiniteArrayAnalysis& a = *study.analyses.infinite_array;
   const Element& e = study.element;
   array::InfiniteArrayInput in;
-  in.model = e.rect_patch ? array::kRectPatchModel : array::kEdgePairModel;
+  in.model = coupling::element_model(e.model);
   in.element = array::patch_in_metres({e.length, e.width, e.pol, e.points_per_edge, e.ratio_db}, e.metres_per_unit);
   in.f_file_ghz = f_file_ghz;
   in.fnorm = e.fnorm;

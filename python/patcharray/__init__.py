@@ -29,7 +29,8 @@ from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_c
 from .rules import DEFAULT_STUDY
 from .study_file import run_study, toml_text
 from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflection, AdmittanceSweep, BeamFigures,
-                    CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary, ScanResult,
+                    CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, PassivityWarning, ReflectionSummary,
+                    SELF_CONDUCTANCES, ScanResult,
                     ScanSweep, Survey, TrialFigures)
 
 __all__ = [
@@ -39,5 +40,6 @@ __all__ = [
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",
     "Element", "ScanResult", "ScanSweep", "Survey", "ActiveReflection", "ReflectionSummary", "EmbeddedPatterns",
-    "BeamFigures", "MonteCarlo", "TrialFigures", "SELF_TERMS", "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
+    "BeamFigures", "MonteCarlo", "PassivityWarning", "SELF_CONDUCTANCES", "TrialFigures", "SELF_TERMS",
+    "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
 ]

@@ -45,6 +45,23 @@ EFFICIENCY: Dict[str, int] = dict(_engine.NAMES["efficiency_modes"])
 
 SURVEYS = tuple(_engine.NAMES["survey_kinds"])
 
+# How each element's self conductance is normalised, as the study file's [element]
+# self_conductance names it: "radiated" (power-consistent, the default) or "programs" (the
+# models' closed form, veskan's and vorkan's figures; "closed_form" is its older spelling).
+SELF_CONDUCTANCES: Tuple[str, ...] = ("radiated", "programs", "closed_form")
+
+
+class PassivityWarning(UserWarning):
+    """The array's network is not passive: some excitations get back more power than they
+    send, so active reflections above 1 and realized gains are not to be trusted. Issued
+    for an element with the programs' self conductance; Element(...,
+    self_conductance="radiated"), the default, makes the network passive."""
+
+
+_PASSIVITY_FIX = ('Fill with Element(..., self_conductance="radiated") (the default) for the power-consistent '
+                  'element.')
+
+
 # Each table's names as the refusals of every front end list them.
 _LISTED: Dict[str, str] = dict(_engine.NAMES["listed"])
 
@@ -124,9 +141,10 @@ class Element:
     units      "in", "ft", "cm" or "m" (or the programs' answers 1..4). Not given, it is
                taken as "cm" with a DeprecationWarning: a unit will be required, as the
                study file's [element] unit and arrayscan's --units are
-    self_conductance  "closed_form" (the model's own, as the programs) or "radiated": each
-               element's self conductance from the power its sampled edge currents
-               radiate, a power-consistent element whose network is passive
+    self_conductance  "radiated" (the default): each element's self conductance from the
+               power its sampled edge currents radiate, a power-consistent element whose
+               network is passive; or "programs" (also "closed_form"): the model's own
+               closed form, what veskan and vorkan compute
     """
 
     length: float
@@ -159,10 +177,10 @@ class Element:
         rules.check("npts", self.npts, "points_per_edge")
         rules.check("ratio_db", self.ratio_db)
         self.metres_per_unit
-        if self.self_conductance not in ("closed_form", "radiated"):
+        if self.self_conductance not in SELF_CONDUCTANCES:
             raise rules.refused("self_conductance", self.self_conductance,
-                                "must be \"closed_form\" (the model's own, as the programs) or \"radiated\" "
-                                "(power-consistent)")
+                                "must be \"radiated\" (power-consistent, the default) or \"programs\" (the models' "
+                                "closed form, as veskan and vorkan; also spelt \"closed_form\")")
         return self
 
     @property
@@ -570,8 +588,14 @@ class CouplingStudy:
     def factorise(self, threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
         """LU-factorises the matrix (LUDCMC) once; later calls do nothing. A row of zeros
         gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
+        was_factorised = self.factorised
         if self._engine.factorise(rules.threads(threads), progress):
             warnings.warn("singular matrix in ludcmp", RuntimeWarning, stacklevel=2)
+        if not was_factorised and self.element is not None and self.element.self_conductance != "radiated":
+            # The programs' self conductance: said when the network it gives is not passive.
+            d = self._engine.network_power("model", rules.threads(threads))
+            if d["warning"]:
+                warnings.warn(f"{d['warning']} {_PASSIVITY_FIX}", PassivityWarning, stacklevel=2)
         return self
 
     @property
@@ -787,10 +811,11 @@ class CouplingStudy:
         (False: Lanczos estimates, above 2048 elements), "passive", "warning" (the text
         naming the cause, or None) and "far_field_over_network_db", the power the far
         field carries over the hemisphere against the power the network accepts, with the
-        beam at broadside (0 dB for a consistent element). A warning is also issued."""
+        beam at broadside (0 dB for a consistent element). A network that is not passive
+        is also warned of (PassivityWarning, naming the argument that fixes it)."""
         d = self._engine.network_power(element, rules.threads(threads))
         if d["warning"]:
-            warnings.warn(d["warning"], stacklevel=2)
+            warnings.warn(f"{d['warning']} {_PASSIVITY_FIX}", PassivityWarning, stacklevel=2)
         return d
 
     def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
@@ -861,5 +886,16 @@ class CouplingStudy:
 
     def __repr__(self) -> str:
         state = "factorised" if self.factorised else "not factorised"
-        return (f"CouplingStudy({self.n} elements, {self.model} model, FNORM {self.fnorm:g}, "
-                f"{self.frequency_ghz:g} GHz, {state})")
+        return (f"CouplingStudy({self.n} elements, {self.model} model, {self.self_conductance_note}, "
+                f"FNORM {self.fnorm:g}, {self.frequency_ghz:g} GHz, {state})")
+
+    @property
+    def self_conductance_note(self) -> str:
+        """The element normalisation, as every output names it: "self_conductance radiated
+        (power-consistent element)", "... programs (...)" or, for a loaded matrix, the
+        saved matrix's."""
+        if self.element is None:
+            return "the saved matrix's self conductance"
+        if self.element.self_conductance == "radiated":
+            return "self_conductance radiated (power-consistent element)"
+        return "self_conductance programs (the models' closed form, not power-consistent)"

@@ -71,7 +71,10 @@ def test_summary_agrees_with_every_element_gamma(study):
     centre = int(np.argmin((x - x.mean()) ** 2 + (y - y.mean()) ** 2)) + 1
     assert summary.centre_element == centre
     np.testing.assert_allclose(summary.worst, full.max(axis=1), atol=2e-5)
-    np.testing.assert_array_equal(summary.worst_element, full.argmax(axis=1) + 1)
+    # The element named worst has the largest |Gamma| (elements the array's symmetry makes
+    # equal may differ in the last bits, so either may be named).
+    named = full[np.arange(theta.size), summary.worst_element - 1]
+    np.testing.assert_allclose(named, full.max(axis=1), atol=2e-5)
     np.testing.assert_allclose(summary.centre, full[:, centre - 1], atol=2e-5)
     np.testing.assert_allclose(summary.average, full.mean(axis=1), atol=2e-5)
 

@@ -16,10 +16,11 @@ UV = "-1 1 0.25"
 SWEEP = (0.0, 60.0, 10.0)
 
 CASES = {
-    # program: (element answers, Element, model)
-    "veskan": (["0.9"], pa.Element(length=0.9, pol=-1, npts=3, ratio_db=1.5, units="cm"), "edge_pair"),
-    "vorkan": (["0.9 1.1"], pa.Element(length=0.9, width=1.1, pol=-1, npts=3, ratio_db=1.5, units="cm"),
-               "rect_patch"),
+    # program: (element answers, Element with the programs' self conductance, model)
+    "veskan": (["0.9"], pa.Element(length=0.9, pol=-1, npts=3, ratio_db=1.5, units="cm",
+                                   self_conductance="programs"), "edge_pair"),
+    "vorkan": (["0.9 1.1"], pa.Element(length=0.9, width=1.1, pol=-1, npts=3, ratio_db=1.5, units="cm",
+                                       self_conductance="programs"), "rect_patch"),
 }
 
 

@@ -149,7 +149,8 @@ void check_network_power(const array::NetworkSolver& network, const array::Array
       array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, network, options);
   progress.note(network_power_note(p, a));
   if (const std::optional<std::string> warning = array::passivity_warning(p))
-    std::fprintf(stderr, "arraystudy: %s\n", warning->c_str());
+    std::fprintf(stderr, "arraystudy: %s It is chosen by [element] self_conductance = \"radiated\" (the default).\n",
+                 warning->c_str());
 }
 
 // The study's element in the array layer's parameters.

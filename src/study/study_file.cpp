@@ -315,11 +315,12 @@ Element read_element(const Reader& r, const toml::table& t) {
   e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", made.fnorm));
   r.refuse(refusal(Quantity::normalised_frequency, e.fnorm), t, "[element]", "normalised_frequency");
   const std::string conductance = r.text(t, "[element]", "self_conductance",
-                                         made.conductance == coupling::SelfConductance::radiated ? "radiated" : "closed_form");
-  if (conductance == "radiated") e.conductance = coupling::SelfConductance::radiated;
-  else if (conductance != "closed_form")
+                                         std::string(defaults::name_of(kSelfConductances, made.conductance)));
+  if (const auto named = find_name(kSelfConductances, conductance)) e.conductance = *named;
+  else
     r.fail("[element] self_conductance", t.get("self_conductance"),
-           "must be \"closed_form\" (the model's own, as the programs) or \"radiated\" (power-consistent)");
+           "must be \"radiated\" (power-consistent, the default) or \"programs\" (the models' closed form, as "
+           "veskan and vorkan; also spelt \"closed_form\")");
   return e;
 }
 

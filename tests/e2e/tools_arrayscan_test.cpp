@@ -171,7 +171,8 @@ TEST(ToolsArrayscan, MatrixFilledFromElementParametersIsTheProgramsSavedOne) {
          "no", "no"});
     ASSERT_EQ(saved.status, 0) << c.program << saved.err;
     std::vector<std::string> fill = {"--array", "a.znt", "--model", c.program, "--units", "3", "--pol", "0",
-                                     "--points", "3", "--ratio-db", "1.5", "--fnorm", "1.0"};
+                                     "--points", "3", "--ratio-db", "1.5", "--fnorm", "1.0",
+                                     "--self-conductance", "programs"};  // the programs' normalisation
     fill.insert(fill.end(), c.size_args.begin(), c.size_args.end());
     const std::vector<std::string> load = {"--array", "a.znt", "--matrix", "m.mat", "--currents", "m.cur"};
     for (const std::vector<std::string>& command :
@@ -219,23 +220,32 @@ TEST(ToolsArrayscan, PhaseShifterBitsQuantiseTheSteering) {
 TEST(ToolsArrayscan, FiguresOfACoupledArrayStateItsPowerBookkeeping) {
   // A 4 x 4 lattice of veskan's 0.9 cm patches at half a wavelength, 10 GHz. With the
   // programs' element the network creates power (the note's figure is negative and a
-  // warning names the cause); with the power-consistent element it is passive, and the
+  // warning names the cause and the option that fixes it); with the power-consistent
+  // element (the default, or --power-consistent, its older spelling) it is passive, and the
   // realized gain cannot exceed the directivity.
   ScratchDir dir;
   const std::string folder = dir.path().string();
   ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "4", "--cols", "4"}).status, 0);
   const std::vector<std::string> args = {"figures", "--array", "a.znt", "--model", "veskan", "--units", "3",
                                          "--length", "0.9", "--scan", "0,0", "--scan", "30,0", "--csv", "f.csv"};
-  e2e::RunResult r = run_tool(folder, "arrayscan", args);
+  std::vector<std::string> programs = args;
+  programs.insert(programs.end(), {"--self-conductance", "programs"});
+  e2e::RunResult r = run_tool(folder, "arrayscan", programs);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "network: smallest over largest eigenvalue of the Hermitian part of its admittance -"))
       << r.out;
   EXPECT_TRUE(contains(r.err, "not passive")) << r.err;
+  EXPECT_TRUE(contains(r.err, "--self-conductance radiated")) << r.err;
   std::vector<std::string> consistent = args;
   consistent.push_back("--power-consistent");
   r = run_tool(folder, "arrayscan", consistent);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(contains(r.err, "not passive")) << r.err;
+  const std::string named = test_support::read_text(dir.file("f.csv"));
+  r = run_tool(folder, "arrayscan", args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(contains(r.err, "not passive")) << r.err;
+  EXPECT_EQ(test_support::read_text(dir.file("f.csv")), named);  // the default is the power-consistent element
   std::istringstream rows(test_support::read_text(dir.file("f.csv")));
   std::string header, row;
   std::getline(rows, header);

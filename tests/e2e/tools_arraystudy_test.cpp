@@ -28,8 +28,9 @@ using test_support::read_text;
 using test_support::ScratchDir;
 using test_support::write_text;
 
-// The demonstration's case: veskan's element (0.9 cm, 4 points per edge), tapered
-// efficiency, one scan direction with 4-bit phase shifters, a conical cut and a survey.
+// The demonstration's case: veskan's element (0.9 cm, 4 points per edge, the programs'
+// self conductance), tapered efficiency, one scan direction with 4-bit phase shifters, a
+// conical cut and a survey.
 std::string demo_study(const std::string& array, const std::string& folder) {
   return array + R"(
 [element]
@@ -37,6 +38,7 @@ model = "edge_pair"
 unit = "cm"
 length = 0.9
 points_per_edge = 4
+self_conductance = "programs"
 
 [scan]
 directions = [[30, 0]]

@@ -195,9 +195,26 @@ TEST(StudyFile, DefaultsAreTheOnesEveryFrontEndTakes) {
   test_support::write_text(file, text);
   const study::Study s = study::read_study(file);
   EXPECT_EQ(s.element.points_per_edge, 10);
+  EXPECT_EQ(s.element.conductance, coupling::SelfConductance::radiated);  // the power-consistent element
   EXPECT_EQ(s.analyses.efficiency_mode, 2);
   ASSERT_TRUE(s.analyses.monte_carlo);
   EXPECT_NEAR(s.analyses.monte_carlo->amplitude_sd_db, 20.0 / std::log(10.0) * 0.001, 1e-7);
+}
+
+TEST(StudyFile, SelfConductanceIsRadiatedOrTheProgramsByEitherOfItsNames) {
+  const struct {
+    std::string value;
+    coupling::SelfConductance expected;
+  } cases[] = {{"radiated", coupling::SelfConductance::radiated},
+               {"programs", coupling::SelfConductance::closed_form},
+               {"closed_form", coupling::SelfConductance::closed_form}};
+  for (const auto& c : cases) {
+    test_support::ScratchDir dir;
+    const std::string file = dir.file("s.toml");
+    test_support::write_text(file, replaced("points_per_edge = 4", "points_per_edge = 4\nself_conductance = \"" +
+                                                                        c.value + "\""));
+    EXPECT_EQ(study::read_study(file).element.conductance, c.expected) << c.value;
+  }
 }
 
 TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {

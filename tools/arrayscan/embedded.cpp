@@ -27,7 +27,7 @@ void write_embedded(const Options& o, const Inputs& in, const array::PatternCut&
     csv << '\n';
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());
-  if (!o.svg.empty()) write_out(o.svg, study::embedded_patterns_svg(fmt(o.phi, 1), cut, p));
+  if (!o.svg.empty()) write_out(o.svg, study::embedded_patterns_svg(fmt(o.phi, 1), cut, p, element_title(o)));
   std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
               elements.size(), in.layout.size(), cut.angle_deg.size());
 }

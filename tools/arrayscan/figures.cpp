@@ -40,7 +40,8 @@ void network_power_lines(const Options& o, const Inputs& in) {
   const auto [p, a] = study::broadside_network_power(*in.network, in.layout, element, o.threads);
   std::fprintf(text_out(o), "%s\n", study::network_power_note(p, a).c_str());
   if (const std::optional<std::string> warning = array::passivity_warning(p))
-    std::fprintf(stderr, "arrayscan: %s\n", warning->c_str());
+    std::fprintf(stderr, "arrayscan: %s It is chosen by --self-conductance radiated (the default).\n",
+                 warning->c_str());
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
   std::sort(sll.begin(), sll.end());
   std::sort(change.begin(), change.end());
   arrayscan::LineChart chart;
-  chart.title = "Monte-Carlo, " + std::to_string(o.trials) + " trials: share of trials at or below";
+  chart.title = "Monte-Carlo, " + std::to_string(o.trials) + " trials: share of trials at or below" + element_title_suffix(o);
   chart.x_label = "share of trials";
   chart.y_label = "dB";
   for (std::size_t k = 0; k < sll.size(); ++k) chart.x.push_back((k + 0.5) / static_cast<double>(sll.size()));

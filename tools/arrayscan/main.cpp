@@ -66,7 +66,7 @@ DESCRIPTION
                  where the singular sum is smoothed. The element's self admittance is the
                  power its own currents radiate (--self radiated, the default: the
                  network is passive, |Gamma| <= 1) or the programs' closed form (--self
-                 programs, as the finite analyses). --finite adds the centre element of
+                 programs or --self-conductance programs). --finite adds the centre element of
                  the array file's own finite array (the matrix filled with --model) for
                  comparison. See docs/analyses.md.
     montecarlo   K trials of failed elements and random amplitude and phase errors: the
@@ -108,10 +108,11 @@ INPUTS
       --points N           points in the edge integrals, 1 to 5000 (default 10, as
                            arraystudy and Python)
       --ratio-db R         ratio of the currents on opposite edges, dB (default 0)
-      --power-consistent   normalise each element's self conductance to the power its
-                           sampled edge currents radiate, instead of the model's closed
-                           form (the programs' choice, the default): the network is then
-                           passive and agrees with the far field on power
+      --self-conductance S how each element's self conductance is normalised: radiated
+                           (the default: the power its sampled edge currents radiate, so
+                           the network is passive and agrees with the far field on
+                           power) or programs (the model's closed form, as veskan and
+                           vorkan; also closed_form); --power-consistent is radiated
                          and --fnorm; the element pattern is then the model's own
     --element KIND       without --currents or --model, an ideal element: cosine (power
                          pattern cos theta, the default) or isotropic; "model" is the

@@ -100,6 +100,13 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   else if (a == "--points") o.patch.npts = static_cast<int>(checked_whole(args, a, Quantity::points_per_edge));
   else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(checked_real(args, a, Quantity::edge_ratio_db));
   else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
+  else if (a == "--self-conductance") {
+    // The study file's [element] self_conductance; for the infinite array also its --self.
+    const auto named = study::find_name(study::kSelfConductances, args.value_of(a));
+    if (!named) throw tools::UsageError("--self-conductance must be " + study::names_text(study::kSelfConductances));
+    o.patch.conductance = *named;
+    o.self = *named == coupling::SelfConductance::radiated ? "radiated" : "programs";
+  }
   else if (a == "--bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
   else if (a == "--threads") o.threads = static_cast<int>(checked_whole(args, a, Quantity::threads));
   else return false;
@@ -201,11 +208,11 @@ void check_together(const std::vector<std::string>& given, Options& o) {
 
 Options parse(tools::Arguments& args) {
   Options o;
-  if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures or montecarlo");
+  if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures, montecarlo or infinite");
   o.command = args.next();
   if (o.command != "reflection" && o.command != "embedded" && o.command != "figures" && o.command != "montecarlo" &&
       o.command != "infinite") {
-    throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures or montecarlo");
+    throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures, montecarlo or infinite");
   }
   std::vector<std::string> given;
   while (!args.done()) {

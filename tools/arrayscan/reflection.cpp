@@ -13,8 +13,8 @@ namespace {
 
 // The picture of the map: the worst element (sharp rises marked), the centre element and
 // the average over the elements.
-std::string map_picture(const Inputs& in, const array::UvGrid& grid, std::span<const array::ReflectionSummary> map,
-                        const std::vector<bool>& sharp) {
+std::string map_picture(const Options& o, const Inputs& in, const array::UvGrid& grid,
+                        std::span<const array::ReflectionSummary> map, const std::vector<bool>& sharp) {
   std::vector<float> worst, mid, avg;
   for (const auto& r : map) worst.push_back(r.worst), mid.push_back(r.centre), avg.push_back(r.average);
   std::vector<arrayscan::UvMap> maps(3);
@@ -24,7 +24,8 @@ std::string map_picture(const Inputs& in, const array::UvGrid& grid, std::span<c
     maps[m] = {titles[m], grid.n, grid.u, grid.v, *values[m], m == 0 ? sharp : std::vector<bool>{}, {}};
   }
   return arrayscan::uv_maps_svg(
-      "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.layout.size()) + " elements", maps, 0.0,
+      "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.layout.size()) + " elements" +
+          element_title_suffix(o), maps, 0.0,
       1.0, "|Gamma|");
 }
 
@@ -38,7 +39,7 @@ struct CutCurves {
 std::string cut_picture(const Options& o, const ScanDirections& d, int centre, const CutCurves& c,
                         const std::vector<bool>& sharp) {
   arrayscan::LineChart chart;
-  chart.title = "Active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg";
+  chart.title = "Active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg" + element_title_suffix(o);
   chart.x_label = "scan theta (deg)";
   chart.y_label = "|Gamma| (ratio)";
   chart.x = d.angle;
@@ -74,7 +75,7 @@ void write_reflection_map(const Options& o, const Inputs& in, const ScanDirectio
     if (map[k].worst > map[peak].worst) peak = k;
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());
-  if (!o.svg.empty()) write_out(o.svg, map_picture(in, grid, map, sharp));
+  if (!o.svg.empty()) write_out(o.svg, map_picture(o, in, grid, map, sharp));
   std::fprintf(text_out(o), "arrayscan: %zu scan directions; worst |Gamma| %.3f (VSWR %.2f) at theta %.1f, phi %.1f, element %d; "
               "%d directions of sharp rise marked\n",
               map.size(), map[peak].worst, array::vswr(map[peak].worst), grid.scans[peak].theta_deg,

@@ -3,9 +3,9 @@ with mutual coupling) from a script or a notebook.
 
     import patcharray as pa
     array = pa.lattice(16, 16, frequency_ghz=10.0, dx=0.5, dy=0.5)
-    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, npts=4, units="cm"))
+    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, points_per_edge=4, unit="cm"))
     study.factorise()
-    scan = study.solve(theta=30, phi=0, bits=4)
+    scan = study.solve(theta=30, phi=0, phase_bits=4)
     cut = study.cut(scan, "great_circle", fixed=0, angles=(-90, 90, 1))
 
 Files: read_array / write_array (array definition), read_matrix / write_matrix

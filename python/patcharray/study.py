@@ -8,6 +8,7 @@ bit for bit."""
 from __future__ import annotations
 
 import dataclasses
+import functools
 import os
 import tempfile
 import warnings
@@ -117,9 +118,30 @@ def _effmode(efficiency: Union[int, str]) -> int:
     return int(efficiency)
 
 
-def _range(r: Sequence[float]) -> Range:
+def _range(r) -> Range:
+    """(start, stop, step) of angles given as that tuple, or as a list or array of evenly
+    spaced angles: the way every function takes theta (see _angles)."""
+    if not isinstance(r, tuple):
+        a = np.asarray(r, dtype=np.float64).ravel()
+        step = float(a[1] - a[0]) if a.size > 1 else 1.0
+        if a.size == 0 or not np.allclose(np.diff(a), step, atol=1e-6 * max(1.0, abs(step))):
+            raise ValueError("angles given as an array must be evenly spaced (or give (start, stop, step))")
+        return (float(a[0]), float(a[-1]), step)
     start, stop, step = (float(v) for v in r)
     return (start, stop, step)
+
+
+def _angles(theta) -> np.ndarray:
+    """Angles given as a list or an array (or one value), or as a tuple (start, stop, step)
+    counted as a study file counts a range (in single precision): every function of the
+    package takes theta (and phi, and a cut's angles) both ways."""
+    if isinstance(theta, tuple) and len(theta) == 3:
+        start, stop, step = (np.float32(v) for v in theta)
+        if step == 0:
+            raise ValueError("a range (start, stop, step) needs a step other than 0")
+        n = int(np.trunc(np.float32((stop - start) / step) + np.float32(1.4)))
+        return (start + np.arange(max(n, 0), dtype=np.float32) * step).astype(np.float32)
+    return np.asarray(theta, dtype=np.float32)
 
 
 def _db(power_ratio: Optional[float]) -> Optional[float]:
@@ -128,39 +150,92 @@ def _db(power_ratio: Optional[float]) -> Optional[float]:
     return float(10.0 * np.log10(np.float32(power_ratio)))
 
 
-@dataclasses.dataclass(eq=False)
-class Element:
-    """The element parameters the programs ask for.
+def _deprecated(old: str, new: str) -> None:
+    warnings.warn(f"{old} is now {new}, as the study file and the command lines name it", DeprecationWarning,
+                  stacklevel=3)
 
-    length     effective patch length, in `units`
-    width      effective patch width, in `units` (vorkan's model only; veskan's is square)
+
+def _renamed(**old_to_new: str):
+    """Takes each older keyword `old=` of the decorated function as `new=`, with a
+    DeprecationWarning naming the new spelling."""
+    def wrap(function):
+        @functools.wraps(function)
+        def call(*args, **kwargs):
+            for old, new in old_to_new.items():
+                if old in kwargs:
+                    if new in kwargs:
+                        raise TypeError(f"{function.__name__}() takes {new}= (or the older {old}=), not both")
+                    _deprecated(f"{old}=", f"{new}=")
+                    kwargs[new] = kwargs.pop(old)
+            return function(*args, **kwargs)
+        return call
+    return wrap
+
+
+@dataclasses.dataclass(eq=False, init=False)
+class Element:
+    """The element parameters the programs ask for, by the study file's [element] names.
+
+    length     effective patch length, in `unit`
+    width      effective patch width, in `unit` (vorkan's model only; veskan's is square)
     pol        polarisation: 0 linear, -1 RHC, +1 LHC, 2 H-plane
-    npts       points per edge in the edge integrals, 1..5000 (default 10, as arrayscan and
-               arraystudy: DEFAULT_STUDY["element"]["points_per_edge"])
+    points_per_edge  points per edge in the edge integrals, 1..5000 (default 10, as
+               arrayscan and arraystudy: DEFAULT_STUDY["element"]["points_per_edge"])
     ratio_db   ratio of the currents on opposite edges, dB
-    units      "in", "ft", "cm" or "m" (or the programs' answers 1..4). Not given, it is
+    unit       "in", "ft", "cm" or "m" (or the programs' answers 1..4). Not given, it is
                taken as "cm" with a DeprecationWarning: a unit will be required, as the
                study file's [element] unit and arrayscan's --units are
     self_conductance  "radiated" (the default): each element's self conductance from the
                power its sampled edge currents radiate, a power-consistent element whose
                network is passive; or "programs" (also "closed_form"): the model's own
                closed form, what veskan and vorkan compute
+
+    The older keywords npts= and units= are taken with a DeprecationWarning.
     """
 
     length: float
     width: float = 0.0
     pol: float = float(_ELEMENT["pol"])
-    npts: int = int(_ELEMENT["points_per_edge"])
+    points_per_edge: int = int(_ELEMENT["points_per_edge"])
     ratio_db: float = float(_ELEMENT["ratio_db"])
-    units: Union[str, int, None] = None
+    unit: Union[str, int, None] = None
     self_conductance: str = str(_ELEMENT["self_conductance"])
 
-    def __post_init__(self) -> None:
-        if self.units is None:
-            warnings.warn("Element without units: the lengths are taken in centimetres; a unit will be required "
-                          "(units=\"cm\", as the study file's [element] unit)", DeprecationWarning, stacklevel=3)
-            self.units = "cm"
+    def __init__(self, length: float, width: float = 0.0, pol: float = float(_ELEMENT["pol"]),
+                 points_per_edge: Optional[int] = None, ratio_db: float = float(_ELEMENT["ratio_db"]),
+                 unit: Union[str, int, None] = None, self_conductance: str = str(_ELEMENT["self_conductance"]),
+                 *, npts: Optional[int] = None, units: Union[str, int, None] = None) -> None:
+        if npts is not None:
+            if points_per_edge is not None:
+                raise TypeError("Element() takes points_per_edge= (or the older npts=), not both")
+            _deprecated("npts=", "points_per_edge=")
+            points_per_edge = npts
+        if units is not None:
+            if unit is not None:
+                raise TypeError("Element() takes unit= (or the older units=), not both")
+            _deprecated("units=", "unit=")
+            unit = units
+        self.length, self.width, self.pol, self.ratio_db = length, width, pol, ratio_db
+        self.points_per_edge = int(_ELEMENT["points_per_edge"]) if points_per_edge is None else points_per_edge
+        self.self_conductance = self_conductance
+        if unit is None:
+            warnings.warn("Element without unit: the lengths are taken in centimetres; a unit will be required "
+                          "(unit=\"cm\", as the study file's [element] unit)", DeprecationWarning, stacklevel=2)
+            unit = "cm"
+        self.unit = unit
         self.check()
+
+    @property
+    def npts(self) -> int:
+        """The older name of points_per_edge (DeprecationWarning)."""
+        _deprecated("Element.npts", "Element.points_per_edge")
+        return self.points_per_edge
+
+    @property
+    def units(self) -> Union[str, int]:
+        """The older name of unit (DeprecationWarning)."""
+        _deprecated("Element.units", "Element.unit")
+        return self.unit
 
     def check(self, rect_patch: Optional[bool] = None) -> "Element":
         """Refuses what the study file's [element] refuses, naming the field and the value;
@@ -172,9 +247,9 @@ class Element:
         if rect_patch or width != 0:
             rules.check("width", width, "length")
         rules.finite("pol", self.pol)
-        if isinstance(self.npts, bool) or int(self.npts) != self.npts:
-            raise rules.refused("npts", self.npts, "must be a whole number")
-        rules.check("npts", self.npts, "points_per_edge")
+        if isinstance(self.points_per_edge, bool) or int(self.points_per_edge) != self.points_per_edge:
+            raise rules.refused("points_per_edge", self.points_per_edge, "must be a whole number")
+        rules.check("points_per_edge", self.points_per_edge)
         rules.check("ratio_db", self.ratio_db)
         self.metres_per_unit
         if self.self_conductance not in SELF_CONDUCTANCES:
@@ -185,9 +260,9 @@ class Element:
 
     @property
     def metres_per_unit(self) -> float:
-        unit = _UNIT_NUMBERS.get(self.units, self.units) if isinstance(self.units, int) else self.units
+        unit = _UNIT_NUMBERS.get(self.unit, self.unit) if isinstance(self.unit, int) else self.unit
         if unit not in UNITS:
-            raise ValueError(f"units are {_LISTED['length_units']} (or 1 to 4), not {self.units!r}")
+            raise ValueError(f"units are {_LISTED['length_units']} (or 1 to 4), not {self.unit!r}")
         return UNITS[unit]
 
 
@@ -195,7 +270,7 @@ class Element:
 class ScanResult:
     """The scan stage's result for one direction.
 
-    theta, phi   scan direction, degrees;  bits: phase-shifter bits (0 none)
+    theta, phi   scan direction, degrees;  phase_bits: phase-shifter bits (0 none)
     coupled      whether the currents were solved with the mutual coupling
     excitation   (N,) complex64 free excitation, steering phase quantised
     currents     (N,) complex64 element currents normalised to unit total power
@@ -205,13 +280,19 @@ class ScanResult:
 
     theta: float
     phi: float
-    bits: int
+    phase_bits: int
     coupled: bool
     excitation: np.ndarray
     currents: np.ndarray
     power: np.ndarray
     efficiency: Optional[float]
     normalised: bool = True
+
+    @property
+    def bits(self) -> int:
+        """The older name of phase_bits (DeprecationWarning)."""
+        _deprecated("bits", "phase_bits")
+        return self.phase_bits
 
     @property
     def efficiency_db(self) -> Optional[float]:
@@ -237,7 +318,7 @@ class ScanResult:
     def __repr__(self) -> str:
         eff = self.efficiency_db
         eff_text = "undefined" if eff is None else f"{eff:.2f} dB"
-        return (f"ScanResult(theta {self.theta:g}, phi {self.phi:g} deg, {self.bits} bits, "
+        return (f"ScanResult(theta {self.theta:g}, phi {self.phi:g} deg, {self.phase_bits} bits, "
                 f"{'coupled' if self.coupled else 'uncoupled'}, {self.currents.size} elements, "
                 f"efficiency {eff_text})")
 
@@ -250,17 +331,23 @@ def _pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
 class ScanSweep:
     """Many scan directions solved at once.
 
-    theta, phi    (D,) scan directions, degrees
+    theta, phi    (D,) scan directions, degrees;  phase_bits: phase-shifter bits (0 none)
     currents      (D, N) normalised currents of each direction
     efficiency    (D,) coupled efficiency, power ratio (NaN where undefined)
     """
 
     theta: np.ndarray
     phi: np.ndarray
-    bits: int
+    phase_bits: int
     coupled: bool
     currents: np.ndarray
     efficiency: np.ndarray
+
+    @property
+    def bits(self) -> int:
+        """The older name of phase_bits (DeprecationWarning)."""
+        _deprecated("bits", "phase_bits")
+        return self.phase_bits
 
     @property
     def efficiency_db(self) -> np.ndarray:
@@ -270,7 +357,7 @@ class ScanSweep:
 
     def __repr__(self) -> str:
         return (f"ScanSweep({self.theta.size} directions, {self.currents.shape[1]} elements, "
-                f"{self.bits} bits, {'coupled' if self.coupled else 'uncoupled'})")
+                f"{self.phase_bits} bits, {'coupled' if self.coupled else 'uncoupled'})")
 
 
 @dataclasses.dataclass(eq=False)
@@ -369,7 +456,7 @@ def _vswr(gamma_magnitude: np.ndarray) -> np.ndarray:
 
 
 def _scans(theta, phi) -> Tuple[np.ndarray, np.ndarray]:
-    th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
+    th, ph = np.broadcast_arrays(_angles(theta), _angles(phi))
     return th.ravel().copy(), ph.ravel().copy()
 
 
@@ -534,20 +621,23 @@ class CouplingStudy:
 
     # ------------------------------------------------------------------ making one
     @classmethod
-    def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element, fnorm: float = 1.0,
+    @_renamed(fnorm="normalised_frequency")
+    def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element,
+             normalised_frequency: float = float(_ELEMENT["normalised_frequency"]),
              model: str = "edge_pair", threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
         """Fills the mutual admittance matrix with an element model.
 
         array      the array (an ArrayDefinition or an array definition file)
-        element    the element parameters (lengths in element.units)
-        fnorm      normalised frequency: operating frequency over the array's file frequency
+        element    the element parameters (lengths in element.unit)
+        normalised_frequency  operating frequency over the array's file frequency (FNORM;
+                   older spelling fnorm=, deprecated)
         model      "edge_pair" (veskan's square patches) or "rect_patch" (vorkan's)
         threads    0: all cores
         progress   progress(done, total), called as the fill goes on (in thousandths);
                    Ctrl-C stops the fill there with KeyboardInterrupt
 
         Raises ValueError with the programs' refusal (points per edge outside 1..5000,
-        fnorm not positive, two elements at one position), naming the element's length,
+        normalised_frequency not positive, two elements at one position), naming the element's length,
         width or ratio_db when they give no finite current model, or when patches that touch or
         overlap give admittances that are not finite; patches that touch or overlap are
         warned of (RuntimeWarning), as the programs warn.
@@ -555,15 +645,15 @@ class CouplingStudy:
         if model not in MODELS:
             raise ValueError(f"element models are {_LISTED['element_models']}, not {model!r}")
         element.check(rect_patch=MODELS[model])
-        rules.check("fnorm", fnorm)
+        rules.check("normalised_frequency", normalised_frequency, "fnorm")
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
         _check_definition(definition)
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
             array_path = os.path.join(folder, "array.znt")
             definition.write(array_path)
             engine = _engine.CouplingStudy.fill(
-                array_path, MODELS[model], element.length, element.width, element.pol, element.npts,
-                element.ratio_db, fnorm, element.metres_per_unit, os.path.join(folder, "element.cur"),
+                array_path, MODELS[model], element.length, element.width, element.pol, element.points_per_edge,
+                element.ratio_db, normalised_frequency, element.metres_per_unit, os.path.join(folder, "element.cur"),
                 rules.threads(threads), progress, element.self_conductance)
         if engine.overlap_warning:
             warnings.warn(engine.overlap_warning, RuntimeWarning, stacklevel=2)
@@ -615,8 +705,14 @@ class CouplingStudy:
         return self._engine.size
 
     @property
+    def normalised_frequency(self) -> float:
+        """FNORM: the operating frequency over the array's file frequency."""
+        return self._engine.fnorm
+
+    @property
     def fnorm(self) -> float:
-        """Normalised frequency of the matrix (operating over file frequency)."""
+        """The older name of normalised_frequency (DeprecationWarning)."""
+        _deprecated("CouplingStudy.fnorm", "CouplingStudy.normalised_frequency")
         return self._engine.fnorm
 
     @property
@@ -627,7 +723,7 @@ class CouplingStudy:
     @property
     def frequency_ghz(self) -> float:
         """Operating frequency, GHz: the file frequency times FNORM (in single precision)."""
-        return float(np.float32(self._engine.frequency_ghz) * np.float32(self.fnorm))
+        return float(np.float32(self._engine.frequency_ghz) * np.float32(self.normalised_frequency))
 
     @property
     def ymut(self) -> np.ndarray:
@@ -648,7 +744,7 @@ class CouplingStudy:
     def matrix_file(self):
         """The content of the coupling-matrix file as a MatrixFile."""
         from .files import MatrixFile
-        return MatrixFile(self.gnorm, self.fnorm, self.ymut, self.ylu, self.pivrec)
+        return MatrixFile(self.gnorm, self.normalised_frequency, self.ymut, self.ylu, self.pivrec)
 
     def write_touchstone(self, path: str | os.PathLike, form: str = "s") -> None:
         """Writes the array as a Touchstone file of N ports (name it .sNp) at the operating
@@ -659,33 +755,35 @@ class CouplingStudy:
         write_touchstone(path, self, form)
 
     # ------------------------------------------------------------------ scan directions
-    def solve(self, theta: float, phi: float, bits: int = _BITS, coupled: bool = _COUPLED,
+    @_renamed(bits="phase_bits")
+    def solve(self, theta: float, phi: float, phase_bits: int = _BITS, coupled: bool = _COUPLED,
               efficiency: Union[int, str] = _EFFICIENCY) -> ScanResult:
         """The scan stage for one direction.
 
         theta, phi   scan direction, degrees
-        bits         phase-shifter bits, 0 (none) to 16
+        phase_bits   phase-shifter bits, 0 (none) to 16 (older spelling bits=, deprecated)
         coupled      solve with the mutual coupling (else the free excitation)
         efficiency   "none" (0), "uniform" (1) or "tapered" (2), as the programs' EFFMODE
         """
-        rules.check("bits", bits, "phase_bits")
-        r = self._engine.scan(theta, phi, bits, coupled, _effmode(efficiency))
-        return ScanResult(float(np.float32(theta)), float(np.float32(phi)), bits, coupled, r["excitation"],
+        rules.check("phase_bits", phase_bits)
+        r = self._engine.scan(theta, phi, phase_bits, coupled, _effmode(efficiency))
+        return ScanResult(float(np.float32(theta)), float(np.float32(phi)), phase_bits, coupled, r["excitation"],
                           r["currents"], r["power"], r["efficiency"], r["normalised"])
 
+    @_renamed(bits="phase_bits")
     def solve_many(self, theta: Sequence[float] | np.ndarray, phi: Sequence[float] | np.ndarray | float,
-                   bits: int = _BITS, coupled: bool = _COUPLED,
+                   phase_bits: int = _BITS, coupled: bool = _COUPLED,
                    efficiency: Union[int, str] = _EFFICIENCY, threads: int = _THREADS,
                    progress: Progress = None) -> ScanSweep:
         """Many scan directions at once (theta and phi in degrees, broadcast together);
         each direction gives the same numbers as solve(). progress(done, total) after every
         group of directions."""
-        th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
+        th, ph = np.broadcast_arrays(_angles(theta), _angles(phi))
         th, ph = th.ravel().copy(), ph.ravel().copy()
-        rules.check("bits", bits, "phase_bits")
-        x, eff = self._engine.scan_many(th, ph, bits, coupled, _effmode(efficiency), rules.threads(threads),
+        rules.check("phase_bits", phase_bits)
+        x, eff = self._engine.scan_many(th, ph, phase_bits, coupled, _effmode(efficiency), rules.threads(threads),
                                         progress)
-        return ScanSweep(th, ph, bits, coupled, x, eff)
+        return ScanSweep(th, ph, phase_bits, coupled, x, eff)
 
     def write_adjusted_array(self, scan: ScanResult, path: str | os.PathLike) -> None:
         """Writes a copy of the array file with the scan's coupled currents as coefficients,
@@ -750,7 +848,7 @@ class CouplingStudy:
                 threads: int = _THREADS) -> Tuple[np.ndarray, np.ndarray]:
         """The output in any directions (theta, phi degrees, broadcast together), as a cut
         computes it: (dB, degrees) arrays of the broadcast shape."""
-        th, ph = np.broadcast_arrays(np.asarray(theta, dtype=np.float32), np.asarray(phi, dtype=np.float32))
+        th, ph = np.broadcast_arrays(_angles(theta), _angles(phi))
         db, degrees = self._engine.directions(self._radiating(currents), _code(output), th.ravel().copy(),
                                               ph.ravel().copy(), rules.threads(threads))
         return db.reshape(th.shape), degrees.reshape(th.shape)
@@ -765,26 +863,28 @@ class CouplingStudy:
         return self._engine.field(self._radiating(currents), theta, phi)
 
     # ------------------------------------------------------------------ array analyses
-    def active_reflection(self, theta, phi, bits: int = _BITS, reference: Optional[complex] = None,
+    @_renamed(bits="phase_bits")
+    def active_reflection(self, theta, phi, phase_bits: int = _BITS, reference: Optional[complex] = None,
                           threads: int = _THREADS, coupled: bool = _COUPLED) -> ActiveReflection:
         """Gamma of every element with the beam steered to each (theta, phi) (degrees,
         broadcast together). reference: the admittance Gamma is measured against (default
         each element's isolated self admittance, so an element alone reads 0). coupled
         False: the elements alone with their matched sources, as every analysis takes it."""
         th, ph = _scans(theta, phi)
-        rules.check("bits", bits, "phase_bits")
-        g = self._engine.active_reflection(th, ph, bits, rules.admittance("reference", reference),
+        rules.check("phase_bits", phase_bits)
+        g = self._engine.active_reflection(th, ph, phase_bits, rules.admittance("reference", reference),
                                            rules.threads(threads), coupled)
         return ActiveReflection(th, ph, g)
 
-    def active_reflection_summary(self, theta, phi, bits: int = _BITS,
+    @_renamed(bits="phase_bits")
+    def active_reflection_summary(self, theta, phi, phase_bits: int = _BITS,
                                   reference: Optional[complex] = None,
                                   threads: int = _THREADS, coupled: bool = _COUPLED) -> ReflectionSummary:
         """Worst, centre-element and average |Gamma| per scan direction, without keeping
         every element's Gamma (for maps over many directions)."""
         th, ph = _scans(theta, phi)
-        rules.check("bits", bits, "phase_bits")
-        r = self._engine.active_reflection_summary(th, ph, bits, rules.admittance("reference", reference),
+        rules.check("phase_bits", phase_bits)
+        r = self._engine.active_reflection_summary(th, ph, phase_bits, rules.admittance("reference", reference),
                                                    rules.threads(threads), coupled)
         return ReflectionSummary(th, ph, r["worst"], r["worst_element"], r["centre"], r["average"],
                                  r["centre_element"])
@@ -818,23 +918,32 @@ class CouplingStudy:
             warnings.warn(f"{d['warning']} {_PASSIVITY_FIX}", PassivityWarning, stacklevel=2)
         return d
 
-    def beam_figures(self, currents: CurrentsLike, theta: float, phi: float, efficiency: Optional[float] = None,
+    def beam_figures(self, currents: CurrentsLike, theta: Optional[float] = None, phi: Optional[float] = None,
+                     efficiency: Optional[float] = None,
                      element: str = str(_FIGURES["element"]), nodes: Tuple[int, int] = (0, 0),
                      sidelobe_map: bool = bool(_FIGURES["sidelobe_map"]),
                      threads: int = _THREADS, coupled: bool = _COUPLED,
                      reference: Optional[complex] = None) -> BeamFigures:
         """Directivity, realized gain, beamwidths, peak sidelobe and grating lobes of the beam that
         `currents` radiate towards (theta, phi) degrees. A ScanResult gives its normalised
-        currents and its efficiency; `efficiency` (power ratio) overrides it (default 1).
+        currents, its efficiency and its direction (theta and phi need not be given; given,
+        they must be its own); `efficiency` (power ratio) overrides its efficiency (default 1
+        for bare currents, which need theta and phi).
         nodes: the hemisphere rule (0, 0: sized from the array). reference: the source
         admittance behind each port for the realized gain, normalised like YMUT, as
         active_reflection takes it (default each element's isolated self admittance)."""
         if isinstance(currents, ScanResult):
             x = currents.currents
             eff = efficiency if efficiency is not None else (currents.efficiency or 0.0)
+            for name, given, own in (("theta", theta, currents.theta), ("phi", phi, currents.phi)):
+                if given is not None and np.float32(given) != np.float32(own):
+                    raise rules.refused(name, given, f"differs from the ScanResult's own {own:g}: give it or leave it out")
+            theta, phi = currents.theta, currents.phi
         else:
             x = np.ascontiguousarray(currents, dtype=np.complex64)
             eff = 1.0 if efficiency is None else efficiency
+            if theta is None or phi is None:
+                raise TypeError("beam_figures of bare currents needs theta and phi (a ScanResult carries its own)")
         if not (rules.finite("efficiency", eff) >= 0):
             raise rules.refused("efficiency", eff, "must be 0 or more (a power ratio)")
         d = self._engine.beam_figures(x, theta, phi, eff, element, nodes[0], nodes[1], sidelobe_map,
@@ -849,10 +958,11 @@ class CouplingStudy:
                            tuple(d["nodes"]), d["realized_gain_db"], d["accepted_share"],
                            d["sidelobe_besides_grating"]["level_db"])
 
+    @_renamed(bits="phase_bits")
     def monte_carlo(self, theta: float, phi: float, trials: int = int(_TRIALS["trials"]), failed: Sequence[int] = (),
                     failed_share: float = float(_TRIALS["failed_share"]), amplitude_sd_db: Optional[float] = None,
                     phase_sd_deg: float = float(_TRIALS["phase_sd_deg"]), seed: int = int(_TRIALS["seed"]),
-                    bits: int = _BITS, efficiency: Union[int, str] = _EFFICIENCY,
+                    phase_bits: int = _BITS, efficiency: Union[int, str] = _EFFICIENCY,
                     element: str = str(_TRIALS["element"]), sidelobe_map: bool = bool(_TRIALS["sidelobe_map"]),
                     threads: int = _THREADS, amplitude_sd_relative: Optional[float] = None,
                     coupled: bool = _COUPLED) -> MonteCarlo:
@@ -862,10 +972,10 @@ class CouplingStudy:
         (degrees) errors of the feeds; the same seed gives the same trials everywhere. Each
         trial reports its realized gain, directivity and coupled efficiency."""
         rules.check("trials", trials)
-        rules.check("bits", bits, "phase_bits")
+        rules.check("phase_bits", phase_bits)
         _error_model(failed_share, phase_sd_deg, seed)
         sd_db = _amplitude_sd_db(amplitude_sd_db, amplitude_sd_relative)
-        r = self._engine.monte_carlo(theta, phi, bits, trials, [int(e) for e in failed], failed_share,
+        r = self._engine.monte_carlo(theta, phi, phase_bits, trials, [int(e) for e in failed], failed_share,
                                      sd_db, phase_sd_deg, seed, _effmode(efficiency), element,
                                      sidelobe_map, rules.threads(threads), coupled)
         return MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"],
@@ -887,7 +997,7 @@ class CouplingStudy:
     def __repr__(self) -> str:
         state = "factorised" if self.factorised else "not factorised"
         return (f"CouplingStudy({self.n} elements, {self.model} model, {self.self_conductance_note}, "
-                f"FNORM {self.fnorm:g}, {self.frequency_ghz:g} GHz, {state})")
+                f"FNORM {self.normalised_frequency:g}, {self.frequency_ghz:g} GHz, {state})")
 
     @property
     def self_conductance_note(self) -> str:

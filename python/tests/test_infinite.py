@@ -10,7 +10,7 @@ import pytest
 import patcharray as pa
 from conftest import run_tool
 
-PATCH = pa.Element(length=0.9, pol=0, npts=4, units="cm")
+PATCH = pa.Element(length=0.9, pol=0, points_per_edge=4, unit="cm")
 
 
 def test_same_numbers_as_arrayscan(tmp_path):

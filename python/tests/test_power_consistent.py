@@ -13,7 +13,7 @@ import patcharray as pa
 
 def fill(self_conductance=None):
     kwargs = {} if self_conductance is None else {"self_conductance": self_conductance}
-    element = pa.Element(length=0.9, npts=4, units="cm", **kwargs)
+    element = pa.Element(length=0.9, points_per_edge=4, unit="cm", **kwargs)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", pa.PassivityWarning)
         return pa.CouplingStudy.fill(pa.lattice(4, 4, frequency_ghz=10.0), element).factorise()
@@ -64,11 +64,11 @@ def test_the_default_is_the_power_consistent_element_and_programs_is_one_choice_
 
 
 def test_factorising_the_programs_element_warns_of_a_network_that_is_not_passive():
-    element = pa.Element(length=0.9, npts=4, units="cm", self_conductance="programs")
+    element = pa.Element(length=0.9, points_per_edge=4, unit="cm", self_conductance="programs")
     study = pa.CouplingStudy.fill(pa.lattice(4, 4, frequency_ghz=10.0), element)
     with pytest.warns(pa.PassivityWarning, match='self_conductance="radiated"'):
         study.factorise()
     with warnings.catch_warnings():
         warnings.simplefilter("error", pa.PassivityWarning)
         pa.CouplingStudy.fill(pa.lattice(4, 4, frequency_ghz=10.0),
-                              pa.Element(length=0.9, npts=4, units="cm")).factorise()
+                              pa.Element(length=0.9, points_per_edge=4, unit="cm")).factorise()

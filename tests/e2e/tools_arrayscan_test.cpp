@@ -460,3 +460,26 @@ TEST(ToolsArrayscan, RefusedCommandLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolsArrayscan, StudyFileSpellingsOfTheElementAndScanOptionsGiveTheSameFigures) {
+  // --unit cm, --points-per-edge, --normalised-frequency and --phase-bits are the study
+  // file's names of --units 3, --points, --fnorm and --bits: the same figures byte for byte.
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3"}).status, 0);
+  const std::vector<std::string> head = {"figures", "--array", "a.znt", "--model", "veskan", "--length", "0.9",
+                                         "--scan", "30,0", "--csv", "-"};
+  std::vector<std::string> older = head, newer = head;
+  older.insert(older.end(), {"--units", "3", "--points", "3", "--fnorm", "1.05", "--bits", "2"});
+  newer.insert(newer.end(), {"--unit", "cm", "--points-per-edge", "3", "--normalised-frequency", "1.05",
+                             "--phase-bits", "2"});
+  const e2e::RunResult a = run_tool(folder, "arrayscan", older), b = run_tool(folder, "arrayscan", newer);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_TRUE(contains(a.out, "30")) << a.out;
+}
+
+}  // namespace

@@ -12,6 +12,7 @@ from typing import List, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from . import _engine, rules
+from .notebook import Result
 from .rules import DEFAULT_STUDY
 import warnings
 
@@ -24,7 +25,7 @@ SELF_TERMS = ("radiated", "programs")
 
 
 @dataclasses.dataclass(eq=False)
-class InfiniteArray:
+class InfiniteArray(Result):
     """The infinite array scanned to the directions (theta, phi), degrees.
 
     admittance       (S,) complex64 active admittance, normalised as YMUT (isolated element: its self admittance)

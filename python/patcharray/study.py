@@ -19,6 +19,7 @@ import numpy as np
 from . import _engine
 from . import rules
 from .arrays import ArrayDefinition, read_array
+from .notebook import Result
 from .rules import DEFAULT_STUDY
 
 Progress = Optional[Callable[[int, int], None]]
@@ -260,6 +261,7 @@ class Element:
 
     @property
     def metres_per_unit(self) -> float:
+        """Metres per unit of length and width (0.01 for "cm")."""
         unit = _UNIT_NUMBERS.get(self.unit, self.unit) if isinstance(self.unit, int) else self.unit
         if unit not in UNITS:
             raise ValueError(f"units are {_LISTED['length_units']} (or 1 to 4), not {self.unit!r}")
@@ -267,7 +269,7 @@ class Element:
 
 
 @dataclasses.dataclass(eq=False)
-class ScanResult:
+class ScanResult(Result):
     """The scan stage's result for one direction.
 
     theta, phi   scan direction, degrees;  phase_bits: phase-shifter bits (0 none)
@@ -277,6 +279,8 @@ class ScanResult:
     power        (N,) |current|^2 before normalising
     efficiency   coupled efficiency as a power ratio (None where undefined; 1 without a mode)
     """
+    AXES = {"excitation": ("element",), "currents": ("element",), "power": ("element",)}
+    UNITS = {"efficiency": "power ratio"}
 
     theta: float
     phi: float
@@ -328,13 +332,15 @@ def _pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
 
 
 @dataclasses.dataclass(eq=False)
-class ScanSweep:
+class ScanSweep(Result):
     """Many scan directions solved at once.
 
     theta, phi    (D,) scan directions, degrees;  phase_bits: phase-shifter bits (0 none)
     currents      (D, N) normalised currents of each direction
     efficiency    (D,) coupled efficiency, power ratio (NaN where undefined)
     """
+    AXES = {"currents": ("direction", "element")}
+    UNITS = {"efficiency": "power ratio"}
 
     theta: np.ndarray
     phi: np.ndarray
@@ -361,13 +367,15 @@ class ScanSweep:
 
 
 @dataclasses.dataclass(eq=False)
-class AdmittanceSweep:
+class AdmittanceSweep(Result):
     """The active admittance of one element against the scan angle theta in a plane phi.
 
     theta        (M,) degrees
     admittance   (M,) complex64 normalised active admittance (NaN where the element
                  carries no current); .real the conductance, .imag the susceptance
     """
+    AXES = {}
+    UNITS = {"admittance": "normalised (uncoupled element 1)"}
 
     element: int
     phi: float
@@ -376,6 +384,7 @@ class AdmittanceSweep:
     admittance: np.ndarray
 
     def to_csv(self, path: str | os.PathLike) -> None:
+        """Writes the result as CSV with a header row naming each column and its unit."""
         from .export import write_table_csv
         write_table_csv(path, ["theta_deg", "conductance", "susceptance"],
                         [self.theta, self.admittance.real, self.admittance.imag])
@@ -386,13 +395,15 @@ class AdmittanceSweep:
 
 
 @dataclasses.dataclass(eq=False)
-class Cut:
+class Cut(Result):
     """A principal cut: `angle` (degrees) stepped, the other angle `fixed`.
 
     kind       "conical" (theta fixed, phi stepped) or "great_circle" (phi fixed, theta stepped)
     output     output code 1..9
     angle      (M,) degrees;  db: (M,) level, dB;  degrees: (M,) phase, degrees
     """
+    AXES = {}
+    UNITS = {"fixed": "deg", "db": "dB"}
 
     kind: str
     output: int
@@ -403,9 +414,11 @@ class Cut:
 
     @property
     def peak_db(self) -> float:
+        """The highest level of the cut, dB."""
         return float(self.db.max()) if self.db.size else float("nan")
 
     def to_csv(self, path: str | os.PathLike) -> None:
+        """Writes the result as CSV with a header row naming each column and its unit."""
         from .export import write_table_csv
         name = "phi_deg" if self.kind == "conical" else "theta_deg"
         write_table_csv(path, [name, "amplitude_db", "phase_deg"], [self.angle, self.db, self.degrees])
@@ -417,7 +430,7 @@ class Cut:
 
 
 @dataclasses.dataclass(eq=False)
-class Survey:
+class Survey(Result):
     """A pattern survey over a grid of directions.
 
     kind      "conic", "great_circle", "az_over_el", "el_over_az", "az_and_el" or "uv"
@@ -426,6 +439,8 @@ class Survey:
     db        (O, I) level, dB (-240 outside the unit circle of a u-v survey)
     degrees   (O, I) phase, degrees
     """
+    AXES = {"db": ("outer", "inner"), "degrees": ("outer", "inner")}
+    UNITS = {"db": "dB"}
 
     kind: str
     output: int
@@ -461,19 +476,28 @@ def _scans(theta, phi) -> Tuple[np.ndarray, np.ndarray]:
 
 
 @dataclasses.dataclass(eq=False)
-class ActiveReflection:
+class ActiveReflection(Result):
     """Active reflection of every element against scan: gamma[s, m-1] is element m's
     Gamma = (Yref - Yact)/(Yref + Yact) with the beam steered to (theta[s], phi[s])."""
+    AXES = {"gamma": ("direction", "element")}
+    UNITS = {}
     theta: np.ndarray   # scan theta, degrees
     phi: np.ndarray     # scan phi, degrees
     gamma: np.ndarray   # (directions, elements) complex64
 
     @property
+    def elements(self) -> np.ndarray:
+        """The element numbers (1-based) along gamma's second axis."""
+        return np.arange(1, self.gamma.shape[1] + 1)
+
+    @property
     def abs_gamma(self) -> np.ndarray:
+        """|Gamma|, (directions, elements)."""
         return np.abs(self.gamma)
 
     @property
     def vswr(self) -> np.ndarray:
+        """VSWR = (1 + |Gamma|)/(1 - |Gamma|), (directions, elements)."""
         return _vswr(self.abs_gamma)
 
     def __repr__(self) -> str:
@@ -482,9 +506,11 @@ class ActiveReflection:
 
 
 @dataclasses.dataclass(eq=False)
-class ReflectionSummary:
+class ReflectionSummary(Result):
     """Active reflection per scan direction over the elements: the largest |Gamma| and its
     element, |Gamma| of the centre element, the mean |Gamma|."""
+    AXES = {}
+    UNITS = {}
     theta: np.ndarray
     phi: np.ndarray
     worst: np.ndarray
@@ -495,6 +521,7 @@ class ReflectionSummary:
 
     @property
     def worst_vswr(self) -> np.ndarray:
+        """VSWR of the worst element of each direction."""
         return _vswr(self.worst)
 
     def __repr__(self) -> str:
@@ -503,13 +530,15 @@ class ReflectionSummary:
 
 
 @dataclasses.dataclass(eq=False)
-class EmbeddedPatterns:
+class EmbeddedPatterns(Result):
     """Embedded element patterns in a great-circle cut, on one absolute dB scale: each
     driven element alone (the others terminated in their source loads), the power average
     over all elements, and the element isolated; and the same in dBi, as gain (against the
     power the array accepts from the driven source: *_dbi) and realized gain (against the
     source's available power: *_realized_dbi). The isolated element is matched: its gain
     is its realized gain."""
+    AXES = {"element_db": ("element", "angle"), "element_dbi": ("element", "angle"), "element_realized_dbi": ("element", "angle")}
+    UNITS = {"angle": "deg"}
     phi: float
     angle: np.ndarray        # theta, degrees (negative: phi + 180)
     elements: np.ndarray     # the driven elements, 1-based
@@ -528,7 +557,7 @@ class EmbeddedPatterns:
 
 
 @dataclasses.dataclass(eq=False)
-class BeamFigures:
+class BeamFigures(Result):
     """Figures of a scanned beam. Levels in dB (sidelobes relative to the beam peak),
     angles in degrees, directivity and efficiency as power ratios; beamwidths and plane
     sidelobes are (plane of scan, plane across it); NaN beamwidth: no half-power point.
@@ -536,6 +565,10 @@ class BeamFigures:
     current phases and can exceed 1: not a gain. realized_gain_db is D (1 - sum|b|^2/sum|a|^2)
     from the power balance at the ports, accepted_share that share. sidelobe_db counts every lobe
     but the main beam; sidelobe_besides_grating_db sets the grating lobes aside."""
+    AXES = {"grating_lobes": ("lobe", "theta, phi")}
+    UNITS = {"directivity_db": "dBi", "realized_gain_db": "dBi", "directivity_efficiency_db": "dBi",
+             "beamwidth_deg": "deg", "grating_lobes": "deg", "sidelobe_direction": "deg",
+             "directivity": "power ratio", "efficiency": "power ratio", "accepted_share": "power ratio"}
     theta: float
     phi: float
     directivity: float
@@ -560,7 +593,12 @@ class BeamFigures:
 
 
 @dataclasses.dataclass(frozen=True)
-class TrialFigures:
+class TrialFigures(Result):
+    """The figures of one Monte-Carlo trial, or of the nominal array: peak sidelobe (dB
+    below the beam peak), directivity and realized gain (dBi), coupled efficiency (a
+    power ratio)."""
+    AXES = {}
+    UNITS = {"efficiency": "power ratio", "directivity_db": "dBi", "realized_gain_db": "dBi"}
     sidelobe_db: float
     directivity_db: float
     efficiency: float
@@ -568,11 +606,13 @@ class TrialFigures:
 
 
 @dataclasses.dataclass(eq=False)
-class MonteCarlo:
+class MonteCarlo(Result):
     """Trials of failed elements and random excitation errors: the nominal figures and
     each trial's (arrays over the trials). Sidelobe relative to the beam peak, dB; realized
     gain (from the power balance at the ports) and directivity dBi; efficiency the coupled
     efficiency, a power ratio."""
+    AXES = {}
+    UNITS = {"efficiency": "power ratio", "directivity_db": "dBi", "realized_gain_db": "dBi"}
     theta: float
     phi: float
     nominal: TrialFigures
@@ -583,6 +623,7 @@ class MonteCarlo:
 
     @property
     def realized_gain_change_db(self) -> np.ndarray:
+        """Each trial's realized gain less the nominal array's, dB."""
         return self.realized_gain_db - self.nominal.realized_gain_db
 
     def __repr__(self) -> str:
@@ -690,6 +731,7 @@ class CouplingStudy:
 
     @property
     def factorised(self) -> bool:
+        """Whether the matrix has been LU-factorised."""
         return self._engine.factorised
 
     def save(self, matrix: str | os.PathLike, currents: str | os.PathLike) -> None:
@@ -998,6 +1040,18 @@ class CouplingStudy:
         state = "factorised" if self.factorised else "not factorised"
         return (f"CouplingStudy({self.n} elements, {self.model} model, {self.self_conductance_note}, "
                 f"FNORM {self.normalised_frequency:g}, {self.frequency_ghz:g} GHz, {state})")
+
+    def _repr_html_(self) -> str:
+        """The notebook's summary of the study."""
+        import html
+        return f"<div><p><code>{html.escape(repr(self))}</code></p></div>"
+
+    def to_network(self):
+        """The array's N-port at its operating frequency as a scikit-rf Network: the
+        S-parameters write_touchstone writes (against each element's matched admittance, so
+        a lone element reads S11 = 0). Needs scikit-rf (Debian package python3-scikit-rf)."""
+        from .notebook import to_network
+        return to_network(self)
 
     @property
     def self_conductance_note(self) -> str:

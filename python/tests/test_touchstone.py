@@ -115,3 +115,17 @@ def test_arraydump_refuses_a_matrix_of_another_array(tmp_path):
     assert "3 elements, the matrix 4" in run.stderr
     run = run_tool("arraydump", "q.mat", "--y-parameters")
     assert run.returncode == 2
+
+
+def test_to_network_is_the_touchstone_file_as_scikit_rf_reads_it(tmp_path):
+    # The same S-parameters whether scikit-rf reads the written file or takes the Network
+    # from the study: one path writes, the other never touches the disk of the caller.
+    study = pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0),
+                                  pa.Element(length=0.9, points_per_edge=3, unit="cm"),
+                                  normalised_frequency=0.95).factorise()
+    study.write_touchstone(tmp_path / "a.s4p")
+    written = skrf.Network(str(tmp_path / "a.s4p"))
+    network = study.to_network()
+    assert network.nports == 4
+    assert np.array_equal(network.s, written.s)
+    assert network.f[0] == pytest.approx(9.5e9, rel=1e-6)

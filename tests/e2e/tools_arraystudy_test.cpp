@@ -676,3 +676,23 @@ TEST(ArrayStudy, InfiniteArrayOfTheStudysLatticeIsArrayscansAndListsItsGratingLo
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArrayStudy, HelpNamesEveryAnalysisTableAndKeysPrintTheReferenceOfEveryKey) {
+  ScratchDir dir;
+  const e2e::RunResult help = run_tool(dir.path().string(), "arraystudy", {"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const char* table : {"active_reflection", "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"})
+    EXPECT_TRUE(contains(help.out, table)) << table;
+  const e2e::RunResult keys = run_tool(dir.path().string(), "arraystudy", {"--keys"});
+  ASSERT_EQ(keys.status, 0);
+  EXPECT_EQ(keys.out, read_text(std::string(PA_SOURCE_DIR) + "/docs/study-file.md"));
+  // arrayscan's refusal of an unknown command lists every command it has.
+  const e2e::RunResult scan = run_tool(dir.path().string(), "arrayscan", {"frobnicate"});
+  EXPECT_NE(scan.status, 0);
+  for (const char* command : {"reflection", "embedded", "figures", "montecarlo", "infinite"})
+    EXPECT_TRUE(contains(scan.err, command)) << scan.err;
+}
+
+}  // namespace

@@ -104,8 +104,8 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
     rules.scan_angles(th, ph)
     wavelength = 0.299792498 / frequency_ghz
     r = _engine.infinite_array(MODELS[model], element.length, element.width, element.pol, element.points_per_edge,
-                               element.ratio_db, element.metres_per_unit, frequency_ghz, normalised_frequency, dx * wavelength,
-                               dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
+                               element.ratio_db, element.metres_per_unit, frequency_ghz, normalised_frequency,
+                               dx * wavelength, dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
                                reference, rules.threads(threads))
     return InfiniteArray(th, ph, r["admittance"], r["gamma"], r["vswr"], r["onset_distance"], r["near_onset"],
                          [list(m) for m in r["modes"]], complex(r["self_admittance"]), complex(r["reference"]),

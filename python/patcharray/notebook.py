@@ -36,6 +36,7 @@ class Result:
 
     UNITS: dict = {}
     AXES: dict = {}  # field: names of its axes, e.g. ("direction", "element")
+    element_note = None  # the element normalisation of the study that computed it, if any
 
     @property
     def units(self) -> dict:

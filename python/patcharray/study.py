@@ -537,7 +537,8 @@ class EmbeddedPatterns(Result):
     power the array accepts from the driven source: *_dbi) and realized gain (against the
     source's available power: *_realized_dbi). The isolated element is matched: its gain
     is its realized gain."""
-    AXES = {"element_db": ("element", "angle"), "element_dbi": ("element", "angle"), "element_realized_dbi": ("element", "angle")}
+    AXES = {"element_db": ("element", "angle"), "element_dbi": ("element", "angle"),
+            "element_realized_dbi": ("element", "angle")}
     UNITS = {"angle": "deg"}
     phi: float
     angle: np.ndarray        # theta, degrees (negative: phi + 180)
@@ -630,6 +631,23 @@ class MonteCarlo(Result):
         return (f"MonteCarlo({self.realized_gain_db.size} trials at {self.theta:g}/{self.phi:g}: mean SLL "
                 f"{self.sidelobe_db.mean():.2f} dB, mean realized gain change "
                 f"{self.realized_gain_change_db.mean():+.2f} dB)")
+
+
+def _noting(plain_repr):
+    """The repr `plain_repr` gives, with the element normalisation of the study that
+    computed the result named before its closing parenthesis."""
+    @functools.wraps(plain_repr)
+    def with_note(self) -> str:
+        text = plain_repr(self)
+        note = getattr(self, "element_note", None)
+        return f"{text[:-1]}; {note})" if note and text.endswith(")") else text
+    return with_note
+
+
+# The results whose figures depend on the element normalisation name it in their repr.
+for _result in (ScanResult, ScanSweep, ActiveReflection, ReflectionSummary, EmbeddedPatterns, BeamFigures,
+                MonteCarlo):
+    _result.__repr__ = _noting(_result.__repr__)
 
 
 def _check_definition(array: ArrayDefinition) -> None:
@@ -809,8 +827,9 @@ class CouplingStudy:
         """
         rules.check("phase_bits", phase_bits)
         r = self._engine.scan(theta, phi, phase_bits, coupled, _effmode(efficiency))
-        return ScanResult(float(np.float32(theta)), float(np.float32(phi)), phase_bits, coupled, r["excitation"],
-                          r["currents"], r["power"], r["efficiency"], r["normalised"])
+        result = ScanResult(float(np.float32(theta)), float(np.float32(phi)), phase_bits, coupled, r["excitation"],
+                            r["currents"], r["power"], r["efficiency"], r["normalised"])
+        return self._noted(result)
 
     @_renamed(bits="phase_bits")
     def solve_many(self, theta: Sequence[float] | np.ndarray, phi: Sequence[float] | np.ndarray | float,
@@ -825,7 +844,8 @@ class CouplingStudy:
         rules.check("phase_bits", phase_bits)
         x, eff = self._engine.scan_many(th, ph, phase_bits, coupled, _effmode(efficiency), rules.threads(threads),
                                         progress)
-        return ScanSweep(th, ph, phase_bits, coupled, x, eff)
+        result = ScanSweep(th, ph, phase_bits, coupled, x, eff)
+        return self._noted(result)
 
     def write_adjusted_array(self, scan: ScanResult, path: str | os.PathLike) -> None:
         """Writes a copy of the array file with the scan's coupled currents as coefficients,
@@ -916,7 +936,8 @@ class CouplingStudy:
         rules.check("phase_bits", phase_bits)
         g = self._engine.active_reflection(th, ph, phase_bits, rules.admittance("reference", reference),
                                            rules.threads(threads), coupled)
-        return ActiveReflection(th, ph, g)
+        result = ActiveReflection(th, ph, g)
+        return self._noted(result)
 
     @_renamed(bits="phase_bits")
     def active_reflection_summary(self, theta, phi, phase_bits: int = _BITS,
@@ -928,8 +949,9 @@ class CouplingStudy:
         rules.check("phase_bits", phase_bits)
         r = self._engine.active_reflection_summary(th, ph, phase_bits, rules.admittance("reference", reference),
                                                    rules.threads(threads), coupled)
-        return ReflectionSummary(th, ph, r["worst"], r["worst_element"], r["centre"], r["average"],
-                                 r["centre_element"])
+        result = ReflectionSummary(th, ph, r["worst"], r["worst_element"], r["centre"], r["average"],
+                                   r["centre_element"])
+        return self._noted(result)
 
     def embedded_patterns(self, elements: Sequence[int], phi: float = float(_EMBEDDED["phi"]),
                           theta: Sequence[float] = tuple(_EMBEDDED["theta"]),
@@ -943,8 +965,9 @@ class CouplingStudy:
         code = _code(output)
         angle, each, average, isolated, dbi = self._engine.embedded_patterns(
             [int(e) for e in elements], phi, _range(theta), code, element, rules.threads(threads), coupled)
-        return EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated, code,
-                                **dbi)
+        result = EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated,
+                                  code, **dbi)
+        return self._noted(result)
 
     def network_power(self, element: str = "model", threads: int = _THREADS) -> dict:
         """The power bookkeeping of the array's network: "passivity", the smallest over the
@@ -979,7 +1002,8 @@ class CouplingStudy:
             eff = efficiency if efficiency is not None else (currents.efficiency or 0.0)
             for name, given, own in (("theta", theta, currents.theta), ("phi", phi, currents.phi)):
                 if given is not None and np.float32(given) != np.float32(own):
-                    raise rules.refused(name, given, f"differs from the ScanResult's own {own:g}: give it or leave it out")
+                    raise rules.refused(name, given,
+                                        f"differs from the ScanResult's own {own:g}: give it or leave it out")
             theta, phi = currents.theta, currents.phi
         else:
             x = np.ascontiguousarray(currents, dtype=np.complex64)
@@ -993,12 +1017,13 @@ class CouplingStudy:
                                       rules.admittance("reference", reference))
         lobes = np.array(d["grating_lobes"], dtype=np.float32).reshape(-1, 2)
         side = d["sidelobe"]
-        return BeamFigures(float(theta), float(phi), d["directivity"], d["directivity_db"], d["efficiency"],
-                           d["directivity_efficiency_db"], np.array(d["beamwidth_deg"]), side["level_db"],
-                           side["direction"],
-                           np.array([p["level_db"] for p in d["plane_sidelobe"]]), lobes, d["grating_onset_deg"],
-                           tuple(d["nodes"]), d["realized_gain_db"], d["accepted_share"],
-                           d["sidelobe_besides_grating"]["level_db"])
+        result = BeamFigures(float(theta), float(phi), d["directivity"], d["directivity_db"], d["efficiency"],
+                             d["directivity_efficiency_db"], np.array(d["beamwidth_deg"]), side["level_db"],
+                             side["direction"],
+                             np.array([p["level_db"] for p in d["plane_sidelobe"]]), lobes, d["grating_onset_deg"],
+                             tuple(d["nodes"]), d["realized_gain_db"], d["accepted_share"],
+                             d["sidelobe_besides_grating"]["level_db"])
+        return self._noted(result)
 
     @_renamed(bits="phase_bits")
     def monte_carlo(self, theta: float, phi: float, trials: int = int(_TRIALS["trials"]), failed: Sequence[int] = (),
@@ -1020,9 +1045,10 @@ class CouplingStudy:
         r = self._engine.monte_carlo(theta, phi, phase_bits, trials, [int(e) for e in failed], failed_share,
                                      sd_db, phase_sd_deg, seed, _effmode(efficiency), element,
                                      sidelobe_map, rules.threads(threads), coupled)
-        return MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"],
-                          r["realized_gain_db"],
-                          r["directivity_db"], r["efficiency"])
+        result = MonteCarlo(float(theta), float(phi), TrialFigures(**r["nominal"]), r["sidelobe_db"],
+                            r["realized_gain_db"],
+                            r["directivity_db"], r["efficiency"])
+        return self._noted(result)
 
     def perturbed_coefficients(self, trial: int = 0, failed: Sequence[int] = (),
                                failed_share: float = float(_TRIALS["failed_share"]),
@@ -1040,6 +1066,11 @@ class CouplingStudy:
         state = "factorised" if self.factorised else "not factorised"
         return (f"CouplingStudy({self.n} elements, {self.model} model, {self.self_conductance_note}, "
                 f"FNORM {self.normalised_frequency:g}, {self.frequency_ghz:g} GHz, {state})")
+
+    def _noted(self, result):
+        """`result`, marked with the element normalisation its figures were computed with."""
+        result.element_note = self.self_conductance_note
+        return result
 
     def _repr_html_(self) -> str:
         """The notebook's summary of the study."""

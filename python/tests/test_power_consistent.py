@@ -72,3 +72,12 @@ def test_factorising_the_programs_element_warns_of_a_network_that_is_not_passive
         warnings.simplefilter("error", pa.PassivityWarning)
         pa.CouplingStudy.fill(pa.lattice(4, 4, frequency_ghz=10.0),
                               pa.Element(length=0.9, points_per_edge=4, unit="cm")).factorise()
+
+
+def test_results_name_the_element_normalisation_they_were_computed_with():
+    for conductance, named in (("radiated", "power-consistent"), ("programs", "not power-consistent")):
+        study = fill(conductance)
+        scan = study.solve(20, 0)
+        for result in (scan, study.active_reflection([0, 20], 0), study.beam_figures(scan, sidelobe_map=False),
+                       study.embedded_patterns([1], theta=(-30, 30, 30))):
+            assert named in repr(result), repr(result)

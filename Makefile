@@ -29,14 +29,16 @@ define install_missing
 endef
 
 # What every build needs: the compiler, CMake, toml++ for the study files of arraystudy,
-# LAPACK for the eigenvalues behind the passivity of an array's network and FFTW for the
-# products of arrays on a lattice (the configure step asks for them).
+# LAPACK for the eigenvalues behind the passivity of an array's network, FFTW for the
+# products of arrays on a lattice and GSL for the surface waves of a substrate (the
+# configure step asks for them).
 BUILD_CHECKS := \
 	command -v cmake        >/dev/null 2>&1 || missing="$$missing cmake"; \
 	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
 	[ -f /usr/include/toml++/toml.h ]         || missing="$$missing libtomlplusplus-dev"; \
 	ls /usr/lib/*/liblapack.so >/dev/null 2>&1 || missing="$$missing liblapack-dev"; \
-	[ -f /usr/include/fftw3.h ]               || missing="$$missing libfftw3-dev";
+	[ -f /usr/include/fftw3.h ]               || missing="$$missing libfftw3-dev"; \
+	[ -f /usr/include/gsl/gsl_roots.h ]       || missing="$$missing libgsl-dev";
 
 # What the demonstration and the tools need besides: rsvg-convert for the PNG pictures.
 DEMO_CHECKS := $(BUILD_CHECKS) \

@@ -4,7 +4,8 @@
 // one 91 x 181 theta-phi survey written to a pattern file.
 //   BM_Stages/jitter    the stages run in this process, each timed; counters give the
 //                       seconds of each stage and its share of the run
-//   BM_Program/jitter   the real program build/veskan driven by an answer file
+//   BM_Program/jitter/threads   the real program build/veskan driven by an answer file,
+//                       on every CPU it may use (threads 0) or with PA_THREADS=1
 // jitter 0: a regular lattice (entries with equal element displacements are computed
 // once); 1: positions jittered by up to 0.1 mm, so every entry is computed.
 #include <benchmark/benchmark.h>
@@ -123,14 +124,21 @@ void BM_Program(benchmark::State& state) {
   }
   answers.close();
   std::ofstream(in_folder("keyboard.txt")) << "1\nrun.ans\n";
-  const std::string command = "cd '" + kFolder.string() + "' && '" + PA_BUILD_DIR +
+  const std::string threads = state.range(1) > 0 ? "PA_THREADS=" + std::to_string(state.range(1)) + " " : "";
+  const std::string command = "cd '" + kFolder.string() + "' && " + threads + "'" + PA_BUILD_DIR +
                               "/veskan' < keyboard.txt > program_console.txt";
   for (auto _ : state) {
     const int status = std::system(command.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("veskan did not complete the run");
   }
 }
-BENCHMARK(BM_Program)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Program)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 

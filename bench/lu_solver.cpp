@@ -6,6 +6,9 @@
 //   BM_OpenBlasCgetrf/N/threads    OpenBLAS's cgetrf on the same matrix, for comparison
 //                                  (only when the benchmark is linked with OpenBLAS; the
 //                                  kernel it picked is printed in the context lines)
+//   BM_SolveScanDirection/N        one direction: LUBKSC and two MPROVC steps
+//   BM_OpenBlasSolveScanDirection/N   its peer: cgetrs and two refinement steps with the
+//                                  residual summed in double, one thread
 // Run bench/run_lu_solver.sh for the side-by-side figure with OpenBLAS choosing its
 // kernel for this processor itself.
 #include <benchmark/benchmark.h>
@@ -22,6 +25,8 @@
 #ifdef PA_WITH_OPENBLAS
 extern "C" {
 void cgetrf_(const int* m, const int* n, void* a, const int* lda, int* ipiv, int* info);
+void cgetrs_(const char* trans, const int* n, const int* nrhs, const void* a, const int* lda, const int* ipiv, void* b,
+             const int* ldb, int* info, std::size_t);
 void openblas_set_num_threads(int threads);
 char* openblas_get_corename(void);
 char* openblas_get_config(void);
@@ -117,7 +122,43 @@ void BM_SolveScanDirection(benchmark::State& state) {
     benchmark::DoNotOptimize(x.data());
   }
 }
-BENCHMARK(BM_SolveScanDirection)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveScanDirection)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+#ifdef PA_WITH_OPENBLAS
+void BM_OpenBlasSolveScanDirection(benchmark::State& state) {
+  openblas_set_num_threads(1);
+  const int n = static_cast<int>(state.range(0));
+  const ComplexMatrix a0 = random_matrix(n);
+  ComplexMatrix lu = a0;
+  const int lda = lu.ldim(), one = 1;
+  std::vector<int> ipiv(static_cast<std::size_t>(n));
+  int info = 0;
+  cgetrf_(&n, &n, lu.data().data(), &lda, ipiv.data(), &info);
+  const std::vector<Complex> b = random_vectors(n, 1);
+  std::vector<Complex> x, r(static_cast<std::size_t>(n));
+  std::vector<double> sr(static_cast<std::size_t>(n)), si(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    x = b;
+    cgetrs_("N", &n, &one, lu.data().data(), &lda, ipiv.data(), x.data(), &n, &info, 1);
+    for (int step = 0; step < 2; ++step) {
+      for (int i = 0; i < n; ++i) sr[i] = -static_cast<double>(b[i].re), si[i] = -static_cast<double>(b[i].im);
+      for (int j = 0; j < n; ++j) {
+        const Complex* c = a0.column(j + 1).data();
+        const double xr = x[j].re, xi = x[j].im;
+        for (int i = 0; i < n; ++i) {
+          sr[i] += c[i].re * xr - c[i].im * xi;
+          si[i] += c[i].re * xi + c[i].im * xr;
+        }
+      }
+      for (int i = 0; i < n; ++i) r[i] = {static_cast<float>(sr[i]), static_cast<float>(si[i])};
+      cgetrs_("N", &n, &one, lu.data().data(), &lda, ipiv.data(), r.data(), &n, &info, 1);
+      for (int i = 0; i < n; ++i) x[i] = x[i] - r[i];
+    }
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+BENCHMARK(BM_OpenBlasSolveScanDirection)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+#endif
 
 // Many scan directions at once (N, directions, threads); the counter is the time of one
 // direction.
@@ -163,7 +204,7 @@ void BM_Substitution(benchmark::State& state) {
     benchmark::DoNotOptimize(x.data());
   }
 }
-BENCHMARK(BM_Substitution)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Substitution)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // Writing and reading back the 18 874 386-byte file of a 1024-element matrix.
 void BM_MatrixFileWriteRead(benchmark::State& state) {

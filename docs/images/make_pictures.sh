@@ -43,6 +43,12 @@ if ((!check)) && [[ -d $build/python/patcharray ]]; then
   cp "$work/python/active_admittance_centre.png" "$out/scan_study_active_admittance_centre.png"
 fi
 
+# The infinite array on a grounded slab: its blind rings over the u-v disk (matplotlib, not compared).
+if ((!check)) && [[ -d $build/python/patcharray ]]; then
+  PYTHONPATH="$build/python" MPLBACKEND=Agg python3 "$root/examples/python/slab_blindness.py" \
+    "$out/infinite_array_slab.png" >/dev/null
+fi
+
 cd "$svgs"
 if ((check)); then
   if ! sha256sum --quiet -c "$root/docs/images/pictures.sha256"; then

@@ -14,22 +14,26 @@ CSV (.to_csv of results), Touchstone (CouplingStudy.write_touchstone), NumPy arr
 A whole study file (TOML) runs as arraystudy runs it: run_study_file("study.toml") writes
 its output folder; run_study("study.toml") (or run_study of a dict of the
 same tables) returns the same outputs as NumPy arrays in a dict and writes nothing.
-Errors: FileError (an OSError) for a file refused or missing, ValueError for a value
+Warnings of a run in their own categories (PassivityWarning, OverlapWarning, ...,
+all PatcharrayWarning). Errors: FileError (an OSError) for a file refused or missing, ValueError for a value
 refused, each with the programs' message or the study file's sentence after the
 argument's name and value. DEFAULT_STUDY: the defaults every front end shares.
 Angles in degrees, positions in radians at the file
 frequency, patch dimensions in the Element's units, frequencies in GHz.
 """
 
-from ._engine import FileError, __version__, run_study_file
+from ._engine import FileError, __version__
+from .diagnostics import (ConvergenceWarning, FrequencyWarning, OverlapWarning, PassivityWarning, PatcharrayWarning,
+                          SingularMatrixWarning)
 from .arrays import ArrayDefinition, lattice, read_array, taper_weights, write_array
 from .export import touchstone_text, write_currents_csv, write_table_csv, write_touchstone
 from .infinite import SELF_TERMS, InfiniteArray, infinite_array
+from .shapes import shaped_array
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
 from .rules import DEFAULT_STUDY
-from .study_file import run_study, toml_text
+from .study_file import run_study, run_study_file, toml_text
 from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflection, AdmittanceSweep, BeamFigures,
-                    CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, PassivityWarning, ReflectionSummary,
+                    CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary,
                     SELF_CONDUCTANCES, ScanResult,
                     ScanSweep, Survey, TrialFigures)
 
@@ -40,6 +44,8 @@ __all__ = [
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",
     "Element", "ScanResult", "ScanSweep", "Survey", "ActiveReflection", "ReflectionSummary", "EmbeddedPatterns",
-    "BeamFigures", "MonteCarlo", "PassivityWarning", "SELF_CONDUCTANCES", "TrialFigures", "SELF_TERMS",
-    "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
+    "BeamFigures", "MonteCarlo", "SELF_CONDUCTANCES", "TrialFigures", "SELF_TERMS", "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
+    "PatcharrayWarning", "PassivityWarning", "OverlapWarning", "ConvergenceWarning", "FrequencyWarning",
+    "SingularMatrixWarning",
+    "shaped_array",
 ]

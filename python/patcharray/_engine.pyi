@@ -35,21 +35,29 @@ def lattice(rows: int, columns: int, dx: float, dy: float, z: float, lattice: st
             frequency_ghz: float, taper_x: str, taper_y: str,
             steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:
     """mkarray's lattice: (x, y, z radians, coefficients, description)."""
+def shaped(keys: dict, dx: float, dy: float, z: float, lattice: str, unit: str, frequency_ghz: float, taper_x: str,
+           taper_y: str, steer: Optional[Tuple[float, float]]) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, str]:
+    """A shaped array from the study file's [array] shape keys: (x, y, z radians, coefficients, description)."""
 def taper_weights(taper: str, n: int) -> np.ndarray: ...
 def pmagc(values: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     """(dB, degrees) of each value; modulus <= 1e-12 gives (-240, 0)."""
 NAMES: dict  # survey_kinds, element_patterns (lists), efficiency_modes (name: EFFMODE): the study layer's tables
 DEFAULTS: dict  # points_per_edge, efficiency, element_pattern, reference, embedded_output: the defaults every front end shares
 def amplitude_sd_db_of_relative(relative: float) -> float: ...
-def run_study(path: str, memory_limit: Optional[int] = None) -> dict:
+def run_study(path: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
     """Runs a study file (TOML) and returns its outputs as NumPy arrays, writing no file:
     currents (directions, N), efficiency, cuts and surveys (each: directions, values),
     admittance, beam_figures, active_reflection, embedded_patterns, monte_carlo,
-    infinite_array, as the study asks; the shapes of arraystudy's .npy files."""
-def run_study_text(text: str, name: str, memory_limit: Optional[int] = None) -> dict: ...
-def run_study_file(path: str, memory_limit: Optional[int] = None) -> dict:
-    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage and
-    "solver_path", the path the coupled solve took and why."""
+    infinite_array, as the study asks; the shapes of arraystudy's .npy files; "diagnostics",
+    the run's notes and warnings as (kind, topic, text)."""
+def run_study_text(text: str, name: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict: ...
+def run_study_tables(tables: Dict[str, Any], name: str, memory_limit: Optional[int] = None,
+                     threads: int = 0) -> dict:
+    """The same from a dict of the study file's tables (no text in between)."""
+def run_study_file(path: str, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
+    """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage,
+    "solver_path", the path the coupled solve took and why, and "diagnostics", the run's notes
+    and warnings as (kind, topic, text)."""
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
                     form: str = "s") -> str: ...
 
@@ -57,6 +65,20 @@ def infinite_array(rect_patch: bool, length: float, width: float, pol: float, np
                    metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
                    offset_m: float, theta: np.ndarray, phi: np.ndarray, programs_self: bool, window: float,
                    reference: Optional[complex] = ..., threads: int = ...) -> Dict[str, Any]: ...
+def slab_surface_waves(permittivity: float, thickness_m: float, loss_tangent: float,
+                       frequency_ghz: float) -> List[Dict[str, Any]]: ...
+def slab_cutoff_thickness(kind: str, order: int, permittivity: float, frequency_ghz: float) -> float: ...
+def lone_element_on_slab(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                         metres_per_unit: float, frequency_ghz: float, fnorm: float, permittivity: float,
+                         thickness_m: float) -> Dict[str, Any]: ...
+def slab_conductance(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                     metres_per_unit: float, frequency_ghz: float, fnorm: float, x_m: List[float], y_m: List[float],
+                     permittivity: float, thickness_m: float) -> Dict[str, Any]: ...
+def infinite_array_slab(rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                        metres_per_unit: float, frequency_ghz: float, fnorm: float, dx_m: float, dy_m: float,
+                        offset_m: float, permittivity: float, thickness_m: float, loss_tangent: float,
+                        theta: np.ndarray, phi: np.ndarray, reach: float = ...,
+                        reference: Optional[complex] = ..., threads: int = ...) -> Dict[str, Any]: ...
 class CouplingStudy:
     @staticmethod
     def fill(array_path: str, rect_patch: bool, length: float, width: float, pol: float, npts: int,
@@ -65,7 +87,19 @@ class CouplingStudy:
         """The element model's fill: lengths in units of metres_per_unit metres, ratio in dB,
         pol 0 linear / -1 RHC / +1 LHC / 2 H-plane, npts points per edge 1..5000."""
     @staticmethod
+    def fill_array(frequency_ghz: float, x: np.ndarray, y: np.ndarray, z: np.ndarray, coefficients: np.ndarray,
+                   rect_patch: bool, length: float, width: float, pol: float, npts: int, ratio_db: float,
+                   fnorm: float, metres_per_unit: float, scratch_file: str, threads: int = 0,
+                   progress: Progress = None, self_conductance: str = "closed_form",
+                   memory_limit: Optional[int] = None) -> "CouplingStudy":
+        """The same fill of an array in memory (positions in radians at frequency_ghz): no
+        array file, no element limit but memory (memory_limit bytes, or what is available)."""
+    @staticmethod
     def load(matrix_path: str, current_path: str, array_path: str) -> "CouplingStudy": ...
+    @staticmethod
+    def load_array(matrix_path: str, current_path: str, frequency_ghz: float, x: np.ndarray, y: np.ndarray,
+                   z: np.ndarray, coefficients: np.ndarray) -> "CouplingStudy":
+        """The same for an array in memory (no array file)."""
     def factorise(self, threads: int = 0, progress: Progress = None) -> bool:
         """LUDCMC; True when a row of zeros was met."""
     @property
@@ -154,3 +188,27 @@ def rule_names() -> List[str]: ...
 def admittance_refusal(g: float, b: float) -> Optional[str]: ...
 def cut_points_refusal(count: int) -> Optional[str]: ...
 def scan_theta_refusal(theta: float) -> Optional[str]: ...
+
+# The patch in ohms across a band (bind_band.cpp): lengths in metres, frequencies in GHz.
+class PatchInOhms:
+    def __init__(self, eps_r: float, height: float, width: float, length: float, tan_delta: float = 0.0,
+                 conductivity: float = ..., feed: str = "inset", feed_position: float = 0.0,
+                 probe_radius: float = 0.25e-3, port_ohm: float = 50.0, model: str = "rect_patch",
+                 points_per_edge: int = 20) -> None: ...
+    resonant_frequency_ghz: float
+    feed_ratio: float
+    port_ohm: float
+    radiation_q: float
+    total_q: float
+    def input_impedance(self, frequency_ghz: np.ndarray) -> np.ndarray: ...
+    def reflection(self, frequency_ghz: np.ndarray) -> np.ndarray: ...
+    def conductances(self, frequency_ghz: float) -> dict: ...
+    def impedance_band(self, lower_ghz: float, upper_ghz: float, vswr: float = 2.0) -> dict: ...
+def patch_network(element: PatchInOhms, x: np.ndarray, y: np.ndarray, frequency_ghz: float,
+                  form: str = "s") -> np.ndarray: ...
+def patch_active_reflection(element: PatchInOhms, x: np.ndarray, y: np.ndarray, frequency_ghz: float,
+                            incident: np.ndarray) -> np.ndarray: ...
+def write_band_touchstone(path: str, element: PatchInOhms, x: np.ndarray, y: np.ndarray,
+                          frequency_ghz: np.ndarray, version: int = 1, block: int = 64, anchors: int = 0) -> None: ...
+def design_patch(eps_r: float, height: float, resonant_frequency_ghz: float) -> Tuple[float, float]: ...
+def inset_for_resistance(length: float, edge_resistance: float, resistance: float) -> float: ...

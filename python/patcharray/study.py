@@ -20,6 +20,7 @@ from . import _engine
 from . import rules
 from .arrays import ArrayDefinition, read_array
 from .notebook import Result
+from .diagnostics import OverlapWarning, PassivityWarning, SingularMatrixWarning
 from .rules import DEFAULT_STUDY
 
 Progress = Optional[Callable[[int, int], None]]
@@ -53,13 +54,7 @@ SURVEYS = tuple(_engine.NAMES["survey_kinds"])
 SELF_CONDUCTANCES: Tuple[str, ...] = ("radiated", "programs", "closed_form")
 
 
-class PassivityWarning(UserWarning):
-    """The array's network is not passive: some excitations get back more power than they
-    send, so active reflections above 1 and realized gains are not to be trusted. Issued
-    for an element with the programs' self conductance; Element(...,
-    self_conductance="radiated"), the default, makes the network passive."""
-
-
+# What a PassivityWarning of a filled study adds: the argument that makes the network passive.
 _PASSIVITY_FIX = ('Fill with Element(..., self_conductance="radiated") (the default) for the power-consistent '
                   'element.')
 
@@ -651,7 +646,7 @@ for _result in (ScanResult, ScanSweep, ActiveReflection, ReflectionSummary, Embe
 
 
 def _check_definition(array: ArrayDefinition) -> None:
-    """Refuses an array the engine would refuse only in the package's own scratch file:
+    """Refuses, in the package's terms, an array the engine would refuse:
     its frequency, positions that are not finite, elements at one place."""
     rules.check("array.frequency_ghz", array.frequency_ghz, "frequency_ghz")
     for name in ("x", "y", "z"):
@@ -683,7 +678,8 @@ class CouplingStudy:
     @_renamed(fnorm="normalised_frequency")
     def fill(cls, array: ArrayDefinition | str | os.PathLike, element: Element,
              normalised_frequency: float = float(_ELEMENT["normalised_frequency"]),
-             model: str = "edge_pair", threads: int = _THREADS, progress: Progress = None) -> "CouplingStudy":
+             model: str = "edge_pair", threads: int = _THREADS, progress: Progress = None,
+             memory_limit: Optional[int] = None) -> "CouplingStudy":
         """Fills the mutual admittance matrix with an element model.
 
         array      the array (an ArrayDefinition or an array definition file)
@@ -694,9 +690,12 @@ class CouplingStudy:
         threads    0: all cores
         progress   progress(done, total), called as the fill goes on (in thousandths);
                    Ctrl-C stops the fill there with KeyboardInterrupt
+        memory_limit  bytes to weigh the matrices against instead of the available
+                   memory: no element limit but memory, as every study
 
         Raises ValueError with the programs' refusal (points per edge outside 1..5000,
-        normalised_frequency not positive, two elements at one position), naming the element's length,
+        normalised_frequency not positive, two elements at one position, an array whose
+        matrices do not fit the memory), naming the element's length,
         width or ratio_db when they give no finite current model, or when patches that touch or
         overlap give admittances that are not finite; patches that touch or overlap are
         warned of (RuntimeWarning), as the programs warn.
@@ -707,15 +706,16 @@ class CouplingStudy:
         rules.check("normalised_frequency", normalised_frequency, "fnorm")
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
         _check_definition(definition)
+        # The array goes to the engine as it is in memory; only the element current model
+        # passes through a scratch file (the programs' fill writes one).
         with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
-            array_path = os.path.join(folder, "array.znt")
-            definition.write(array_path)
-            engine = _engine.CouplingStudy.fill(
-                array_path, MODELS[model], element.length, element.width, element.pol, element.points_per_edge,
+            engine = _engine.CouplingStudy.fill_array(
+                definition.frequency_ghz, definition.x, definition.y, definition.z, definition.coefficients,
+                MODELS[model], element.length, element.width, element.pol, element.points_per_edge,
                 element.ratio_db, normalised_frequency, element.metres_per_unit, os.path.join(folder, "element.cur"),
-                rules.threads(threads), progress, element.self_conductance)
+                rules.threads(threads), progress, element.self_conductance, memory_limit)
         if engine.overlap_warning:
-            warnings.warn(engine.overlap_warning, RuntimeWarning, stacklevel=2)
+            warnings.warn(engine.overlap_warning, OverlapWarning, stacklevel=2)
         study = cls(engine, definition, "rect_patch" if MODELS[model] else "edge_pair")
         study.element = element
         return study
@@ -727,10 +727,8 @@ class CouplingStudy:
         file, for `array`, which must have as many elements as the matrix."""
         definition = array if isinstance(array, ArrayDefinition) else read_array(array)
         _check_definition(definition)
-        with tempfile.TemporaryDirectory(prefix="patcharray-") as folder:
-            array_path = os.path.join(folder, "array.znt")
-            definition.write(array_path)
-            engine = _engine.CouplingStudy.load(os.fspath(matrix), os.fspath(currents), array_path)
+        engine = _engine.CouplingStudy.load_array(os.fspath(matrix), os.fspath(currents), definition.frequency_ghz,
+                                                  definition.x, definition.y, definition.z, definition.coefficients)
         return cls(engine, definition, "saved")
 
     # ------------------------------------------------------------------ the matrix
@@ -739,7 +737,7 @@ class CouplingStudy:
         gives the programs' warning "singular matrix in ludcmp" (RuntimeWarning)."""
         was_factorised = self.factorised
         if self._engine.factorise(rules.threads(threads), progress):
-            warnings.warn("singular matrix in ludcmp", RuntimeWarning, stacklevel=2)
+            warnings.warn("singular matrix in ludcmp", SingularMatrixWarning, stacklevel=2)
         if not was_factorised and self.element is not None and self.element.self_conductance != "radiated":
             # The programs' self conductance: said when the network it gives is not passive.
             d = self._engine.network_power("model", rules.threads(threads))
@@ -973,7 +971,7 @@ class CouplingStudy:
         """The power bookkeeping of the array's network: "passivity", the smallest over the
         largest eigenvalue of the Hermitian part of its own admittance (YMUT minus the
         sources; negative: the network creates power), "smallest", "largest", "exact"
-        (False: Lanczos estimates, above 2048 elements), "passive", "warning" (the text
+        (False: Lanczos estimates, above 256 elements), "passive", "warning" (the text
         naming the cause, or None) and "far_field_over_network_db", the power the far
         field carries over the hemisphere against the power the network accepts, with the
         beam at broadside (0 dB for a consistent element). A network that is not passive

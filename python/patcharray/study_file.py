@@ -8,7 +8,8 @@ import re
 from collections.abc import Mapping
 from typing import Optional, Union
 
-from . import _engine
+from . import _engine, rules
+from .diagnostics import issue
 
 _BARE_KEY = re.compile(r"^[A-Za-z0-9_-]+$")
 
@@ -38,7 +39,8 @@ def _value(v) -> str:
 
 def toml_text(study: Mapping, prefix: str = "") -> str:
     """The study file's text of `study`: keys and values first, then its tables and arrays
-    of tables, each under its dotted name."""
+    of tables, each under its dotted name. (For writing a study file; run_study reads a
+    dict's tables directly.)"""
     lines, tables = [], []
     for key, v in study.items():
         name = f"{prefix}.{_key(key)}" if prefix else _key(key)
@@ -56,7 +58,8 @@ def toml_text(study: Mapping, prefix: str = "") -> str:
     return text
 
 
-def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[int] = None) -> dict:
+def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[int] = None,
+              threads: int = 0) -> dict:
     """Runs a study and returns its outputs as NumPy arrays in a dict, writing no file.
 
     `study` is a study file (TOML) or a dict of its tables (relative file names then from
@@ -64,7 +67,18 @@ def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[in
     (directions, N), efficiency, cuts and surveys (each a dict of the directions computed
     and their values), admittance, beam_figures, active_reflection, embedded_patterns,
     monte_carlo and infinite_array as the study asks, in the shapes of arraystudy's .npy
-    files; [output] is not used."""
+    files, and the run's notes ("notes"); [output] is not used. `threads` (1 to 1024) takes
+    the place of the study's own `threads` key; 0 keeps the key, or the CPUs this process may
+    use. The run's warnings are issued in their categories (patcharray.PassivityWarning, ...)."""
+    threads = rules.threads(threads)
     if isinstance(study, Mapping):
-        return _engine.run_study_text(toml_text(study), "<study dict>", memory_limit)
-    return _engine.run_study(os.fspath(study), memory_limit)
+        return issue(_engine.run_study_tables(study, "<study dict>", memory_limit, threads))
+    return issue(_engine.run_study(os.fspath(study), memory_limit, threads))
+
+
+def run_study_file(path: Union[str, os.PathLike], memory_limit: Optional[int] = None, threads: int = 0) -> dict:
+    """Runs a study file (TOML) as arraystudy does, writing its output folder; returns the
+    seconds of each stage, the solver path taken ("solver_path") and the run's notes
+    ("notes"). `threads` as run_study's. Its warnings are issued in their categories
+    (patcharray.PassivityWarning, OverlapWarning, ConvergenceWarning, ...)."""
+    return issue(_engine.run_study_file(os.fspath(path), memory_limit, rules.threads(threads)))

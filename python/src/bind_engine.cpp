@@ -106,6 +106,52 @@ CouplingStudy fill(const std::string& array_path, bool rect_patch, float length,
   return std::move(*study);
 }
 
+// The array of an ArrayDefinition, in memory: one entry per element, every number finite.
+files::ArrayFile array_in_memory(float frequency_ghz, const RealArray& x, const RealArray& y, const RealArray& z,
+                                 const ComplexArray& coefficients) {
+  const auto n = static_cast<std::size_t>(x.size());
+  if (static_cast<std::size_t>(y.size()) != n || static_cast<std::size_t>(z.size()) != n ||
+      static_cast<std::size_t>(coefficients.size()) != n)
+    throw py::value_error("x, y, z and the coefficients must have one entry per element");
+  if (n < 1) throw py::value_error("an array has at least one element");
+  if (!(frequency_ghz > 0.0f) || !std::isfinite(frequency_ghz))
+    throw py::value_error("the file frequency must be a number above 0 GHz");
+  const auto* c = reinterpret_cast<const numeric::Complex*>(coefficients.data());
+  std::vector<files::ArrayElement> elements(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    elements[i] = {x.data()[i], y.data()[i], z.data()[i], c[i]};
+    const files::ArrayElement& e = elements[i];
+    if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.z) || !std::isfinite(e.coefficient.re) ||
+        !std::isfinite(e.coefficient.im))
+      throw py::value_error("element " + std::to_string(i + 1) + " has a position or coefficient that is not a number");
+  }
+  return files::ArrayFile::in_memory("<array>", frequency_ghz, elements);
+}
+
+// The fill of an array held in memory: no array file, no element limit but memory.
+CouplingStudy fill_array(float frequency_ghz, const RealArray& x, const RealArray& y, const RealArray& z,
+                         const ComplexArray& coefficients, bool rect_patch, float length, float width, float pol,
+                         int npts, float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file,
+                         int threads, const py::object& callback, const std::string& self_conductance,
+                         std::optional<std::uint64_t> memory_limit) {
+  const auto conductance = study::find_name(study::kSelfConductances, self_conductance);
+  if (!conductance)
+    throw py::value_error("self_conductance must be " + study::names_text(study::kSelfConductances) + ", not '" +
+                          self_conductance + "'");
+  files::ArrayFile array = array_in_memory(frequency_ghz, x, y, z, coefficients);
+  Progress progress(callback);
+  progress.step(0, 1);
+  const array::ElementParameters element{length, width, pol, npts, ratio_db, *conductance};
+  std::optional<CouplingStudy> study;
+  {
+    py::gil_scoped_release unlocked;
+    study.emplace(CouplingStudy::fill(std::move(array), rect_patch, element, metres_per_unit, fnorm, scratch_file,
+                                      threads, &progress, memory_limit));
+  }
+  progress.step(1, 1);
+  return std::move(*study);
+}
+
 // Returns whether a row of zeros was met (the programs say "singular matrix in ludcmp").
 // Two threads factorising one study are taken one at a time by the study (the second
 // finds the factors made and returns).
@@ -434,8 +480,22 @@ void bind_matrix(StudyClass& c) {
                py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
                py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
                py::arg("self_conductance") = "radiated")
-    .def_static("load", &CouplingStudy::load, py::arg("matrix_path"), py::arg("current_path"),
-                py::arg("array_path"))
+    .def_static("fill_array", &fill_array, py::arg("frequency_ghz"), py::arg("x"), py::arg("y"), py::arg("z"),
+                py::arg("coefficients"), py::arg("rect_patch"), py::arg("length"), py::arg("width"), py::arg("pol"),
+                py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
+                py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
+                py::arg("self_conductance") = "radiated", py::arg("memory_limit") = py::none())
+    .def_static("load",
+                py::overload_cast<const std::string&, const std::string&, const std::string&>(&CouplingStudy::load),
+                py::arg("matrix_path"), py::arg("current_path"), py::arg("array_path"))
+    .def_static(
+        "load_array",
+        [](const std::string& matrix_path, const std::string& current_path, float frequency_ghz, const RealArray& x,
+           const RealArray& y, const RealArray& z, const ComplexArray& coefficients) {
+          return CouplingStudy::load(matrix_path, current_path, array_in_memory(frequency_ghz, x, y, z, coefficients));
+        },
+        py::arg("matrix_path"), py::arg("current_path"), py::arg("frequency_ghz"), py::arg("x"), py::arg("y"),
+        py::arg("z"), py::arg("coefficients"))
     .def("factorise", &factorise, py::arg("threads") = 0, py::arg("progress") = py::none())
     .def_property_readonly("factorised", &CouplingStudy::factorised)
     .def("save", &CouplingStudy::save, py::arg("matrix_path"), py::arg("current_path"))

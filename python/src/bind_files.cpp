@@ -4,6 +4,7 @@
 
 #include "bindings.hpp"
 
+#include "files/element_table.hpp"
 #include "files/files.hpp"
 #include "files/output_file.hpp"
 #include "numpy_bridge.hpp"
@@ -13,7 +14,8 @@ namespace patcharray {
 namespace {
 
 py::tuple read_array(const std::string& name) {
-  const files::ArrayFile file = files::ArrayFile::open(name);
+  const files::ArrayFile file =
+      files::is_element_table(name) ? files::open_element_table(name) : files::ArrayFile::open(name);
   const int n = file.element_count();
   std::vector<float> x(n), y(n), z(n);
   std::vector<numeric::Complex> c(n);
@@ -35,15 +37,20 @@ void write_array(const std::string& name, float frequency_ghz, const RealArray& 
       static_cast<std::size_t>(coefficients.size()) != n) {
     throw std::invalid_argument("x, y, z and the coefficients must have one entry per element");
   }
-  if (n < 1 || n > static_cast<std::size_t>(capacity::kElements)) {
-    throw std::invalid_argument("an array has 1 to " + std::to_string(capacity::kElements) + " elements, not " +
-                                std::to_string(n));
+  // An element table (a name ending in .csv) takes any number of elements; the array
+  // definition file what the programs take.
+  const bool table = name.size() >= 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
+  if (n < 1 || (!table && n > static_cast<std::size_t>(capacity::kElements))) {
+    throw std::invalid_argument("an array definition file has 1 to " + std::to_string(capacity::kElements) +
+                                " elements, not " + std::to_string(n) +
+                                (n > 0 ? "; write an element table (a path ending in .csv) for more" : ""));
   }
   if (!(frequency_ghz > 0.0f)) throw std::invalid_argument("the file frequency must be above 0 GHz");
   const auto* c = reinterpret_cast<const numeric::Complex*>(coefficients.data());
   std::vector<files::ArrayElement> elements(n);
   for (std::size_t i = 0; i < n; ++i) elements[i] = {x.data()[i], y.data()[i], z.data()[i], c[i]};
-  files::write_array_file(name, frequency_ghz, elements);
+  if (table) files::write_element_table(name, frequency_ghz, elements);
+  else files::write_array_file(name, frequency_ghz, elements);
 }
 
 py::tuple read_matrix(const std::string& name) {

@@ -6,6 +6,7 @@
 #include "numpy_sink.hpp"
 
 #include "array/array_errors.hpp"
+#include "numeric/thread_count.hpp"
 #include "study/defaults.hpp"
 
 #include <pybind11/stl.h>
@@ -16,21 +17,54 @@
 #include "study/names.hpp"
 #include "study/run_study.hpp"
 #include "study/study.hpp"
+#include "study/study_table.hpp"
 
 namespace patcharray {
 
 namespace {
 
+// The study with `threads` in place of its own `threads` key when given (0 keeps the
+// key, itself 0 for the CPUs the process may use); refused outside 0 to kMostThreads.
+study::Study with_threads(study::Study s, int threads) {
+  if (threads < 0 || threads > numeric::kMostThreads)
+    throw py::value_error("threads: " + std::to_string(threads) + " is outside 0 to " +
+                          std::to_string(numeric::kMostThreads));
+  if (threads > 0) s.threads = threads;
+  return s;
+}
+
+const char* topic_name(study::Diagnostic::Topic t) {
+  switch (t) {
+    case study::Diagnostic::Topic::passivity: return "passivity";
+    case study::Diagnostic::Topic::overlap: return "overlap";
+    case study::Diagnostic::Topic::convergence: return "convergence";
+    case study::Diagnostic::Topic::frequency: return "frequency";
+    case study::Diagnostic::Topic::singular: return "singular";
+    case study::Diagnostic::Topic::general: break;
+  }
+  return "general";
+}
+
+// The run's notes and warnings as (kind, topic, text), in order, for the package to warn
+// of (patcharray/diagnostics.py).
+py::list diagnostics_of(const study::RunSummary& summary) {
+  py::list list;
+  for (const study::Diagnostic& d : summary.diagnostics)
+    list.append(py::make_tuple(d.kind == study::Diagnostic::Kind::warning ? "warning" : "note", topic_name(d.topic),
+                               d.text));
+  return list;
+}
+
 // Runs the study file at `path` (no progress line); returns the seconds of each stage and,
 // under "solver_path", the path its coupled solve took with the reason.
-py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit) {
-  study::StageTimes t;
+py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit, int threads) {
+  study::RunSummary t;
   {
     py::gil_scoped_release unlocked;
     study::RunOptions options;
     options.quiet = true;
     options.memory_limit = memory_limit;
-    t = study::run_study(study::read_study(path), options);
+    t = study::run_study(with_threads(study::read_study(path), threads), options);
   }
   py::dict d;
   d["array"] = t.array;
@@ -42,6 +76,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   d["sweep"] = t.sweep;
   d["analyses"] = t.analyses;
   d["solver_path"] = t.solver_path;
+  d["diagnostics"] = diagnostics_of(t);
   return d;
 }
 
@@ -49,7 +84,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
 // goes to the output folder.
 py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t> memory_limit) {
   NumpySink sink(s);
-  study::StageTimes t;
+  study::RunSummary t;
   {
     py::gil_scoped_release unlocked;
     study::RunOptions options;
@@ -59,17 +94,60 @@ py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t>
   }
   py::dict d = sink.to_dict();
   d["solver_path"] = t.solver_path;
+  d["diagnostics"] = diagnostics_of(t);
   return d;
 }
 
-py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit) {
-  return run_with_numpy_sink(study::read_study(path), memory_limit);
+py::dict run_study(const std::string& path, std::optional<std::uint64_t> memory_limit, int threads) {
+  return run_with_numpy_sink(with_threads(study::read_study(path), threads), memory_limit);
+}
+
+// A Python value of the study's tables as TOML holds it: a boolean, an integer, a float, a
+// string, a list of them, or a mapping (a table). NumPy's scalars are numbers as Python's.
+toml::array toml_array_of(const py::handle& list, const std::string& key);
+toml::table toml_table_of(const py::handle& mapping, const std::string& prefix);
+
+template <class Insert>
+void insert_toml_value(const py::handle& v, const std::string& key, Insert insert) {
+  if (py::isinstance<py::bool_>(v)) return insert(v.cast<bool>());
+  if (py::isinstance<py::str>(v)) return insert(v.cast<std::string>());
+  if (py::hasattr(v, "keys")) return insert(toml_table_of(v, key));
+  if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) return insert(toml_array_of(v, key));
+  // Integers (Python's and NumPy's) have an index; floats have none.
+  if (py::hasattr(v, "__index__")) return insert(v.attr("__index__")().cast<std::int64_t>());
+  if (py::hasattr(v, "__float__")) return insert(py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>());
+  throw py::type_error("a study value must be a number, a string, a boolean or a list of them, not " +
+                       py::repr(v).cast<std::string>() + " (" + key + ")");
+}
+
+toml::array toml_array_of(const py::handle& list, const std::string& key) {
+  toml::array a;
+  for (const py::handle& item : list) insert_toml_value(item, key, [&a](auto&& value) { a.push_back(std::move(value)); });
+  return a;
+}
+
+toml::table toml_table_of(const py::handle& mapping, const std::string& prefix) {
+  toml::table t;
+  for (const py::handle& k : mapping.attr("keys")()) {
+    const std::string key = py::str(k).cast<std::string>();
+    const std::string named = prefix.empty() ? key : prefix + "." + key;
+    insert_toml_value(mapping[k], named, [&t, &key](auto&& value) { t.insert_or_assign(key, std::move(value)); });
+  }
+  return t;
+}
+
+// The study of a dict of the study file's tables, read by the study file's reader from
+// the tables themselves: no text in between.
+py::dict run_study_tables(const py::object& tables, const std::string& name,
+                          std::optional<std::uint64_t> memory_limit, int threads) {
+  return run_with_numpy_sink(with_threads(study::read_study_table(toml_table_of(tables, ""), name), threads),
+                             memory_limit);
 }
 
 // The same from the text of a study file, `name` standing for the file in messages.
 py::dict run_study_text(const std::string& text, const std::string& name,
-                        std::optional<std::uint64_t> memory_limit) {
-  return run_with_numpy_sink(study::read_study_text(text, name), memory_limit);
+                        std::optional<std::uint64_t> memory_limit, int threads) {
+  return run_with_numpy_sink(with_threads(study::read_study_text(text, name), threads), memory_limit);
 }
 
 }  // namespace
@@ -122,12 +200,16 @@ void bind_study(py::module_& m) {
   m.def("amplitude_sd_db_of_relative", &array::amplitude_sd_db_of_relative, py::arg("relative"),
         "The amplitude spread in dB whose amplitude ratio has the relative standard deviation given.");
   m.def("run_study_file", &run_study_file, py::arg("path"), py::arg("memory_limit") = py::none(),
-        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage and the solver "
-        "path taken (\"solver_path\").");
-  m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(),
+        py::arg("threads") = 0,
+        "Runs a study file (TOML) as arraystudy does; returns the seconds of each stage, the solver "
+        "path taken (\"solver_path\") and the run's notes and warnings (\"diagnostics\": kind, topic, text).");
+  m.def("run_study", &run_study, py::arg("path"), py::arg("memory_limit") = py::none(), py::arg("threads") = 0,
         "Runs a study file (TOML) and returns its outputs as NumPy arrays in a dict, writing no file.");
+  m.def("run_study_tables", &run_study_tables, py::arg("tables"), py::arg("name"), py::arg("memory_limit") = py::none(),
+        py::arg("threads") = 0,
+        "The same as run_study from a dict of the study file's tables, read as the study file's text is.");
   m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),
-        "The same as run_study from the text of a study file.");
+        py::arg("threads") = 0, "The same as run_study from the text of a study file.");
 }
 
 }  // namespace patcharray

@@ -14,5 +14,7 @@ void bind_export(py::module_& m);   // bind_export.cpp: Touchstone text of the a
 void bind_study(py::module_& m);    // bind_study.cpp: a whole study file, as arraystudy runs it
 void bind_infinite(py::module_& m); // bind_infinite.cpp: an element of the infinite array against scan
 void bind_rules(py::module_& m);    // bind_rules.cpp: the defaults of a default-made study and the rule table
+void bind_band(py::module_& m);     // bind_band.cpp: the patch in ohms across a band, its N-port and Touchstone
+void bind_slab(py::module_& m);     // bind_slab.cpp: the grounded slab's surface waves, the infinite array on it
 
 }  // namespace patcharray

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "study/beam_figure_row.hpp"
+#include "study/figure_tables.hpp"
 
 namespace patcharray {
 
@@ -12,11 +13,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The nominal value and the distribution over the trials, in the order of the .npy rows.
-std::vector<float> figure_row(double nominal, const array::Distribution& d) {
-  return {static_cast<float>(nominal), static_cast<float>(d.mean),   static_cast<float>(d.sd),
-          static_cast<float>(d.min),   static_cast<float>(d.p10),    static_cast<float>(d.median),
-          static_cast<float>(d.p90),   static_cast<float>(d.max)};
-}
 
 py::array_t<std::size_t> numbers(const std::vector<std::size_t>& v) {
   py::array_t<std::size_t> out(static_cast<py::ssize_t>(v.size()));
@@ -69,7 +65,7 @@ void NumpySink::start(int n) {
   admittance_.block = {0, 3};
   beam_figures_.block = {study::kBeamFigureColumns.size()};
   reflection_summary_.block = {4};
-  monte_carlo_nominal_.block = {5, 8};
+  monte_carlo_nominal_.block = {study::kStatisticsFigures.size(), study::kStatisticsColumns.size()};
   infinite_.block = {0, 9};
 }
 
@@ -143,8 +139,7 @@ void NumpySink::reflection(std::size_t k, std::span<const numeric::Complex> gamm
     for (int m : reported_) reported.push_back(gamma[static_cast<std::size_t>(m - 1)]);
     reflection_.add(reported);
   }
-  const float row[] = {summary.worst, static_cast<float>(summary.worst_element), summary.centre, summary.average};
-  reflection_summary_.add(row);
+  reflection_summary_.add(study::reflection_summary_row(summary));
   reflection_directions_.push_back(k);
 }
 
@@ -177,18 +172,14 @@ void NumpySink::embedded_patterns(const array::PatternCut& cut, const array::Emb
 void NumpySink::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
   // The rows and columns of the file sink's monte_carlo.npy and monte_carlo_trials.npy.
   std::vector<float> nominal;
-  for (const std::vector<float>& row : {figure_row(r.nominal.sidelobe_db, r.sidelobe_db),
-                                        figure_row(r.nominal.directivity_db, r.directivity_db),
-                                        figure_row(r.nominal.efficiency, r.efficiency),
-                                        figure_row(r.nominal.realized_gain_db, r.realized_gain_db),
-                                        figure_row(0.0, r.realized_gain_change_db)})
-    nominal.insert(nominal.end(), row.begin(), row.end());
+  for (const study::StatisticsRow& row : study::monte_carlo_statistics(r)) nominal.insert(nominal.end(), row.begin(), row.end());
   monte_carlo_nominal_.add(nominal);
   std::vector<float> trials;
-  for (const array::TrialFigures& f : r.trials)
-    trials.insert(trials.end(), {static_cast<float>(f.sidelobe_db), static_cast<float>(f.directivity_db),
-                                 f.efficiency, static_cast<float>(f.realized_gain_db)});
-  monte_carlo_trials_.block = {r.trials.size(), 4};
+  for (const array::TrialFigures& f : r.trials) {
+    const study::TrialRow row = study::trial_row(f);
+    trials.insert(trials.end(), row.begin(), row.end());
+  }
+  monte_carlo_trials_.block = {r.trials.size(), study::kTrialColumns.size()};
   monte_carlo_trials_.add(trials);
   monte_carlo_directions_.push_back(k);
 }

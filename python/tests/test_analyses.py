@@ -28,8 +28,9 @@ def hand_gamma(ymut: np.ndarray, b: np.ndarray, reference=None) -> np.ndarray:
 
 
 def read_csv(path):
+    """The rows of a CSV table, its '#' lines (what the table holds) left out."""
     with open(path, newline="") as f:
-        return list(csv.DictReader(f))
+        return list(csv.DictReader(line for line in f if not line.startswith("#")))
 
 
 @pytest.fixture(scope="module")

@@ -46,4 +46,4 @@ def test_refusals():
     with pytest.raises(ValueError, match="touch or overlap"):
         pa.infinite_array(PATCH, 10.0, 0.25, 0.5, theta=[0.0], phi=0.0)
     with pytest.raises(ValueError, match="self terms"):
-        pa.infinite_array(PATCH, 10.0, 0.5, 0.5, theta=[0.0], phi=0.0, self_term="closed")
+        pa.infinite_array(PATCH, 10.0, 0.5, 0.5, theta=[0.0], phi=0.0, self_term="closed")  # older spelling, refused value

@@ -173,3 +173,17 @@ def test_a_dict_of_the_tables_is_the_study_file(tmp_path, monkeypatch):
     with pytest.raises(ValueError, match=r"<study dict>: \[element\] points_per_edge"):
         pa.run_study(tables)
     assert not (tmp_path / "out").exists()
+
+
+def test_thread_count_changes_no_value(tmp_path):
+    """threads= takes the place of the study's key: the same arrays at 1, 2, 3 and 7 threads;
+    a count outside 0-1024 is refused naming it."""
+    (tmp_path / "s.toml").write_text(STUDY)
+    one = pa.run_study(str(tmp_path / "s.toml"), threads=1)
+    for threads in (2, 3, 7):
+        other = pa.run_study(str(tmp_path / "s.toml"), threads=threads)
+        for key in ("currents", "efficiency"):
+            assert np.array_equal(one[key], other[key], equal_nan=True), (key, threads)
+    for wrong in (-1, 1025):
+        with pytest.raises(ValueError, match=f"threads.*{wrong}"):
+            pa.run_study(str(tmp_path / "s.toml"), threads=wrong)

@@ -115,11 +115,18 @@ Distribution distribution_of(std::vector<double> v) {
 
 TrialFigures excitation_figures(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                                 ScanAngle scan, std::span<const numeric::Complex> coefficients,
-                                int efficiency_mode, const FigureOptions& figures) {
+                                int efficiency_mode, const FigureOptions& figures,
+                                std::span<const numeric::Complex> start, std::vector<numeric::Complex>* solved) {
   const std::vector<numeric::Complex> b = layout.excitation(scan, coefficients);
   std::vector<numeric::Complex> x(b.size());
   std::vector<float> power(b.size());
-  network.solve(b, x, 1, figures.threads);
+  if (start.size() == x.size()) {
+    std::copy(start.begin(), start.end(), x.begin());
+    network.solve_from(b, x, 1, figures.threads);
+  } else {
+    network.solve(b, x, 1, figures.threads);
+  }
+  if (solved) *solved = x;
   // The power balance of the sources and the currents they drive (before normalising).
   const PortPowerBalance balance = port_power_balance(network, b, x, {});
   TrialFigures t;
@@ -141,12 +148,16 @@ TrialFigures excitation_figures(const ArrayLayout& layout, const NetworkSolver& 
 MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                              ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options) {
   MonteCarloResult r;
+  // Each trial's solve starts from the nominal currents: a few failures or small errors
+  // move them little, and every trial starts alike whatever its order.
+  std::vector<numeric::Complex> nominal;
   r.nominal = excitation_figures(layout, network, element, scan, layout.coefficient, options.efficiency_mode,
-                                 options.figures);
+                                 options.figures, {}, &nominal);
   std::vector<double> sll, directivity, eff, realized, change;
   for (int k = 0; k < options.trials; ++k) {
     const std::vector<numeric::Complex> c = perturbed_coefficients(layout.coefficient, model, static_cast<std::uint64_t>(k));
-    const TrialFigures t = excitation_figures(layout, network, element, scan, c, options.efficiency_mode, options.figures);
+    const TrialFigures t =
+        excitation_figures(layout, network, element, scan, c, options.efficiency_mode, options.figures, nominal);
     r.trials.push_back(t);
     sll.push_back(t.sidelobe_db);
     directivity.push_back(t.directivity_db);

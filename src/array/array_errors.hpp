@@ -75,9 +75,13 @@ struct MonteCarloOptions {
 MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                              ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options);
 
-// The figures of one excitation (coefficients, steered to scan, solved and normalised).
+// The figures of one excitation (coefficients, steered to scan, solved and normalised);
+// the solve starts from `start` when given (NetworkSolver::solve_from), and the solved
+// currents before normalising are kept in *solved when asked for.
 TrialFigures excitation_figures(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                                 ScanAngle scan, std::span<const numeric::Complex> coefficients,
-                                int efficiency_mode, const FigureOptions& figures);
+                                int efficiency_mode, const FigureOptions& figures,
+                                std::span<const numeric::Complex> start = {},
+                                std::vector<numeric::Complex>* solved = nullptr);
 
 }  // namespace array

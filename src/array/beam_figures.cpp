@@ -291,7 +291,7 @@ void add_port_balance(BeamFigures& f, const PortPowerBalance& balance) {
 }
 
 double RadiatingArray::power(const pattern::Direction& d) const {
-  const numeric::Complex s = pattern::array_sum(layout->radiating(currents), d.u, d.v, d.w);
+  const numeric::Complex s = array_sum ? array_sum(d) : pattern::array_sum(layout->radiating(currents), d.u, d.v, d.w);
   return power_of(ElementPattern::array_field(element.field(d), s));
 }
 
@@ -301,11 +301,31 @@ pattern::Direction principal_plane_direction(ScanAngle scan, int plane, double t
 
 double array_extent_wavelengths(const ArrayLayout& layout) {
   const double scale = layout.fnorm / (2.0 * kPi);
-  double best = 0.0;
   const std::size_t n = static_cast<std::size_t>(layout.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = layout.x[i] - layout.x[j], dy = layout.y[i] - layout.y[j], dz = layout.z[i] - layout.z[j];
+  if (n < 2) return 0.0;
+  // |p_i - p_j| <= r_i + r_j (distances from the centroid): with the elements by r falling,
+  // only pairs whose bound reaches the best distance so far are measured, each as every
+  // pair would be (the difference of the single-precision positions, squared in double),
+  // so the largest is the same number. The bound carries a millionth of slack for the
+  // rounding of the differences.
+  double cx = 0, cy = 0, cz = 0;
+  for (std::size_t i = 0; i < n; ++i) cx += layout.x[i], cy += layout.y[i], cz += layout.z[i];
+  cx /= static_cast<double>(n), cy /= static_cast<double>(n), cz /= static_cast<double>(n);
+  std::vector<double> r(n);
+  for (std::size_t i = 0; i < n; ++i) r[i] = std::hypot(layout.x[i] - cx, layout.y[i] - cy, layout.z[i] - cz);
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return r[a] > r[b] || (r[a] == r[b] && a < b); });
+  constexpr double kSlack = 1.0 + 1e-6;
+  double best = 0.0;
+  for (std::size_t a = 1; a < n; ++a) {
+    const std::size_t i = order[a];
+    if ((r[i] + r[order[0]]) * kSlack < std::sqrt(best)) break;
+    for (std::size_t b = 0; b < a; ++b) {
+      const std::size_t j = order[b];
+      if ((r[i] + r[j]) * kSlack < std::sqrt(best)) break;
+      const std::size_t lo = std::min(i, j), hi = std::max(i, j);
+      const double dx = layout.x[lo] - layout.x[hi], dy = layout.y[lo] - layout.y[hi], dz = layout.z[lo] - layout.z[hi];
       best = std::max(best, dx * dx + dy * dy + dz * dz);
     }
   }
@@ -408,6 +428,11 @@ void hemisphere_sidelobe_step(const FigureContext& c, std::span<const GratingLob
 }  // namespace
 
 BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options) {
+  if (!array.array_sum && options.array_sums) {
+    RadiatingArray summed = array;
+    summed.array_sum = options.array_sums(array.currents);
+    return beam_figures(summed, scan, efficiency, options);
+  }
   BeamFigures f;
   f.scan = scan;
   const FigureContext c{array, scan, options, std::max(array_extent_wavelengths(*array.layout), 0.5),

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,12 +37,16 @@ struct RadiatingArray {
   const ArrayLayout* layout = nullptr;
   ElementPattern element = ElementPattern::isotropic();
   std::span<const numeric::Complex> currents;
+  // When set, the array sum in a direction from elsewhere (the structured path's lattice
+  // spectrum, structured/lattice_pattern.hpp), in place of the direct sum over the elements.
+  std::function<numeric::Complex(const pattern::Direction&)> array_sum = nullptr;
 
   // |E|^2 of the array field in a direction.
   double power(const pattern::Direction& d) const;
 };
 
-// The largest distance between two elements, wavelengths at the operating frequency.
+// The largest distance between two elements, wavelengths at the operating frequency: the
+// largest over every pair, found among the pairs far enough from the centroid to reach it.
 double array_extent_wavelengths(const ArrayLayout& layout);
 
 // P = integral of |E|^2 over the upper hemisphere with the rule `q`, on `threads` threads.
@@ -72,6 +77,10 @@ struct BeamFigures {
 
 struct FigureOptions {
   int threads = 0;
+  // When set, the array sum of the given currents in any direction (the structured path's
+  // lattice FFT, structured/lattice_pattern.hpp), taken by an array without its own.
+  std::function<std::function<numeric::Complex(const pattern::Direction&)>(std::span<const numeric::Complex>)>
+      array_sums = nullptr;
   int theta_nodes = 0, phi_nodes = 0;  // 0: sized from the array extent
   bool sidelobe_map = true;            // search the whole hemisphere for the peak sidelobe
 };

@@ -95,6 +95,12 @@ void form_excitation(std::span<const files::ArrayElement> elements, float fnorm,
   for (std::size_t k = 0; k < x.size(); ++k) x[k] = excite(elements[k], s, fnorm, bits, scale);
 }
 
+void form_excitation_as_built(std::span<const files::ArrayElement> elements, float fnorm, float theta, float phi,
+                              int bits, const SteeringAsBuilt& as_built, std::span<numeric::Complex> x) {
+  const bool shifters = as_built.device == SteeringDevice::phase_shifters;
+  form_excitation(elements, shifters ? as_built.design_fnorm : fnorm, theta, phi, bits, x);
+}
+
 void element_positions(const files::ArrayFile& array, std::span<float> x, std::span<float> y, std::span<float> z) {
   for (std::size_t k = 0; k < x.size(); ++k) {
     const files::ArrayElement e = array.element(static_cast<int>(k) + 1);

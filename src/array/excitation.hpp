@@ -43,6 +43,24 @@ void form_excitation(std::span<const files::ArrayElement> elements, float fnorm,
 float coefficient_scale(const files::ArrayFile& array);
 float coefficient_scale(std::span<const files::ArrayElement> elements);
 
+// How the steering phase is made, as built: a true time delay behind each element (the
+// delay x.s / c, so the phase follows the frequency: what form_excitation computes) or a
+// phase shifter set once at a design frequency (the phase stays as set, and the beam
+// squints with frequency: sin theta(f) = (f0 / f) sin theta0 for a linear phase).
+enum class SteeringDevice { true_time_delay, phase_shifters };
+
+struct SteeringAsBuilt {
+  SteeringDevice device = SteeringDevice::true_time_delay;
+  float design_fnorm = 1.0f;  // the phase shifters' design frequency over the file frequency
+};
+
+// The excitation of the first x.size() elements at FNORM times the file frequency, steered
+// to (theta, phi) by `as_built`: with true time delay exactly form_excitation (the same
+// bits); with phase shifters psi(i) = (x_i u + y_i v + z_i w) design_fnorm at every
+// frequency, quantised by QUPHS when bits > 0.
+void form_excitation_as_built(std::span<const files::ArrayElement> elements, float fnorm, float theta, float phi,
+                              int bits, const SteeringAsBuilt& as_built, std::span<numeric::Complex> x);
+
 // The positions (radians at the file frequency) of the first x.size() elements.
 void element_positions(const files::ArrayFile& array, std::span<float> x, std::span<float> y, std::span<float> z);
 

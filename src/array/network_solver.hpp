@@ -34,6 +34,12 @@ class NetworkSolver {
   // solve_coupled of `count` excitations b (N entries each, one after another) into x.
   virtual void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count,
                      int threads) const = 0;
+  // The same with x read as the starting guess (the currents of a nearby excitation): an
+  // iterative solver starts from it, a direct one ignores it.
+  virtual void solve_from(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count,
+                          int threads) const {
+    solve(b, x, count, threads);
+  }
   // active_admittance of every element under each of `count` current vectors x: element m
   // (from 1) of direction d at out[d * N + m - 1].
   virtual void active_admittances(std::span<const numeric::Complex> x, int count,

@@ -1,6 +1,7 @@
 #include "array/passivity.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -32,13 +33,16 @@ NetworkPassivity exact_passivity(int n, const Columns& columns) {
   return p;
 }
 
-NetworkPassivity lanczos_passivity(int n, const std::function<void(std::span<const ComplexD>, std::span<ComplexD>)>& apply) {
-  const numeric::ExtremeEigenvalues e = numeric::lanczos_extremes(n, apply, 300, 1e-6);
+NetworkPassivity lanczos_passivity(int n, int steps,
+                                   const std::function<void(std::span<const ComplexD>, std::span<ComplexD>)>& apply) {
+  const numeric::ExtremeEigenvalues e = numeric::lanczos_extremes(n, apply, steps, 1e-6);
   NetworkPassivity p;
   p.smallest = e.smallest;
   p.largest = e.largest;
   p.exact = false;
   p.lanczos_steps = e.steps;
+  p.smallest_residual = e.smallest_residual;
+  p.largest_residual = e.largest_residual;
   return p;
 }
 
@@ -66,22 +70,87 @@ ComplexD hermitian_entry(const numeric::ComplexMatrix& y, int i, int j) {
   return (cd(y(i, j)) + std::conj(cd(y(j, i)))) / 2.0;
 }
 
+namespace {
+
+// Columns of Y swept together by one part of the product: enough for a few parts per
+// thread, and a fixed number of parts whatever the thread count.
+int columns_per_part(int n) { return std::max(64, (n + 95) / 96); }
+
+// acc += Y(:, j) x and returns sum_i conj(Y(i, j)) v(i), for one column of `count` rows:
+// the column read once for both products. The second sum runs in four interleaved
+// partial sums, added in one order at the end. Also built for AVX2; not for targets with
+// fused multiply-add, which the compiler would bring into the written-out products
+// despite -ffp-contract=off.
+__attribute__((target_clones("avx2", "default"))) ComplexD column_products(
+    const numeric::Complex* __restrict y, const double* __restrict vr, const double* __restrict vi, double xr,
+    double xi, double* __restrict ar, double* __restrict ai, int count) {
+  double tr[4] = {0, 0, 0, 0}, ti[4] = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 4 <= count; i += 4)
+    for (int l = 0; l < 4; ++l) {
+      const double yr = y[i + l].re, yi = y[i + l].im;
+      ar[i + l] += yr * xr - yi * xi;
+      ai[i + l] += yr * xi + yi * xr;
+      tr[l] += yr * vr[i + l] + yi * vi[i + l];
+      ti[l] += yr * vi[i + l] - yi * vr[i + l];
+    }
+  for (; i < count; ++i) {
+    const double yr = y[i].re, yi = y[i].im;
+    ar[i] += yr * xr - yi * xi;
+    ai[i] += yr * xi + yi * xr;
+    tr[0] += yr * vr[i] + yi * vi[i];
+    ti[0] += yr * vi[i] - yi * vr[i];
+  }
+  return {(tr[0] + tr[1]) + (tr[2] + tr[3]), (ti[0] + ti[1]) + (ti[2] + ti[3])};
+}
+
+}  // namespace
+
+// H v = (Y v + Y^H v) / 2 less the matched sources' half of the diagonal: Y v adds the
+// columns times v(j), (Y^H v)(j) is column j's product with v, so the matrix is read once,
+// down its columns. Each part sweeps its own columns into its own sums of Y v, which are
+// then added in part order: every sum has one order whatever the number of threads.
 void hermitian_product(const numeric::ComplexMatrix& y, int n, std::span<const ComplexD> v, std::span<ComplexD> out,
                        int threads) {
-  numeric::run_parts(static_cast<std::size_t>(n), threads, [&](std::size_t i) {
-    ComplexD s = 0.0;
-    const int row = static_cast<int>(i) + 1;
-    for (int j = 1; j <= n; ++j) s += hermitian_entry(y, row, j) * v[static_cast<std::size_t>(j - 1)];
-    out[i] = s;
+  if (n <= 0) return;
+  const auto nn = static_cast<std::size_t>(n);
+  const int width = columns_per_part(n);
+  const int parts = (n + width - 1) / width;
+  std::vector<double> vr(nn), vi(nn), adjoint_re(nn), adjoint_im(nn);
+  for (std::size_t i = 0; i < nn; ++i) vr[i] = v[i].real(), vi[i] = v[i].imag();
+  std::vector<std::vector<double>> sum_re(static_cast<std::size_t>(parts)), sum_im(static_cast<std::size_t>(parts));
+  numeric::run_parts(static_cast<std::size_t>(parts), threads, [&](std::size_t part) {
+    std::vector<double>& ar = sum_re[part];
+    std::vector<double>& ai = sum_im[part];
+    ar.assign(nn, 0.0);
+    ai.assign(nn, 0.0);
+    const int j0 = static_cast<int>(part) * width;
+    for (int j = j0; j < std::min(n, j0 + width); ++j) {
+      const auto k = static_cast<std::size_t>(j);
+      const ComplexD t = column_products(y.column(j + 1).data(), vr.data(), vi.data(), vr[k], vi[k], ar.data(), ai.data(), n);
+      adjoint_re[k] = t.real();
+      adjoint_im[k] = t.imag();
+    }
+  });
+  numeric::run_parts(static_cast<std::size_t>(parts), threads, [&](std::size_t part) {
+    const int i0 = static_cast<int>(part) * width;
+    for (int i = i0; i < std::min(n, i0 + width); ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      ComplexD product{0.0, 0.0};
+      for (std::size_t p = 0; p < sum_re.size(); ++p) product += ComplexD{sum_re[p][k], sum_im[p][k]};
+      const double diagonal = y(i + 1, i + 1).re / 2.0;  // the matched source's half
+      out[k] = (product + ComplexD{adjoint_re[k], adjoint_im[k]}) / 2.0 - diagonal * v[k];
+    }
   });
 }
 
 bool NetworkPassivity::passive() const { return !(smallest < -kPassivityTolerance * std::fabs(largest)); }
 
-NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads, int exact_limit) {
+NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads, int exact_limit,
+                                   int lanczos_steps) {
   if (n <= 0) return {};
   if (n > exact_limit)
-    return lanczos_passivity(n, [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
+    return lanczos_passivity(n, lanczos_steps, [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
       hermitian_product(ymut, n, v, out, threads);
     });
   // The lower triangle is what the eigenvalue routine reads.
@@ -93,16 +162,26 @@ NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, in
   });
 }
 
-NetworkPassivity network_passivity(const NetworkSolver& network, int threads, int exact_limit) {
+NetworkPassivity network_passivity(const NetworkSolver& network, int threads, int exact_limit, int lanczos_steps) {
   const int n = network.size();
   if (n <= 0) return {};
   if (n > exact_limit)
-    return lanczos_passivity(n, [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
+    return lanczos_passivity(n, lanczos_steps, [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
       network.hermitian_product(v, out, 1, threads);
     });
   return exact_passivity(n, [&](int first, int count, std::span<ComplexD> out) {
     network.hermitian_columns(first, count, out);
   });
+}
+
+std::string passivity_accuracy(const NetworkPassivity& p) {
+  if (p.exact) return "";
+  char text[160];
+  std::snprintf(text, sizeof text,
+                " (Lanczos estimate after %d steps, an upper bound on the smallest eigenvalue, its residual %.2g of "
+                "the largest)",
+                p.lanczos_steps, p.largest != 0.0 ? p.smallest_residual / std::fabs(p.largest) : 0.0);
+  return text;
 }
 
 std::optional<std::string> passivity_warning(const NetworkPassivity& p) {
@@ -111,7 +190,7 @@ std::optional<std::string> passivity_warning(const NetworkPassivity& p) {
   std::snprintf(figure, sizeof figure, "%.3g", p.figure());
   return std::string("Warning: the array's network is not passive: the smallest eigenvalue of the Hermitian part of "
                      "its admittance is ") +
-         figure + " of the largest" + (p.exact ? "" : " (Lanczos estimate)") +
+         figure + " of the largest" + passivity_accuracy(p) +
          ", so some excitations get back more power than they send (active reflections above 1, realized gains "
          "not to be trusted). The cause is the element model: it normalises each element's self conductance to a "
          "closed form while the mutual admittances come from the sampled edge currents, and the two disagree. The "

@@ -27,6 +27,12 @@ struct NetworkPassivity {
   double largest = 0.0;
   bool exact = true;      // every eigenvalue computed (false: Lanczos estimates of the extremes)
   int lanczos_steps = 0;
+  // Of a Lanczos estimate: the norms of the Ritz residuals of the two extremes (an
+  // eigenvalue lies within each of its estimate). The estimates are Ritz values, so the
+  // true smallest eigenvalue is at most `smallest` and the true largest at least `largest`:
+  // a network the estimate finds not passive is not passive.
+  double smallest_residual = 0.0;
+  double largest_residual = 0.0;
 
   // smallest / largest.
   double figure() const { return largest != 0.0 ? smallest / largest : 0.0; }
@@ -40,27 +46,46 @@ struct NetworkPassivity {
 inline constexpr double kPassivityTolerance = 1e-4;
 
 // Orders up to this are solved for every eigenvalue (LAPACK), larger ones by Lanczos.
-inline constexpr int kExactPassivityLimit = 2048;
+// Every eigenvalue costs N^3 in double, tens of times the factorisation of the same order
+// (0.7 s at 1024 elements on 15 cores against 14 ms): above a few hundred elements the
+// figure would cost more than the study it checks.
+inline constexpr int kExactPassivityLimit = 256;
+
+// Lanczos steps of the estimate: one product with H each (N^2, the matrix read once) and
+// a reorthogonalisation against the steps before. Forty steps took 1.35 s at 8192
+// elements against a fill of 7.9 s (15 cores, shared); the largest eigenvalue has
+// converged by then and the smallest, approached from above, is within about 2e-4 of the
+// largest of its final value on jittered lattices of 1024 and 4096 patches (0.3 % of the
+// figure), while the verdict (a smallest eigenvalue below -1e-4 of the largest) is
+// settled after ten. Fewer steps leave 5e-3 of the largest on a 144-element array. The
+// iteration stops sooner when both residuals fall below 1e-6 of the largest.
+inline constexpr int kLanczosSteps = 40;
 
 // The passivity of the leading n x n block of `ymut`: every eigenvalue for n up to
-// `exact_limit`, Lanczos estimates of the extremes above, its products on `threads`
-// threads (0: all cores).
+// `exact_limit`, Lanczos estimates of the extremes above after at most `lanczos_steps`
+// steps, its products on `threads` threads (0: the default count).
 NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads = 0,
-                                   int exact_limit = kExactPassivityLimit);
+                                   int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps);
 
 // The same from the network's own products (hermitian_columns for every eigenvalue,
 // hermitian_product for Lanczos): the figure of a matrix spread over processes or held by
 // the lattice's structure. A network in one memory gives the bits of the form above.
 NetworkPassivity network_passivity(const NetworkSolver& network, int threads = 0,
-                                   int exact_limit = kExactPassivityLimit);
+                                   int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps);
 
-// H v for the leading n x n block of `ymut`, rows on `threads` threads, in double: what
-// the Lanczos iteration of network_passivity applies.
+// H v for the leading n x n block of `ymut`, in double, on `threads` threads (the same
+// bits at any count): what the Lanczos iteration of network_passivity applies. Each entry
+// of the matrix is read once; the rows agree with hermitian_entry summed one at a time
+// to the rounding of the double sums.
 void hermitian_product(const numeric::ComplexMatrix& ymut, int n, std::span<const std::complex<double>> v,
                        std::span<std::complex<double>> out, int threads);
 
 // Entry (i, j), from 1, of H for the leading block of `ymut`.
 std::complex<double> hermitian_entry(const numeric::ComplexMatrix& ymut, int i, int j);
+
+// What a figure is: nothing for every eigenvalue, else " (Lanczos estimate after K steps,
+// an upper bound on the smallest eigenvalue, its residual R of the largest)".
+std::string passivity_accuracy(const NetworkPassivity& p);
 
 // The warning a front end prints when the network is not passive, naming the figure and
 // the cause; nothing when it is passive.

@@ -33,7 +33,7 @@ namespace coupling {
 
 // How the element models fill the matrix.
 struct FillOptions {
-  int threads = 0;            // 0: all cores (std::thread::hardware_concurrency)
+  int threads = 0;            // 0: the default count (numeric/thread_count.hpp)
   bool plain_scalar = false;  // the plain one-entry-at-a-time routines on one thread (for checks and timings)
   numeric::Progress progress{};  // told the share of the fast fill done (the plain fill tells nothing)
 };

@@ -84,6 +84,10 @@ ArrayFile ArrayFile::in_memory(const std::string& name, float frequency_ghz, std
   file.frequency_ = frequency_ghz;
   file.records_.assign(elements.size() + 1, ArrayRecord{});
   store_f32(file.records_[0], layout::array::kFrequency, frequency_ghz);
+  // The header's count where an INT16 holds it: the records are then write_array_file's,
+  // and an adjusted copy has the bytes of the file's.
+  if (elements.size() <= static_cast<std::size_t>(INT16_MAX))
+    store_i16(file.records_[0], layout::array::kNel, static_cast<std::int32_t>(elements.size()));
   for (std::size_t i = 0; i < elements.size(); ++i) {
     ArrayRecord& r = file.records_[i + 1];
     store_f32(r, layout::array::kX, elements[i].x);
@@ -109,10 +113,26 @@ std::optional<std::pair<int, int>> find_coincident_elements(const ArrayFile& arr
     x[static_cast<std::size_t>(i - 1)] = e.x;
     y[static_cast<std::size_t>(i - 1)] = e.y;
   }
+  // Sorted by position (then number), equal positions stand together: the answer is the
+  // run of equal positions whose first element comes first, its first two elements. A
+  // position that is not a number equals none (nor does it sort), so it is left out.
+  std::vector<std::size_t> order;
+  order.reserve(x.size());
   for (std::size_t i = 0; i < x.size(); ++i)
-    for (std::size_t j = i + 1; j < x.size(); ++j)
-      if (x[i] == x[j] && y[i] == y[j]) return std::pair(static_cast<int>(i + 1), static_cast<int>(j + 1));
-  return std::nullopt;
+    if (!std::isnan(x[i]) && !std::isnan(y[i])) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (x[a] != x[b]) return x[a] < x[b];
+    if (y[a] != y[b]) return y[a] < y[b];
+    return a < b;
+  });
+  std::optional<std::pair<int, int>> first;
+  for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+    const std::size_t a = order[k], b = order[k + 1];
+    const bool run_start = k == 0 || x[order[k - 1]] != x[a] || y[order[k - 1]] != y[a];
+    if (run_start && x[a] == x[b] && y[a] == y[b] && (!first || static_cast<int>(a + 1) < first->first))
+      first = std::pair(static_cast<int>(a + 1), static_cast<int>(b + 1));
+  }
+  return first;
 }
 
 std::vector<std::uint8_t> adjusted_copy(const ArrayFile& source, std::span<const numeric::Complex> coefficients) {

@@ -40,8 +40,9 @@ class ArrayFile {
   static ArrayFile open(const std::string& name, int max_elements = capacity::kElements);
 
   // An array held in memory only, as a batch front end builds it: the records
-  // write_array_file would write, with no element limit but memory (the header's INT16
-  // count is not stored; element_count() gives the true N). `name` labels it in messages.
+  // write_array_file would write, with no element limit but memory (beyond 32767 the
+  // header's INT16 count is not stored; element_count() gives the true N). `name` labels
+  // it in messages.
   static ArrayFile in_memory(const std::string& name, float frequency_ghz, std::span<const ArrayElement> elements);
 
   const std::string& name() const { return name_; }

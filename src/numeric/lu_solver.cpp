@@ -48,12 +48,34 @@ void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::spa
   for (int k = first; k < n - 1; ++k) lu_kernels::subtract_multiple(units, x + k + 1, col(k) + k + 1, x[k], n - k - 1);
 
   // Back pass. Each row's sum takes its products in increasing K, and its first product
-  // needs the row just solved, so the rows are taken one after another.
-  for (int i = n - 1; i >= 0; --i) {
-    Complex s = x[i];
-    const Complex* u = base + static_cast<std::size_t>(i);
-    for (int k = i + 1; k < n; ++k) s = s - u[static_cast<std::size_t>(k) * ldim] * x[k];
-    x[i] = s / u[static_cast<std::size_t>(i) * ldim];
+  // needs the row just solved, so the rows are taken one after another. A row of U lies
+  // across the columns; a strip of kStripRows rows is first copied row by row (reading
+  // each column's piece of the strip at once, a few columns ahead of the copy, since the
+  // hardware does not fetch pieces a whole column apart by itself), so that each row's
+  // sum then reads its entries one after another. The products and their order are those
+  // of the plain loop: the same bits.
+  constexpr int kStripRows = 64;
+  std::vector<Complex> strip;
+  for (int i1 = n; i1 > 0; i1 -= kStripRows) {
+    const int i0 = std::max(0, i1 - kStripRows);
+    // Columns i0 .. n-1, each row of the copy a cache line longer than a whole number of
+    // lines: rows a power of two apart would fall on the same cache sets.
+    const auto width = static_cast<std::size_t>(n - i0 + 7) / 8 * 8 + 8;
+    strip.resize(static_cast<std::size_t>(i1 - i0) * width);
+    constexpr int kAhead = 8;  // columns fetched ahead: their pieces lie a column apart
+    for (int k = i0; k < n; ++k) {
+      if (k + kAhead < n)
+        for (int r = 0; r < i1 - i0; r += 8) __builtin_prefetch(col(k + kAhead) + i0 + r);
+      const Complex* column = col(k) + i0;
+      for (int r = 0; r < i1 - i0 && i0 + r <= k; ++r)
+        strip[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(k - i0)] = column[r];
+    }
+    for (int i = i1 - 1; i >= i0; --i) {
+      const Complex* u = strip.data() + static_cast<std::size_t>(i - i0) * width;  // u[k - i0]: U(i, k)
+      Complex s = x[i];
+      for (int k = i + 1; k < n; ++k) s = s - u[k - i0] * x[k];
+      x[i] = s / u[i - i0];
+    }
   }
 }
 

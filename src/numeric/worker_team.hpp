@@ -1,53 +1,60 @@
 #pragma once
-// A team of threads kept for the length of one computation that shares out many short
-// rounds of independent parts (the factorisation has one round per block of columns).
-// A round works as run_parts (parallel.hpp) does: parts are handed out one at a time, the
-// calling thread is one of the workers, every part writes only its own outputs, and the
-// first exception of a part is rethrown to the caller. Starting the threads once instead
-// of once per round is what makes rounds of a fraction of a millisecond worth sharing.
+// The threads that computations share out their parts over. One pool of helper threads
+// lives as long as the process; a team leases some of them for the length of one
+// computation and hands them rounds of independent parts (the factorisation has one round
+// per block of columns, a survey one round in all). Parts are handed out one at a time,
+// the calling thread is one of the workers, every part writes only its own outputs, and
+// the first exception of a part is rethrown to the caller, so results do not depend on
+// which thread ran a part or on how many there are.
+//
+// A helper without work polls briefly (a round of the factorisation follows the last
+// within microseconds, sooner than a sleeping thread is woken) and then sleeps until the
+// next round, so that helpers that outnumber the CPUs, or a team that waits between
+// computations, take no CPU time from the threads that work.
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "numeric/parallel.hpp"
+#include "numeric/thread_count.hpp"
 
 namespace numeric {
 
-inline void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
+// One round of parts: a function of the part's index, and the index handed out next.
+class Round {
+ public:
+  template <class Part>
+  Round(std::size_t parts, const Part& part)
+      : call_([](const void* p, std::size_t i) { (*static_cast<const Part*>(p))(i); }), context_(&part),
+        parts_(parts) {}
+
+  // Runs parts until none is left; the first exception stops the handing out.
+  void work() noexcept;
+  void rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void (*call_)(const void*, std::size_t);
+  const void* context_;
+  std::size_t parts_;
+  std::atomic<std::size_t> next_{0};
+  std::exception_ptr failure_;
+  std::mutex failure_lock_;
+};
+
+class Helper;
 
 class WorkerTeam {
  public:
-  // `threads` as for run_parts (0 = one per core); when no further thread can be
-  // started, the team is smaller.
-  explicit WorkerTeam(int threads) {
-    const int wanted = worker_count(threads);
-    helpers_.reserve(static_cast<std::size_t>(std::max(wanted - 1, 0)));
-    for (int t = 1; t < wanted; ++t) {
-      try {
-        helpers_.emplace_back([this] { serve(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-
-  ~WorkerTeam() {
-    stop_ = true;
-    round_.fetch_add(1);
-    round_.notify_all();
-    for (std::thread& t : helpers_) t.join();
-  }
+  // `threads` as for worker_count (0 = the default count); when no further thread can
+  // be started, the team is smaller. A team of many short rounds (`rounds_follow`) polls
+  // between them; a team of one round sleeps as soon as it is done.
+  explicit WorkerTeam(int threads, bool rounds_follow = true);
+  ~WorkerTeam();
 
   WorkerTeam(const WorkerTeam&) = delete;
   WorkerTeam& operator=(const WorkerTeam&) = delete;
@@ -62,57 +69,16 @@ class WorkerTeam {
       for (std::size_t i = 0; i < parts; ++i) part(i);
       return;
     }
-    call_ = [](const void* p, std::size_t i) { (*static_cast<const Part*>(p))(i); };
-    context_ = &part;
-    parts_ = parts;
-    next_ = 0;
-    failure_ = nullptr;
-    busy_ = static_cast<int>(helpers_.size());
-    round_.fetch_add(1);
-    round_.notify_all();
-    work();
-    for (int spin = 0; busy_.load() != 0 && spin < kSpins; ++spin) pause_briefly();
-    for (int b = busy_.load(); b != 0; b = busy_.load()) busy_.wait(b);
-    if (failure_) std::rethrow_exception(failure_);
+    Round round(parts, part);
+    run_round(round);
+    round.rethrow();
   }
 
  private:
-  // Polls of a waiting thread before it sleeps: a round of the factorisation follows the
-  // last within microseconds, much sooner than a sleeping thread is woken.
-  static constexpr int kSpins = 20000;
+  void run_round(Round& round);
 
-  void work() {
-    try {
-      for (std::size_t i = next_.fetch_add(1); i < parts_; i = next_.fetch_add(1)) call_(context_, i);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failure_lock_);
-      if (!failure_) failure_ = std::current_exception();
-      next_ = parts_;
-    }
-  }
-
-  void serve() {
-    std::uint32_t seen = 0;
-    for (;;) {
-      for (int spin = 0; round_.load() == seen && spin < kSpins; ++spin) pause_briefly();
-      round_.wait(seen);
-      seen = round_.load();
-      if (stop_) return;
-      work();
-      if (busy_.fetch_sub(1) == 1) busy_.notify_one();
-    }
-  }
-
-  std::vector<std::thread> helpers_;
-  std::atomic<std::uint32_t> round_{0};
-  std::atomic<std::size_t> next_{0};
-  std::atomic<int> busy_{0};
-  std::atomic<bool> stop_{false};
-  void (*call_)(const void*, std::size_t) = nullptr;
-  const void* context_ = nullptr;
-  std::size_t parts_ = 0;
-  std::exception_ptr failure_;
-  std::mutex failure_lock_;
+  std::vector<Helper*> helpers_;
+  bool rounds_follow_;
 };
 
 }  // namespace numeric

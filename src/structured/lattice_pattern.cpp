@@ -48,41 +48,63 @@ struct Axis {
 
 }  // namespace
 
-std::vector<numeric::Complex> array_sums(const LatticeSites& l, std::span<const numeric::Complex> x, double k,
-                                         std::span<const pattern::Direction> directions, int threads) {
-  const Axis ax1(l.extent1), ax2(l.extent2);
-  FftGrid grid(ax1.m, ax2.m, threads);
-  grid.clear();
-  std::complex<float>* g = grid.data();
+struct LatticeSpectrum::Grid {
+  const LatticeSites& lattice;
+  double k;
+  Axis ax1, ax2;
+  FftGrid grid;
+  Grid(const LatticeSites& l, double wave_number, int threads)
+      : lattice(l), k(wave_number), ax1(l.extent1), ax2(l.extent2), grid(ax1.m, ax2.m, threads) {}
+};
+
+LatticeSpectrum::LatticeSpectrum(const LatticeSites& l, std::span<const numeric::Complex> x, double k, int threads)
+    : grid_(std::make_unique<Grid>(l, k, threads)) {
+  const Axis& ax1 = grid_->ax1;
+  const Axis& ax2 = grid_->ax2;
+  grid_->grid.clear();
+  std::complex<float>* g = grid_->grid.data();
   for (std::size_t e = 0; e < x.size(); ++e) {
     const int s = static_cast<int>(l.site[e] % l.extent1) - ax1.shift, t = static_cast<int>(l.site[e] / l.extent1) - ax2.shift;
     const double f = ax1.deconvolution(s) * ax2.deconvolution(t);
     const std::size_t at = static_cast<std::size_t>((s + ax1.m) % ax1.m) + static_cast<std::size_t>(ax1.m) * static_cast<std::size_t>((t + ax2.m) % ax2.m);
     g[at] = {static_cast<float>(x[e].re * f), static_cast<float>(x[e].im * f)};
   }
-  grid.backward();  // h at the grid angles: sum of c e^{+j q a}
+  grid_->grid.backward();  // h at the grid angles: sum of c e^{+j q a}
+}
 
+LatticeSpectrum::~LatticeSpectrum() = default;
+
+numeric::Complex LatticeSpectrum::sum(double u, double v) const {
+  const LatticeSites& l = grid_->lattice;
+  const Axis& ax1 = grid_->ax1;
+  const Axis& ax2 = grid_->ax2;
+  const double k = grid_->k;
+  const std::complex<float>* g = grid_->grid.data();
+  int p1[2 * kHalfWidth + 1], p2[2 * kHalfWidth + 1];
+  double w1[2 * kHalfWidth + 1], w2[2 * kHalfWidth + 1];
+  const double a = k * (u * l.a1[0] + v * l.a1[1]), b = k * (u * l.a2[0] + v * l.a2[1]);
+  const int c1 = ax1.nearest(a, p1, w1), c2 = ax2.nearest(b, p2, w2);
+  std::complex<double> sum = 0.0;
+  for (int j2 = 0; j2 < c2; ++j2) {
+    std::complex<double> row = 0.0;
+    const std::complex<float>* column = g + static_cast<std::size_t>(ax1.m) * static_cast<std::size_t>(p2[j2]);
+    for (int j1 = 0; j1 < c1; ++j1) row += w1[j1] * std::complex<double>(column[p1[j1]]);
+    sum += w2[j2] * row;
+  }
+  // Back from the centred modes, and the phase of the lattice's origin.
+  const double phase = ax1.shift * a + ax2.shift * b + k * (u * l.origin[0] + v * l.origin[1]);
+  sum *= std::polar(1.0, phase);
+  return {static_cast<float>(sum.real()), static_cast<float>(sum.imag())};
+}
+
+std::vector<numeric::Complex> array_sums(const LatticeSites& l, std::span<const numeric::Complex> x, double k,
+                                         std::span<const pattern::Direction> directions, int threads) {
+  const LatticeSpectrum spectrum(l, x, k, threads);
   std::vector<numeric::Complex> sums(directions.size());
   constexpr std::size_t kShare = 256;
   numeric::run_parts((directions.size() + kShare - 1) / kShare, threads, [&](std::size_t part) {
-    int p1[2 * kHalfWidth + 1], p2[2 * kHalfWidth + 1];
-    double w1[2 * kHalfWidth + 1], w2[2 * kHalfWidth + 1];
-    for (std::size_t d = part * kShare; d < std::min(directions.size(), (part + 1) * kShare); ++d) {
-      const double u = directions[d].u, v = directions[d].v;
-      const double a = k * (u * l.a1[0] + v * l.a1[1]), b = k * (u * l.a2[0] + v * l.a2[1]);
-      const int c1 = ax1.nearest(a, p1, w1), c2 = ax2.nearest(b, p2, w2);
-      std::complex<double> sum = 0.0;
-      for (int j2 = 0; j2 < c2; ++j2) {
-        std::complex<double> row = 0.0;
-        const std::complex<float>* column = g + static_cast<std::size_t>(ax1.m) * static_cast<std::size_t>(p2[j2]);
-        for (int j1 = 0; j1 < c1; ++j1) row += w1[j1] * std::complex<double>(column[p1[j1]]);
-        sum += w2[j2] * row;
-      }
-      // Back from the centred modes, and the phase of the lattice's origin.
-      const double phase = ax1.shift * a + ax2.shift * b + k * (u * l.origin[0] + v * l.origin[1]);
-      sum *= std::polar(1.0, phase);
-      sums[d] = {static_cast<float>(sum.real()), static_cast<float>(sum.imag())};
-    }
+    for (std::size_t d = part * kShare; d < std::min(directions.size(), (part + 1) * kShare); ++d)
+      sums[d] = spectrum.sum(directions[d].u, directions[d].v);
   });
   return sums;
 }

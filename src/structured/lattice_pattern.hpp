@@ -16,6 +16,7 @@
 // transform, S is good to a few parts in 10^7 of that sum: a pattern level 130 dB below a
 // uniform array's peak still has two correct digits.
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,24 @@
 #include "structured/lattice_sites.hpp"
 
 namespace structured {
+
+// S of the currents x of the elements of `lattice` (metres) at the wave number k, in any
+// direction: one FFT when built, then 225 terms per direction. sum() may be called from
+// several threads at once; the lattice must outlive the spectrum.
+class LatticeSpectrum {
+ public:
+  LatticeSpectrum(const LatticeSites& lattice, std::span<const numeric::Complex> x, double k, int threads = 0);
+  ~LatticeSpectrum();
+  LatticeSpectrum(const LatticeSpectrum&) = delete;
+  LatticeSpectrum& operator=(const LatticeSpectrum&) = delete;
+
+  // S at direction cosines (u, v); elements in the plane z = 0.
+  numeric::Complex sum(double u, double v) const;
+
+ private:
+  struct Grid;
+  std::unique_ptr<Grid> grid_;
+};
 
 // S in each direction (its u, v; elements in the plane z = 0) for the currents x of the
 // elements of `lattice` (metres) at the wave number k (radians per metre).

@@ -1,39 +1,65 @@
 #pragma once
-// The array analyses of a study that follow its scan directions: active reflection
-// against scan, embedded element patterns and the Monte-Carlo of failures and errors,
-// computed by the array layer (array/array.hpp) on the study's array, its admittance
-// matrix and its element, and handed to the outputs. The beam figures come from the
-// currents of each direction as run_study solves them, and only need the element pattern.
+// What the study's analyses share: the inputs each reads, and the helpers of several. The
+// analyses themselves are modules, one file each in src/study/analyses/ (registry.hpp
+// lists those that follow the scan directions; beam_figures.hpp is the scan pipeline's);
+// each computes through the array layer (array/array.hpp) on the study's array, its
+// network and its element, and hands its results to the output sink.
 
+#include <functional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "array/array_layout.hpp"
 #include "array/element_pattern.hpp"
-#include "array/port_power.hpp"
+#include "files/array_file.hpp"
 #include "files/current_model.hpp"
+#include "numeric/progress.hpp"
 #include "study/output_sink.hpp"
 #include "study/progress.hpp"
+#include "structured/lattice_sites.hpp"
 #include "study/study.hpp"
 
 namespace study {
-
-// Scan directions whose active reflection is solved and held at once.
-inline constexpr std::size_t kReflectionBlock = 256;
 
 // What the analyses read: the array at the study's operating frequency and phase
 // shifters, the network whose factors solve it (the study's matrix, or the elements
 // without coupling when the scan is uncoupled), and the element current model. Each
 // analysis begins a stage of `progress` (when given) and reports its steps: directions
-// done, elements driven, trials done.
+// done, elements driven, trials done. An analysis whose stage the runner begins reports
+// the share of it done to `shares`.
 struct AnalysisInputs {
   const Study& study;
   const array::ArrayLayout& layout;
   const array::NetworkSolver& network;
   const files::CurrentModel& model;
   ProgressReport* progress = nullptr;
+  // On the structured path with every element at z = 0: the lattice, whose FFT gives the
+  // beam figures' pattern values (structured/lattice_pattern.hpp).
+  const structured::LatticeSites* lattice = nullptr;
+  const array::NetworkSolver* matrix = nullptr;  // the study's own network, coupled as filled
+  const files::ArrayFile* array = nullptr;       // the array as built, at its file frequency
+  numeric::Progress shares{};
 };
+
+// An analysis refused for its inputs: what() names the study file's table, detail() says
+// the reason alone, for a front end that names the values in its own terms.
+class AnalysisRefusal : public StudyError {
+ public:
+  AnalysisRefusal(const std::string& what, std::string detail) : StudyError(what), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
+
+// On a lattice (`lattice` given) the beam figures take their pattern values from one FFT
+// of the currents (N log N) instead of a sum over the elements per direction: the maker of
+// the array sum of given currents; nothing elsewhere.
+using ArraySums =
+    std::function<std::function<numeric::Complex(const pattern::Direction&)>(std::span<const numeric::Complex>)>;
+ArraySums lattice_array_sums(const AnalysisInputs& in);
 
 // The element pattern of `kind`: the current model, or an ideal element.
 array::ElementPattern element_pattern(ElementKind kind, const files::CurrentModel& model);
@@ -41,44 +67,14 @@ array::ElementPattern element_pattern(ElementKind kind, const files::CurrentMode
 // The scan directions (from 0) of a list of direction numbers (from 1; empty: all).
 std::vector<std::size_t> chosen_directions(const Study& study, const std::vector<int>& numbers);
 
-// Gamma of the elements over the chosen directions, in blocks of directions so that the
-// storage stays that of a block. Throws StudyError when the reference is the broadside
-// active admittance of a centre element that carries no current there.
-void active_reflection_of_study(const AnalysisInputs& in, OutputSink& out);
+array::ScanAngle scan_angle(const ScanDirection& d);
 
-void embedded_patterns_of_study(const AnalysisInputs& in, OutputSink& out);
+// "G + jB = g + jb" of a normalised admittance, as the files describe a reference.
+std::string admittance_text(numeric::Complex y);
 
-void monte_carlo_of_study(const AnalysisInputs& in, OutputSink& out);
-
-// Every element current of a scan direction is zero: nothing radiates, no figure exists.
-class NothingRadiates : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The beam figures of scan direction k (from 0) from its currents x, normalised to unit
-// power, their coupled efficiency and the power balance of the sources behind the ports.
-void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::span<const numeric::Complex> x,
-                               float efficiency, const array::PortPowerBalance& balance, OutputSink& out);
-
-// The source admittance behind the ports for the beam figures' realized gain: the study's
-// value, or the centre element's broadside active admittance when it asks for that (solved
-// here); nothing: each element's isolated self admittance. Throws StudyError when the
-// centre element carries no current at broadside.
-std::optional<numeric::Complex> beam_figures_reference(const AnalysisInputs& in);
-
-// The beam figures of the chosen directions, each direction solved on its own (a front
-// end without the runner's batches of directions): the coupled currents, their coupled
-// efficiency and the power balance against [analyses.beam_figures]'s reference. Throws
-// NothingRadiates.
-void beam_figures_of_study(const AnalysisInputs& in, OutputSink& out);
-
-// The infinite array on the lattice of the study's array (at the study's element and
-// operating frequency, f_file_ghz the array's own frequency): at the scan directions or
-// over the u-v grid of [analyses.infinite_array] map.
-void infinite_array_of_study(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
-// The same, refusing a lattice or element it cannot take with std::invalid_argument, for
-// a front end that names the values in its own terms.
-void infinite_array_of(const Study& study, const array::ArrayLayout& layout, float f_file_ghz, OutputSink& out);
+// The centre element's active admittance with the beam at broadside: that element is
+// matched there. Throws StudyError naming `table` (the study file's table that asks for
+// it) when the centre element carries no current at broadside.
+numeric::Complex broadside_admittance(const AnalysisInputs& in, int centre, const std::string& table);
 
 }  // namespace study

@@ -8,13 +8,13 @@
 #include "files/output_file.hpp"
 #include "numeric/constants.hpp"
 #include "study/patch_checks.hpp"
+#include "study/scan_batch.hpp"
+#include "study/solver.hpp"
 
 namespace study {
 
 namespace {
 
-// Directions solved together between two progress reports.
-constexpr std::size_t kDirectionsPerGroup = 64;
 // Survey points computed together between two progress reports.
 constexpr std::int64_t kSurveyBatch = 8192;
 
@@ -87,11 +87,21 @@ void CouplingStudy::take_array(files::ArrayFile array) {
 CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch,
                                   const array::ElementParameters& element, float metres_per_unit, float fnorm,
                                   const std::string& scratch_file, int threads, ProgressReport* progress) {
+  check_fill_parameters(element, fnorm);
+  return fill_checked(files::ArrayFile::open(array_path), rect_patch, element, metres_per_unit, fnorm, scratch_file,
+                      threads, progress);
+}
+
+void CouplingStudy::check_fill_parameters(const array::ElementParameters& element, float fnorm) {
   if (element.npts < 1 || element.npts > capacity::kMaxPointsPerEdge) {
     throw std::invalid_argument("Points in edge integrals must be 1 to " + number(capacity::kMaxPointsPerEdge));
   }
   if (!(fnorm > 0.0f) || !std::isfinite(fnorm)) throw std::invalid_argument("The normalized frequency must be positive");
-  files::ArrayFile file = files::ArrayFile::open(array_path);
+}
+
+CouplingStudy CouplingStudy::fill_checked(files::ArrayFile file, bool rect_patch,
+                                          const array::ElementParameters& element, float metres_per_unit, float fnorm,
+                                          const std::string& scratch_file, int threads, ProgressReport* progress) {
   if (const auto pair = files::find_coincident_elements(file)) {
     throw std::invalid_argument("Elements " + number(pair->first) + " and " + number(pair->second) +
                                 " of the array file are at the same position; their coupling is not defined.");
@@ -109,13 +119,24 @@ CouplingStudy CouplingStudy::fill(const std::string& array_path, bool rect_patch
   return s;
 }
 
+// The matrix file and the current file are read (and refused) before the array.
 CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::string& current_path,
                                   const std::string& array_path) {
+  return load(matrix_path, current_path, [&array_path] { return files::ArrayFile::open(array_path); });
+}
+
+CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::string& current_path,
+                                  files::ArrayFile array) {
+  return load(matrix_path, current_path, [&array] { return std::move(array); });
+}
+
+CouplingStudy CouplingStudy::load(const std::string& matrix_path, const std::string& current_path,
+                                  const std::function<files::ArrayFile()>& array) {
   numeric::ComplexMatrix ymut, ylu;
   std::vector<int> pivrec(capacity::kLdim);
   const files::MatrixFileHeader h = files::read_matrix_file(matrix_path, ymut, ylu, pivrec);
   files::CurrentModel model = files::CURCOM(current_path);
-  files::ArrayFile file = files::ArrayFile::open(array_path);
+  files::ArrayFile file = array();
   if (file.element_count() != h.nel) {
     throw std::invalid_argument("Array elements " + number(file.element_count()) +
                                 " do not match matrix: " + number(h.nel));
@@ -207,22 +228,22 @@ void CouplingStudy::scan_many(const std::vector<float>& theta, const std::vector
   const std::size_t count = theta.size();
   currents.assign(count * n, {});
   efficiency.assign(count, 0.0f);
-  std::vector<numeric::Complex> b(kDirectionsPerGroup * n);
-  std::vector<float> power(n);
   numeric::SolverOptions options;
   options.threads = threads;
+  BatchSolve solve;
+  if (coupled)
+    solve = [&](std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int group) {
+      array::solve_coupled(factorised_matrix(), b, x, group, options);
+    };
   const ProgressStage stage(progress, "scan directions");
-  for (std::size_t first = 0; first < count; first += kDirectionsPerGroup) {
-    const std::size_t group = std::min(kDirectionsPerGroup, count - first);
-    const std::span<numeric::Complex> x(currents.data() + first * n, group * n);
-    for (std::size_t d = 0; d < group; ++d)
-      array::form_excitation(*array_, fnorm_, theta[first + d], phi[first + d], bits, x.subspan(d * n, n));
-    if (coupled) {
-      std::copy(x.begin(), x.end(), b.begin());
-      array::solve_coupled(factorised_matrix(), std::span<const numeric::Complex>(b.data(), group * n), x,
-                           static_cast<int>(group), options);
-    }
-    for (std::size_t d = 0; d < group; ++d) array::normalise_currents(x.subspan(d * n, n), power);
+  std::vector<ScanDirection> directions;
+  std::vector<numeric::Complex> x;
+  for (std::size_t first = 0; first < count; first += kDirectionsPerBatch) {
+    const std::size_t group = std::min(kDirectionsPerBatch, count - first);
+    directions.clear();
+    for (std::size_t d = first; d < first + group; ++d) directions.push_back({theta[d], phi[d]});
+    solve_scan_batch(*array_, fnorm_, bits, directions, solve, x);
+    std::copy(x.begin(), x.end(), currents.begin() + static_cast<std::ptrdiff_t>(first * n));
     const std::vector<std::optional<float>> eff =
         array::coupled_efficiencies(effmode, *ymut_, x, static_cast<int>(group));
     for (std::size_t d = 0; d < group; ++d)

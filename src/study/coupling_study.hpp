@@ -81,11 +81,21 @@ class CouplingStudy {
   static CouplingStudy fill(const std::string& array_path, bool rect_patch, const array::ElementParameters& element,
                             float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
                             ProgressReport* progress = nullptr);
+  // The same for an array held in memory (files::ArrayFile::in_memory, or read), with no
+  // element limit but memory: the matrices and the fill's working storage are weighed
+  // against the memory available (or `memory_limit`) before anything is allocated, as
+  // every study's are, and refused with std::invalid_argument saying what it needs.
+  // (coupling_study_fill.cpp)
+  static CouplingStudy fill(files::ArrayFile array, bool rect_patch, const array::ElementParameters& element,
+                            float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
+                            ProgressReport* progress, std::optional<std::uint64_t> memory_limit);
 
   // Loads a saved matrix with its factors and current file, for the array file
   // `array_path`, which must have as many elements as the matrix.
   static CouplingStudy load(const std::string& matrix_path, const std::string& current_path,
                             const std::string& array_path);
+  // The same for an array held in memory.
+  static CouplingStudy load(const std::string& matrix_path, const std::string& current_path, files::ArrayFile array);
 
   // LUDCMC of YMUT into its factors (once; later calls do nothing). A row of zeros calls
   // `on_singular_row`. Calls from several threads are taken one at a time (the later ones
@@ -227,6 +237,14 @@ class CouplingStudy {
  private:
   explicit CouplingStudy(files::ArrayFile array);
   CouplingStudy(int capacity, std::nullopt_t);
+  // The load of the matrix and current files, then of the array `array` gives.
+  static CouplingStudy load(const std::string& matrix_path, const std::string& current_path,
+                            const std::function<files::ArrayFile()>& array);
+  // What every fill refuses of the parameters before the array is looked at.
+  static void check_fill_parameters(const array::ElementParameters& element, float fnorm);
+  static CouplingStudy fill_checked(files::ArrayFile file, bool rect_patch, const array::ElementParameters& element,
+                                    float metres_per_unit, float fnorm, const std::string& scratch_file, int threads,
+                                    ProgressReport* progress);
   void take_array(files::ArrayFile array);
   array::FactorisedMatrix factorised_matrix() const;
   void require_factors() const;

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "study/array_analyses.hpp"
 #include "study/network_checks.hpp"
 
 namespace study {
@@ -23,13 +24,8 @@ array::CoupledNetwork CouplingStudy::network(bool coupled) const {
 }
 
 array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
-  if (const auto kind = find_name(kElementPatterns, element)) {
-    switch (*kind) {
-      case ElementKind::model: return array::ElementPattern::of_model(model_);
-      case ElementKind::isotropic: return array::ElementPattern::isotropic();
-      case ElementKind::cosine: return array::ElementPattern::cosine();
-    }
-  }
+  // The analyses' own choice of pattern (array_analyses.hpp), by its name.
+  if (const auto kind = find_name(kElementPatterns, element)) return study::element_pattern(*kind, model_);
   throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + element + "'");
 }
 

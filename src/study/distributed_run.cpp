@@ -13,10 +13,10 @@
 namespace study::distributed {
 namespace {
 
-JobEnd run_root(const std::string& file, RunOptions options, const JobFront& front) {
+JobEnd run_root(const std::function<Study()>& study, RunOptions options, const JobFront& front) {
   const char* program = front.program.c_str();
   try {
-    const Study s = read_study(file);
+    const Study s = study();
     const int directions = static_cast<int>(std::min(s.scan.directions.size(), kDirectionsPerBatch));
     const std::optional<std::uint64_t> limit = options.memory_limit;
     int noted = 0;  // a lattice is checked before it is built and again after
@@ -34,6 +34,8 @@ JobEnd run_root(const std::string& file, RunOptions options, const JobFront& fro
                      bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
       noted = n;
     };
+    options.program = front.program;
+    options.on_diagnostic = print_diagnostics(front.program, options.quiet);
     options.make_solver = [&front](int n, int threads) { return spread_solver(n, threads, front); };
     const StageTimes t = run_study(s, options);
     if (!options.quiet) {
@@ -56,10 +58,10 @@ bool several_processes() {
   return size != nullptr && std::atoi(size) > 1;
 }
 
-JobEnd run_on_all_processes(const std::string& file, const RunOptions& options, const JobFront& front) {
+JobEnd run_on_all_processes(const std::function<Study()>& study, const RunOptions& options, const JobFront& front) {
   MPI_Init(nullptr, nullptr);
   JobEnd end = JobEnd::done;
-  if (world_rank() == 0) end = run_root(file, options, front);
+  if (world_rank() == 0) end = run_root(study, options, front);
   else serve(options.memory_limit, front);
   MPI_Finalize();
   return end;

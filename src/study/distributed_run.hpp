@@ -10,6 +10,7 @@
 // front's failure status; a study refused by process 0 before then ends every process
 // with JobEnd::refused.
 
+#include <functional>
 #include <string>
 
 #include "study/distributed_solver.hpp"
@@ -26,8 +27,14 @@ enum class JobEnd {
   refused,  // process 0 refused the study or failed in it; the reason is on standard error
 };
 
-// Runs the study file on every process of the job, writing progress and refusals on
-// standard error after the front's name.
-JobEnd run_on_all_processes(const std::string& file, const RunOptions& options, const JobFront& front);
+// Runs the study on every process of the job, writing progress and refusals on standard
+// error after the front's name. Only process 0 holds the study: `study` is called there
+// alone (a front end reading a study file reads it once; a refusal of it is said once).
+JobEnd run_on_all_processes(const std::function<Study()>& study, const RunOptions& options, const JobFront& front);
+
+// The same for a study in hand.
+inline JobEnd run_on_all_processes(const Study& study, const RunOptions& options, const JobFront& front) {
+  return run_on_all_processes([&study] { return study; }, options, front);
+}
 
 }  // namespace study::distributed

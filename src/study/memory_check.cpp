@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/array_analyses.hpp"
+#include "study/analyses/registry.hpp"
 #include "coupling/mutual_fill.hpp"
 #include "study/solver.hpp"
 
@@ -41,22 +41,15 @@ void add_outputs(const Study& study, std::uint64_t nn, MemoryNeed& need) {
     if (points_of(v.inner, v.outer) > most) most = points_of(v.inner, v.outer), largest = s;
   }
   if (most > 0) add_output(need, "survey " + std::to_string(largest + 1) + " of [[analyses.surveys]]", most * per_point);
-  const Analyses& a = study.analyses;
-  // The active reflection's block of directions (excitations, currents, Gamma).
-  if (a.active_reflection) add_output(need, "[analyses.active_reflection]", 3 * kReflectionBlock * nn * kComplex);
-  // The currents of every element driven alone, and the patterns' table.
-  if (a.embedded_patterns) {
-    const std::uint64_t angles = static_cast<std::uint64_t>(std::max<std::int64_t>(0, pattern::range_count(a.embedded_patterns->theta)));
-    add_output(need, "[analyses.embedded_patterns]", 2 * nn * nn * kComplex + angles * (3 + nn) * 4);
-  }
-  // Per trial its figures; per trial solved, the perturbed excitation and its currents.
-  if (a.monte_carlo) {
-    const auto trials = static_cast<std::uint64_t>(std::max(0, a.monte_carlo->trials));
-    add_output(need, "[analyses.monte_carlo]", trials * 64 + 4 * nn * kComplex);
+  // Each analysis that follows the scan directions holds its own (analyses/registry.hpp).
+  bool solving = false;
+  for (const AnalysisModule& m : analysis_modules()) {
+    if (!m.asked(study.analyses)) continue;
+    if (m.memory != nullptr) add_output(need, m.table, m.memory(study, nn));
+    solving = solving || m.solves;
   }
   // An uncoupled scan's analyses: the matrix of elements without coupling with its factors.
-  if (!study.scan.coupled && (a.active_reflection || a.embedded_patterns || a.monte_carlo))
-    add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
+  if (!study.scan.coupled && solving) add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
   // The S-parameters come from an inverse in double precision: the matrix and its inverse,
   // two N x N complex doubles; the text is written as it is made.
   if (study.outputs.touchstone) add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")", 2 * nn * nn * 16);

@@ -17,11 +17,11 @@ std::pair<array::NetworkPassivity, array::PowerAgreement> broadside_network_powe
 }
 
 std::string network_power_note(const array::NetworkPassivity& p, const array::PowerAgreement& a) {
-  char text[200];
+  char text[400];
   std::snprintf(text, sizeof text,
                 "network: smallest over largest eigenvalue of the Hermitian part of its admittance %.4g%s; far field "
                 "over network power at broadside %.4f dB",
-                p.figure(), p.exact ? "" : " (Lanczos estimate)", a.ratio_db());
+                p.figure(), array::passivity_accuracy(p).c_str(), a.ratio_db());
   return text;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Where the study runner puts what it computes, output by output, in the order it
 // computes them: the file sink (StudyOutputs, outputs.hpp) writes the study's output
-// folder; the Python package's sink gathers NumPy arrays in memory. A new kind of
-// output (a database, a network service) is a new sink; the runner does not change.
+// folder; the Python package's sink gathers NumPy arrays in memory; arrayscan's prints
+// and writes what its command asked for. A new kind of output (a database, a network
+// service) is a new sink; the runner does not change. Each result has a method that does
+// nothing unless a sink takes it: a new analysis adds its method here and overrides it in
+// the sinks that write it.
 
 #include <cstddef>
 #include <optional>
@@ -27,38 +30,38 @@ class OutputSink {
   // The array is built: it has n elements. Called once, before any output.
   virtual void start(int n) = 0;
   // The scan direction k (from 0) starts.
-  virtual void begin_direction(std::size_t k) = 0;
+  virtual void begin_direction(std::size_t /*k*/) {}
   // The normalised currents with their dB and phase (PMAGC).
-  virtual void currents(std::span<const numeric::Complex> x, std::span<const float> db,
-                        std::span<const float> degrees) = 0;
+  virtual void currents(std::span<const numeric::Complex> /*x*/, std::span<const float> /*db*/,
+                        std::span<const float> /*degrees*/) {}
   // The coupled efficiency (a power ratio), nothing when it has none.
-  virtual void efficiency(std::optional<float> eff) = 0;
+  virtual void efficiency(std::optional<float> /*eff*/) {}
   // Cut c: angles, dB, degrees.
-  virtual void cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
-                   std::span<const float> degrees) = 0;
+  virtual void cut(std::size_t /*c*/, std::span<const float> /*angle*/, std::span<const float> /*db*/,
+                   std::span<const float> /*degrees*/) {}
   // Survey s: its pattern-file text (empty unless the sink asks for it, wants_pattern_text),
   // and the values of its grid points (empty unless the sink asks for them, wants_values).
-  virtual void survey(std::size_t s, const std::string& pattern_text, std::span<const float> inner,
-                      std::span<const float> outer, std::span<const float> db, std::span<const float> degrees) = 0;
-  virtual void admittance_sweep(std::span<const array::SweepPoint> points) = 0;
+  virtual void survey(std::size_t /*s*/, const std::string& /*pattern_text*/, std::span<const float> /*inner*/,
+                      std::span<const float> /*outer*/, std::span<const float> /*db*/, std::span<const float> /*degrees*/) {}
+  virtual void admittance_sweep(std::span<const array::SweepPoint> /*points*/) {}
   // The mutual admittance matrix YMUT (n x n) at the operating frequency.
-  virtual void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) = 0;
+  virtual void admittance_matrix(const numeric::ComplexMatrix& /*ymut*/, float /*frequency_ghz*/) {}
   // The beam figures of the current scan direction.
-  virtual void beam_figures(const array::BeamFigures& f) = 0;
+  virtual void beam_figures(const array::BeamFigures& /*f*/) {}
   // The active reflection starts: the centre element, the elements reported one by one
   // (all when empty) and what Gamma is measured against, in words.
-  virtual void begin_reflection(int centre, std::span<const int> elements, const std::string& reference) = 0;
+  virtual void begin_reflection(int /*centre*/, std::span<const int> /*elements*/, const std::string& /*reference*/) {}
   // Scan direction k (from 0): Gamma of every element (empty for a summary alone) and the
   // summary over the elements.
-  virtual void reflection(std::size_t k, std::span<const numeric::Complex> gamma,
-                          const array::ReflectionSummary& summary) = 0;
+  virtual void reflection(std::size_t /*k*/, std::span<const numeric::Complex> /*gamma*/,
+                          const array::ReflectionSummary& /*summary*/) {}
   // The embedded patterns along the cut.
-  virtual void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) = 0;
+  virtual void embedded_patterns(const array::PatternCut& /*cut*/, const array::EmbeddedPatterns& /*p*/) {}
   // The Monte-Carlo of scan direction k (from 0).
-  virtual void monte_carlo(std::size_t k, const array::MonteCarloResult& r) = 0;
+  virtual void monte_carlo(std::size_t /*k*/, const array::MonteCarloResult& /*r*/) {}
   // The infinite array at its directions: those of `grid` when given, else the study's.
-  virtual void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
-                              const array::UvGrid* grid) = 0;
+  virtual void infinite_array(const array::InfiniteArray& /*a*/, const array::InfiniteArrayScan& /*r*/,
+                              const array::UvGrid* /*grid*/) {}
   // Every output is in: the sink completes (the file sink closes and checks its files).
   virtual void finish() = 0;
 
@@ -66,6 +69,10 @@ class OutputSink {
   // (as the programs write it) and its grid values.
   virtual bool wants_pattern_text() const = 0;
   virtual bool wants_values() const = 0;
+  // Whether the runner solves the scan directions one by one for this sink (the currents,
+  // efficiencies, cuts, surveys and beam figures); a sink of the array analyses alone
+  // says no, and the analyses solve what they need themselves.
+  virtual bool wants_directions() const { return true; }
 };
 
 }  // namespace study

@@ -13,15 +13,15 @@
 #include "console/report_layouts.hpp"
 #include "numeric/edit_format.hpp"
 #include "study/beam_figure_row.hpp"
+#include "study/csv_table.hpp"
+#include "study/figure_tables.hpp"
 #include "study/embedded_chart.hpp"
 
 namespace study {
 namespace {
 
-// Shortest text that reads back to the same float; a figure that has no value (NaN: no
-// half-power point, no grating lobe, no network) is an empty field, the tables' one
-// spelling of "none".
-std::string real(float v) { return std::isnan(v) ? std::string() : numeric::format_real_free(v); }
+// A number as every table writes it (csv_table.hpp).
+std::string real(float v) { return csv::field(v); }
 
 tools::pattern::Coordinates coordinates(pattern::SurveyKind kind) {
   using C = tools::pattern::Coordinates;
@@ -122,12 +122,7 @@ std::string StudyOutputs::path(const std::string& name) {
   return output;
 }
 
-std::string StudyOutputs::direction_columns() const { return "direction,scan_theta_deg,scan_phi_deg"; }
-
-std::string StudyOutputs::direction_lead(std::size_t k) const {
-  const ScanDirection& d = study_.scan.directions[k];
-  return std::to_string(k + 1) + "," + real(d.theta) + "," + real(d.phi) + ",";
-}
+std::string StudyOutputs::direction_lead(std::size_t k) const { return study::direction_lead(k, study_.scan.directions[k]); }
 
 void StudyOutputs::Table::write_and_close(const std::string& text, const std::vector<float>& rows) {
   if (csv) {
@@ -146,11 +141,8 @@ StudyOutputs::Table StudyOutputs::open_table(const std::string& name, const std:
   Table t;
   if (study_.outputs.csv) {
     t.csv = std::make_unique<console::TextOut>(console::TextOut::create_whole(path(name + ".csv")));
-    t.csv->put("# arraystudy " + study_.file + ": " + what + "\n");
-    t.csv->put("# " + std::to_string(n_) + " elements, " + std::to_string(study_.scan.directions.size()) +
-               " scan directions, " + (study_.scan.coupled ? "coupled" : "uncoupled") + ", " +
-               self_conductance_note(study_.element.conductance) + "\n");
-    t.csv->put(columns + "\n");
+    t.csv->put(csv::opening("arraystudy", study_.file, what, n_, study_.scan.directions.size(), study_.scan.coupled,
+                            columns, self_conductance_note(study_.element.conductance)));
   }
   if (study_.outputs.npy) t.npy = std::make_unique<NpyFile>(path(name + ".npy"), type, std::move(shape));
   return t;
@@ -270,31 +262,7 @@ void StudyOutputs::admittance_sweep(std::span<const array::SweepPoint> points) {
 
 namespace {
 
-// The beam figures' columns, comma-separated.
-std::string beam_columns() {
-  std::string text;
-  for (const char* name : kBeamFigureColumns) text += (text.empty() ? "" : ",") + std::string(name);
-  return text;
-}
-
-// The figures of the Monte-Carlo statistics, in their order in the files.
-constexpr std::size_t kStatisticsFigures = 5;
-constexpr std::size_t kTrialFigures = 4;
-constexpr std::size_t kStatistics = 8;  // nominal, then the distribution
-
-std::vector<float> statistics(double nominal, const array::Distribution& d) {
-  const double v[kStatistics] = {nominal, d.mean, d.sd, d.min, d.p10, d.median, d.p90, d.max};
-  return std::vector<float>(std::begin(v), std::end(v));
-}
-
-std::string joined(std::span<const float> values) {
-  std::string text;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) text += ',';
-    text += real(values[i]);
-  }
-  return text;
-}
+std::string joined(std::span<const float> values) { return csv::row(values); }
 
 }  // namespace
 
@@ -303,40 +271,22 @@ void StudyOutputs::open_array_tables() {
   const std::size_t dirs = study_.scan.directions.size();
   if (a.beam_figures) {
     beam_figures_ = open_table(
-        "beam_figures",
-        "figures of the beam of each scan direction: directivity (power ratio and dBi), coupled efficiency (power "
-        "ratio), directivity times the coupled efficiency (dBi; not a gain: the coupled efficiency ignores the "
-        "current phases and can exceed 1), half-power beamwidths in the plane of scan and across it (none: no "
-        "half-power point), the peak sidelobe relative to the beam peak over the hemisphere (with its direction) "
-        "and in the two planes, every lobe but the main beam counted (-Infinity: no sidelobe), the number of grating "
-        "lobes in visible space and the scan theta at which the first enters in the plane of scan (none: none before "
-        "90), the realized gain D (1 - sum|b|^2/sum|a|^2) from the power balance at the ports and that accepted share "
-        "(none when no wave is incident), and the peak sidelobe besides the grating lobes; none is an empty field "
-        "in CSV, NaN in NumPy",
-        direction_columns() + "," + beam_columns(), NpyFile::Type::float32,
+        "beam_figures", kBeamFiguresWhat,
+        direction_columns() + "," + beam_figure_columns(), NpyFile::Type::float32,
         {directions_computed(a.beam_figures->directions, dirs), kBeamFigureColumns.size()});
   }
   if (const auto& m = a.monte_carlo) {
     const std::size_t computed = directions_computed(m->directions, dirs);
-    std::string failed;
-    for (int e : m->failed) failed += (failed.empty() ? "" : " ") + std::to_string(e);
-    if (failed.empty()) failed = "none";
-    const std::string model = std::to_string(m->trials) + " trials, seed " + std::to_string(m->seed) +
-                              ", amplitude sd " + real(static_cast<float>(m->amplitude_sd_db)) + " dB, phase sd " +
-                              real(static_cast<float>(m->phase_sd_deg)) + " deg, failed share " +
-                              real(static_cast<float>(m->failed_share)) + ", failed in every trial: " + failed;
+    const std::string model = monte_carlo_model(*m);
     monte_carlo_ = open_table("monte_carlo",
                               "Monte-Carlo of failed elements and excitation errors, " + model +
                                   "; per figure the nominal value (no failures or errors) and the distribution over "
                                   "the trials; sidelobe relative to the beam peak, directivity, coupled efficiency (power ratio), realized "
                                   "gain from the power balance at the ports, and its change from the nominal one",
                               direction_columns() + ",figure,nominal,mean,sd,min,p10,median,p90,max",
-                              NpyFile::Type::float32, {computed, kStatisticsFigures, kStatistics});
-    trials_ = open_table("monte_carlo_trials",
-                         "Monte-Carlo trials, " + model + "; trial k draws from seed + k",
-                         direction_columns() + ",trial,peak_sidelobe_db,directivity_dbi,coupled_efficiency,realized_gain_dbi",
-                         NpyFile::Type::float32,
-                         {computed, static_cast<std::size_t>(m->trials), kTrialFigures});
+                              NpyFile::Type::float32, {computed, kStatisticsFigures.size(), kStatisticsColumns.size()});
+    trials_ = open_table("monte_carlo_trials", trials_what(*m), trials_columns(), NpyFile::Type::float32,
+                         {computed, static_cast<std::size_t>(m->trials), kTrialColumns.size()});
   }
 }
 
@@ -388,7 +338,7 @@ void StudyOutputs::reflection(std::size_t k, std::span<const numeric::Complex> g
     if (reflection_.csv) reflection_.csv->put(text);
     if (reflection_.npy) reflection_.npy->put(values);
   }
-  const float row[4] = {summary.worst, static_cast<float>(summary.worst_element), summary.centre, summary.average};
+  const ReflectionSummaryRow row = reflection_summary_row(summary);
   if (reflection_summary_.csv) {
     reflection_summary_.csv->put(lead + real(summary.worst) + "," + std::to_string(summary.worst_element) + "," +
                                  real(summary.centre) + "," + real(summary.average) + "," +
@@ -509,28 +459,23 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
 
 void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
   const std::string lead = direction_lead(k);
-  const std::pair<const char*, std::vector<float>> figures[kStatisticsFigures] = {
-      {"peak_sidelobe_db", statistics(r.nominal.sidelobe_db, r.sidelobe_db)},
-      {"directivity_dbi", statistics(r.nominal.directivity_db, r.directivity_db)},
-      {"coupled_efficiency", statistics(r.nominal.efficiency, r.efficiency)},
-      {"realized_gain_dbi", statistics(r.nominal.realized_gain_db, r.realized_gain_db)},
-      {"realized_gain_change_db", statistics(0.0, r.realized_gain_change_db)}};
+  const auto figures = monte_carlo_statistics(r);
   std::string text;
   std::vector<float> values;
-  for (const auto& [name, v] : figures) {
-    text += lead + name + "," + joined(v) + "\n";
-    values.insert(values.end(), v.begin(), v.end());
+  for (std::size_t f = 0; f < figures.size(); ++f) {
+    text += lead;
+    text += kStatisticsFigures[f];
+    text += "," + joined(figures[f]) + "\n";
+    values.insert(values.end(), figures[f].begin(), figures[f].end());
   }
   if (monte_carlo_.csv) monte_carlo_.csv->put(text);
   if (monte_carlo_.npy) monte_carlo_.npy->put(values);
   text.clear();
   values.clear();
   for (std::size_t t = 0; t < r.trials.size(); ++t) {
-    const array::TrialFigures& f = r.trials[t];
-    const float row[kTrialFigures] = {static_cast<float>(f.sidelobe_db), static_cast<float>(f.directivity_db),
-                                      f.efficiency, static_cast<float>(f.realized_gain_db)};
+    const TrialRow row = trial_row(r.trials[t]);
     text += lead + std::to_string(t) + "," + joined(row) + "\n";
-    values.insert(values.end(), std::begin(row), std::end(row));
+    values.insert(values.end(), row.begin(), row.end());
   }
   if (trials_.csv) trials_.csv->put(text);
   if (trials_.npy) trials_.npy->put(values);

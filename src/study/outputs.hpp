@@ -99,7 +99,6 @@ class StudyOutputs : public OutputSink {
   std::string path(const std::string& name);
   Table open_table(const std::string& name, const std::string& what, const std::string& columns, NpyFile::Type type,
                    std::vector<std::size_t> shape);
-  std::string direction_columns() const;
   std::string direction_lead(std::size_t k) const;
   void open_array_tables();
   void reflection_picture();

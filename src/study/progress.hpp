@@ -50,11 +50,13 @@ class ProgressStage {
   ProgressReport* report_;
 };
 
-// The progress line of arraystudy on standard error: a line per stage, rewritten in place
-// while the stage runs, with the seconds it took when it ends.
+// The progress line of a front end (arraystudy) on standard error, after its name: a line
+// per stage, rewritten in place while the stage runs, with the seconds it took when it
+// ends. Nothing at all when quiet.
 class Progress final : public ProgressReport {
  public:
-  explicit Progress(bool quiet) : quiet_(quiet), terminal_(::isatty(2) == 1) {}
+  explicit Progress(bool quiet, std::string program = "arraystudy")
+      : quiet_(quiet), terminal_(::isatty(2) == 1), program_(std::move(program)) {}
 
   void begin(const std::string& stage) override {
     stage_ = stage;
@@ -81,16 +83,14 @@ class Progress final : public ProgressReport {
     show(text, true);
     return s;
   }
-  void note(const std::string& text) {
-    if (!quiet_) std::fprintf(stderr, "arraystudy: %s\n", text.c_str());
-  }
 
  private:
   // On a terminal the line is rewritten in place; elsewhere (a log file) only the end of
   // each stage is written.
   void show(const std::string& detail, bool last = false) {
     if (quiet_ || (!terminal_ && !last)) return;
-    std::fprintf(stderr, "%sarraystudy: %s%s%s%s", terminal_ ? "\r" : "", stage_.c_str(), detail.empty() ? "" : ": ",
+    std::fprintf(stderr, "%s%s: %s%s%s%s", terminal_ ? "\r" : "", program_.c_str(), stage_.c_str(),
+                 detail.empty() ? "" : ": ",
                  detail.c_str(), terminal_ ? "\033[K" : "");
     if (last) std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -98,6 +98,7 @@ class Progress final : public ProgressReport {
 
   bool quiet_;
   bool terminal_;
+  std::string program_;
   std::string stage_;
   std::chrono::steady_clock::time_point start_;
   std::clock_t cpu_start_ = 0;

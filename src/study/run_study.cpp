@@ -11,6 +11,9 @@
 #include "array/passivity.hpp"
 #include "array/port_power.hpp"
 #include "files/private_files.hpp"
+#include "study/analyses/beam_figures.hpp"
+#include "study/defaults.hpp"
+#include "study/analyses/registry.hpp"
 #include "study/array_analyses.hpp"
 #include "study/coupling_study.hpp"
 #include "console/report_layouts.hpp"
@@ -23,6 +26,7 @@
 #include "study/patch_checks.hpp"
 #include "numeric/constants.hpp"
 #include "study/outputs.hpp"
+#include "study/scan_batch.hpp"
 #include "pattern/array_field.hpp"
 #include "pattern/polarisation.hpp"
 #include "pattern/survey_header.hpp"
@@ -38,6 +42,29 @@ namespace {
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// What the run says besides its outputs: its progress line, and its notes and warnings,
+// handed to the front end as they come and kept in the summary.
+class RunLog {
+ public:
+  RunLog(const RunOptions& options, RunSummary& summary)
+      : progress(options.quiet, options.program), on_diagnostic_(options.on_diagnostic), summary_(summary) {}
+  void note(const std::string& text, Diagnostic::Topic topic = Diagnostic::Topic::general) {
+    say({Diagnostic::Kind::note, topic, text});
+  }
+  void warn(Diagnostic::Topic topic, const std::string& text) { say({Diagnostic::Kind::warning, topic, text}); }
+  RunSummary& summary() { return summary_; }
+
+  Progress progress;
+
+ private:
+  void say(Diagnostic d) {
+    if (on_diagnostic_) on_diagnostic_(d);
+    summary_.diagnostics.push_back(std::move(d));
+  }
+  const std::function<void(const Diagnostic&)>& on_diagnostic_;
+  RunSummary& summary_;
+};
 
 const coupling::ElementModelSteps& model_steps(const Element& e) {
   return e.rect_patch ? coupling::rect_patch::model_steps() : coupling::edge_pair::model_steps();
@@ -66,18 +93,20 @@ void evaluate(const PatternInputs& in, int code, std::span<const pattern::Direct
 // Each direction's iterations and residual on the structured path; a direction short of
 // its residual is said even in a quiet run, with what the study did about it.
 void report_iterations(const std::vector<structured::IterativeReport>& reports, std::size_t first, double residual,
-                       Progress& progress) {
+                       RunLog& log) {
   for (std::size_t d = 0; d < reports.size(); ++d) {
     const structured::IterativeReport& r = reports[d];
     char line[200];
     std::snprintf(line, sizeof line, "direction %zu: GMRES, %d iterations, relative residual %.2e", first + d + 1,
                   r.iterations, r.relative_residual);
-    progress.note(line);
-    if (!r.converged)
-      std::fprintf(stderr,
-                   "arraystudy: direction %zu did not reach the residual %.1e ([solver] residual) in %d iterations: "
-                   "its currents are those reached, residual %.2e\n",
-                   first + d + 1, residual, r.iterations, r.relative_residual);
+    log.note(line, Diagnostic::Topic::convergence);
+    if (!r.converged) {
+      std::snprintf(line, sizeof line,
+                    "direction %zu did not reach the residual %.1e ([solver] residual) in %d iterations: "
+                    "its currents are those reached, residual %.2e",
+                    first + d + 1, residual, r.iterations, r.relative_residual);
+      log.warn(Diagnostic::Topic::convergence, line);
+    }
   }
 }
 
@@ -137,20 +166,26 @@ constexpr int kNetworkCheckLimit = 16384;
 // on every path; every eigenvalue up to `exact_limit` elements (the structured path takes
 // Lanczos at any size: every eigenvalue would hold N^2 entries).
 void check_network_power(const array::NetworkSolver& network, const array::ArrayLayout& layout,
-                         const files::CurrentModel& model, CoupledSolver& solver, int threads, int exact_limit,
-                         Progress& progress) {
+                         const array::ElementPattern& element, const files::CurrentModel& model,
+                         CoupledSolver& solver, int threads, int exact_limit, const structured::LatticeSites* lattice,
+                         const std::string& passive_element_name, RunLog& log) {
   const array::NetworkPassivity p = array::network_passivity(network, threads, exact_limit);
   const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
   std::vector<numeric::Complex> x(b.size());
   solver.solve(b, x, 1);
   array::FigureOptions options;
   options.threads = threads;
-  const array::PowerAgreement a =
-      array::power_agreement({&layout, array::ElementPattern::of_model(model), x}, network, options);
-  progress.note(network_power_note(p, a));
+  array::RadiatingArray radiating{&layout, element, x};
+  // On a flat lattice the far field's hemisphere integral from one FFT of the currents.
+  std::optional<structured::LatticeSpectrum> spectrum;
+  if (lattice) {
+    spectrum.emplace(*lattice, x, model.k, threads);
+    radiating.array_sum = [&spectrum](const pattern::Direction& d) { return spectrum->sum(d.u, d.v); };
+  }
+  const array::PowerAgreement a = array::power_agreement(radiating, network, options);
+  log.note(network_power_note(p, a), Diagnostic::Topic::passivity);
   if (const std::optional<std::string> warning = array::passivity_warning(p))
-    std::fprintf(stderr, "arraystudy: %s It is chosen by [element] self_conductance = \"radiated\" (the default).\n",
-                 warning->c_str());
+    log.warn(Diagnostic::Topic::passivity, *warning + " It is chosen by " + passive_element_name + ".");
 }
 
 // The study's element in the array layer's parameters.
@@ -177,13 +212,16 @@ void require_finite_study_matrix(const Study& study, const files::ArrayFile& arr
 
 // The checks of the elements a study names against the array's size, and of coincident
 // elements, once the array is built.
-void check_study_array(const Study& study, const files::ArrayFile& array) {
+void check_study_array(const Study& study, const files::ArrayFile& array, RunLog& log) {
   const int n = array.element_count();
-  if (const auto pair = files::find_coincident_elements(array)) {
-    throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
-                     std::to_string(pair->second) + " are at the same position; their coupling is not defined");
+  // Coupling is computed only by a fill; the programs' files, or none, give it.
+  if (study.source.kind == MatrixSource::Kind::fill) {
+    if (const auto pair = files::find_coincident_elements(array)) {
+      throw StudyError(study.file + ": [array]: elements " + std::to_string(pair->first) + " and " +
+                       std::to_string(pair->second) + " are at the same position; their coupling is not defined");
+    }
+    if (const auto overlap = study_overlap(study, array)) log.warn(Diagnostic::Topic::overlap, *overlap);
   }
-  if (const auto overlap = study_overlap(study, array)) std::fprintf(stderr, "arraystudy: %s\n", overlap->c_str());
   if (const auto& sweep = study.analyses.admittance_sweep; sweep && sweep->element > n) {
     throw StudyError(study.file + ": [analyses.admittance_sweep] element = " + std::to_string(sweep->element) +
                      ": the array has " + std::to_string(n) + " elements");
@@ -227,19 +265,38 @@ files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& 
 
 // A pivot tiny beside the matrix entries leaves the solves little but rounding: the study
 // goes on, with the warning the programs give.
-void warn_of_tiny_pivot(numeric::PivotRatio p, Progress& progress) {
+void warn_of_tiny_pivot(numeric::PivotRatio p, RunLog& log) {
   constexpr float kTinyPivotRatio = 64.0f * 1.1920929e-7f;  // the set-up stage's bound
   if (!(p.ratio < kTinyPivotRatio) || p.ratio == 0.0f) return;
   char text[64];
   std::snprintf(text, sizeof text, "%.2E", static_cast<double>(p.ratio));
-  progress.note(std::string("the factorisation met a pivot of ") + text + " times the largest matrix entry (element " +
-                std::to_string(p.column) + "): the matrix is nearly singular and the currents may be meaningless");
+  log.note(std::string("the factorisation met a pivot of ") + text + " times the largest matrix entry (element " +
+               std::to_string(p.column) + "): the matrix is nearly singular and the currents may be meaningless",
+           Diagnostic::Topic::singular);
+}
+
+// The matrix and its factors from the programs' coupling-matrix file; the FNORM it was
+// saved at, warned of when the study's differs and is to be used.
+float programs_matrix(const Study& study, const RunOptions& options, LocalSolver& solver, RunLog& log) {
+  const std::string& file = study.source.matrix_file;
+  log.progress.begin("matrix and factors from " + file);
+  const float saved = solver.load_programs_matrix(file).fnorm;
+  log.summary().fill = log.progress.end();
+  if (!study.source.fnorm_of_matrix_file && saved != study.element.fnorm) {
+    // The matrix holds the coupling at its own frequency; the scan is phased at the other.
+    log.warn(Diagnostic::Topic::frequency, "warning: the matrix '" + file + "' was saved at normalised frequency " +
+                                               files::value_text(saved) + ", not " + options.fnorm_name + " " +
+                                               files::value_text(study.element.fnorm));
+  }
+  return saved;
 }
 
 // The matrix and its factors: loaded from a factors file, or filled and factorised (and
 // saved when the study asks).
 void matrix_of_study(const Study& study, const files::ArrayFile& array, const coupling::FillPreparation& fill,
-                     CoupledSolver& solver, Progress& progress, StageTimes& times) {
+                     CoupledSolver& solver, RunLog& log) {
+  Progress& progress = log.progress;
+  StageTimes& times = log.summary();
   const files::FactorsHeader saved_for = factors_header(study, array, fill.gnorm);
   if (study.matrix.load) {
     progress.begin("matrix and factors from " + *study.matrix.load);
@@ -254,11 +311,13 @@ void matrix_of_study(const Study& study, const files::ArrayFile& array, const co
   progress.begin("factorisation");
   solver.factorise(
       [&](int element) {
-        progress.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")");
+        ++log.summary().singular_rows;
+        log.note("a row of the admittance matrix is all zeros (element " + std::to_string(element) + ")",
+                 Diagnostic::Topic::singular);
       },
       progress.thousandths());
   times.factorisation = progress.end();
-  warn_of_tiny_pivot(solver.pivot_ratio(), progress);
+  warn_of_tiny_pivot(solver.pivot_ratio(), log);
   if (study.matrix.save) solver.save(*study.matrix.save, saved_for);
 }
 
@@ -274,11 +333,12 @@ void require_whole_matrix(const Study& study, bool held) {
 struct DirectionRun {
   const Study& study;
   const files::ArrayFile& array;
-  const coupling::FillPreparation& fill;
+  const files::CurrentModel& model;
   const array::ArrayLayout& layout;
   CoupledSolver& solver;
   const array::NetworkSolver& network;
   OutputSink& out;
+  RunLog& log;
   Progress& progress;
   StageTimes& times;
   std::vector<float> pos_x, pos_y, pos_z;
@@ -291,23 +351,18 @@ struct DirectionRun {
 // each normalised to unit total power; whether each could be normalised.
 std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t count, std::vector<numeric::Complex>& x) {
   const Study& study = run.study;
-  const auto un = static_cast<std::size_t>(run.array.element_count());
-  std::vector<numeric::Complex> b(count * un);
-  x.assign(count * un, {});
-  for (std::size_t d = 0; d < count; ++d) {
-    const ScanDirection& dir = study.scan.directions[first + d];
-    array::form_excitation(run.array, study.element.fnorm, dir.theta, dir.phi, study.scan.phase_bits,
-                           std::span(b).subspan(d * un, un));
-  }
-  const auto solve_start = std::chrono::steady_clock::now();
-  if (study.scan.coupled) run.solver.solve(b, x, static_cast<int>(count));
-  else x = b;
-  run.times.solves += seconds_since(solve_start);
+  BatchSolve solve;
+  if (study.scan.coupled)
+    solve = [&run](std::span<const numeric::Complex> b, std::span<numeric::Complex> xs, int n) {
+      const auto solve_start = std::chrono::steady_clock::now();
+      run.solver.solve(b, xs, n);
+      run.times.solves += seconds_since(solve_start);
+    };
+  const std::vector<bool> normalised =
+      solve_scan_batch(run.array, study.element.fnorm, study.scan.phase_bits,
+                       std::span(study.scan.directions).subspan(first, count), solve, x);
   if (run.lattice_solver && study.scan.coupled)
-    report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.progress);
-  std::vector<float> power(un);
-  std::vector<bool> normalised(count);
-  for (std::size_t d = 0; d < count; ++d) normalised[d] = array::normalise_currents(std::span(x).subspan(d * un, un), power);
+    report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.log);
   return normalised;
 }
 
@@ -320,7 +375,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   const std::size_t un = xd.size();
   std::vector<float> db(un), degrees(un);
   run.out.begin_direction(k);
-  if (!normalised) run.progress.note("all element currents are zero: not normalised");
+  if (!normalised) run.log.note("all element currents are zero: not normalised");
   for (std::size_t i = 0; i < un; ++i) pattern::PMAGC(xd[i], db[i], degrees[i]);
   run.out.currents(xd, db, degrees);
   float eff = 1.0f;
@@ -330,13 +385,17 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
   }
   const auto pattern_start = std::chrono::steady_clock::now();
   if (const auto& figures = study.analyses.beam_figures; figures && computed_for(figures->directions, k)) {
+    if (!normalised)
+      throw NothingRadiates(study.file + ": [analyses.beam_figures]: scan direction " + std::to_string(k + 1) +
+                                ": every element current is zero: nothing radiates",
+                            "every element current is zero: nothing radiates");
     // The realized gain from the power the ports accept.
-    const AnalysisInputs in{study, run.layout, run.network, run.fill.model};
+    const AnalysisInputs in{study, run.layout, run.network, run.model, nullptr, run.pattern_lattice};
     beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {run.beam_reference}), run.out);
   }
   const float root = std::sqrt(eff);
   for (numeric::Complex& xi : xd) xi = xi * root;
-  const PatternInputs in{run.fill.model,
+  const PatternInputs in{run.model,
                          {study.element.fnorm, static_cast<int>(un), xd, run.pos_x, run.pos_y, run.pos_z},
                          run.pattern_lattice,
                          study.threads};
@@ -368,41 +427,29 @@ void scan_directions(DirectionRun& run) {
   }
 }
 
-// The admittance sweep and the array analyses that follow the scan directions.
-void sweep_and_analyses(DirectionRun& run) {
+// The analyses that follow the scan directions, each module of the registry the study
+// asks for in its order; each begins its stage of the progress line (or the runner does),
+// and the line ends it.
+void analyses_after_directions(DirectionRun& run) {
   const Study& study = run.study;
-  if (const auto& sweep = study.analyses.admittance_sweep) {
-    run.progress.begin("active admittance sweep");
-    const std::vector<array::SweepPoint> points =
-        array::admittance_sweep(run.array, study.element.fnorm, run.network, study.scan.coupled, sweep->element,
-                                sweep->phi, sweep->theta, study.threads, run.progress.thousandths());
-    run.out.admittance_sweep(points);
-    run.times.sweep = run.progress.end();
-  }
-  const Analyses& a = study.analyses;
-  if (a.active_reflection || a.embedded_patterns || a.monte_carlo) {
-    // An uncoupled study's elements see only their own matched sources (held in O(N) on
-    // the structured path).
-    const int n = run.array.element_count();
-    std::unique_ptr<array::NetworkSolver> uncoupled;
-    if (!study.scan.coupled)
-      uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
-                                     : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
-    const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
-    const AnalysisInputs in{study, run.layout, solved, run.fill.model, &run.progress};
-    // Each analysis begins its own stage of the progress line; the line ends it.
-    const auto analysis = [&](void (*of_study)(const AnalysisInputs&, OutputSink&)) {
-      of_study(in, run.out);
-      run.times.analyses += run.progress.end();
-    };
-    if (a.active_reflection) analysis(active_reflection_of_study);
-    if (a.embedded_patterns) analysis(embedded_patterns_of_study);
-    if (a.monte_carlo) analysis(monte_carlo_of_study);
-  }
-  if (a.infinite_array) {
-    run.progress.begin("infinite array");
-    infinite_array_of_study(study, run.layout, run.array.frequency_ghz(), run.out);
-    run.times.analyses += run.progress.end();
+  const std::span<const AnalysisModule> modules = analysis_modules();
+  const bool solving = std::any_of(modules.begin(), modules.end(),
+                                   [&](const AnalysisModule& m) { return m.solves && m.asked(study.analyses); });
+  // An uncoupled study's elements see only their own matched sources (held in O(N) on
+  // the structured path).
+  const int n = run.array.element_count();
+  std::unique_ptr<array::NetworkSolver> uncoupled;
+  if (!study.scan.coupled && solving)
+    uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
+                                   : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
+  const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
+  for (const AnalysisModule& m : modules) {
+    if (!m.asked(study.analyses)) continue;
+    if (m.stage != nullptr) run.progress.begin(m.stage);
+    const AnalysisInputs in{study,         run.layout,  solved,     run.model, &run.progress, run.pattern_lattice,
+                            &run.network, &run.array, run.progress.thousandths()};
+    m.run(in, run.out);
+    (m.sweep ? run.times.sweep : run.times.analyses) += run.progress.end();
   }
 }
 
@@ -414,7 +461,9 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
   try {
     check_element_parameters(model_steps(e), parameters, e.metres_per_unit, array.frequency_ghz(), e.fnorm);
   } catch (const ElementParameterError& x) {
-    throw StudyError(study.file + ": [element] " + x.key() + " = " + files::value_text(x.value()) + ": " + x.refusal());
+    throw ElementRefusal(study.file + ": [element] " + x.key() + " = " + files::value_text(x.value()) + ": " +
+                             x.refusal(),
+                         x.key(), x.value(), x.refusal());
   }
   // The element current model goes through a scratch file of the run's own, never into
   // the user's output folder; it is removed once read back.
@@ -423,71 +472,87 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
                                 scratch.file("element.cur"));
 }
 
+std::function<void(const Diagnostic&)> print_diagnostics(const std::string& program, bool quiet) {
+  return [program, quiet](const Diagnostic& d) {
+    if (d.kind == Diagnostic::Kind::warning || !quiet) std::fprintf(stderr, "%s: %s\n", program.c_str(), d.text.c_str());
+  };
+}
+
 namespace {
+
+bool filled(const Study& study) { return study.source.kind == MatrixSource::Kind::fill; }
 
 // A lattice is checked before it is built (an array file once it is read).
 void check_lattice_memory(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available) {
-  if (study.array.file) return;
+  if (study.array.file || !filled(study)) return;
   const std::int64_t sites = static_cast<std::int64_t>(study.array.lattice.rows) * study.array.lattice.columns;
   if (!may_be_structured(study, sites)) check_memory_of(study, options, available, sites);
 }
 
 // The path of the coupled solve, said to the user with its reason, and the memory check
 // of the dense path: nothing of size N^2 is allocated before it (nor at all on the
-// structured path).
+// structured path). A matrix the study does not fill is the one it is given, or none.
 PathChoice choose_solve_path(const Study& study, const RunOptions& options, const files::ArrayFile& array,
-                             std::optional<std::uint64_t> available, Progress& progress, StageTimes& times) {
+                             std::optional<std::uint64_t> available, RunLog& log) {
   const int n = array.element_count();
+  if (study.source.kind == MatrixSource::Kind::programs_files) return {false, "dense: the programs' matrix file", {}};
+  if (study.source.kind == MatrixSource::Kind::none) return {false, "uncoupled: no matrix", {}};
   PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
-  progress.note(path.why);
-  times.solver_path = path.why;
+  log.note(path.why);
+  log.summary().solver_path = path.why;
   if (!path.structured) check_memory_of(study, options, available, n);
   if (!options.check_memory && !path.structured) {
     const MemoryNeed need = memory_need(study, n);
-    progress.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
-                  (available ? ", " + bytes_text(*available) + " available" : std::string()));
+    log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+             (available ? ", " + bytes_text(*available) + " available" : std::string()));
   }
   return path;
 }
 
 // The solver of the path: the front end's, the structured one, or the one-machine solver.
 std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions& options, const PathChoice& path,
-                                           int n, StructuredSolver*& lattice_solver) {
-  if (options.make_solver) return options.make_solver(n, study.threads);
+                                           int n, StructuredSolver*& lattice_solver, RunLog& log) {
+  if (study.source.kind == MatrixSource::Kind::none) return std::make_unique<UncoupledSolver>(n);
+  if (options.make_solver && filled(study)) return options.make_solver(n, study.threads);
   if (path.structured) {
     auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
     lattice_solver = structured_solver.get();
+    lattice_solver->on_unconverged([&log](const std::string& text) { log.warn(Diagnostic::Topic::convergence, text); });
     return structured_solver;
   }
   return std::make_unique<LocalSolver>(n, study.threads);
 }
 
-}  // namespace
+// The element pattern of the network's check: the current model when there is one, else
+// the ideal element the beam figures radiate with.
+array::ElementPattern checked_element(const Study& study, const files::CurrentModel& model, bool has_model) {
+  if (has_model) return array::ElementPattern::of_model(model);
+  return element_pattern(study.analyses.beam_figures ? study.analyses.beam_figures->element
+                                                     : defaults::kElementPatternWithoutModel,
+                         model);
+}
 
-StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
-  StageTimes times;
-  Progress progress(options.quiet);
-  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
-  check_lattice_memory(study, options, available);
-
-  progress.begin("array");
-  const files::ArrayFile array = build_array(study.array, study.file);
-  const int n = array.element_count();
-  check_study_array(study, array);
-  times.array = progress.end();
-
-  const PathChoice path = choose_solve_path(study, options, array, available, progress, times);
-  const coupling::FillPreparation fill = prepare_study_fill(study, array);
+// The array and its matrix as the study's source gives them, ready for the scan.
+struct PreparedRun {
+  explicit PreparedRun(files::ArrayFile built) : array(std::move(built)) {}
+  files::ArrayFile array;
+  PathChoice path;
+  files::CurrentModel model;
+  bool has_model = false;
   StructuredSolver* lattice_solver = nullptr;
-  const std::unique_ptr<CoupledSolver> solver = make_solver(study, options, path, n, lattice_solver);
+  std::unique_ptr<CoupledSolver> solver;
+};
 
-  matrix_of_study(study, array, fill, *solver, progress, times);
-
-  const std::optional<array::CoupledNetwork> whole = solver->local_network();
+// The scan directions, the analyses and the outputs of a study whose matrix is in `run`.
+void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun& run, OutputSink& out, RunLog& log) {
+  const files::ArrayFile& array = run.array;
+  const int n = array.element_count();
+  CoupledSolver& solver = *run.solver;
+  const std::optional<array::CoupledNetwork> whole = solver.local_network();
   const std::optional<array::FactorisedMatrix> matrix =
       whole ? std::optional<array::FactorisedMatrix>(whole->matrix()) : std::nullopt;
   require_whole_matrix(study, whole.has_value());
-  const std::unique_ptr<array::NetworkSolver> network = solver->network();
+  const std::unique_ptr<array::NetworkSolver> network = solver.network();
 
   // Refused before any output is started, so that no file holds the entries that are not finite.
   if (matrix) require_finite_study_matrix(study, array, matrix->y);
@@ -496,33 +561,86 @@ StageTimes run(const Study& study, const RunOptions& options, OutputSink& out) {
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
-  if (matrix || n <= kNetworkCheckLimit)
-    check_network_power(*network, layout, fill.model, *solver, study.threads,
-                        lattice_solver ? 0 : array::kExactPassivityLimit, progress);
-  else
-    progress.note("network check left out: " + std::to_string(n) + " elements, more than " +
-                  std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory");
+  // Asked for ([analyses] network_check = true), a flat lattice on the structured path is
+  // checked at any size: Lanczos over FFT products and, beyond kNetworkCheckLimit, the far
+  // field from the lattice's FFT (below it the element sum, as before).
+  const std::optional<bool> asked = study.analyses.network_check;
+  bool flat_lattice = run.lattice_solver != nullptr && asked.value_or(false);
+  for (int i = 1; flat_lattice && i <= n; ++i) flat_lattice = array.element(i).z == 0.0f;
+  StageTimes& times = log.summary();
+  const auto check_start = std::chrono::steady_clock::now();
+  if (!options.network_check || study.source.kind == MatrixSource::Kind::none) {
+    // The front end asks for no check, or the elements are uncoupled: nothing to check.
+  } else if (asked == false) {
+    log.note("network check left out ([analyses] network_check = false)");
+  } else if (matrix || n <= kNetworkCheckLimit || flat_lattice) {
+    check_network_power(*network, layout, checked_element(study, run.model, run.has_model), run.model, solver,
+                        study.threads, run.lattice_solver ? 0 : array::kExactPassivityLimit,
+                        flat_lattice && n > kNetworkCheckLimit ? &run.path.lattice : nullptr,
+                        options.passive_element_name, log);
+  } else {
+    log.note("network check left out: " + std::to_string(n) + " elements, more than " +
+             std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory" +
+             (run.lattice_solver ? " ([analyses] network_check = true checks it on the lattice)" : ""));
+  }
+  times.network_check = seconds_since(check_start);
   const auto un = static_cast<std::size_t>(n);
-  DirectionRun directions{study, array, fill, layout, *solver, *network, out, progress, times,
+  DirectionRun directions{study, array, run.model, layout, solver, *network, out, log, log.progress, times,
                           std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);
-  directions.lattice_solver = lattice_solver;
+  directions.lattice_solver = run.lattice_solver;
   const bool flat =
       std::all_of(directions.pos_z.begin(), directions.pos_z.end(), [](float z) { return z == 0.0f; });
-  if (lattice_solver && flat) directions.pattern_lattice = &path.lattice;
+  if (run.lattice_solver && flat) directions.pattern_lattice = &run.path.lattice;
 
-  if (study.analyses.beam_figures)
-    directions.beam_reference = beam_figures_reference({study, layout, *network, fill.model});
-  progress.begin("scan directions");
-  scan_directions(directions);
-  times.directions = progress.end();
-
-  sweep_and_analyses(directions);
+  if (out.wants_directions()) {
+    if (study.analyses.beam_figures)
+      directions.beam_reference = beam_figures_reference({study, layout, *network, run.model});
+    log.progress.begin("scan directions");
+    scan_directions(directions);
+    times.directions = log.progress.end();
+  }
+  analyses_after_directions(directions);
   out.finish();
-  return times;
 }
 
-StageTimes run_study(const Study& study, const RunOptions& options) {
+}  // namespace
+
+RunSummary run(const Study& study, const RunOptions& options, OutputSink& out) {
+  RunSummary summary;
+  RunLog log(options, summary);
+  const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
+  check_lattice_memory(study, options, available);
+
+  log.progress.begin("array");
+  PreparedRun run{build_array(study.array, study.file)};
+  const int n = run.array.element_count();
+  check_study_array(study, run.array, log);
+  summary.array = log.progress.end();
+
+  run.path = choose_solve_path(study, options, run.array, available, log);
+  run.solver = make_solver(study, options, run.path, n, run.lattice_solver, log);
+  if (filled(study)) {
+    const coupling::FillPreparation fill = prepare_study_fill(study, run.array);
+    run.model = fill.model;
+    run.has_model = true;
+    matrix_of_study(study, run.array, fill, *run.solver, log);
+  } else if (study.source.current_file) {
+    run.model = files::CURCOM(*study.source.current_file);
+    run.has_model = true;
+  }
+  // A study the source changes: at the matrix file's FNORM, or uncoupled.
+  std::optional<Study> changed;
+  if (study.source.kind == MatrixSource::Kind::programs_files) {
+    const float saved = programs_matrix(study, options, static_cast<LocalSolver&>(*run.solver), log);
+    if (study.source.fnorm_of_matrix_file) (changed = study)->element.fnorm = saved;
+  }
+  if (study.source.kind == MatrixSource::Kind::none && study.scan.coupled) (changed = study)->scan.coupled = false;
+  scan_and_analyse(changed ? *changed : study, options, run, out, log);
+  return summary;
+}
+
+RunSummary run_study(const Study& study, const RunOptions& options) {
   StudyOutputs files(study);
   return run(study, options, files);
 }

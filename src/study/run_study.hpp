@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/array_file.hpp"
 #include "study/output_sink.hpp"
@@ -33,12 +34,45 @@ struct StageTimes {
   double patterns = 0;    // of which the cuts, surveys and beam figures
   double sweep = 0;
   double analyses = 0;    // active reflection, embedded patterns, Monte-Carlo
+  double network_check = 0;  // the network's passivity and power agreement
   std::string solver_path;  // which path solved the currents, and why
+};
+
+// What a run has to say besides its outputs: a note (the solver path, the memory, the
+// network's figures) or a warning (a network that is not passive, patches that touch, a
+// direction short of its residual, a matrix saved at another frequency). The engine
+// prints nothing of it: each front end says it under its own name (arraystudy and
+// arrayscan on standard error, the Python package with warnings.warn).
+struct Diagnostic {
+  enum class Kind { note, warning };
+  // What the warning is about, for a front end that sorts them (Python's categories).
+  enum class Topic { general, passivity, overlap, convergence, frequency, singular };
+  Kind kind = Kind::note;
+  Topic topic = Topic::general;
+  std::string text;
+};
+
+// The run's summary: the seconds of its stages and what it said, in order.
+struct RunSummary : StageTimes {
+  std::vector<Diagnostic> diagnostics;
+  int singular_rows = 0;  // rows of zeros the factorisation met
 };
 
 struct RunOptions {
   std::optional<std::uint64_t> memory_limit;  // instead of the system's available memory
   bool quiet = false;                          // no progress line
+  std::string program = "arraystudy";          // the name the progress line goes under
+  // Hears each diagnostic as the run says it (they are also in the summary), so that a
+  // front end prints them between its progress lines.
+  std::function<void(const Diagnostic&)> on_diagnostic;
+  // The front end's name of the element's normalised frequency, for the warning of a
+  // matrix saved at another one.
+  std::string fnorm_name = "[element] fnorm";
+  // The front end's choice that makes a network passive, named in the warning of one that
+  // is not.
+  std::string passive_element_name = "[element] self_conductance = \"radiated\" (the default)";
+  // The passivity of a coupled network and its power against the far field's at broadside.
+  bool network_check = true;
   // Makes the solver for n elements; by default the one-machine LocalSolver.
   std::function<std::unique_ptr<CoupledSolver>(int n, int threads)> make_solver;
   // Takes the place of the one-machine memory check when given (a solver spread over
@@ -51,11 +85,34 @@ struct RunOptions {
 // Throws StudyError naming the [element] key whose value gives no finite current model.
 coupling::FillPreparation prepare_study_fill(const Study& study, const files::ArrayFile& array);
 
-// Runs the study and gives each output to `sink` as it is computed. Throws StudyError,
-// MemoryRefusal, files::FatalError, std::runtime_error.
-StageTimes run(const Study& study, const RunOptions& options, OutputSink& sink);
+// An element parameter of the study that gives no finite current model: `key` as the
+// element's member is named ("length", "width", "ratio_db"), the value as given; what()
+// says it in the study file's terms, a front end may say it in its own.
+class ElementRefusal : public StudyError {
+ public:
+  ElementRefusal(const std::string& what, std::string key, double value, std::string refusal)
+      : StudyError(what), key_(std::move(key)), value_(value), refusal_(std::move(refusal)) {}
+  const std::string& key() const { return key_; }
+  double value() const { return value_; }
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  std::string key_;
+  double value_;
+  std::string refusal_;
+};
+
+// Runs the study and gives each output to `sink` as it is computed: the array, the matrix
+// of the study's source (filled, a factors file, the programs' files, or none), the scan
+// directions, the analyses. Throws StudyError, MemoryRefusal, files::FatalError,
+// std::runtime_error.
+RunSummary run(const Study& study, const RunOptions& options, OutputSink& sink);
 
 // Runs the study and writes its outputs in its output folder (the file sink, outputs.hpp).
-StageTimes run_study(const Study& study, const RunOptions& options);
+RunSummary run_study(const Study& study, const RunOptions& options);
+
+// arraystudy's way of saying a diagnostic: on standard error after the program's name,
+// a note only when the run is not quiet.
+std::function<void(const Diagnostic&)> print_diagnostics(const std::string& program, bool quiet);
 
 }  // namespace study

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/fatal_error.hpp"
+#include "numeric/capacities.hpp"
 
 namespace study {
 
@@ -57,6 +58,39 @@ std::optional<array::CoupledNetwork> LocalSolver::local_network() const {
 
 std::unique_ptr<array::NetworkSolver> LocalSolver::network() const {
   return std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::share(y_, lu_, pivots_, n_));
+}
+
+files::MatrixFileHeader LocalSolver::load_programs_matrix(const std::string& file) {
+  // The file holds up to LDIM elements at the programs' leading dimension.
+  auto y = std::make_shared<numeric::ComplexMatrix>(capacity::kLdim);
+  auto lu = std::make_shared<numeric::ComplexMatrix>(capacity::kLdim);
+  std::vector<int> pivots(static_cast<std::size_t>(capacity::kLdim), 0);
+  const files::MatrixFileHeader h = files::read_matrix_file(file, *y, *lu, pivots);
+  if (h.nel != n_)
+    throw files::FatalError("open", file,
+                            "the matrix '" + file + "' is for " + std::to_string(h.nel) + " elements, the array has " +
+                                std::to_string(n_));
+  y_ = std::move(y);
+  lu_ = std::move(lu);
+  pivots_ = std::move(pivots);
+  pivots_.resize(static_cast<std::size_t>(n_));
+  return h;
+}
+
+void UncoupledSolver::save(const std::string& file, const files::FactorsHeader&) const {
+  throw files::FatalError("factors file", file, file + ": an uncoupled study has no matrix to save");
+}
+
+void UncoupledSolver::load(const std::string& file, const files::FactorsOrigin&) {
+  throw files::FatalError("factors file", file, file + ": an uncoupled study takes no matrix");
+}
+
+void UncoupledSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int) {
+  for (std::size_t k = 0; k < b.size(); ++k) x[k] = {b[k].re / 2.0f, b[k].im / 2.0f};
+}
+
+std::unique_ptr<array::NetworkSolver> UncoupledSolver::network() const {
+  return std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n_));
 }
 
 }  // namespace study

@@ -17,6 +17,7 @@
 #include "array/coupled_solve.hpp"
 #include "coupling/element_model.hpp"
 #include "files/factors_file.hpp"
+#include "files/matrix_file.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
 #include "numeric/lu_solver.hpp"
@@ -73,6 +74,10 @@ class LocalSolver final : public CoupledSolver {
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override;
   std::optional<array::CoupledNetwork> local_network() const override;
   std::unique_ptr<array::NetworkSolver> network() const override;
+  // Takes Y and its factors from the coupling-matrix file veskan and vorkan save (PIVSGN
+  // is not read back: the file keeps it truncated). Throws files::FatalError naming the
+  // file when it holds another number of elements than this solver's.
+  files::MatrixFileHeader load_programs_matrix(const std::string& file);
 
  private:
   int n_;
@@ -81,6 +86,25 @@ class LocalSolver final : public CoupledSolver {
   std::shared_ptr<numeric::ComplexMatrix> lu_;
   std::vector<int> pivots_;
   float pivsgn_ = 1.0f;
+};
+
+// The elements uncoupled, each alone with its matched source: YMUT = 2 I, nothing to fill
+// or factorise. Its network is the analyses' uncoupled one; it holds no matrix to save.
+class UncoupledSolver final : public CoupledSolver {
+ public:
+  explicit UncoupledSolver(int n) : n_(n) {}
+  void fill(const coupling::FillPreparation&, const FillProgress&) override {}
+  void factorise(const std::function<void(int)>&, const numeric::Progress&) override {}
+  numeric::PivotRatio pivot_ratio() const override { return {}; }
+  void save(const std::string& file, const files::FactorsHeader& header) const override;
+  void load(const std::string& file, const files::FactorsOrigin& wanted) override;
+  // x = Y^-1 b = b / 2.
+  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) override;
+  std::optional<array::CoupledNetwork> local_network() const override { return std::nullopt; }
+  std::unique_ptr<array::NetworkSolver> network() const override;
+
+ private:
+  int n_;
 };
 
 }  // namespace study

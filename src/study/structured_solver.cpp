@@ -90,21 +90,27 @@ ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
 
 // A solve of the analyses short of its residual is said with what was kept: the study
 // goes on with the currents reached.
-void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual) {
+void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual,
+                         const std::function<void(const std::string&)>& warn) {
+  if (!warn) return;
   for (const structured::IterativeReport& r : reports)
-    if (!r.converged)
-      std::fprintf(stderr,
-                   "arraystudy: a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
-                   "iterations: its currents are those reached, residual %.2e\n",
-                   residual, r.iterations, r.relative_residual);
+    if (!r.converged) {
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
+                    "iterations: its currents are those reached, residual %.2e",
+                    residual, r.iterations, r.relative_residual);
+      warn(line);
+    }
 }
 
 // The analyses' questions answered by the admittance per site difference: products by FFT
 // and GMRES solves to the study's residual.
 class StructuredNetwork final : public array::NetworkSolver {
  public:
-  StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options)
-      : y_(y), options_(options) {}
+  StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
+                    std::function<void(const std::string&)> warn)
+      : y_(y), options_(options), warn_(std::move(warn)) {}
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
   // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
@@ -113,7 +119,10 @@ class StructuredNetwork final : public array::NetworkSolver {
   bool symmetric() const override { return true; }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
+    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
+  }
+  void solve_from(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
+    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
   }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
@@ -174,6 +183,7 @@ class StructuredNetwork final : public array::NetworkSolver {
   }
   const structured::StructuredAdmittance& y_;
   structured::IterativeOptions options_;
+  std::function<void(const std::string&)> warn_;
 };
 
 // Elements without coupling, held in O(N): YMUT = 2 I, each element alone with its matched
@@ -225,7 +235,7 @@ class UncoupledNetwork final : public array::NetworkSolver {
 }  // namespace
 
 std::unique_ptr<array::NetworkSolver> StructuredSolver::network() const {
-  return std::make_unique<StructuredNetwork>(*y_, options_);
+  return std::make_unique<StructuredNetwork>(*y_, options_, warn_);
 }
 
 std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return std::make_unique<UncoupledNetwork>(n); }

@@ -60,8 +60,11 @@ class StructuredSolver final : public CoupledSolver {
   const structured::StructuredAdmittance& admittance() const { return *y_; }
   // The reports of the last solve's directions.
   const std::vector<structured::IterativeReport>& reports() const { return reports_; }
+  // Hears the sentence of each solve of the analyses (network()) short of its residual.
+  void on_unconverged(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
 
  private:
+  std::function<void(const std::string&)> warn_;
   structured::LatticeSites lattice_;
   structured::IterativeOptions options_;
   int threads_;

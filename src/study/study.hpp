@@ -14,6 +14,7 @@
 
 #include "coupling/element_model.hpp"
 #include "layout/lattice.hpp"
+#include "layout/shaped_array.hpp"
 #include "numeric/complex.hpp"
 #include "pattern/surveys.hpp"
 #include "study/names.hpp"
@@ -27,6 +28,9 @@ struct ArraySource {
   tools::LatticeLayout lattice;
   double jitter = 0.0;       // largest displacement along x and y, a fraction of dx and dy
   unsigned seed = 1;         // of the displacements
+  // A layout beyond a plain lattice (outline, thinning, failed elements, an irregular
+  // layout, the circular taper: array_shape_keys.hpp), built in place of `lattice`.
+  std::optional<tools::ShapedLayout> shape;
 };
 
 // The element model and its parameters (as the programs ask for them).
@@ -181,6 +185,11 @@ struct Analyses {
   std::optional<BeamFigures> beam_figures;
   std::optional<MonteCarlo> monte_carlo;
   std::optional<InfiniteArrayAnalysis> infinite_array;  // once, from the lattice and the element alone
+  // The network's passivity and power agreement before the scan: none, up to 16 384
+  // elements (beyond, without the whole matrix, it is left out); true, also beyond on a flat
+  // lattice of the structured path (Lanczos over FFT products: 26 s at 100 000 elements);
+  // false, left out.
+  std::optional<bool> network_check;
 };
 
 // The [analyses] keys of `a` that read the admittance matrix ("efficiency, monte_carlo");
@@ -241,6 +250,22 @@ struct SolverKeys {
   int max_iterations = 500;   // products with Y per direction
 };
 
+// Where the study's mutual admittance matrix comes from.
+struct MatrixSource {
+  enum class Kind {
+    fill,            // filled with the element model; a factors file when `matrix.load` names one
+    programs_files,  // the coupling-matrix file (with its factors) veskan and vorkan save
+    none             // the elements uncoupled, each alone with its matched source (YMUT = 2 I)
+  };
+  Kind kind = Kind::fill;
+  std::string matrix_file;                  // programs_files: the coupling-matrix file
+  // programs_files and none: the element current model from the element-current file the
+  // programs save; without it the analyses radiate with the ideal element they name.
+  std::optional<std::string> current_file;
+  // programs_files: the operating FNORM is the matrix file's, not `element.fnorm`.
+  bool fnorm_of_matrix_file = false;
+};
+
 struct Study {
   std::string file;  // the study file, for messages
   MatrixReuse matrix;
@@ -251,6 +276,7 @@ struct Study {
   Outputs outputs;
   SolverKeys solver;
   int threads = 0;  // 0: all cores
+  MatrixSource source;
 };
 
 // A study file that cannot be read or says something arraystudy cannot take: the

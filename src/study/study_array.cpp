@@ -4,6 +4,7 @@
 #include <random>
 
 #include "files/text_input.hpp"
+#include "study/array_shape_keys.hpp"
 
 namespace study {
 namespace {
@@ -15,6 +16,7 @@ double symmetric_uniform(std::mt19937& gen) { return static_cast<double>(gen() >
 }  // namespace
 
 files::ArrayFile build_array(const ArraySource& source, const std::string& study_file) {
+  if (std::optional<files::ArrayFile> shaped = build_shaped_array(source, study_file)) return std::move(*shaped);
   if (source.file) return files::ArrayFile::open(*source.file, kMostFileElements);
   std::vector<tools::PlacedElement> placed;
   try {

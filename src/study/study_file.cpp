@@ -18,7 +18,9 @@
 #include "array/array_errors.hpp"
 #include "study/defaults.hpp"
 #include "study/study.hpp"
+#include "study/study_table.hpp"
 #include "study/study_array.hpp"
+#include "study/array_shape_keys.hpp"
 #include "study/validate.hpp"
 
 namespace study {
@@ -253,6 +255,7 @@ double position(const Reader& r, const toml::table& t, std::string_view k, doubl
 }
 
 ArraySource read_array(const Reader& r, const toml::table& t) {
+  if (std::optional<ArraySource> shaped = read_array_shape_keys(r.file(), t)) return std::move(*shaped);
   r.only(t, "[array]", {"file", "rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
                         "taper_y", "jitter", "seed"});
   ArraySource a;
@@ -528,9 +531,10 @@ InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t)
 
 Analyses read_analyses(const Reader& r, const toml::table& t) {
   r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
-                           "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"});
+                           "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array", "network_check"});
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", defaults::study().analyses.currents);
+  if (t.contains("network_check")) a.network_check = r.boolean(t, "[analyses]", "network_check", true);
   const std::string eff = r.text(t, "[analyses]", "efficiency",
                                  std::string(defaults::name_of(kEfficiencyModes, defaults::study().analyses.efficiency_mode)));
   if (const auto named = find_name(kEfficiencyModes, eff)) a.efficiency_mode = *named;
@@ -636,6 +640,8 @@ Study read_study(const std::string& path) {
   }
   return study_of_table(root, path);
 }
+
+Study read_study_table(const toml::table& root, const std::string& name) { return study_of_table(root, name); }
 
 Study read_study_text(const std::string& text, const std::string& name) {
   toml::table root;

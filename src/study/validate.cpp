@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "structured/residual_floor.hpp"
 #include "study/study.hpp"
 
 namespace study {
@@ -40,7 +41,8 @@ constexpr std::array<Rule, 18> kRules = {{
      "dB: the currents of a larger ratio are beyond what a REAL holds"},
     {Quantity::window, "window", false, 1, true, 64, true, "wavelengths"},
     {Quantity::jitter, "jitter", false, 0, true, 0.5, false, ""},
-    {Quantity::residual, "residual", false, 1e-7, true, 0.1, true, "(single-precision products confirm no less)"},
+    {Quantity::residual, "residual", false, structured::kSmallestResidual, true, 0.1, true,
+     "(single-precision products confirm no less)"},
     {Quantity::max_iterations, "max_iterations", true, 1, true, 100000, true, ""},
     {Quantity::threads, "threads", true, 0, true, 1024, true, ""},
 }};

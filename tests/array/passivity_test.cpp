@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "analysis_fixtures.hpp"
 #include "array/coupled_solve.hpp"
@@ -16,6 +21,9 @@
 namespace {
 
 using analysis_fixtures::kPi;
+
+// Lanczos steps enough for the residuals to reach 1e-6 of the scale on these orders.
+constexpr int kConverged = 300;
 
 TEST(Passivity, TwoElementNetworkHasEigenvaluesOneMinusAndPlusTheMutualConductance) {
   // Ya = [[1, m], [m, 1]]: the Hermitian part is [[1, Re m], [Re m, 1]], eigenvalues 1 -+ Re m.
@@ -47,7 +55,7 @@ TEST(Passivity, SpecifiedPatchElementAtHalfAWavelengthIsNotPassiveAndTheWarningN
   EXPECT_NE(warning->find("not passive"), std::string::npos);
   EXPECT_NE(warning->find("self conductance"), std::string::npos);
   // Lanczos on the same matrix, stopped at residuals of 1e-6 of the scale.
-  const array::NetworkPassivity lanczos = array::network_passivity(a.network->ymut(), 64, 1, 0);
+  const array::NetworkPassivity lanczos = array::network_passivity(a.network->ymut(), 64, 1, 0, kConverged);
   EXPECT_FALSE(lanczos.exact);
   EXPECT_NEAR(lanczos.smallest, exact.smallest, 1e-5 * exact.largest);
   EXPECT_NEAR(lanczos.largest, exact.largest, 1e-5 * exact.largest);
@@ -57,11 +65,85 @@ TEST(Passivity, SpecifiedPatchElementAtHalfAWavelengthIsNotPassiveAndTheWarningN
 TEST(Passivity, LanczosAgreesWithEveryEigenvalueOnALargerArray) {
   patch_array_fixtures::PatchArray a(12, 12, 0.6, 0.5, patch_array_fixtures::square_patch(3));
   const array::NetworkPassivity exact = array::network_passivity(a.network->ymut(), 144);
-  const array::NetworkPassivity lanczos = array::network_passivity(a.network->ymut(), 144, 0, 0);
+  const array::NetworkPassivity lanczos = array::network_passivity(a.network->ymut(), 144, 0, 0, kConverged);
   // Lanczos stops when the residuals fall below 1e-6 of the scale; the Ritz values of the
   // extremes are then good to about the square of that relative to the spectral gap.
   EXPECT_NEAR(lanczos.smallest, exact.smallest, 1e-5 * exact.largest);
   EXPECT_NEAR(lanczos.largest, exact.largest, 1e-5 * exact.largest);
+}
+
+// The studies' estimate (at most kLanczosSteps steps) against LAPACK's every eigenvalue
+// on patch arrays of 144 to 400 elements: Ritz values lie inside the spectrum (the
+// smallest at or above the true smallest, the largest at or below the true largest, to
+// the rounding of the double sums, 1e-12 of the largest), the verdict is the exact one,
+// and both extremes are within 1e-3 of the largest (five times what 40 steps leave on
+// jittered lattices of 1024 and 4096 patches, 2e-4).
+TEST(Passivity, StudyEstimateLiesInsideTheSpectrumAndNearItsEnds) {
+  struct Case {
+    int rows, columns;
+    double dx, dy;
+    int points;
+  };
+  for (const Case c : {Case{12, 12, 0.6, 0.5, 3}, Case{16, 16, 0.5, 0.5, 2}, Case{20, 20, 0.7, 0.55, 2}}) {
+    patch_array_fixtures::PatchArray a(c.rows, c.columns, c.dx, c.dy, patch_array_fixtures::square_patch(c.points));
+    const int n = c.rows * c.columns;
+    const array::NetworkPassivity exact = array::network_passivity(a.network->ymut(), n, 0, n);
+    const array::NetworkPassivity estimate = array::network_passivity(a.network->ymut(), n, 0, 0);
+    ASSERT_TRUE(exact.exact);
+    ASSERT_FALSE(estimate.exact);
+    EXPECT_LE(estimate.lanczos_steps, array::kLanczosSteps);
+    const double scale = exact.largest;
+    EXPECT_GE(estimate.smallest, exact.smallest - 1e-12 * scale) << n << " elements";
+    EXPECT_LE(estimate.largest, exact.largest + 1e-12 * scale) << n << " elements";
+    EXPECT_NEAR(estimate.smallest, exact.smallest, 1e-3 * scale) << n << " elements";
+    EXPECT_NEAR(estimate.largest, exact.largest, 1e-3 * scale) << n << " elements";
+    EXPECT_EQ(estimate.passive(), exact.passive()) << n << " elements";
+    EXPECT_NE(array::passivity_accuracy(estimate).find("upper bound on the smallest"), std::string::npos);
+    EXPECT_EQ(array::passivity_accuracy(exact), "");
+  }
+}
+
+// The product H v as (Y v + Y^H v) / 2 from one sweep down the columns: the same bits at
+// every thread count, and each row the row-by-row sum of hermitian_entry (a second path)
+// to the rounding of the two ways of summing, 2 n eps times the sum over the row of
+// (|Y(i,j)| + |Y(j,i)|) / 2 |v(j)| (the halves are summed apart); on orders on and off the
+// 64 columns of a part and a matrix whose row capacity exceeds its order.
+TEST(Passivity, HermitianProductIsTheRowByRowSumAtEveryThreadCount) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (const int n : {1, 2, 63, 64, 65, 130, 200, 6500}) {
+    numeric::ComplexMatrix y(n + 7);
+    for (int j = 1; j <= n + 7; ++j)
+      for (int i = 1; i <= n + 7; ++i) y(i, j) = {u(gen), u(gen)};
+    std::vector<std::complex<double>> v(static_cast<std::size_t>(n)), row_by_row(v.size());
+    std::vector<double> magnitude(v.size());
+    for (auto& z : v) z = {u(gen), u(gen)};
+    for (int i = 1; i <= n; ++i) {
+      std::complex<double> sum = 0.0;
+      double m = 0.0;
+      for (int j = 1; j <= n; ++j) {
+        const std::complex<double> vj = v[static_cast<std::size_t>(j - 1)];
+        sum += array::hermitian_entry(y, i, j) * vj;
+        m += (std::hypot(y(i, j).re, y(i, j).im) + std::hypot(y(j, i).re, y(j, i).im)) / 2.0 * std::abs(vj);
+      }
+      row_by_row[static_cast<std::size_t>(i - 1)] = sum;
+      magnitude[static_cast<std::size_t>(i - 1)] = m;
+    }
+    std::vector<std::complex<double>> one(v.size());
+    array::hermitian_product(y, n, v, one, 1);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      ASSERT_LE(std::abs(one[i] - row_by_row[i]), 2.0 * n * 2.3e-16 * magnitude[i]) << "order " << n << ", row " << i + 1;
+    for (const int threads : {2, 3, 7}) {
+      std::vector<std::complex<double>> shared(v.size());
+      array::hermitian_product(y, n, v, shared, threads);
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].real()), std::bit_cast<std::uint64_t>(one[i].real()))
+            << "order " << n << ", " << threads << " threads, row " << i + 1;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].imag()), std::bit_cast<std::uint64_t>(one[i].imag()))
+            << "order " << n << ", " << threads << " threads, row " << i + 1;
+      }
+    }
+  }
 }
 
 TEST(Passivity, IsotropicElementsWithFarFieldConductancesAgreeOnPower) {

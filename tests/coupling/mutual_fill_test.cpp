@@ -88,12 +88,13 @@ TEST(MutualFill, ThreadCountDoesNotChangeABitOfALargerMatrix) {
   const files::ArrayFile array =
       coupling_fixtures::make_array(dir.file("grid.arr"), kFileGHz, coupling_fixtures::scattered(40));
   const ElementSetup small_edges{Model::edge_pair, 0.04f, 0.0f, 0.0f, 2, 1.5f, 1.0f};
-  numeric::ComplexMatrix one(64), two(64), three(64);
+  numeric::ComplexMatrix one(64);
   fill(small_edges, array, dir.file("a.cur"), one, {.threads = 1});
-  fill(small_edges, array, dir.file("b.cur"), two, {.threads = 2});
-  fill(small_edges, array, dir.file("c.cur"), three, {.threads = 3});
-  EXPECT_TRUE(coupling_fixtures::same_bits(one, two, 40));
-  EXPECT_TRUE(coupling_fixtures::same_bits(one, three, 40));
+  for (int threads : {2, 3, 7}) {
+    numeric::ComplexMatrix shared(64);
+    fill(small_edges, array, dir.file("b.cur"), shared, {.threads = threads});
+    EXPECT_TRUE(coupling_fixtures::same_bits(one, shared, 40)) << threads << " threads";
+  }
 
   const files::ArrayFile three_elements = coupling_fixtures::make_array(
       dir.file("three.arr"), kFileGHz, {{0.0f, 0.0f}, {0.08f, 0.01f}, {0.03f, 0.09f}});

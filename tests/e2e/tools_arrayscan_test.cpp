@@ -21,20 +21,34 @@ using e2e::contains;
 using e2e::run_tool;
 using test_support::ScratchDir;
 
-// The value of a column of the one-row figures CSV.
-double csv_value(const std::string& csv, const std::string& column) {
+// The lines of a CSV text after its '#' lines: the header first.
+std::vector<std::string> csv_lines(const std::string& csv) {
   std::istringstream in(csv);
-  std::string header, row;
-  std::getline(in, header);
-  std::getline(in, row);
-  std::istringstream h(header), r(row);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
+// The text of a column in the first row of a figures CSV (empty: a figure without a value).
+std::string csv_field(const std::string& csv, const std::string& column) {
+  const std::vector<std::string> lines = csv_lines(csv);
+  if (lines.size() < 2) {
+    ADD_FAILURE() << "no row in " << csv;
+    return {};
+  }
+  std::istringstream h(lines[0]), r(lines[1]);
   std::string name, value;
-  while (std::getline(h, name, ',') && std::getline(r, value, ',')) {
-    if (name == column) return std::stod(value);
+  while (std::getline(h, name, ',')) {
+    if (!std::getline(r, value, ',')) value.clear();
+    if (name == column) return value;
   }
   ADD_FAILURE() << "no column " << column;
-  return NAN;
+  return {};
 }
+
+// The value of a column in the first row of a figures CSV.
+double csv_value(const std::string& csv, const std::string& column) { return std::stod(csv_field(csv, column)); }
 
 TEST(ToolsArrayscan, TaperedLinesHaveTheirDesignSidelobes) {
   // A line of 24 isotropic elements half a wavelength apart: Dolph-Chebyshev sidelobes all
@@ -68,7 +82,7 @@ TEST(ToolsArrayscan, FiguresOfAUniformPlanarArray) {
   // No coupling: efficiency 1, and matched elements accept all the available power.
   EXPECT_NEAR(csv_value(csv, "directivity_times_efficiency_dbi"), csv_value(csv, "directivity_dbi"), 1e-9);
   EXPECT_NEAR(csv_value(csv, "realized_gain_dbi"), csv_value(csv, "directivity_dbi"), 1e-4);
-  EXPECT_TRUE(contains(csv, ",\n"));  // no grating lobe before endfire: an empty field
+  EXPECT_EQ(csv_field(csv, "grating_onset_deg"), "");  // no grating lobe before endfire: an empty field
   EXPECT_TRUE(contains(r.out, "enters at scan theta none before 90 deg"));
 
   ASSERT_EQ(run_tool(dir.path().string(), "mkarray", {"-o", "b.znt", "--freq", "10", "--rows", "8", "--cols", "8", "--dx", "0.8"}).status, 0);
@@ -88,7 +102,9 @@ TEST(ToolsArrayscan, ALoneElementHasNoSidelobeAndNoDirectionOfOne) {
   const e2e::RunResult r = run_tool(dir.path().string(), "arrayscan", {"figures", "--array", "one.znt", "--csv", "one.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "peak sidelobe          none (no lobe besides the main beam)")) << r.out;
-  EXPECT_TRUE(contains(test_support::read_text(dir.file("one.csv")), ",-Infinity,,,0,\n"));
+  // arraystudy's beam_figures layout: peak sidelobe, its theta and phi, the two planes'
+  // sidelobes, the grating lobes and their onset.
+  EXPECT_TRUE(contains(test_support::read_text(dir.file("one.csv")), ",-Infinity,,,-Infinity,-Infinity,0.0,,"));
 }
 
 TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
@@ -246,12 +262,11 @@ TEST(ToolsArrayscan, FiguresOfACoupledArrayStateItsPowerBookkeeping) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(contains(r.err, "not passive")) << r.err;
   EXPECT_EQ(test_support::read_text(dir.file("f.csv")), named);  // the default is the power-consistent element
-  std::istringstream rows(test_support::read_text(dir.file("f.csv")));
-  std::string header, row;
-  std::getline(rows, header);
+  const std::vector<std::string> lines = csv_lines(test_support::read_text(dir.file("f.csv")));
   int checked = 0;
-  while (std::getline(rows, row)) {
-    const std::string one = header + "\n" + row + "\n";
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::string& row = lines[k];
+    const std::string one = lines[0] + "\n" + row + "\n";
     EXPECT_LE(csv_value(one, "realized_gain_dbi"), csv_value(one, "directivity_dbi") + 1e-6) << row;
     EXPECT_GT(csv_value(one, "accepted_share"), 0.0) << row;
     ++checked;
@@ -353,9 +368,9 @@ struct CsvText {
 TEST(ToolsArrayscan, ReflectionAndFiguresAgreeWithTheStudyFileOfTheSameArray) {
   // A second front end: arraystudy with the same array file, element (power-consistent,
   // 4 points per edge), 3-bit phase shifters and the directions of arrayscan's cut. Gamma
-  // comes the same way (to the 6 decimals arrayscan writes); the realized gain is the
-  // runner's power balance from Y x against arrayscan's from the sources' excitation,
-  // equal while YMUT x = b holds (to 2e-4 dB over 4-decimal dB values).
+  // comes the same way (to the 6 decimals arrayscan's reflection CSV writes); the beam
+  // figures are the one runner's and the one writer's: arrayscan's table rows are
+  // arraystudy's, character for character.
   ScratchDir dir;
   const std::string folder = dir.path().string();
   ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "4"}).status, 0);
@@ -391,18 +406,10 @@ TEST(ToolsArrayscan, ReflectionAndFiguresAgreeWithTheStudyFileOfTheSameArray) {
   const CsvText scan_f(scan_figures.out), study_f(test_support::read_text(dir.file("out/beam_figures.csv")));
   ASSERT_EQ(scan_f.rows.size(), 4u);
   ASSERT_EQ(study_f.rows.size(), 4u);
-  const struct {
-    const char* scan;
-    const char* study;
-    double tolerance;
-  } columns[] = {{"directivity_dbi", "directivity_dbi", 1e-4},
-                 {"realized_gain_dbi", "realized_gain_dbi", 2e-4},
-                 {"accepted_share", "accepted_share", 2e-6},
-                 {"peak_sidelobe_db", "peak_sidelobe_db", 1e-3}};
-  for (const auto& c : columns) {
-    const std::vector<double> a = scan_f.column(c.scan), b = study_f.column(c.study);
-    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], c.tolerance) << c.scan << " direction " << k + 1;
-  }
+  EXPECT_EQ(scan_f.header, study_f.header);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(scan_f.rows[k], study_f.rows[k]) << "direction " << k + 1;
+  // The figures themselves: the beam couples and radiates (a check that the rows hold numbers).
+  for (double d : scan_f.column("directivity_dbi")) EXPECT_GT(d, 5.0);
 }
 
 TEST(ToolsArrayscan, RefusedCommandLines) {

@@ -1,6 +1,6 @@
 // runreport's key figures and its picture of what the coupling does: the figures come
-// from a beam-figures table in the folder (arraystudy's, with the efficiency as a power
-// ratio, or arrayscan's, in dB) or, without one, from the report; every number carries
+// from a beam-figures table in the folder (arraystudy's beam_figures.csv, or arrayscan's
+// figures CSV in the same layout) or, without one, from the report; every number carries
 // its unit; an efficiency above 0 dB (gain above directivity) is flagged, never shown
 // plainly; the active reflection picture opens the page, before the program's plots.
 #include <gtest/gtest.h>
@@ -30,10 +30,16 @@ const char* const kStudyTable =
     "1,0.0,0.0,231.6,23.64788,0.5,20.63758,12.851056,12.749154,-30.205881,30.5,180.0,-30.2,-30.9,0.0,\n"
     "2,30.0,0.0,198.7,22.9831,0.25,16.9625,,12.778096,-Infinity,0.4,180.0,-28.3,-31.4,0.0,\n";
 
+// arrayscan figures --csv writes arraystudy's layout; its efficiency of 10^0.04 (by hand
+// 1.0964782) is 0.40 dB, above 0 dB.
 const char* const kScanTable =
-    "scan_theta_deg,scan_phi_deg,directivity_dbi,coupled_efficiency_db,realized_gain_dbi,beamwidth_scan_plane_deg,"
-    "beamwidth_cross_plane_deg,peak_sidelobe_db,sidelobe_theta_deg,sidelobe_phi_deg,grating_lobes,grating_onset_deg\n"
-    "30,0,20.5,0.4,20.9,14.2,12.3,-13.2,10.0,0.0,0,\n";
+    "# arrayscan a.znt: figures of the beam of each scan direction\n"
+    "# 16 elements, 1 scan directions, coupled\n"
+    "direction,scan_theta_deg,scan_phi_deg,directivity,directivity_dbi,coupled_efficiency,"
+    "directivity_times_efficiency_dbi,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,peak_sidelobe_db,"
+    "sidelobe_theta_deg,sidelobe_phi_deg,scan_plane_sidelobe_db,cross_plane_sidelobe_db,grating_lobes,"
+    "grating_onset_deg,realized_gain_dbi,accepted_share,peak_sidelobe_besides_grating_db\n"
+    "1,30.0,0.0,112.2,20.5,1.0964782,20.9,14.2,12.3,-13.2,10.0,0.0,-13.2,-14.0,0.0,,20.9,1.0,-13.2\n";
 
 TEST(RunreportFigures, TableOfKeyFiguresWithUnitsFromEitherTool) {
   struct Case {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "files/binary_file.hpp"
@@ -125,6 +128,32 @@ TEST(ArrayFile, FindsTheFirstPairOfCoincidentElements) {
 
   files::write_array_file(dir.file("b.znt"), 10.0f, std::span(elements).first(3));
   EXPECT_FALSE(files::find_coincident_elements(files::ArrayFile::open(dir.file("b.znt"))).has_value());
+}
+
+// The sorted search gives the pair of the comparison of every pair, on arrays where
+// many positions repeat (small integer grids) and where none or one does.
+TEST(ArrayFile, CoincidentPairIsThatOfComparingEveryPair) {
+  test_support::ScratchDir dir;
+  std::mt19937 gen(11);
+  struct Case {
+    int elements;
+    int grid;  // positions drawn from grid x grid points: repeats when elements > grid^2 / a few
+  };
+  for (const Case c : {Case{2, 1}, Case{3, 2}, Case{50, 4}, Case{200, 30}, Case{400, 1000}, Case{1000, 40}}) {
+    for (int trial = 0; trial < 5; ++trial) {
+      std::uniform_int_distribution<int> at(0, c.grid - 1);
+      std::vector<files::ArrayElement> elements;
+      for (int i = 0; i < c.elements; ++i)
+        elements.push_back({0.5f * static_cast<float>(at(gen)), 0.25f * static_cast<float>(at(gen)), 0.0f, {1.0f, 0.0f}});
+      std::optional<std::pair<int, int>> every_pair;
+      for (int i = 0; i < c.elements && !every_pair; ++i)
+        for (int j = i + 1; j < c.elements && !every_pair; ++j)
+          if (elements[i].x == elements[j].x && elements[i].y == elements[j].y) every_pair = std::pair(i + 1, j + 1);
+      files::write_array_file(dir.file("r.znt"), 10.0f, elements);
+      EXPECT_EQ(files::find_coincident_elements(files::ArrayFile::open(dir.file("r.znt"))), every_pair)
+          << c.elements << " elements on " << c.grid << " x " << c.grid << " points, trial " << trial;
+    }
+  }
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ std::vector<Sharing> sharings() {
   std::vector<Sharing> s;
   for (VectorUnits u : {VectorUnits::avx512, VectorUnits::avx2, VectorUnits::baseline})
     if (numeric::vector_units_available(u))
-      for (int t : {1, 2, 3}) s.push_back({t, u});
+      for (int t : {1, 2, 3, 7}) s.push_back({t, u});
   for (int t : {1, 2}) s.push_back({t, VectorUnits::best, true});
   return s;
 }

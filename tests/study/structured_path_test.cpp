@@ -3,6 +3,7 @@
 // agree within what the structured path's residual allows (the dense path stays the
 // reference).
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -320,8 +321,8 @@ TEST(StructuredPath, PassivityAndPortPowerFromTheLatticeProductsAreTheDenseMatri
   // LAPACK minutes at this order): each within its residual 1e-6 of the largest, the
   // products within 3e-7 and the entries within the rounding of the positions, 1e-6: both
   // within 1e-5 of the largest, a tenth of the passivity verdict's own tolerance.
-  const array::NetworkPassivity pd = array::network_passivity(*dense_network, 0, 0);
-  const array::NetworkPassivity pf = array::network_passivity(*fast_network, 0, 0);
+  const array::NetworkPassivity pd = array::network_passivity(*dense_network, 0, 0, 300);
+  const array::NetworkPassivity pf = array::network_passivity(*fast_network, 0, 0, 300);
   EXPECT_NEAR(pf.largest, pd.largest, 1e-5 * pd.largest);
   EXPECT_NEAR(pf.smallest, pd.smallest, 1e-5 * pd.largest);
   EXPECT_EQ(pf.passive(), pd.passive());
@@ -373,9 +374,19 @@ TEST(StructuredPath, SolvesShortOfTheirResidualAreSaid) {
   s.analyses.embedded_patterns = embedded;
   study::RunOptions quiet;
   quiet.quiet = true;
+  // Said even in a quiet run, as arraystudy says its warnings; the engine itself prints nothing.
+  quiet.on_diagnostic = study::print_diagnostics("arraystudy", true);
   testing::internal::CaptureStderr();
-  study::run_study(s, quiet);
+  const study::RunSummary summary = study::run_study(s, quiet);
   const std::string err = testing::internal::GetCapturedStderr();
+  const auto warned = [&summary](const std::string& start) {
+    return std::any_of(summary.diagnostics.begin(), summary.diagnostics.end(), [&](const study::Diagnostic& d) {
+      return d.kind == study::Diagnostic::Kind::warning && d.topic == study::Diagnostic::Topic::convergence &&
+             d.text.rfind(start, 0) == 0;
+    });
+  };
+  EXPECT_TRUE(warned("direction 2 did not reach the residual 1.0e-12"));
+  EXPECT_TRUE(warned("a solve of the array analyses did not reach the residual 1.0e-12"));
   EXPECT_NE(err.find("arraystudy: direction 2 did not reach the residual 1.0e-12 ([solver] residual) in 1 iterations"),
             std::string::npos)
       << err;

@@ -264,7 +264,8 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"phase_sd_deg = 5", "phase_sd_deg = -5", {"[analyses.monte_carlo] phase_sd_deg = -5", "0 to 1e+06"}},
       {"seed = 9", "seed = 9\nsigma = 1", {"[analyses.monte_carlo] sigma = 1", "not a key of [analyses.monte_carlo]"}},
       {"path = \"dense\"", "path = 'fast'", {"[solver] path = 'fast'", "auto, dense, structured"}},
-      {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "1e-07 to 0.1"}},
+      {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "5e-07 to 0.1"}},
+      {"residual = 1e-5", "residual = 1e-7", {"[solver] residual = 9.9999999999999995e-08", "5e-07 to 0.1"}},
       {"max_iterations = 200", "max_iterations = 0", {"[solver] max_iterations = 0", "1 to 100000"}},
   };
   expect_each_refused(cases);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "study/array_shape_keys.hpp"
 #include "study/study_keys.hpp"
 #include "test_support.hpp"
 
@@ -39,6 +40,9 @@ Keys reader_keys() {
     for (auto k = std::sregex_iterator(list.begin(), list.end(), name); k != std::sregex_iterator(); ++k)
       keys[table == "the study" ? "" : table].insert((*k)[1]);
   }
+  // The keys of shaped arrays, read beside [array]'s own (array_shape_keys.hpp).
+  for (const char* k : study::kArrayShapeKeys) keys["[array]"].insert(k);
+  for (const char* k : study::kLayoutKeys) keys["[array]"].insert(k);
   return keys;
 }
 

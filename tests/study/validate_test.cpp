@@ -153,7 +153,7 @@ TEST(RuleTable, BoundsAreTheValuesStatedAndRefuseWhatIsNotFinite) {
       {Quantity::edge_ratio_db, {-700, 700}, {-701, 701}},
       {Quantity::window, {1, 64}, {0.5, 65}},
       {Quantity::jitter, {0, 0.499}, {-0.01, 0.5}},
-      {Quantity::residual, {1e-7, 0.1}, {1e-8, 0.2}},
+      {Quantity::residual, {5e-7, 0.1}, {1e-7, 4.9e-7, 0.2}},
       {Quantity::max_iterations, {1, 100000}, {0, 100001}},
       {Quantity::threads, {0, 1024}, {-1, 1025}},
   };

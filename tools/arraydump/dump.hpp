@@ -62,5 +62,7 @@ std::string plain(double v);
 Findings dump_array(const std::string& name, const std::vector<std::uint8_t>& bytes, Output& out);
 Findings dump_matrix(const std::string& name, const std::vector<std::uint8_t>& bytes, Output& out);
 Findings dump_current(const std::string& name, const std::vector<std::uint8_t>& bytes, Output& out);
+// An element table (text; files/element_table.hpp), read whole.
+Findings dump_element_table(const std::string& name, Output& out);
 
 }  // namespace tools::dump

@@ -8,6 +8,7 @@
 #include "dump.hpp"
 #include "files/touchstone.hpp"
 #include "files/binary_file.hpp"
+#include "files/element_table.hpp"
 #include "files/fatal_error.hpp"
 #include "files/file_kind.hpp"
 #include "numeric/capacities.hpp"
@@ -26,6 +27,9 @@ The kind of file is recognised from its header and size, or given with --kind:
             YMUT(j,i), YLU(j,i), PIVREC(j) column by column
   current   element-current file (*.cur): 76-byte records; point count, mode word, wave
             number K, then per point position (m), J and M
+An element table (text opening '# element table 1': arrays of any number of elements,
+as mkarray, arraystudy and Python write them beyond the programs' 1024) is recognised
+by its first line and listed the same way.
 
 Options:
   --kind array|matrix|current   dump as this kind (says so, and exits with status 1,
@@ -98,6 +102,14 @@ Command parse(tools::Arguments& args) {
 
 // Dumps the file as its header says (or as --kind asks); returns the exit status.
 int dump(const std::string& name, std::optional<tools::dump::Kind> kind, const tools::dump::Options& options) {
+  if (!kind && files::is_element_table(name)) {
+    tools::dump::Output out(std::cout, options);
+    const tools::dump::Findings f = tools::dump::dump_element_table(name, out);
+    std::cout.flush();
+    if (!std::cout) throw tools::InputError("write error on standard output");
+    if (f.faulty) std::cerr << "arraydump: '" << name << "' has problems; see the findings\n";
+    return f.faulty ? tools::kExitBadInput : tools::kExitOk;
+  }
   // No file of the three kinds holds more than a full coupling-matrix file: what lies
   // beyond is left unread (a device such as /dev/zero is read no further).
   std::size_t limit = 0;

@@ -29,11 +29,10 @@ void write_reflection_map(const Options& o, const Inputs& in, const ScanDirectio
 // embedded.cpp
 void write_embedded(const Options& o, const Inputs& in, const array::PatternCut& cut, const array::EmbeddedPatterns& p);
 
-// figures.cpp: the figures of one direction as text and as a CSV row; the Monte-Carlo.
-extern const char* const kFiguresHeader;
+// figures.cpp: the figures of one direction as text; the Monte-Carlo of direction k of the
+// study `s` of n elements (its trials as arraystudy's monte_carlo_trials table).
 void print_figures(const Options& o, const array::BeamFigures& f);
-void figures_row(std::ostringstream& csv, const array::BeamFigures& f);
-void write_montecarlo(const Options& o, const array::ScanAngle& scan, const array::MonteCarloResult& r);
+void write_montecarlo(const Options& o, const study::Study& s, int n, std::size_t k, const array::MonteCarloResult& r);
 
 // infinite.cpp: the infinite array, with the finite array's centre element beside it
 // (--finite: each direction's summary).

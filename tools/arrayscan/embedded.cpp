@@ -29,15 +29,14 @@ void write_embedded(const Options& o, const Inputs& in, const array::PatternCut&
   if (!o.csv.empty()) write_out(o.csv, csv.str());
   if (!o.svg.empty()) write_out(o.svg, study::embedded_patterns_svg(fmt(o.phi, 1), cut, p, element_title(o)));
   std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
-              elements.size(), in.layout.size(), cut.angle_deg.size());
+              elements.size(), in.elements, cut.angle_deg.size());
 }
 
 int embedded(const Options& o, const Inputs& in) {
   const ScanDirections none;  // one cut for the array, whatever the scan
   const study::Study s = study_of(o, in, {});
-  ScanSink sink(o, in, none);
-  study::embedded_patterns_of_study(analysis_inputs(s, in), sink);
-  sink.finish();
+  ScanSink sink(o, in, none, s);
+  run_command(o, s, sink);
   return tools::kExitOk;
 }
 

@@ -7,8 +7,8 @@
 
 #include "commands.hpp"
 #include "scan_sink.hpp"
-#include "study/array_analyses.hpp"
-#include "study/network_checks.hpp"
+#include "study/csv_table.hpp"
+#include "study/figure_tables.hpp"
 #include "svg/charts.hpp"
 
 namespace scan_tool {
@@ -16,7 +16,6 @@ namespace {
 
 // A figure that may have no value: the text's "none", or the CSV's empty field.
 std::string text_or_none(double v, int decimals) { return std::isnan(v) ? "none" : fmt(v, decimals); }
-std::string csv_field(double v, int decimals) { return std::isnan(v) ? std::string() : fmt(v, decimals); }
 
 // A beam with no lobe besides the main one (a lone element) has no sidelobe and no
 // direction of one: the CSV says -Infinity with empty direction fields, as arraystudy's does.
@@ -32,24 +31,7 @@ std::string lobes_text(const array::BeamFigures& f) {
   return s;
 }
 
-// The passivity of a filled or saved network and the power its far field carries against
-// what it accepts at broadside, as arraystudy notes them; a warning when it is not passive.
-void network_power_lines(const Options& o, const Inputs& in) {
-  if (o.model.empty() && o.matrix.empty()) return;  // the uncoupled elements: nothing to check
-  const array::ElementPattern element = study::element_pattern(element_kind(o, in), in.model);
-  const auto [p, a] = study::broadside_network_power(*in.network, in.layout, element, o.threads);
-  std::fprintf(text_out(o), "%s\n", study::network_power_note(p, a).c_str());
-  if (const std::optional<std::string> warning = array::passivity_warning(p))
-    std::fprintf(stderr, "arrayscan: %s It is chosen by --self-conductance radiated (the default).\n",
-                 warning->c_str());
-}
-
 }  // namespace
-
-const char* const kFiguresHeader =
-    "scan_theta_deg,scan_phi_deg,directivity_dbi,coupled_efficiency_db,directivity_times_efficiency_dbi,"
-    "realized_gain_dbi,accepted_share,beamwidth_scan_plane_deg,beamwidth_cross_plane_deg,peak_sidelobe_db,"
-    "sidelobe_theta_deg,sidelobe_phi_deg,grating_lobes,grating_onset_deg\n";
 
 void print_figures(const Options& o, const array::BeamFigures& f) {
   std::FILE* out = text_out(o);
@@ -78,18 +60,6 @@ void print_figures(const Options& o, const array::BeamFigures& f) {
   }
 }
 
-void figures_row(std::ostringstream& csv, const array::BeamFigures& f) {
-  csv << fmt(f.scan.theta_deg, 3) << ',' << fmt(f.scan.phi_deg, 3) << ',' << fmt(f.directivity_db, 4) << ','
-      << fmt(10.0 * std::log10(f.efficiency), 4) << ',' << fmt(f.directivity_efficiency_db, 4) << ','
-      << csv_field(f.realized_gain_db, 4) << ',' << csv_field(f.accepted_share.value_or(NAN), 6) << ','
-      << csv_field(f.beamwidth_deg[0], 4) << ',' << csv_field(f.beamwidth_deg[1], 4) << ','
-      << (has_sidelobe(f) ? fmt(f.sidelobe.level_db, 3) + ',' + fmt(f.sidelobe.theta_deg, 2) + ',' +
-                                  fmt(f.sidelobe.phi_deg, 2)
-                            : std::string("-Infinity,,"))
-      << ','
-      << f.grating_lobes.size() << ',' << csv_field(f.grating_onset_deg.value_or(NAN), 2) << '\n';
-}
-
 namespace {
 
 void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
@@ -113,18 +83,14 @@ void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
 int figures(const Options& o, const Inputs& in) {
   const ScanDirections d{o.scans, {}, {}};
   const study::Study s = study_of(o, in, d.scans);
-  network_power_lines(o, in);
-  ScanSink sink(o, in, d);
-  try {
-    study::beam_figures_of_study(analysis_inputs(s, in), sink);
-  } catch (const study::NothingRadiates& e) {
-    throw tools::InputError(e.what());
-  }
-  sink.finish();
+  // The network's passivity and power come first, as the study layer checks them.
+  ScanSink sink(o, in, d, s);
+  run_command(o, s, sink);
   return tools::kExitOk;
 }
 
-void write_montecarlo(const Options& o, const array::ScanAngle& scan, const array::MonteCarloResult& r) {
+void write_montecarlo(const Options& o, const study::Study& s, int n, std::size_t k, const array::MonteCarloResult& r) {
+  const array::ScanAngle scan{s.scan.directions[k].theta, s.scan.directions[k].phi};
   auto line = [&o](const char* name, const array::Distribution& d) {
     std::fprintf(text_out(o), "  %-26s mean %8.3f  sd %6.3f  min %8.3f  10%% %8.3f  median %8.3f  90%% %8.3f  max %8.3f\n", name,
                  d.mean, d.sd, d.min, d.p10, d.median, d.p90, d.max);
@@ -140,26 +106,23 @@ void write_montecarlo(const Options& o, const array::ScanAngle& scan, const arra
   line("directivity (dBi)", r.directivity_db);
   line("coupled efficiency", r.efficiency);
   if (!o.csv.empty()) {
-    std::ostringstream csv;
-    csv << "trial,peak_sidelobe_db,realized_gain_dbi,directivity_dbi,coupled_efficiency\n";
-    for (std::size_t k = 0; k < r.trials.size(); ++k) {
-      csv << k << ',' << fmt(r.trials[k].sidelobe_db, 4) << ',' << fmt(r.trials[k].realized_gain_db, 4) << ','
-          << fmt(r.trials[k].directivity_db, 4) << ',' << fmt(r.trials[k].efficiency, 6) << '\n';
-    }
-    write_out(o.csv, csv.str());
+    // arraystudy's monte_carlo_trials table, by the same writer.
+    std::string csv = study::csv::opening("arrayscan", o.array, study::trials_what(*s.analyses.monte_carlo), n,
+                                          s.scan.directions.size(), s.scan.coupled, study::trials_columns(),
+                                          element_note(o));
+    const std::string lead = study::direction_lead(k, s.scan.directions[k]);
+    for (std::size_t t = 0; t < r.trials.size(); ++t)
+      csv += lead + std::to_string(t) + "," + study::csv::row(study::trial_row(r.trials[t])) + "\n";
+    write_out(o.csv, csv);
   }
   if (!o.svg.empty()) montecarlo_picture(o, r);
 }
 
 int montecarlo(const Options& o, const Inputs& in) {
-  for (int e : o.errors.failed) {
-    if (e > in.layout.size()) throw tools::UsageError("--fail: element " + std::to_string(e) + " is not in the array");
-  }
   const ScanDirections d{{o.scans.front()}, {}, {}};
   const study::Study s = study_of(o, in, d.scans);
-  ScanSink sink(o, in, d);
-  study::monte_carlo_of_study(analysis_inputs(s, in), sink);
-  sink.finish();
+  ScanSink sink(o, in, d, s);
+  run_command(o, s, sink);
   return tools::kExitOk;
 }
 

@@ -20,7 +20,7 @@ std::string infinite_picture(const Options& o, const Inputs& in, const ScanDirec
     const auto circles = array::onset_circle_centres(a.lattice(), a.wavelength_m());
     std::vector<arrayscan::UvMap> maps{{"infinite array", grid.n, grid.u, grid.v, magnitude, {}, circles}};
     if (o.finite) {
-      maps.push_back({"centre element, " + std::to_string(in.layout.size()) + " elements", grid.n, grid.u, grid.v, finite, {},
+      maps.push_back({"centre element, " + std::to_string(in.elements) + " elements", grid.n, grid.u, grid.v, finite, {},
                       circles});
     }
     return arrayscan::uv_maps_svg("|Gamma| over the scan (u-v) disk, " + self + "; dashed: grating-lobe onsets",
@@ -89,11 +89,10 @@ void write_infinite(const Options& o, const Inputs& in, const ScanDirections& d,
 int infinite(const Options& o, const Inputs& in) {
   const ScanDirections d = cut_or_map(o);
   const study::Study s = study_of(o, in, d.scans);
-  ScanSink sink(o, in, d);
-  // The finite array's centre element first, held by the sink for the infinite array's outputs.
-  if (o.finite) study::active_reflection_of_study(analysis_inputs(s, in), sink);
-  study::infinite_array_of(s, in.layout, in.file_ghz, sink);
-  sink.finish();
+  // The finite array's centre element (--finite) comes first, held by the sink for the
+  // infinite array's outputs.
+  ScanSink sink(o, in, d, s);
+  run_command(o, s, sink);
   return tools::kExitOk;
 }
 

@@ -1,34 +1,25 @@
 #pragma once
-// The array, its network and its element as arrayscan's options give them, and the
-// helpers every command's output uses.
+// What arrayscan checks of its inputs before the study layer runs them, and the helpers
+// every command's output uses.
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
-#include "array/array.hpp"
-#include "files/current_model.hpp"
 #include "options.hpp"
-#include "study/coupling_study.hpp"
 
 namespace scan_tool {
 
-// The array, its network and its element, as the options give them. The matrix and its
-// factors belong to the study layer's one owner (`study`, when filled or loaded); the
-// network is its view for the analyses, or the uncoupled elements'.
+// The array file's size and frequency, read once for the checks of the command line
+// against it; the study layer reads the array, the matrix and the element currents itself.
 struct Inputs {
-  files::CurrentModel model;
-  array::ArrayLayout layout;
-  std::optional<study::CouplingStudy> study;
-  std::optional<array::CoupledNetwork> network;
-  int singular_rows = 0;  // rows of zeros met by the factorisation of a filled matrix
-  bool has_model = false;
+  int elements = 0;
   float file_ghz = 0.0f;
+  bool has_model = false;  // an element current model: --currents, or the fill of --model
 };
 
-// Reads the array and the matrix (or fills it with the element model), warning of patches
-// that touch or overlap and refusing a fill whose entries are not finite.
-void load(const Options& o, Inputs& in);
+// Reads the array file's header and refuses what the options ask of it: an operating
+// frequency outside the programs' range, elements it does not have.
+Inputs load(const Options& o);
 
 // Where the readable summary goes: standard output, or standard error when the CSV goes
 // to standard output.

@@ -123,7 +123,7 @@ INPUTS
                          the matrix file's, else 1; also --fnorm)
     --phase-bits N       bits of the phase shifters, 0 to 16 (default 0: ideal phases;
                          also --bits)
-    --threads N          threads to use (default: all cores)
+    --threads N          threads to use (default: PA_THREADS, else the CPUs this process may use)
 
 OPTIONS
     --cut PHI            reflection along the plane PHI (degrees), theta from --theta
@@ -152,7 +152,9 @@ OPTIONS
                          (0.1: 10%); one of the two
     --phase-sd DEG       standard deviation of the phase errors, degrees
     --csv FILE           the numbers as comma-separated values ('-': standard output,
-                         the summary then going to standard error)
+                         the summary then going to standard error); figures and
+                         montecarlo write arraystudy's beam_figures and
+                         monte_carlo_trials tables, '#' lines first
     --svg FILE           the picture (reflection: curves or three maps; embedded: the
                          patterns; montecarlo: the distributions)
 
@@ -194,8 +196,7 @@ int main(int argc, char** argv) {
     if (!o.currents.empty()) run_files.note_input("the element-current file", o.currents);
     if (!o.csv.empty() && o.csv != "-") run_files.take_output("the CSV file", o.csv);
     if (!o.svg.empty() && o.svg != "-") run_files.take_output("the SVG file", o.svg);
-    Inputs in;
-    load(o, in);
+    const Inputs in = load(o);
     try {
       if (o.command == "reflection") return reflection(o, in);
       if (o.command == "embedded") return embedded(o, in);

@@ -61,6 +61,12 @@ inline std::string element_title(const Options& o) {
   if (!o.matrix.empty()) return "the saved matrix's self conductance";
   return {};
 }
+// The element normalisation a CSV table's second comment line names.
+inline std::string element_note(const Options& o) {
+  if (!o.model.empty()) return study::self_conductance_note(o.patch.conductance);
+  if (!o.matrix.empty()) return "self conductance as the matrix file was saved";
+  return {};
+}
 // The same after a comma, to end a title with.
 inline std::string element_title_suffix(const Options& o) {
   const std::string t = element_title(o);

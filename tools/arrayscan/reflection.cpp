@@ -24,8 +24,9 @@ std::string map_picture(const Options& o, const Inputs& in, const array::UvGrid&
     maps[m] = {titles[m], grid.n, grid.u, grid.v, *values[m], m == 0 ? sharp : std::vector<bool>{}, {}};
   }
   return arrayscan::uv_maps_svg(
-      "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.layout.size()) + " elements" +
-          element_title_suffix(o), maps, 0.0,
+      "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.elements) + " elements" +
+          element_title_suffix(o),
+      maps, 0.0,
       1.0, "|Gamma|");
 }
 
@@ -84,7 +85,7 @@ void write_reflection_map(const Options& o, const Inputs& in, const ScanDirectio
 
 void write_reflection_cut(const Options& o, const Inputs& in, const ScanDirections& d, int centre,
                           std::span<const numeric::Complex> gamma) {
-  const int n = in.layout.size();
+  const int n = in.elements;
   const auto at = [&](std::size_t s, int m) { return gamma[s * static_cast<std::size_t>(n) + static_cast<std::size_t>(m - 1)]; };
   std::ostringstream csv;
   csv << "theta_deg,phi_deg,element,re_gamma,im_gamma,abs_gamma,vswr\n";
@@ -121,9 +122,8 @@ void write_reflection_cut(const Options& o, const Inputs& in, const ScanDirectio
 int reflection(const Options& o, const Inputs& in) {
   const ScanDirections d = cut_or_map(o);
   const study::Study s = study_of(o, in, d.scans);
-  ScanSink sink(o, in, d);
-  study::active_reflection_of_study(analysis_inputs(s, in), sink);
-  sink.finish();
+  ScanSink sink(o, in, d, s);
+  run_command(o, s, sink);
   return tools::kExitOk;
 }
 

@@ -1,12 +1,14 @@
 #include "scan_sink.hpp"
 
 #include "commands.hpp"
+#include "study/csv_table.hpp"
+#include "study/figure_tables.hpp"
 
 namespace scan_tool {
 
 void ScanSink::beam_figures(const array::BeamFigures& f) {
   print_figures(o_, f);
-  figures_row(figures_csv_, f);
+  figures_csv_ += study::direction_lead(k_, study_.scan.directions[k_]) + study::csv::row(study::beam_figure_row(f)) + "\n";
 }
 
 void ScanSink::reflection(std::size_t, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& s) {
@@ -19,7 +21,7 @@ void ScanSink::embedded_patterns(const array::PatternCut& cut, const array::Embe
 }
 
 void ScanSink::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
-  write_montecarlo(o_, directions_.scans[k], r);
+  write_montecarlo(o_, study_, n_, k, r);
 }
 
 void ScanSink::infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r, const array::UvGrid*) {
@@ -31,7 +33,11 @@ void ScanSink::finish() {
     if (o_.map > 0) write_reflection_map(o_, in_, directions_, summary_);
     else write_reflection_cut(o_, in_, directions_, centre_, gamma_);
   } else if (o_.command == "figures" && !o_.csv.empty()) {
-    write_out(o_.csv, kFiguresHeader + figures_csv_.str());
+    write_out(o_.csv, study::csv::opening("arrayscan", o_.array, study::kBeamFiguresWhat, n_,
+                                          study_.scan.directions.size(), study_.scan.coupled,
+                                          study::direction_columns() + "," + study::beam_figure_columns(),
+                                          element_note(o_)) +
+                          figures_csv_);
   }
 }
 

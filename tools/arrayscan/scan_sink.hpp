@@ -9,26 +9,22 @@
 #include "options.hpp"
 #include "scan_study.hpp"
 #include "study/output_sink.hpp"
+#include "study/study.hpp"
 
 namespace scan_tool {
 
 class ScanSink final : public study::OutputSink {
  public:
-  ScanSink(const Options& o, const Inputs& in, const ScanDirections& directions)
-      : o_(o), in_(in), directions_(directions) {}
+  ScanSink(const Options& o, const Inputs& in, const ScanDirections& directions, const study::Study& study)
+      : o_(o), in_(in), directions_(directions), study_(study) {}
 
-  // What only the study runner gives: nothing of it is arrayscan's.
-  void start(int) override {}
-  void begin_direction(std::size_t) override {}
-  void currents(std::span<const numeric::Complex>, std::span<const float>, std::span<const float>) override {}
-  void efficiency(std::optional<float>) override {}
-  void cut(std::size_t, std::span<const float>, std::span<const float>, std::span<const float>) override {}
-  void survey(std::size_t, const std::string&, std::span<const float>, std::span<const float>, std::span<const float>,
-              std::span<const float>) override {}
-  void admittance_sweep(std::span<const array::SweepPoint>) override {}
-  void admittance_matrix(const numeric::ComplexMatrix&, float) override {}
+  void start(int n) override { n_ = n; }
+  void begin_direction(std::size_t k) override { k_ = k; }
+  // What only arraystudy writes (the currents, cuts, surveys, sweep, matrix) is not arrayscan's.
   bool wants_pattern_text() const override { return false; }
   bool wants_values() const override { return false; }
+  // Only the figures are computed direction by direction; the other analyses solve their own.
+  bool wants_directions() const override { return o_.command == "figures"; }
 
   // Printed as each comes; the CSV rows are written by finish.
   void beam_figures(const array::BeamFigures& f) override;
@@ -46,10 +42,13 @@ class ScanSink final : public study::OutputSink {
   const Options& o_;
   const Inputs& in_;
   const ScanDirections& directions_;
+  const study::Study& study_;
+  int n_ = 0;
+  std::size_t k_ = 0;  // the scan direction the runner is at
   int centre_ = 0;
   std::vector<numeric::Complex> gamma_;             // along a cut: every element's, direction by direction
   std::vector<array::ReflectionSummary> summary_;   // each direction's worst, centre and average
-  std::ostringstream figures_csv_;                  // the figures' CSV rows
+  std::string figures_csv_;                         // the figures' rows, in arraystudy's beam_figures layout
 };
 
 }  // namespace scan_tool

@@ -1,9 +1,12 @@
 #include "scan_study.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "console/units.hpp"
+#include "files/fatal_error.hpp"
+#include "study/analyses/beam_figures.hpp"
 
 namespace scan_tool {
 namespace {
@@ -13,7 +16,7 @@ study::ReflectionReference reference_of(const Options& o) {
   return {study::ReflectionReference::Kind::given, *o.reference};
 }
 
-study::Element element_of(const Options& o, const Inputs& in) {
+study::Element element_of(const Options& o) {
   study::Element e;
   e.rect_patch = o.model == "vorkan";
   e.length = o.patch.length;
@@ -22,7 +25,7 @@ study::Element element_of(const Options& o, const Inputs& in) {
   e.pol = o.patch.pol;
   e.points_per_edge = o.patch.npts;
   e.ratio_db = o.patch.ratio_db;
-  e.fnorm = in.layout.fnorm;
+  e.fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
   e.conductance = o.patch.conductance;
   return e;
 }
@@ -69,6 +72,18 @@ void analysis_of(const Options& o, const Inputs& in, study::Analyses& a) {
   }
 }
 
+// Where the matrix comes from: the fill of --model (not for the infinite array alone), the
+// programs' files of --matrix (at their FNORM unless --fnorm is given), or none.
+study::MatrixSource source_of(const Options& o) {
+  study::MatrixSource m;
+  if (!o.model.empty() && (o.command != "infinite" || o.finite)) return m;
+  m.kind = o.matrix.empty() ? study::MatrixSource::Kind::none : study::MatrixSource::Kind::programs_files;
+  m.matrix_file = o.matrix;
+  if (!o.currents.empty()) m.current_file = o.currents;
+  m.fnorm_of_matrix_file = !o.matrix.empty() && !o.fnorm;
+  return m;
+}
+
 }  // namespace
 
 ScanDirections cut_or_map(const Options& o) {
@@ -93,11 +108,49 @@ study::ElementKind element_kind(const Options& o, const Inputs& in) {
   return in.has_model ? study::ElementKind::model : o.element;
 }
 
+void run_command(const Options& o, const study::Study& s, study::OutputSink& sink) {
+  study::RunOptions options;
+  options.quiet = true;
+  options.program = "arrayscan";
+  options.fnorm_name = "--fnorm";
+  options.passive_element_name = "--self-conductance radiated (the default)";
+  options.network_check = o.command == "figures";
+  options.on_diagnostic = [&o](const study::Diagnostic& d) {
+    if (d.kind == study::Diagnostic::Kind::warning) std::fprintf(stderr, "arrayscan: %s\n", d.text.c_str());
+    else if (d.topic == study::Diagnostic::Topic::passivity) std::fprintf(text_out(o), "%s\n", d.text.c_str());
+  };
+  study::RunSummary summary;
+  try {
+    summary = study::run(s, options, sink);
+  } catch (const study::ElementRefusal& e) {
+    // Named as the option the user gave: --length, --width, --ratio-db.
+    std::string option = "--" + e.key();
+    std::replace(option.begin(), option.end(), '_', '-');
+    throw tools::UsageError(option + " " + files::value_text(e.value()) + ": " + e.refusal());
+  } catch (const study::NothingRadiates& e) {
+    throw tools::InputError(e.detail());
+  } catch (const study::AnalysisRefusal& e) {
+    throw tools::UsageError(e.detail());
+  } catch (const study::StudyError& e) {
+    throw tools::InputError(e.what());
+  }
+  if (summary.singular_rows > 0) {
+    std::fprintf(stderr, "arrayscan: warning: the matrix has %d row(s) of zeros; its solutions are not to be trusted\n",
+                 summary.singular_rows);
+  }
+}
+
 study::Study study_of(const Options& o, const Inputs& in, const std::vector<array::ScanAngle>& scans) {
   study::Study s;
-  s.file = "arrayscan";
+  s.file = o.array;
   s.threads = o.threads;
-  s.element = element_of(o, in);
+  s.array.file = o.array;
+  s.source = source_of(o);
+  s.solver.path = study::SolverKeys::Path::dense;  // the programs' dense solve, as their files hold it
+  s.outputs = {};
+  s.outputs.csv = s.outputs.report = false;
+  s.scan.coupled = s.source.kind != study::MatrixSource::Kind::none;
+  s.element = element_of(o);
   for (const array::ScanAngle& a : scans) s.scan.directions.push_back({a.theta_deg, a.phi_deg});
   s.scan.phase_bits = o.bits;
   s.analyses.efficiency_mode = o.efficiency_mode;

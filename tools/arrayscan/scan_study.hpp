@@ -1,14 +1,16 @@
 #pragma once
-// arrayscan's command line as a study: the scan directions of a command, its element and
-// its analysis, for the study layer's analyses (study/array_analyses.hpp) to compute.
+// arrayscan's command line as a study: the array, the matrix source (the programs' files,
+// a fill with --model, or none), the element, the scan directions of a command and its
+// analysis, run by the study layer (study::run) into arrayscan's sink.
 
 #include <vector>
 
 #include "array/active_reflection.hpp"
-#include "array/array_layout.hpp"
 #include "inputs.hpp"
 #include "options.hpp"
+#include "study/output_sink.hpp"
 #include "study/array_analyses.hpp"
+#include "study/run_study.hpp"
 #include "study/study.hpp"
 
 namespace scan_tool {
@@ -29,13 +31,15 @@ ScanDirections cut_or_map(const Options& o);
 // one (--currents or --model), else the ideal element of --element.
 study::ElementKind element_kind(const Options& o, const Inputs& in);
 
-// The study of the command line at `scans`: the array's element and operating frequency,
-// the phase shifters, the efficiency mode and the command's analysis.
+// The study of the command line at `scans`: the array file, where its matrix comes from,
+// the element and operating frequency, the phase shifters, the efficiency mode and the
+// command's analysis.
 study::Study study_of(const Options& o, const Inputs& in, const std::vector<array::ScanAngle>& scans);
 
-// What the study layer's analyses read: the study, the array, its network and element.
-inline study::AnalysisInputs analysis_inputs(const study::Study& s, const Inputs& in) {
-  return {s, in.layout, *in.network, in.model};
-}
+// Runs the study into `sink`, its warnings on standard error under arrayscan's name (and,
+// for figures, the network's passivity and power on the summary's stream). The study
+// layer's refusals become arrayscan's: an element parameter or analysis input as the
+// option that gave it (tools::UsageError), the rest as an input refused (tools::InputError).
+void run_command(const Options& o, const study::Study& s, study::OutputSink& sink);
 
 }  // namespace scan_tool

@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "../common/command_line.hpp"
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
+#include "numeric/thread_count.hpp"
 #include "study/memory_check.hpp"
 #include "study/run_study.hpp"
 #include "study/study_keys.hpp"
@@ -41,6 +43,9 @@ constexpr const char* kHelp =
     "  --memory-limit BYTES  take this much memory as available (K, M, G suffixes) instead\n"
     "                        of the system's MemAvailable\n"
     "  --quiet               no progress line\n"
+    "  --threads N           threads to use, 1 to 1024, in place of the study's threads key\n"
+    "                        (default: the key, else PA_THREADS, else the CPUs this process\n"
+    "                        may use: its affinity mask and CPU quota)\n"
     "  --keys                every key of a study file with its type, default, bound and\n"
     "                        meaning, as Markdown (docs/study-file.md), and exit\n"
     "  --help                this text\n"
@@ -55,6 +60,7 @@ int main(int argc, char** argv) {
   files::remove_temporaries_on_signals();
   study::RunOptions options;
   std::string file;
+  int threads = 0;  // 0: the study's key
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -77,6 +83,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arraystudy: --memory-limit: '%s' is not a size in bytes\n", argv[i]);
         return tools::kExitUsage;
       }
+    } else if (arg == "--threads") {
+      const auto n = i + 1 < argc ? numeric::thread_count_of(argv[i + 1]) : std::nullopt;
+      if (!n) {
+        std::fprintf(stderr, "arraystudy: --threads needs a whole number from 1 to %d (see --help)\n",
+                     numeric::kMostThreads);
+        return tools::kExitUsage;
+      }
+      threads = *n;
+      ++i;
     } else if (arg == "--memory-limit") {
       std::fprintf(stderr, "arraystudy: --memory-limit needs a value, a size in bytes (see --help)\n");
       return tools::kExitUsage;
@@ -94,18 +109,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arraystudy: no study file (see --help)\n");
     return tools::kExitUsage;
   }
+  // The run's notes and warnings, under this program's name.
+  options.on_diagnostic = study::print_diagnostics("arraystudy", options.quiet);
 #ifdef PA_WITH_MPI
   if (study::distributed::several_processes()) {
-    const auto end = study::distributed::run_on_all_processes(file, options, {"arraystudy", tools::kExitBadInput});
+    // The study file is read by process 0 alone, and the study handed to the job whole.
+    const auto end = study::distributed::run_on_all_processes([&file] { return study::read_study(file); }, options,
+                                                              {"arraystudy", tools::kExitBadInput});
     return end == study::distributed::JobEnd::done ? tools::kExitOk : tools::kExitBadInput;
   }
 #endif
   try {
-    const study::Study s = study::read_study(file);
+    study::Study s = study::read_study(file);
+    if (threads > 0) s.threads = threads;
     const study::StageTimes t = study::run_study(s, options);
     if (!options.quiet) {
-      std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, scan directions %.2f s\n", t.fill,
-                   t.factorisation, t.directions);
+      std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, network check %.2f s, scan directions %.2f s\n",
+                   t.fill, t.factorisation, t.network_check, t.directions);
     }
     return 0;
   } catch (const std::exception& e) {

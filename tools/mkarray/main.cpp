@@ -1,7 +1,9 @@
 // mkarray: writes the array definition file that veskan and vorkan read, from a lattice
 // description or from a text table, and turns an existing file back into text.
 #include <cstdio>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,11 +11,14 @@
 #include "../common/command_line.hpp"
 #include "array_table.hpp"
 #include "files/array_file.hpp"
+#include "files/element_table.hpp"
 #include "files/file_identity.hpp"
 #include "files/output_file.hpp"
 #include "files/fatal_error.hpp"
 #include "array/array_errors.hpp"
+#include "layout/element_checks.hpp"
 #include "layout/lattice.hpp"
+#include "layout/shaped_array.hpp"
 #include "numeric/capacities.hpp"
 #include "study/bounds.hpp"
 
@@ -22,7 +27,7 @@ namespace {
 const char* const kUsage = R"(Usage:
   mkarray -o FILE --freq GHZ [lattice options]       build a lattice of elements
   mkarray -o FILE --freq GHZ --table TABLE [--unit U] build from a text table
-  mkarray --print FILE [--unit U]                     list an array file
+  mkarray --print FILE [--unit U]                     list an array file or element table
   mkarray --csv FILE [--unit U]                       array file as a table mkarray takes back
   mkarray -o FILE --perturb SOURCE [error options]    a copy of SOURCE with failures and errors
 
@@ -45,6 +50,27 @@ elements are stored row by row from the lowest y, x increasing):
                              chebyshev:SLL_DB        Dolph-Chebyshev, e.g. chebyshev:26
   --steer THETA,PHI        phase the coefficients for a beam at (theta, phi) in degrees
   --freq GHZ               file frequency, GHz (required)
+
+Shapes (lengths in --unit; see docs/shapes.md):
+  --outline SHAPE          cut the lattice by circle:R, ellipse:A:B, hexagon:R[:ANGLE_DEG]
+                           or polygon:X1,Y1;X2,Y2;X3,Y3[;...]; a site sits at the centre
+                           and the outline decides the rows and columns
+  --layout sunflower|random  an irregular layout instead of a lattice, of
+  --elements N             elements, with
+  --spacing S              the sunflower's mean spacing (square root of the area per element)
+  --radius R, --min-spacing D, --layout-seed S   the random layout's disc, the least
+                           distance between two elements (default 0) and its seed (default 1)
+  --positions FILE         elements at the x, y of FILE (a table of x, y per line, or a .npy
+                           array of shape (N, 2)), in --unit
+  --thin LIST, --thin-share P, --thin-seed S            sites left empty: numbers from 1
+                           (3,17,40-52) and a share drawn at random
+  --failed-sites LIST, --failed-share P, --failed-seed S  elements kept unfed (coefficient 0)
+  --circular-taper circular_taylor:SLL_DB[:NBAR]   Hansen's circular Taylor taper over the
+                           outline (or the layout's disc)
+
+Output: FILE ending in .csv is an element table (text, any number of elements; see
+docs/file-formats.md), which arraystudy, Python, arraydump and mkarray --print read; any
+other name is an array definition file for veskan and vorkan, at most 1024 elements.
 
 Table input (--table FILE, '-' for standard input): one element per line,
   x, y, z, re, im    separated by commas or blanks; positions in --unit; '#' starts a
@@ -78,7 +104,69 @@ struct Options {
   std::string perturb;
   array::ErrorModel errors;
   bool error_option = false;
+  tools::ShapedLayout shape;  // the shape options over the lattice options
+  bool shape_option = false;
 };
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The element table is written for a name ending in .csv.
+bool writes_table(const std::string& output) { return ends_with(output, ".csv"); }
+
+tools::SiteSelection& selection_of(Options& o, const std::string& a) {
+  return a.rfind("--thin", 0) == 0 ? o.shape.thinning : o.shape.failed;
+}
+
+// Reads one of the shape options; false when `a` is not one.
+bool parse_shape_option(tools::Arguments& args, const std::string& a, Options& o) {
+  tools::ShapedLayout& s = o.shape;
+  const auto positive = [&](const std::string& name) {
+    const double v = args.real_of(name);
+    if (!(v > 0.0)) throw tools::UsageError(name + " must be above 0");
+    return v;
+  };
+  const auto seed = [&](const std::string& name) {
+    const long v = args.integer_of(name);
+    if (v < 0) throw tools::UsageError(name + " must be 0 or more");
+    return static_cast<std::uint64_t>(v);
+  };
+  if (a == "--outline") {
+    s.outline = tools::parse_outline(args.value_of(a));
+  } else if (a == "--layout") {
+    const std::string v = args.value_of(a);
+    if (v == "sunflower") s.kind = tools::LayoutKind::sunflower;
+    else if (v == "random") s.kind = tools::LayoutKind::random_disc;
+    else if (v == "lattice") s.kind = tools::LayoutKind::lattice;
+    else throw tools::UsageError("--layout must be lattice, sunflower or random, not '" + v + "'");
+  } else if (a == "--elements") {
+    const long n = args.integer_of(a);
+    if (n < 1 || n > std::numeric_limits<int>::max()) throw tools::UsageError("--elements must be 1 to 2147483647");
+    s.count = n;
+  } else if (a == "--spacing" || a == "--radius") {
+    (a == "--spacing" ? s.spacing : s.radius) = positive(a);
+  } else if (a == "--min-spacing") {
+    s.spacing = args.real_within(a, 0.0, 1e12);
+  } else if (a == "--layout-seed") {
+    s.seed = seed(a);
+  } else if (a == "--positions") {
+    s.kind = tools::LayoutKind::positions;
+    s.positions_file = args.value_of(a);
+  } else if (a == "--thin" || a == "--failed-sites") {
+    selection_of(o, a).sites = tools::parse_site_list(args.value_of(a), a);
+  } else if (a == "--thin-share" || a == "--failed-share") {
+    selection_of(o, a).share = args.real_within(a, 0.0, 1.0);
+  } else if (a == "--thin-seed" || a == "--failed-seed") {
+    selection_of(o, a).seed = seed(a);
+  } else if (a == "--circular-taper") {
+    s.circular_taper = tools::parse_circular_taper(args.value_of(a));
+  } else {
+    return false;
+  }
+  o.shape_option = true;
+  return true;
+}
 
 Options parse(tools::Arguments& args) {
   Options o;
@@ -114,6 +202,7 @@ Options parse(tools::Arguments& args) {
         if (seed < 0) throw tools::UsageError("--seed must be 0 or more");
         o.errors.seed = static_cast<std::uint64_t>(seed);
       }
+    } else if (parse_shape_option(args, a, o)) {
     } else if (a == "--unit") {
       const std::string u = args.value_of(a);
       const auto unit = tools::parse_length_unit(u);
@@ -124,8 +213,8 @@ Options parse(tools::Arguments& args) {
       o.lattice_option = true;
       if (a == "--rows" || a == "--cols") {
         const long n = args.integer_of(a);
-        if (n < 1 || n > capacity::kElements) {
-          throw tools::UsageError(a + " must be 1 to " + std::to_string(capacity::kElements));
+        if (n < 1 || n > 1 << 20) {
+          throw tools::UsageError(a + " must be 1 to " + std::to_string(1 << 20));
         }
         (a == "--rows" ? o.lattice.rows : o.lattice.columns) = static_cast<int>(n);
       } else if (a == "--dx") o.lattice.dx = args.real_of(a);
@@ -160,12 +249,39 @@ Options parse(tools::Arguments& args) {
   return o;
 }
 
+// The elements of the lattice or shape options, checked for the file they go to: an
+// element table takes any count, the array definition file the programs' 1024.
+std::vector<tools::PlacedElement> built_elements(const Options& o, bool table_out, std::string& what) {
+  tools::LatticeLayout layout = o.lattice;
+  layout.frequency_ghz = *o.frequency;
+  if (table_out) layout.max_elements = std::numeric_limits<int>::max();
+  std::vector<tools::PlacedElement> elements;
+  if (o.shape_option) {
+    tools::ShapedLayout shape = o.shape;
+    shape.base = layout;
+    shape.base.max_elements = std::numeric_limits<int>::max();
+    elements = tools::build_shaped(shape);
+    what = tools::describe(shape);
+  } else {
+    elements = tools::build_lattice(layout);
+    what = tools::describe(layout);
+  }
+  const std::string source = o.shape_option ? "the layout" : "the lattice";
+  if (table_out) tools::check_elements_any_count(elements, source);
+  else if (elements.size() > static_cast<std::size_t>(capacity::kElements))
+    throw tools::UsageError(source + " holds " + std::to_string(elements.size()) + " elements; the programs take at most " +
+                            std::to_string(capacity::kElements) + ": name an element table (-o NAME.csv) to write more");
+  else tools::check_elements(elements, source);
+  return elements;
+}
+
 int run(const Options& o) {
   if (!o.print.empty()) {
-    if (!o.output.empty() || !o.table.empty() || o.lattice_option || o.frequency) {
+    if (!o.output.empty() || !o.table.empty() || o.lattice_option || o.shape_option || o.frequency) {
       throw tools::UsageError("--print and --csv take only the file and --unit");
     }
-    const files::ArrayFile file = files::ArrayFile::open(o.print);
+    const files::ArrayFile file =
+        files::is_element_table(o.print) ? files::open_element_table(o.print) : files::ArrayFile::open(o.print);
     std::cout << (o.csv ? tools::csv_array(file, o.lattice.unit) : tools::print_array(file, o.lattice.unit));
     std::cout.flush();
     return std::cout ? tools::kExitOk : tools::kExitBadInput;
@@ -173,7 +289,7 @@ int run(const Options& o) {
   if (o.output.empty()) throw tools::UsageError("name the array file to write with -o FILE");
   if (o.error_option && o.perturb.empty()) throw tools::UsageError("the error options go with --perturb SOURCE");
   if (!o.perturb.empty()) {
-    if (!o.table.empty() || o.lattice_option || o.frequency) {
+    if (!o.table.empty() || o.lattice_option || o.shape_option || o.frequency) {
       throw tools::UsageError("--perturb takes only -o and the error options");
     }
     const files::ArrayFile source = files::ArrayFile::open(o.perturb);
@@ -203,7 +319,9 @@ int run(const Options& o) {
                             files::value_text(capacity::kLowestFrequencyGHz) + " to " +
                             files::value_text(capacity::kHighestFrequencyGHz) + " GHz");
   }
-  if (!o.table.empty() && o.lattice_option) throw tools::UsageError("--table does not go with lattice options");
+  if (!o.table.empty() && (o.lattice_option || o.shape_option))
+    throw tools::UsageError("--table does not go with lattice or shape options");
+  const bool table_out = writes_table(o.output);
 
   std::vector<tools::PlacedElement> elements;
   std::string what;
@@ -212,11 +330,7 @@ int run(const Options& o) {
     tools::check_elements(elements, o.table == "-" ? "standard input" : o.table);
     what = "from table " + o.table + " (positions in " + tools::unit_name(o.lattice.unit) + ")";
   } else {
-    tools::LatticeLayout layout = o.lattice;
-    layout.frequency_ghz = *o.frequency;
-    elements = tools::build_lattice(layout);
-    tools::check_elements(elements, "the lattice");
-    what = tools::describe(layout);
+    elements = built_elements(o, table_out, what);
   }
 
   std::vector<files::ArrayElement> records;
@@ -224,10 +338,11 @@ int run(const Options& o) {
   files::RunFileSet run_files;
   if (!o.table.empty() && o.table != "-") run_files.note_input("the table", o.table);
   run_files.take_output("the array file", o.output);
-  files::write_array_file(o.output, static_cast<float>(*o.frequency), records);
+  if (table_out) files::write_element_table(o.output, static_cast<float>(*o.frequency), records);
+  else files::write_array_file(o.output, static_cast<float>(*o.frequency), records);
   std::printf("mkarray: wrote %zu elements at %g GHz to %s: %s\n", records.size(), *o.frequency, o.output.c_str(),
               what.c_str());
-  if (o.output.size() > static_cast<std::size_t>(capacity::kFileNameChars)) {
+  if (!table_out && o.output.size() > static_cast<std::size_t>(capacity::kFileNameChars)) {
     std::fprintf(stderr, "mkarray: note: the programs take file names of at most %d characters; '%s' has %zu\n",
                  capacity::kFileNameChars, o.output.c_str(), o.output.size());
   }

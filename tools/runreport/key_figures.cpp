@@ -37,10 +37,10 @@ std::map<std::string, std::size_t> figure_columns(const std::string& header) {
   std::map<std::string, std::size_t> at;
   const std::vector<std::string> names = split(header, ',');
   for (std::size_t i = 0; i < names.size(); ++i) at[names[i]] = i;
-  for (const char* needed : {"scan_theta_deg", "scan_phi_deg", "directivity_dbi", "realized_gain_dbi", "beamwidth_scan_plane_deg",
-                             "beamwidth_cross_plane_deg", "peak_sidelobe_db"})
+  for (const char* needed : {"scan_theta_deg", "scan_phi_deg", "directivity_dbi", "coupled_efficiency",
+                             "realized_gain_dbi", "beamwidth_scan_plane_deg", "beamwidth_cross_plane_deg",
+                             "peak_sidelobe_db"})
     if (!at.count(needed)) return {};
-  if (!at.count("coupled_efficiency_db") && !at.count("coupled_efficiency")) return {};
   return at;
 }
 
@@ -70,10 +70,8 @@ std::vector<BeamRow> table_rows(const std::string& table) {
     r.phi_deg = get("scan_phi_deg").value_or(NAN);
     r.directivity_dbi = get("directivity_dbi");
     r.realized_gain_dbi = get("realized_gain_dbi");
-    // arrayscan writes the coupled efficiency in dB, arraystudy as a power ratio.
-    r.efficiency_db = get("coupled_efficiency_db");
-    if (!r.efficiency_db)
-      if (const auto ratio = get("coupled_efficiency")) r.efficiency_db = 10.0 * std::log10(*ratio);
+    // The coupled efficiency is a power ratio in the table, in dB on the page.
+    if (const auto ratio = get("coupled_efficiency")) r.efficiency_db = 10.0 * std::log10(*ratio);
     r.beamwidth_scan_deg = get("beamwidth_scan_plane_deg");
     r.beamwidth_cross_deg = get("beamwidth_cross_plane_deg");
     r.sidelobe_db = get("peak_sidelobe_db");

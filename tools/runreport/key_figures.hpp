@@ -3,7 +3,8 @@
 // directivity and realized gain (dBi), the coupled efficiency (dB), the half-power beamwidths in
 // the plane of scan and across it (degrees) and the peak sidelobe (dB relative to the
 // beam peak). They come from a table of beam figures in the folder (arraystudy's
-// beam_figures.csv, or the CSV of `arrayscan figures`); without one, the scan directions
+// beam_figures.csv, or the CSV of `arrayscan figures`, written in the same layout by the
+// same writer); without one, the scan directions
 // and coupled efficiencies of the report stand alone and the page says how to add the rest.
 
 #include <optional>

@@ -1,0 +1,82 @@
+// The active reflection coefficient of the elements against scan: Gamma of every element
+// (or each direction's worst, centre and average) over the chosen directions, in blocks
+// of directions so that the storage stays that of a block.
+#include <cmath>
+
+#include "array/active_reflection.hpp"
+#include "numeric/complex.hpp"
+#include "study/analyses/registry.hpp"
+
+namespace study {
+namespace {
+
+// Scan directions whose active reflection is solved and held at once.
+constexpr std::size_t kReflectionBlock = 256;
+constexpr std::uint64_t kComplex = 8;
+
+// The reference of the study and its description for the files.
+array::ReferenceAdmittance reference_of(const AnalysisInputs& in, int centre, std::string& described) {
+  const ReflectionReference& r = in.study.analyses.active_reflection->reference;
+  switch (r.kind) {
+    case ReflectionReference::Kind::isolated:
+      described = "each element's isolated self admittance YMUT(m,m)/2";
+      return {};
+    case ReflectionReference::Kind::given:
+      described = "given, " + admittance_text(r.value);
+      return {r.value};
+    case ReflectionReference::Kind::broadside: break;
+  }
+  const numeric::Complex y = broadside_admittance(in, centre, "[analyses.active_reflection]");
+  described = "the active admittance of the centre element (" + std::to_string(centre) + ") at broadside, " +
+              admittance_text(y);
+  return {y};
+}
+
+// Throws StudyError when the reference is the broadside active admittance of a centre
+// element that carries no current there.
+void run(const AnalysisInputs& in, OutputSink& out) {
+  const ActiveReflection& a = *in.study.analyses.active_reflection;
+  const int centre = array::centre_element(in.layout);
+  array::ReflectionOptions options;
+  std::string described;
+  options.reference = reference_of(in, centre, described);
+  options.threads = in.study.threads;
+  options.directions_per_block = static_cast<int>(kReflectionBlock);
+  out.begin_reflection(centre, a.elements, described);
+
+  const std::vector<std::size_t> chosen = chosen_directions(in.study, a.directions);
+  const auto n = static_cast<std::size_t>(in.layout.size());
+  const ProgressStage stage(in.progress, "active reflection");
+  const auto directions = static_cast<long long>(chosen.size());
+  std::vector<array::ScanAngle> scans;
+  for (std::size_t first = 0; first < chosen.size(); first += kReflectionBlock) {
+    const std::size_t count = std::min(kReflectionBlock, chosen.size() - first);
+    scans.clear();
+    for (std::size_t s = 0; s < count; ++s) scans.push_back(scan_angle(in.study.scan.directions[chosen[first + s]]));
+    if (a.summary) {
+      const std::vector<array::ReflectionSummary> summary =
+          array::active_reflection_summary(in.layout, in.network, scans, options, centre);
+      for (std::size_t s = 0; s < count; ++s) out.reflection(chosen[first + s], {}, summary[s]);
+    } else {
+      const array::ReflectionSweep sweep = array::active_reflection(in.layout, in.network, scans, options);
+      for (std::size_t s = 0; s < count; ++s) {
+        const std::span<const numeric::Complex> gamma = std::span(sweep.gamma).subspan(s * n, n);
+        std::vector<float> magnitude(n);
+        for (std::size_t m = 0; m < n; ++m) magnitude[m] = numeric::modulus(gamma[m]);
+        out.reflection(chosen[first + s], gamma, array::summarise_reflection(magnitude, centre));
+      }
+    }
+    stage.step(static_cast<long long>(first + count), directions);
+  }
+}
+
+}  // namespace
+
+AnalysisModule active_reflection_module() {
+  return {"[analyses.active_reflection]", [](const Analyses& a) { return a.active_reflection.has_value(); }, nullptr,
+          false, true,
+          // A block of directions: excitations, currents, Gamma.
+          [](const Study&, std::uint64_t n) { return 3 * kReflectionBlock * n * kComplex; }, run};
+}
+
+}  // namespace study

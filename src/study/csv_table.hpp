@@ -1,0 +1,27 @@
+#pragma once
+// The one CSV writer of the study's tables (arraystudy's output folder, arrayscan's --csv):
+// two '#' lines saying which program wrote the table from what and what it holds, the
+// header row of column names, then rows of numbers. A number is the shortest text that
+// reads back to the same float; a figure without a value (NaN) is an empty field, the
+// tables' one spelling of "none"; an infinite level is Infinity or -Infinity.
+
+#include <span>
+#include <string>
+
+namespace study::csv {
+
+// One number as the tables write it.
+std::string field(float v);
+
+// Numbers separated by commas (no line end).
+std::string row(std::span<const float> values);
+
+// What a table says of itself before its rows: "# <program> <source>: <what>", then
+// "# <n> elements, <directions> scan directions, coupled|uncoupled[, <element>]" (the
+// element normalisation, study/names.hpp, when given), then `columns` (comma-separated
+// names), each line ended.
+std::string opening(const std::string& program, const std::string& source, const std::string& what, int n,
+                    std::size_t directions, bool coupled, const std::string& columns,
+                    const std::string& element = {});
+
+}  // namespace study::csv

@@ -696,3 +696,26 @@ TEST(ArrayStudy, HelpNamesEveryAnalysisTableAndKeysPrintTheReferenceOfEveryKey) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArrayStudy, EveryTableAndChartNamesTheElementNormalisation) {
+  // A pair of veskan's patches: by default the power-consistent element, named in the CSV
+  // table's second comment line and in the chart's title; "programs" named as such.
+  for (const auto& [choice, named] : {std::pair<std::string, std::string>{"", "self_conductance = radiated"},
+                                      {"self_conductance = \"programs\"\n", "self_conductance = programs"}}) {
+    ScratchDir dir;
+    std::string study = pair_study(0.5, "[[0, 0], [30, 0]]", "active_reflection = {}", "[\"csv\", \"svg\"]");
+    study.replace(study.find("points_per_edge = 4\n"), 20, "points_per_edge = 4\n" + choice);
+    write_text(dir.file("s.toml"), study);
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string csv = read_text(dir.file("out/active_reflection.csv"));
+    const std::string second = csv.substr(csv.find('\n') + 1, csv.find('\n', csv.find('\n') + 1) - csv.find('\n'));
+    EXPECT_TRUE(contains(second, named)) << second;
+    const std::string title = choice.empty() ? "power-consistent element" : "programs' self conductance";
+    EXPECT_TRUE(contains(read_text(dir.file("out/active_reflection.svg")), title));
+  }
+}
+
+}  // namespace

@@ -201,7 +201,9 @@ TEST(ToolsArrayscan, MatrixFilledFromElementParametersIsTheProgramsSavedOne) {
       const e2e::RunResult loaded = run_tool(folder, "arrayscan", with_load);
       ASSERT_EQ(filled.status, 0) << filled.err;
       ASSERT_EQ(loaded.status, 0) << loaded.err;
-      EXPECT_EQ(filled.out, loaded.out) << c.program << " " << command[0];
+      // The same numbers; only the '#' line naming the element normalisation differs.
+      EXPECT_EQ(csv_lines(filled.out), csv_lines(loaded.out)) << c.program << " " << command[0];
+      EXPECT_TRUE(contains(filled.out, "self_conductance = programs")) << filled.out;
       EXPECT_GE(std::count(filled.out.begin(), filled.out.end(), '\n'), 5) << filled.out;
       EXPECT_FALSE(contains(loaded.err, "warning")) << loaded.err;
     }

@@ -13,6 +13,7 @@ namespace scan_tool {
 void write_embedded(const Options& o, const Inputs& in, const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
   const std::vector<int>& elements = p.elements;
   std::ostringstream csv;
+  csv << csv_note(o, "embedded element patterns");
   csv << "theta_deg,isolated_db,average_db";
   for (int e : elements) csv << ",element_" << e << "_db";
   csv << ",isolated_dbi,average_dbi,average_realized_dbi";

@@ -64,6 +64,7 @@ void write_reflection_map(const Options& o, const Inputs& in, const ScanDirectio
   for (const auto& r : map) worst.push_back(r.worst);
   const std::vector<bool> sharp = array::sharp_rises_on_grid(grid, worst, static_cast<float>(o.sharp.value_or(5.0)));
   std::ostringstream csv;
+  csv << csv_note(o, "active reflection over the u-v disk");
   csv << "u,v,theta_deg,phi_deg,worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,worst_vswr,sharp_rise\n";
   int marked = 0;
   std::size_t peak = 0;
@@ -88,6 +89,7 @@ void write_reflection_cut(const Options& o, const Inputs& in, const ScanDirectio
   const int n = in.elements;
   const auto at = [&](std::size_t s, int m) { return gamma[s * static_cast<std::size_t>(n) + static_cast<std::size_t>(m - 1)]; };
   std::ostringstream csv;
+  csv << csv_note(o, "active reflection along a cut");
   csv << "theta_deg,phi_deg,element,re_gamma,im_gamma,abs_gamma,vswr\n";
   CutCurves c;
   c.chosen.resize(o.elements.size());

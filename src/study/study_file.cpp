@@ -691,6 +691,12 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   r.set_scan(s.scan.directions);
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   else s.analyses.efficiency_mode = 0;  // a study without [analyses] asks for nothing
+  // The infinite array's self term is the element's self conductance unless it names its own.
+  if (s.analyses.infinite_array) {
+    const toml::node* table = root.at_path("analyses.infinite_array").node();
+    if (!(table && table->as_table() && table->as_table()->contains("self")))
+      s.analyses.infinite_array->programs_self = s.element.conductance != coupling::SelfConductance::radiated;
+  }
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
   if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);
   if (const toml::table* solver = r.table("solver")) s.solver = read_solver(r, *solver);

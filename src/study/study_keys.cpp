@@ -138,7 +138,7 @@ const std::array kKeys = {
   StudyKey{"[analyses.monte_carlo]", "sidelobe_map", "boolean", [] { return boolean(defaults::monte_carlo().sidelobe_map); }, "", kNoRule, "", "search the whole hemisphere for the peak sidelobe"},
   StudyKey{"[analyses.monte_carlo]", "directions", "list", nullptr, "every scan direction", kNoRule, "numbers from 1 or [theta, phi]", "the scan directions it is computed for"},
 
-  StudyKey{"[analyses.infinite_array]", "self", "string", [] { return quoted(defaults::infinite_array().programs_self ? "programs" : "radiated"); }, "", kNoRule, "radiated or programs", "the element's self admittance: the power its currents radiate, or the programs' closed form"},
+  StudyKey{"[analyses.infinite_array]", "self", "string", nullptr, "the element's self_conductance", kNoRule, "radiated or programs", "the element's self admittance: the power its currents radiate, or the programs' closed form"},
   StudyKey{"[analyses.infinite_array]", "window", "real", [] { return number(defaults::infinite_array().window); }, "", Q::window, "", "edge of the lattice sum's window, wavelengths"},
   StudyKey{"[analyses.infinite_array]", "reference", "string or [G, B]", nullptr, "the self admittance", kNoRule, "isolated or an admittance (finite, not 0)", "the admittance Gamma is measured against"},
   StudyKey{"[analyses.infinite_array]", "map", "integer", [] { return number(defaults::infinite_array().map); }, "", kNoRule, "0, or 3 to 401", "points per side of a u-v map; 0: the scan directions"},

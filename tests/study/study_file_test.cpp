@@ -395,3 +395,26 @@ TEST(StudyFile, SyntaxErrorGivesTheFileAndTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StudyFile, TheInfiniteArraysSelfTermIsTheElementsSelfConductanceUnlessItNamesItsOwn) {
+  const struct {
+    std::string element, self;
+    bool programs_self;
+  } cases[] = {{"", "", false}, {"self_conductance = \"programs\"\n", "", true},
+               {"self_conductance = \"programs\"\n", "self = \"radiated\"\n", false},
+               {"", "self = \"programs\"\n", true}};
+  for (const auto& c : cases) {
+    test_support::ScratchDir dir;
+    const std::string file = dir.file("s.toml");
+    test_support::write_text(file, "[array]\nrows = 3\ncolumns = 3\nfrequency_ghz = 10.0\n\n[element]\nmodel = "
+                                   "\"edge_pair\"\nunit = \"cm\"\nlength = 0.9\n" + c.element +
+                                       "\n[scan]\ndirections = [[0, 0]]\n\n[analyses.infinite_array]\n" + c.self);
+    const study::Study s = study::read_study(file);
+    ASSERT_TRUE(s.analyses.infinite_array);
+    EXPECT_EQ(s.analyses.infinite_array->programs_self, c.programs_self) << c.element << c.self;
+  }
+}
+
+}  // namespace

@@ -30,15 +30,16 @@ endef
 
 # What every build needs: the compiler, CMake, toml++ for the study files of arraystudy,
 # LAPACK for the eigenvalues behind the passivity of an array's network, FFTW for the
-# products of arrays on a lattice and GSL for the surface waves of a substrate (the
-# configure step asks for them).
+# products of arrays on a lattice, GSL for the surface waves of a substrate and zlib for
+# the checksums of the factors file (the configure step asks for them).
 BUILD_CHECKS := \
 	command -v cmake        >/dev/null 2>&1 || missing="$$missing cmake"; \
 	command -v g++          >/dev/null 2>&1 || missing="$$missing g++"; \
 	[ -f /usr/include/toml++/toml.h ]         || missing="$$missing libtomlplusplus-dev"; \
 	ls /usr/lib/*/liblapack.so >/dev/null 2>&1 || missing="$$missing liblapack-dev"; \
 	[ -f /usr/include/fftw3.h ]               || missing="$$missing libfftw3-dev"; \
-	[ -f /usr/include/gsl/gsl_roots.h ]       || missing="$$missing libgsl-dev";
+	[ -f /usr/include/gsl/gsl_roots.h ]       || missing="$$missing libgsl-dev"; \
+	[ -f /usr/include/zlib.h ]                || missing="$$missing zlib1g-dev";
 
 # What the demonstration and the tools need besides: rsvg-convert for the PNG pictures.
 DEMO_CHECKS := $(BUILD_CHECKS) \
@@ -140,7 +141,7 @@ test-sanitized: deps
 # Sanitizer), each run for FUZZ_TIME seconds from its seed corpus in tests/fuzz/corpus;
 # new inputs are kept in $(FUZZ_BUILD)/corpus, anything found in $(FUZZ_BUILD)/findings.
 # Not part of `make test`.
-FUZZ_TARGETS := answers array_file matrix_file current_file edit_format plot
+FUZZ_TARGETS := answers array_file matrix_file current_file edit_format plot factors_file study_file
 fuzz:
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang++"; exit 1; }
 	@cmake -S tests/fuzz -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_CXX_COMPILER=clang++ >/dev/null

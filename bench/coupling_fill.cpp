@@ -8,9 +8,15 @@
 //                                        one-entry routines (SCUTAL over NFPATR), one thread
 //   BM_Fill/N/NPTS/threads/regular       the fast fill; threads 0 = all cores
 //   BM_FieldBatch/build                  the field summation alone on one thread, per build:
-//                                        1 AVX-512, 2 AVX2, 3 baseline SSE2
+//                                        1 AVX-512, 2 AVX2, 3 baseline SSE2; counters: kernel
+//                                        pairs per second and the share of the peak below
+//                                        (flops per pair as counted in the kernel's source)
+//   BM_PeakFlops/threads                 this machine's single-precision peak, measured: 512-bit
+//                                        fused multiply-adds in independent chains (2 flops a
+//                                        lane), on 1 thread or all the CPUs the process may use
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,11 +28,21 @@
 #include "numeric/complex_matrix.hpp"
 #include "numeric/parallel.hpp"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr float kFileGHz = 3.0f;     // wavelength about 0.1 m
 constexpr float kLength = 0.04f;     // 0.4 wavelength
 constexpr float kSpacing = 0.06f;    // 0.6 wavelength
+// Floating-point operations per kernel pair (one current point against one observation
+// point) of the field kernel (coupling/field_batch.cpp), counted in its source, a square
+// root or a division counting as one: the distance and its root 10; GREJC's factors, g
+// and C1 + C2, (1, 0) - C2 20; the sine and cosine 38 (in double); the displacement and
+// dyad 15; GE 54; T2 72; H 24: 233, rounded to 230.
+constexpr double kFlopsPerPair = 230.0;
 
 std::string bench_file(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("pa_bench_coupling_" + name)).string();
@@ -115,8 +131,59 @@ void BM_FieldBatch(benchmark::State& state) {
     benchmark::DoNotOptimize(h.data());
   }
   state.counters["pairs_per_s"] = benchmark::Counter(32.0 * 4096.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFlop_per_s"] =
+      benchmark::Counter(32.0 * 4096.0 * kFlopsPerPair * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FieldBatch)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 12 independent chains of fused multiply-adds (more than the adders' latency times
+// their number), held in registers, for `rounds` rounds; returns a sum that depends on
+// all of them so none is optimised away.
+__attribute__((target("avx512f,fma"), noinline)) float fma_chains(long rounds) {
+  const __m512 a = _mm512_set1_ps(0.999999f), b = _mm512_set1_ps(1e-7f);
+  __m512 c0 = _mm512_set1_ps(0.0f), c1 = _mm512_set1_ps(0.1f), c2 = _mm512_set1_ps(0.2f), c3 = _mm512_set1_ps(0.3f);
+  __m512 c4 = _mm512_set1_ps(0.4f), c5 = _mm512_set1_ps(0.5f), c6 = _mm512_set1_ps(0.6f), c7 = _mm512_set1_ps(0.7f);
+  __m512 c8 = _mm512_set1_ps(0.8f), c9 = _mm512_set1_ps(0.9f), c10 = _mm512_set1_ps(1.0f), c11 = _mm512_set1_ps(1.1f);
+  for (long r = 0; r < rounds; ++r) {
+    c0 = _mm512_fmadd_ps(c0, a, b), c1 = _mm512_fmadd_ps(c1, a, b), c2 = _mm512_fmadd_ps(c2, a, b);
+    c3 = _mm512_fmadd_ps(c3, a, b), c4 = _mm512_fmadd_ps(c4, a, b), c5 = _mm512_fmadd_ps(c5, a, b);
+    c6 = _mm512_fmadd_ps(c6, a, b), c7 = _mm512_fmadd_ps(c7, a, b), c8 = _mm512_fmadd_ps(c8, a, b);
+    c9 = _mm512_fmadd_ps(c9, a, b), c10 = _mm512_fmadd_ps(c10, a, b), c11 = _mm512_fmadd_ps(c11, a, b);
+  }
+  const __m512 s = _mm512_add_ps(
+      _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(c0, c1), _mm512_add_ps(c2, c3)), _mm512_add_ps(c4, c5)),
+      _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(c6, c7), _mm512_add_ps(c8, c9)), _mm512_add_ps(c10, c11)));
+  alignas(64) float lanes[16];
+  _mm512_store_ps(lanes, s);
+  float sum = 0.0f;
+  for (float v : lanes) sum += v;
+  return sum;
+}
+
+void BM_PeakFlops(benchmark::State& state) {
+  if (!coupling::vector_units_available(coupling::VectorUnits::avx512)) {
+    state.SkipWithError("this processor lacks AVX-512");
+    return;
+  }
+  const int threads = numeric::worker_count(static_cast<int>(state.range(0)));
+  constexpr long kRounds = 4'000'000;
+  std::atomic<float> sink{0.0f};
+  for (auto _ : state) {
+    numeric::run_parts(static_cast<std::size_t>(threads), threads, [&](std::size_t) {
+      const float v = fma_chains(kRounds);
+      float old = sink.load();
+      while (!sink.compare_exchange_weak(old, old + v)) {
+      }
+    });
+  }
+  // 12 chains x 16 lanes x 2 flops per round, on every thread.
+  state.counters["GFlop_per_s"] = benchmark::Counter(12.0 * 16.0 * 2.0 * kRounds * threads * 1e-9,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_PeakFlops)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace
 

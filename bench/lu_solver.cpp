@@ -21,6 +21,7 @@
 
 #include "files/matrix_file.hpp"
 #include "numeric/lu_solver.hpp"
+#include "numeric/thread_count.hpp"
 
 #ifdef PA_WITH_OPENBLAS
 extern "C" {
@@ -90,10 +91,17 @@ void BM_Factorise(benchmark::State& state) {
   time_factorisation(state, [&](ComplexMatrix& a, int n) { numeric::LUDCMC(a, n, pivrec, pivsgn, [] {}, options); });
 }
 BENCHMARK(BM_Factorise)->ArgsProduct({{256, 1024, 4096}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The wider table beside OpenBLAS: N = 1024 .. 8192 at 1, 2, 4 threads and all the CPUs
+// the process may use (threads 0); run it with --benchmark_filter=Wide.
+BENCHMARK(BM_Factorise)
+    ->Name("Wide/BM_Factorise")
+    ->ArgsProduct({{1024, 2048, 4096, 8192}, {1, 2, 4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #ifdef PA_WITH_OPENBLAS
 void BM_OpenBlasCgetrf(benchmark::State& state) {
-  openblas_set_num_threads(static_cast<int>(state.range(1)));
+  openblas_set_num_threads(numeric::worker_count(static_cast<int>(state.range(1))));  // 0: all the CPUs we may use
   std::vector<int> ipiv(static_cast<std::size_t>(state.range(0)));
   time_factorisation(state, [&](ComplexMatrix& a, int n) {
     const int lda = a.ldim();
@@ -102,6 +110,11 @@ void BM_OpenBlasCgetrf(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_OpenBlasCgetrf)->ArgsProduct({{1024, 4096}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenBlasCgetrf)
+    ->Name("Wide/BM_OpenBlasCgetrf")
+    ->ArgsProduct({{1024, 2048, 4096, 8192}, {1, 2, 4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 // One scan direction: LUBKSC, then MPROVC twice against the unfactorised matrix.

@@ -6,6 +6,10 @@
 //   BM_HermitianProduct/N    one product H v (what each Lanczos step applies)
 //   BM_Passivity/N           the whole figure (every eigenvalue up to 2048 elements,
 //                            Lanczos above); counters: steps, the figure
+//   BM_FarFieldPower/N/B     the far field's hemisphere integral of the power check (the
+//                            rule sized from the array's extent) at broadside: B = 1 the
+//                            array sums batched over directions, B = 0 one direction at
+//                            a time as before (the same bits); counter: nodes
 #include <benchmark/benchmark.h>
 
 #include <complex>
@@ -15,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "array/beam_figures.hpp"
 #include "array/passivity.hpp"
+#include "numeric/parallel.hpp"
 #include "coupling/edge_pair_model.hpp"
 #include "files/array_file.hpp"
 #include "numeric/complex_matrix.hpp"
@@ -91,9 +97,53 @@ void BM_Passivity(benchmark::State& state) {
   state.counters["exact"] = p.exact;
 }
 
+// The element's current model of the fill (the same for any array size).
+const files::CurrentModel& element_model() {
+  static const files::CurrentModel model = [] {
+    numeric::ComplexMatrix y(4);
+    files::CurrentModel m;
+    coupling::edge_pair::SPMIMC(y, grid_array(4), 1.0f, {kLength, 0.0f, 0.0f, 4, 1.0f}, bench_file("model.cur"), m, {});
+    return m;
+  }();
+  return model;
+}
+
+void BM_FarFieldPower(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool batched = state.range(1) != 0;
+  const array::ArrayLayout layout = array::ArrayLayout::from_file(grid_array(n), 1.0f);
+  const std::vector<numeric::Complex> x = layout.excitation({0.0f, 0.0f});
+  const array::RadiatingArray r{&layout, array::ElementPattern::of_model(element_model()), x};
+  const array::HemisphereQuadrature q =
+      array::hemisphere_quadrature_for_extent(std::max(array::array_extent_wavelengths(layout), 0.5));
+  double p = 0.0;
+  for (auto _ : state) {
+    if (batched) {
+      p = array::radiated_power(r, q, 0);
+    } else {
+      std::vector<double> rows(static_cast<std::size_t>(q.theta_nodes));
+      const auto cols = static_cast<std::size_t>(q.phi_nodes);
+      numeric::run_parts(rows.size(), 0, [&](std::size_t i) {
+        double s = 0.0;
+        for (std::size_t j = 0; j < cols; ++j) s += q.weights[i * cols + j] * r.power(q.directions[i * cols + j]);
+        rows[i] = s;
+      });
+      p = 0.0;
+      for (double s : rows) p += s;
+    }
+    benchmark::DoNotOptimize(p);
+  }
+  state.counters["nodes"] = static_cast<double>(q.directions.size());
+  state.counters["power"] = p;
+}
+
 BENCHMARK(BM_PassivityFill)->Arg(2048)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_HermitianProduct)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Passivity)->Arg(2048)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FarFieldPower)
+    ->ArgsProduct({{8192, 16384}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

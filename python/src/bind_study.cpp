@@ -4,6 +4,7 @@
 
 #include "bindings.hpp"
 #include "numpy_sink.hpp"
+#include "progress.hpp"
 
 #include "array/array_errors.hpp"
 #include "numeric/thread_count.hpp"
@@ -22,6 +23,13 @@
 namespace patcharray {
 
 namespace {
+
+// The solves short of their residual, one line each (empty when all converged).
+std::vector<std::string> unconverged_lines(const study::StageTimes& t) {
+  std::vector<std::string> lines;
+  for (const study::UnconvergedSolve& u : t.unconverged) lines.push_back(study::unconverged_line(u));
+  return lines;
+}
 
 // The study with `threads` in place of its own `threads` key when given (0 keeps the
 // key, itself 0 for the CPUs the process may use); refused outside 0 to kMostThreads.
@@ -60,10 +68,12 @@ py::list diagnostics_of(const study::RunSummary& summary) {
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit, int threads) {
   study::RunSummary t;
   {
+    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
     py::gil_scoped_release unlocked;
     study::RunOptions options;
     options.quiet = true;
     options.memory_limit = memory_limit;
+    options.listener = &interrupts;
     t = study::run_study(with_threads(study::read_study(path), threads), options);
   }
   py::dict d;
@@ -76,6 +86,7 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
   d["sweep"] = t.sweep;
   d["analyses"] = t.analyses;
   d["solver_path"] = t.solver_path;
+  d["unconverged"] = unconverged_lines(t);
   d["diagnostics"] = diagnostics_of(t);
   return d;
 }
@@ -86,14 +97,17 @@ py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t>
   NumpySink sink(s);
   study::RunSummary t;
   {
+    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
     py::gil_scoped_release unlocked;
     study::RunOptions options;
     options.quiet = true;
     options.memory_limit = memory_limit;
+    options.listener = &interrupts;
     t = study::run(s, options, sink);
   }
   py::dict d = sink.to_dict();
   d["solver_path"] = t.solver_path;
+  d["unconverged"] = unconverged_lines(t);
   d["diagnostics"] = diagnostics_of(t);
   return d;
 }

@@ -108,8 +108,9 @@ def test_outputs_are_whole_and_never_go_into_a_fifo_or_a_folder(tmp_path, small_
     longer.write_bytes(b"\x01" * 76 * (currents.count + 9))
     pa.write_currents(longer, currents)
     assert longer.stat().st_size == 76 * (currents.count + 1)
-    # The study's own saves and adjusted array, over longer files and through a link: the
-    # bytes of a fresh file (nothing of the earlier one), the link kept.
+    # The study's own saves and adjusted array, over longer files: the bytes of a fresh file
+    # (nothing of the earlier one). A link is never written through: refused, naming it,
+    # the file it leads to and the link kept.
     fresh = tmp_path / "fresh"
     fresh.mkdir()
     small_study.save(fresh / "m.mat", fresh / "m.cur")
@@ -118,10 +119,14 @@ def test_outputs_are_whole_and_never_go_into_a_fifo_or_a_folder(tmp_path, small_
         (tmp_path / name).write_bytes(b"\x01" * 200000)
     (tmp_path / "link.znt").symlink_to("longer.znt")
     small_study.save(tmp_path / "longer.mat", tmp_path / "longer_saved.cur")
-    small_study.write_adjusted_array(scan, tmp_path / "link.znt")
+    for write in writers.values():
+        with pytest.raises(pa.FileError, match="link.znt': it is a symbolic link to 'longer.znt'"):
+            write(tmp_path / "link.znt")
+    assert (tmp_path / "link.znt").is_symlink() and (tmp_path / "longer.znt").read_bytes() == b"\x01" * 200000
+    small_study.write_adjusted_array(scan, tmp_path / "longer.znt")
     assert (tmp_path / "longer.mat").read_bytes() == (fresh / "m.mat").read_bytes()
     assert (tmp_path / "longer_saved.cur").read_bytes() == (fresh / "m.cur").read_bytes()
-    assert (tmp_path / "link.znt").is_symlink() and (tmp_path / "longer.znt").read_bytes() == (fresh / "adj.znt").read_bytes()
+    assert (tmp_path / "longer.znt").read_bytes() == (fresh / "adj.znt").read_bytes()
     assert sorted(p.name for p in tmp_path.iterdir()) == ["fifo", "folder", "fresh", "link.znt", "longer.cur", "longer.mat",
                                                           "longer.znt", "longer_saved.cur", "m.cur", "m.mat"]
 

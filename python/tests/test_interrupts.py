@@ -179,3 +179,56 @@ def test_arraystudy_stopped_in_its_factorisation_leaves_the_earlier_outputs(tmp_
         run.wait()
     after = {p.name: p.read_bytes() for p in (tmp_path / "out").iterdir()}
     assert after == before
+
+
+LARGE_STUDY = """
+[array]
+rows = 64
+columns = 64
+dx = 0.55
+dy = 0.6
+unit = "lambda"
+frequency_ghz = 10.0
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.9
+points_per_edge = 4
+[scan]
+directions = [[0, 0], [20, 45]]
+[analyses]
+currents = true
+efficiency = "tapered"
+[output]
+folder = "out"
+formats = ["csv", "npy"]
+"""
+
+
+@pytest.mark.parametrize("call", ["run_study_file", "run_study"])
+def test_ctrl_c_stops_a_whole_study_with_no_output_left(tmp_path, monkeypatch, call):
+    """A study of 4096 elements (a fill and a factorisation of some seconds) interrupted a
+    second in: KeyboardInterrupt comes from inside the run, at its next step (the fill's
+    rows, the factorisation's thousandths), not after the study has run, and the output
+    folder holds no file, not even a temporary one. How soon is said, not asserted (no
+    timed tests): the run, had it gone on, would have written every output."""
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "big.toml").write_text(LARGE_STUDY)
+    run = pa.run_study_file if call == "run_study_file" else pa.run_study
+    sent = []
+
+    def ctrl_c():
+        time.sleep(1.0)
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+    sender = threading.Thread(target=ctrl_c)
+    sender.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            run("big.toml")
+        caught = time.monotonic()
+    finally:
+        sender.join()
+    print(f"{call}: KeyboardInterrupt {caught - sent[0]:.3f} s after SIGINT")
+    out = tmp_path / "out"
+    assert not out.exists() or not any(out.iterdir()), sorted(p.name for p in out.iterdir())

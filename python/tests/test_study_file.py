@@ -179,3 +179,23 @@ def test_lattice_study_on_the_structured_path_from_python(tmp_path):
     # lattice's mirror images tie but for rounding).
     np.testing.assert_allclose(np.load(out / "active_reflection_summary.npy")[:, [0, 2, 3]],
                                np.load(dense / "active_reflection_summary.npy")[:, [0, 2, 3]], rtol=0, atol=2e-3)
+
+
+def test_a_solve_short_of_its_residual_is_flagged_in_every_result(tmp_path, monkeypatch):
+    """The structured path's GMRES held to one product: both calls name each scan direction
+    short of the residual under "unconverged" (empty when all converged), and the files of
+    run_study_file carry the marks arraystudy writes."""
+    base = (SMALL_STUDY.split("[output]")[0] + "[solver]\npath = \"structured\"\nresidual = 1e-6\n{}\n"
+            + '[output]\nfolder = "out"\nformats = ["csv"]\n')
+    monkeypatch.chdir(tmp_path)
+    for budget, short in (("max_iterations = 1", True), ("", False)):
+        study = tmp_path / f"s{int(short)}.toml"
+        study.write_text(base.format(budget))
+        arrays = pa.run_study(study)
+        files = pa.run_study_file(str(study))
+        for result in (arrays, files):
+            assert [line.split(":")[0] for line in result["unconverged"]] == (
+                ["scan direction 1", "scan direction 2"] if short else [])
+        folder = tmp_path / "out"
+        assert (folder / "unconverged.csv").exists() == short
+        assert ("# NOT CONVERGED: scan direction 1:" in (folder / "currents.csv").read_text()) == short

@@ -26,7 +26,8 @@
 //   embedded_pattern.hpp    great_circle_cut, embedded_patterns
 //   hemisphere_quadrature.hpp hemisphere_quadrature, hemisphere_quadrature_for_extent
 //   grating_lobes.hpp       find_lattice, grating_lobes, grating_lobe_onset_deg
-//   beam_figures.hpp        RadiatingArray, beam_figures, radiated_power, array_extent_wavelengths,
+//   array_extent.hpp        array_extent_wavelengths
+//   beam_figures.hpp        RadiatingArray, beam_figures, radiated_power,
 //                           principal_plane_direction
 //   port_power.hpp          PortPowerBalance, port_power_balance, realized_gain_db,
 //                           network_accepted_power

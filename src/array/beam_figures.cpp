@@ -65,8 +65,10 @@ Cut sample_cut(const RadiatingArray& a, ScanAngle scan, int plane, double step_d
     c.t.push_back(t);
     c.r.push_back(r);
   }
+  std::vector<pattern::Direction> directions(c.r.size());
+  for (std::size_t i = 0; i < c.r.size(); ++i) directions[i] = direction_of(c.r[i]);
   c.p.resize(c.t.size());
-  numeric::run_parts(c.t.size(), threads, [&](std::size_t i) { c.p[i] = a.power(direction_of(c.r[i])); });
+  a.powers(directions, c.p, threads);
   return c;
 }
 
@@ -179,14 +181,19 @@ UvMap sample_uv_map(const RadiatingArray& array, double extent, int threads) {
   m.n = std::min(401, static_cast<int>(std::ceil(2.0 / spacing)) + 1);
   m.h = 2.0 / (m.n - 1);
   m.p.assign(static_cast<std::size_t>(m.n) * static_cast<std::size_t>(m.n), -1.0);
-  numeric::run_parts(static_cast<std::size_t>(m.n), threads, [&](std::size_t j) {
+  std::vector<pattern::Direction> directions;
+  std::vector<std::size_t> at;
+  for (int j = 0; j < m.n; ++j)
     for (int i = 0; i < m.n; ++i) {
       const double u = -1.0 + m.h * i, v = -1.0 + m.h * static_cast<double>(j);
       const double w2 = 1.0 - u * u - v * v;
       if (w2 < 0.0) continue;
-      m.p[m.at(i, static_cast<int>(j))] = array.power(direction_of({u, v, std::sqrt(w2)}));
+      directions.push_back(direction_of({u, v, std::sqrt(w2)}));
+      at.push_back(m.at(i, j));
     }
-  });
+  std::vector<double> p(directions.size());
+  array.powers(directions, p, threads);
+  for (std::size_t k = 0; k < p.size(); ++k) m.p[at[k]] = p[k];
   return m;
 }
 
@@ -295,53 +302,39 @@ double RadiatingArray::power(const pattern::Direction& d) const {
   return power_of(ElementPattern::array_field(element.field(d), s));
 }
 
+void RadiatingArray::powers(std::span<const pattern::Direction> directions, std::span<double> out, int threads) const {
+  const std::size_t n = std::min(directions.size(), out.size());
+  constexpr std::size_t kChunk = 256;  // directions per part of the element fields
+  const std::size_t parts = (n + kChunk - 1) / kChunk;
+  if (array_sum) {
+    numeric::run_parts(parts, threads, [&](std::size_t p) {
+      for (std::size_t i = p * kChunk; i < std::min(n, (p + 1) * kChunk); ++i) out[i] = power(directions[i]);
+    });
+    return;
+  }
+  std::vector<numeric::Complex> sums(n);
+  pattern::array_sums(layout->radiating(currents), directions.first(n), sums, threads);
+  numeric::run_parts(parts, threads, [&](std::size_t p) {
+    for (std::size_t i = p * kChunk; i < std::min(n, (p + 1) * kChunk); ++i)
+      out[i] = power_of(ElementPattern::array_field(element.field(directions[i]), sums[i]));
+  });
+}
+
 pattern::Direction principal_plane_direction(ScanAngle scan, int plane, double t_deg) {
   return direction_of(plane_vector(scan, plane, t_deg));
 }
 
-double array_extent_wavelengths(const ArrayLayout& layout) {
-  const double scale = layout.fnorm / (2.0 * kPi);
-  const std::size_t n = static_cast<std::size_t>(layout.size());
-  if (n < 2) return 0.0;
-  // |p_i - p_j| <= r_i + r_j (distances from the centroid): with the elements by r falling,
-  // only pairs whose bound reaches the best distance so far are measured, each as every
-  // pair would be (the difference of the single-precision positions, squared in double),
-  // so the largest is the same number. The bound carries a millionth of slack for the
-  // rounding of the differences.
-  double cx = 0, cy = 0, cz = 0;
-  for (std::size_t i = 0; i < n; ++i) cx += layout.x[i], cy += layout.y[i], cz += layout.z[i];
-  cx /= static_cast<double>(n), cy /= static_cast<double>(n), cz /= static_cast<double>(n);
-  std::vector<double> r(n);
-  for (std::size_t i = 0; i < n; ++i) r[i] = std::hypot(layout.x[i] - cx, layout.y[i] - cy, layout.z[i] - cz);
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return r[a] > r[b] || (r[a] == r[b] && a < b); });
-  constexpr double kSlack = 1.0 + 1e-6;
-  double best = 0.0;
-  for (std::size_t a = 1; a < n; ++a) {
-    const std::size_t i = order[a];
-    if ((r[i] + r[order[0]]) * kSlack < std::sqrt(best)) break;
-    for (std::size_t b = 0; b < a; ++b) {
-      const std::size_t j = order[b];
-      if ((r[i] + r[j]) * kSlack < std::sqrt(best)) break;
-      const std::size_t lo = std::min(i, j), hi = std::max(i, j);
-      const double dx = layout.x[lo] - layout.x[hi], dy = layout.y[lo] - layout.y[hi], dz = layout.z[lo] - layout.z[hi];
-      best = std::max(best, dx * dx + dy * dy + dz * dz);
-    }
-  }
-  return std::sqrt(best) * scale;
-}
-
 double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads) {
   const std::size_t rows = static_cast<std::size_t>(q.theta_nodes), cols = static_cast<std::size_t>(q.phi_nodes);
-  std::vector<double> row_sum(rows, 0.0);
-  numeric::run_parts(rows, threads, [&](std::size_t i) {
-    double s = 0.0;
-    for (std::size_t j = 0; j < cols; ++j) s += q.weights[i * cols + j] * array.power(q.directions[i * cols + j]);
-    row_sum[i] = s;
-  });
+  std::vector<double> power(rows * cols);
+  array.powers(q.directions, power, threads);
+  // Row by row, then the rows in order: the sums as they were when each row was a part.
   double total = 0.0;
-  for (double s : row_sum) total += s;
+  for (std::size_t i = 0; i < rows; ++i) {
+    double s = 0.0;
+    for (std::size_t j = 0; j < cols; ++j) s += q.weights[i * cols + j] * power[i * cols + j];
+    total += s;
+  }
   return total;
 }
 

@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "array/array_extent.hpp"
 #include "array/element_pattern.hpp"
 #include "array/grating_lobes.hpp"
 #include "array/hemisphere_quadrature.hpp"
@@ -43,11 +44,11 @@ struct RadiatingArray {
 
   // |E|^2 of the array field in a direction.
   double power(const pattern::Direction& d) const;
+  // |E|^2 in many directions: out[i] for directions[i], the same bits as power() of each,
+  // on `threads` threads; without an array sum from elsewhere the sums over the elements
+  // run several directions at a time in the vector units (pattern::array_sums).
+  void powers(std::span<const pattern::Direction> directions, std::span<double> out, int threads = 0) const;
 };
-
-// The largest distance between two elements, wavelengths at the operating frequency: the
-// largest over every pair, found among the pairs far enough from the centroid to reach it.
-double array_extent_wavelengths(const ArrayLayout& layout);
 
 // P = integral of |E|^2 over the upper hemisphere with the rule `q`, on `threads` threads.
 double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads = 0);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace array {
 namespace {
@@ -20,16 +22,28 @@ int step_limit(const Lattice& l) {
   return static_cast<int>(std::ceil(2.0 / shortest)) + 2;
 }
 
+std::string wavelengths(double v) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2g wavelength", std::fabs(v));
+  return text;
+}
+
 }  // namespace
 
 Lattice find_lattice(const ArrayLayout& layout) {
   Lattice none;
+  const auto refuse = [&none](const std::string& why) {
+    none.why_not = why;
+    return none;
+  };
   const std::size_t n = static_cast<std::size_t>(layout.size());
-  if (n < 2) return none;
+  if (n < 2) return refuse("it has one element, and a lattice needs two");
   const double scale = layout.fnorm / kTwoPi;
   std::vector<std::array<double, 2>> p(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (std::fabs((layout.z[i] - layout.z[0]) * scale) > kTolerance) return none;
+    if (std::fabs((layout.z[i] - layout.z[0]) * scale) > kTolerance)
+      return refuse("element " + std::to_string(i + 1) + " is " + wavelengths((layout.z[i] - layout.z[0]) * scale) +
+                    " above element 1: the elements are not in one plane");
     p[i] = {layout.x[i] * scale, layout.y[i] * scale};
   }
   // Differences from an element near the middle, which has neighbours on every side.
@@ -41,18 +55,34 @@ Lattice find_lattice(const ArrayLayout& layout) {
     if (std::hypot(p[i][0] - cx, p[i][1] - cy) < std::hypot(p[c][0] - cx, p[c][1] - cy) - 1e-9) c = i;
   }
   std::vector<std::array<double, 2>> d;
+  std::vector<std::size_t> of;  // the element of each difference
   for (std::size_t i = 0; i < n; ++i) {
-    if (i != c) d.push_back({p[i][0] - p[c][0], p[i][1] - p[c][1]});
+    if (i != c) d.push_back({p[i][0] - p[c][0], p[i][1] - p[c][1]}), of.push_back(i);
   }
-  std::sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return norm2(a) < norm2(b); });
+  std::vector<std::size_t> order(d.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  // The order std::sort gives the differences themselves (the same comparisons, so the same
+  // permutation): the lattice found is the one it always was.
+  std::sort(order.begin(), order.end(), [&d](std::size_t a, std::size_t b) { return norm2(d[a]) < norm2(d[b]); });
+  std::vector<std::array<double, 2>> sorted(d.size());
+  for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = d[order[k]];
   Lattice l;
-  l.a1 = d.front();
-  if (norm2(l.a1) < kTolerance * kTolerance) return none;
+  l.a1 = sorted.front();
+  if (norm2(l.a1) < kTolerance * kTolerance) {
+    const std::size_t other = of[order.front()];
+    const std::string pair =
+        "elements " + std::to_string(std::min(c, other) + 1) + " and " + std::to_string(std::max(c, other) + 1);
+    if (norm2(l.a1) == 0.0) return refuse(pair + " coincide");
+    return refuse(pair + " are " + wavelengths(std::sqrt(norm2(l.a1))) +
+                  " apart, less than the 0.001 wavelength a lattice step takes");
+  }
   l.dimension = 1;
-  for (const auto& e : d) {
+  l.why_not = "the elements lie on a line";
+  for (const auto& e : sorted) {
     if (std::fabs(cross(l.a1, e)) > kTolerance * std::sqrt(norm2(l.a1))) {
       l.a2 = e;
       l.dimension = 2;
+      l.why_not.clear();
       break;
     }
   }
@@ -71,7 +101,8 @@ Lattice find_lattice(const ArrayLayout& layout) {
     l.b1 = {l.a1[0] / norm2(l.a1), l.a1[1] / norm2(l.a1)};
   }
   // Every element must sit on the lattice.
-  for (const auto& e : d) {
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    const std::array<double, 2>& e = d[k];
     double r0 = 0, r1 = 0;
     if (l.dimension == 2) {
       const double s = e[0] * l.b1[0] + e[1] * l.b1[1], t = e[0] * l.b2[0] + e[1] * l.b2[1];
@@ -82,7 +113,10 @@ Lattice find_lattice(const ArrayLayout& layout) {
       r0 = e[0] - std::round(s) * l.a1[0];
       r1 = e[1] - std::round(s) * l.a1[1];
     }
-    if (std::hypot(r0, r1) > kTolerance) return none;
+    if (std::hypot(r0, r1) > kTolerance)
+      return refuse("element " + std::to_string(of[k] + 1) + " is " + wavelengths(std::hypot(r0, r1)) +
+                    " off the lattice of its nearest neighbours (more than 0.001 wavelength): the elements are "
+                    "scattered");
   }
   return l;
 }

@@ -10,6 +10,7 @@
 // cone of directions, visible when its component along the line is within -1..1).
 
 #include <array>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Lattice {
   int dimension = 0;            // 0: the elements are not on a lattice; 1: a line; 2: a plane
   std::array<double, 2> a1{}, a2{};  // primitive vectors, wavelengths at the operating frequency
   std::array<double, 2> b1{}, b2{};  // reciprocal vectors (b1 = a1/|a1|^2 for a line)
+  std::string why_not;          // dimension 0: why, naming the elements (from 1); 1: that they lie on a line
 };
 
 // The lattice of the element positions (x, y; z must be the same for all), checked: every

@@ -1,3 +1,4 @@
+#include "array/infinite_array_bounds.hpp"
 #include "array/infinite_array.hpp"
 
 #include <cmath>
@@ -75,7 +76,9 @@ double onset_distance(const PlanarLattice& lattice, double wavelength_m, double 
 }
 
 PlanarLattice planar_lattice(const Lattice& l, double wavelength_m) {
-  if (l.dimension != 2) throw std::invalid_argument("Infinite array: the elements do not lie on a planar lattice");
+  if (l.dimension != 2)
+    throw NotAPlanarLattice("Infinite array: the elements do not lie on a planar lattice: " +
+                            (l.why_not.empty() ? std::string("they lie on no lattice") : l.why_not));
   constexpr double kFlat = 1e-6;  // wavelengths
   double dx = 0.0, dy = 0.0, offset = 0.0;
   for (int p = -8; p <= 8; ++p) {
@@ -113,6 +116,8 @@ InfiniteArray InfiniteArray::prepare(const InfiniteArrayInput& in) {
   a.wavelength_ = static_cast<double>(numeric::kLightSpeed) / (static_cast<double>(in.f_file_ghz) * in.fnorm);
   a.edge_wavelengths_ = in.window.edge_wavelengths;
   a.threads_ = in.threads;
+  if (in.lattice.dx > 0.0 && in.lattice.dy > 0.0 && std::isfinite(in.lattice.offset))
+    check_lattice_sum_size(in.lattice, a.wavelength_, in.window, in.threads);
   a.sum_ = LatticeSum::within_window(in.lattice, a.wavelength_, in.window);
   require_apart(in.lattice, in.element, steps.square);
 
@@ -133,6 +138,7 @@ double InfiniteArray::onset_band() const {
 }
 
 InfiniteArrayScan InfiniteArray::scan(std::span<const ScanAngle> scans) const {
+  check_floquet_modes(lattice_, wavelength_, scans.size());
   InfiniteArrayScan out;
   out.scans.assign(scans.begin(), scans.end());
   std::vector<double> u(scans.size()), v(scans.size());

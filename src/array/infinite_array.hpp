@@ -21,6 +21,7 @@
 // No substrate, no ground plane of finite thickness: the elements couple through free
 // space alone, so the surface-wave scan blindness of a real patch array is not there.
 
+#include <stdexcept>
 #include <array>
 #include <optional>
 #include <span>
@@ -107,6 +108,13 @@ class InfiniteArray {
   double wavelength_ = 0.0;
   double edge_wavelengths_ = 0.0;
   int threads_ = 0;
+};
+
+// The elements of an array that lie on no planar lattice: a refusal of the data (the
+// array), not of a command line.
+class NotAPlanarLattice : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
 };
 
 // The lattice of an array's elements (find_lattice: wavelengths at the operating

@@ -20,11 +20,25 @@ namespace {
 constexpr std::size_t kLaneGranule = 16;
 constexpr int kChunk = 256;
 
-// Square roots of a multiple-of-16 count of non-negative values. The vector instruction
-// gives the correctly rounded root, as the scalar one does; it is written out because the
-// compiler keeps a library call (for errno) in any loop over std::sqrt, which would stop
-// the loop from running in vector lanes.
-inline void square_roots(const float* __restrict s, float* __restrict r, int n) {
+// Square roots of a multiple-of-16 count of non-negative values, as wide as the build's
+// vector units. The vector instruction gives the correctly rounded root, as the scalar one
+// does, at every width; it is written out because the compiler keeps a library call (for
+// errno) in any loop over std::sqrt, which would stop the loop from running in vector
+// lanes. The wide forms are functions of their own (one call per current point and chunk),
+// since an instruction-set-specific intrinsic cannot be inlined into the generic body.
+#if defined(__x86_64__) && defined(__GNUC__)
+// (g++ 12 warns of the undefined vector the intrinsic merges into; no lane of it is kept.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void square_roots_avx512(const float* __restrict s, float* __restrict r, int n) {
+  for (int i = 0; i < n; i += 16) _mm512_storeu_ps(r + i, _mm512_sqrt_ps(_mm512_loadu_ps(s + i)));
+}
+#pragma GCC diagnostic pop
+__attribute__((target("avx2"))) void square_roots_avx2(const float* __restrict s, float* __restrict r, int n) {
+  for (int i = 0; i < n; i += 8) _mm256_storeu_ps(r + i, _mm256_sqrt_ps(_mm256_loadu_ps(s + i)));
+}
+#endif
+inline void square_roots_baseline(const float* __restrict s, float* __restrict r, int n) {
 #if defined(__SSE2__)
   for (int i = 0; i < n; i += 4) _mm_storeu_ps(r + i, _mm_sqrt_ps(_mm_loadu_ps(s + i)));
 #else
@@ -46,9 +60,15 @@ inline void square_roots(const float* __restrict s, float* __restrict r, int n) 
       float *__restrict hzr, float *__restrict hzi, int n
 #define PA_CHUNK_ARGUMENTS src, ox, oy, oz, hxr, hxi, hyr, hyi, hzr, hzi, n
 
+// The per-lane loop is split in two: the factors of the distance alone (C1 + C2,
+// (1, 0) - C2, g: the square root's and the sine's long chains) for every lane first,
+// stored, then the dyad, GE, T2 and H. Each half is short enough that the processor keeps
+// several lanes' chains in flight; the operations and their order per lane are unchanged.
+template <void (*Roots)(const float* __restrict, float* __restrict, int)>
 [[gnu::always_inline]] inline void magnetic_chunk_body(PA_CHUNK_PARAMETERS) {
   alignas(64) float s2[kChunk];
   alignas(64) float rr[kChunk];
+  alignas(64) float a_re[kChunk], a_im[kChunk], d_re[kChunk], d_im[kChunk], g_re[kChunk], g_im[kChunk];
   const float k = src.k;
   const float kk = k * k;
   const float c1im_num = (2.0f * k) / (k * k);
@@ -71,15 +91,10 @@ inline void square_roots(const float* __restrict s, float* __restrict r, int n) 
       s = s + r3 * r3;
       s2[i] = s;
     }
-    square_roots(s2, rr, n);
+    Roots(s2, rr, n);
 
     for (int i = 0; i < n; ++i) {
-      const float r1 = ox[i] - sx, r2 = oy[i] - sy, r3 = oz[i] - sz;
-      const float s = s2[i];
       const float r = rr[i];
-      // RRMAT's dyad.
-      const float u11 = r1 * r1 / s, u12 = r1 * r2 / s, u13 = r1 * r3 / s;
-      const float u22 = r2 * r2 / s, u23 = r2 * r3 / s, u33 = r3 * r3 / s;
       // GREJC's C1, C2 and g.
       const float c1re = ((1.0f / r) * 2.0f) / kk / r - 1.0f;
       const float c1im = c1im_num / r;
@@ -89,8 +104,18 @@ inline void square_roots(const float* __restrict s, float* __restrict r, int n) 
       const numeric::SinCos kr = numeric::sin_cos(k * r);
       const float gre = kr.c / numeric::kFourPi / r;
       const float gim = -kr.s / numeric::kFourPi / r;
-      const float are = c1re + c2re, aim = c1im + c2im;  // C1 + C2
-      const float dre = 1.0f - c2re, dim = 0.0f - c2im;  // (1, 0) - C2
+      a_re[i] = c1re + c2re, a_im[i] = c1im + c2im;  // C1 + C2
+      d_re[i] = 1.0f - c2re, d_im[i] = 0.0f - c2im;  // (1, 0) - C2
+      g_re[i] = gre, g_im[i] = gim;
+    }
+
+    for (int i = 0; i < n; ++i) {
+      const float r1 = ox[i] - sx, r2 = oy[i] - sy, r3 = oz[i] - sz;
+      const float s = s2[i];
+      // RRMAT's dyad.
+      const float u11 = r1 * r1 / s, u12 = r1 * r2 / s, u13 = r1 * r3 / s;
+      const float u22 = r2 * r2 / s, u23 = r2 * r3 / s, u33 = r3 * r3 / s;
+      const float are = a_re[i], aim = a_im[i], dre = d_re[i], dim = d_im[i], gre = g_re[i], gim = g_im[i];
 
       // GE(i, j) = (U(i, j) (C1 + C2) [+ (1, 0) - C2 on the diagonal]) g
       float tr, ti;
@@ -149,11 +174,13 @@ inline void square_roots(const float* __restrict s, float* __restrict r, int n) 
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx512f"))) void magnetic_chunk_avx512(PA_CHUNK_PARAMETERS) {
-  magnetic_chunk_body(PA_CHUNK_ARGUMENTS);
+  magnetic_chunk_body<square_roots_avx512>(PA_CHUNK_ARGUMENTS);
 }
-__attribute__((target("avx2"))) void magnetic_chunk_avx2(PA_CHUNK_PARAMETERS) { magnetic_chunk_body(PA_CHUNK_ARGUMENTS); }
+__attribute__((target("avx2"))) void magnetic_chunk_avx2(PA_CHUNK_PARAMETERS) {
+  magnetic_chunk_body<square_roots_avx2>(PA_CHUNK_ARGUMENTS);
+}
 #endif
-void magnetic_chunk_baseline(PA_CHUNK_PARAMETERS) { magnetic_chunk_body(PA_CHUNK_ARGUMENTS); }
+void magnetic_chunk_baseline(PA_CHUNK_PARAMETERS) { magnetic_chunk_body<square_roots_baseline>(PA_CHUNK_ARGUMENTS); }
 
 void magnetic_chunk(VectorUnits units, PA_CHUNK_PARAMETERS) {
   switch (units) {

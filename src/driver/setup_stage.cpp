@@ -179,7 +179,8 @@ void save_matrix(Run& run) {
   // replaced, or would hang the run, so such a name is asked again.
   const console::FileNameAnswer matrix_name =
       d.ask_output_name("(' Enter matrix file ',$)", {}, console::not_regular_refusal);
-  s.study.save_matrix(matrix_name.path());
+  // A link the user named is written through, as the programs always have.
+  s.study.save_matrix(matrix_name.path(), files::LinkPolicy::follow);
   d.run_files().note(kMatrixPart, matrix_name.path());
   const console::FileNameAnswer current_name = d.ask_output_name("(' Enter element current file ',$)", {}, console::not_regular_refusal);
   // The currents belong to the matrix: they are copied from the file they were loaded from.

@@ -1,7 +1,9 @@
 #include "files/factors_file.hpp"
 
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +24,39 @@ constexpr std::size_t kMagicBytes = 6;
 // The description is a few hundred bytes; more is not a factors file.
 constexpr std::uint64_t kLongestDescription = 1 << 16;
 constexpr int kMostElements = 1 << 20;
-
 [[noreturn]] void refuse(const std::string& path, const std::string& what) {
   throw FatalError("factors file", path, path + ": " + what);
 }
+
+constexpr std::uint64_t kChecksums = 6;
+using Checksums = std::array<std::uint32_t, kChecksums>;
+
+// zlib's CRC-32 of `bytes` continued from `crc` (crc32(0, "123456789") = 0xCBF43926).
+std::uint32_t crc_of(std::uint32_t crc, const void* bytes, std::size_t count) {
+  return static_cast<std::uint32_t>(::crc32_z(crc, static_cast<const Bytef*>(bytes), count));
+}
+
+// A matrix's checksum as its values lie in the file: the leading n entries of each column.
+std::uint32_t matrix_crc(const numeric::ComplexMatrix& m, int n) {
+  std::uint32_t crc = crc_of(0, nullptr, 0);
+  for (int j = 1; j <= n; ++j) crc = crc_of(crc, m.column(j).data(), 8 * static_cast<std::size_t>(n));
+  return crc;
+}
+
+std::string hex(std::uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+// Refuses the file at the first block whose checksum is not the recorded one.
+void compare_checksums(const std::string& path, const Checksums& computed, const Checksums& recorded) {
+  for (std::size_t k = 0; k < kChecksums; ++k)
+    if (computed[k] != recorded[k])
+      refuse(path, std::string("the ") + kFactorsBlocks[k] + " block is damaged (its checksum is " + hex(computed[k]) +
+                       ", the file records " + hex(recorded[k]) + "): the file is not used; fill and save the factors again");
+}
+
 
 // A .npy 1.0 header for `descr` and `shape`, padded with blanks to a multiple of 64 bytes
 // so that the values after it start aligned.
@@ -55,7 +86,7 @@ std::string description(const FactorsHeader& h) {
   const FactorsOrigin& o = h.origin;
   std::ostringstream t;
   t << "# admittance matrix and LU factors of a patch array\n"
-    << "format = 1\n"
+    << "format = 2\n"
     << "elements = " << o.size() << "\n"
     << "model = " << o.model << "\n"
     << "length = " << number(o.length) << "\n"
@@ -66,9 +97,11 @@ std::string description(const FactorsHeader& h) {
     << "ratio_db = " << number(o.ratio_db) << "\n"
     << "fnorm = " << number(o.fnorm) << "\n"
     << "frequency_ghz = " << number(o.frequency_ghz) << "\n"
+    << "self_conductance = " << o.self_conductance << "\n"
+    << "substrate = " << o.substrate << "\n"
     << "gnorm = " << number(h.gnorm) << "\n"
     << "pivsgn = " << number(h.pivsgn) << "\n"
-    << "blocks = description positions ymut ylu pivrec row_scales\n";
+    << "blocks = description positions ymut ylu pivrec row_scales checksums\n";
   return t.str();
 }
 
@@ -133,7 +166,10 @@ FactorsHeader parse_description(const std::string& text, const std::string& path
     if (end == s.c_str() || *end != '\0') refuse(path, std::string("description ") + key + " = " + s + ": not a number");
     return f;
   };
-  if (get("format") != "1") refuse(path, "format " + get("format") + ": this program reads format 1");
+  if (get("format") == "1")
+    refuse(path, "format 1: saved by an earlier version, without the checksums of its blocks or the self conductance "
+                 "of its element; fill and save the factors again (this program reads format 2)");
+  if (get("format") != "2") refuse(path, "format " + get("format") + ": this program reads format 2");
   const long n = std::strtol(get("elements").c_str(), nullptr, 10);
   if (n < 1 || n > kMostElements) refuse(path, "elements = " + get("elements") + ": must be 1 to " + std::to_string(kMostElements));
   FactorsHeader h;
@@ -147,6 +183,8 @@ FactorsHeader parse_description(const std::string& text, const std::string& path
   o.ratio_db = real("ratio_db");
   o.fnorm = real("fnorm");
   o.frequency_ghz = real("frequency_ghz");
+  o.self_conductance = get("self_conductance");
+  o.substrate = get("substrate");
   h.gnorm = real("gnorm");
   h.pivsgn = real("pivsgn");
   o.x.resize(static_cast<std::size_t>(n));
@@ -182,10 +220,21 @@ FactorsLayout factors_layout(const FactorsHeader& header) {
   l.pivots_at = pivots.offset + pivots.bytes.size();
   FactorsPiece scales{l.pivots_at + 4 * n, npy_header("<f4", false, {n})};
   l.scales_at = scales.offset + scales.bytes.size();
-  l.end = l.scales_at + 4 * n;
+  FactorsPiece sums{l.scales_at + 4 * n, npy_header("<u4", false, {kChecksums})};
+  l.checksums_at = sums.offset + sums.bytes.size();
+  l.end = l.checksums_at + 4 * kChecksums;
+  const std::uint64_t description_at = npy_header("|u1", false, {text.size()}).size();
+  const std::uint64_t positions_at = description_at + text.size() + npy_header("<f4", false, {n, 3}).size();
+  l.blocks = {{{description_at, text.size()},
+               {positions_at, 12 * n},
+               {l.ymut_at, 8 * n * n},
+               {l.ylu_at, 8 * n * n},
+               {l.pivots_at, 4 * n},
+               {l.scales_at, 4 * n}}};
   l.fixed.push_back(std::move(ylu));
   l.fixed.push_back(std::move(pivots));
   l.fixed.push_back(std::move(scales));
+  l.fixed.push_back(std::move(sums));
   return l;
 }
 
@@ -195,7 +244,13 @@ std::string temporary_beside(const std::string& path) {
 
 void rename_into_place(const std::string& temporary, const std::string& path) {
   std::error_code error;
-  // A FIFO, a device or a folder of that name is never replaced.
+  // A link is never written through; a FIFO, a device or a folder of that name is never replaced.
+  try {
+    refuse_link(path);
+  } catch (...) {
+    std::filesystem::remove(temporary, error);
+    throw;
+  }
   if (exists_but_not_regular(path)) {
     std::filesystem::remove(temporary, error);
     refuse(path, "cannot be written: it is not a regular file (a folder, a FIFO or a device)");
@@ -226,6 +281,15 @@ void write_factors(const std::string& path, const FactorsHeader& header, const n
   put(pivrec.data(), 4 * static_cast<std::size_t>(n));
   put(l.fixed[3].bytes.data(), l.fixed[3].bytes.size());
   put(row_scales.data(), 4 * static_cast<std::size_t>(n));
+  const std::vector<char>& start = l.fixed[0].bytes;
+  const Checksums sums = {crc_of(0, start.data() + l.blocks[0].first, l.blocks[0].second),
+                          crc_of(0, start.data() + l.blocks[1].first, l.blocks[1].second),
+                          matrix_crc(ymut, n),
+                          matrix_crc(ylu, n),
+                          crc_of(0, pivrec.data(), 4 * static_cast<std::size_t>(n)),
+                          crc_of(0, row_scales.data(), 4 * static_cast<std::size_t>(n))};
+  put(l.fixed[4].bytes.data(), l.fixed[4].bytes.size());
+  put(sums.data(), 4 * kChecksums);
   out.commit();
 }
 
@@ -277,9 +341,53 @@ Factors read_factors(const std::string& path) {
   read_at(in, path, l.ylu_at, f.ylu.data().data(), matrix_bytes, "YLU");
   read_at(in, path, l.pivots_at, f.pivrec.data(), 4 * static_cast<std::uint64_t>(n), "PIVREC");
   read_at(in, path, l.scales_at, f.row_scales.data(), 4 * static_cast<std::uint64_t>(n), "the row scales");
+  Checksums recorded{};
+  read_at(in, path, l.checksums_at, recorded.data(), 4 * kChecksums, "the checksums");
+  std::vector<char> start(l.blocks[1].first + l.blocks[1].second);
+  read_at(in, path, 0, start.data(), start.size(), "its description");
+  compare_checksums(path,
+                    {crc_of(0, start.data() + l.blocks[0].first, l.blocks[0].second),
+                     crc_of(0, start.data() + l.blocks[1].first, l.blocks[1].second), matrix_crc(f.ymut, n),
+                     matrix_crc(f.ylu, n), crc_of(0, f.pivrec.data(), 4 * static_cast<std::size_t>(n)),
+                     crc_of(0, f.row_scales.data(), 4 * static_cast<std::size_t>(n))},
+                    recorded);
   for (int p : f.pivrec)
     if (p < 1 || p > n) refuse(path, "PIVREC holds row " + std::to_string(p) + " of " + std::to_string(n));
   return f;
+}
+
+std::array<std::uint32_t, 6> factors_checksums_of_file(const std::string& path, const FactorsLayout& layout) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) refuse(path, "cannot be opened");
+  Checksums sums{};
+  std::vector<char> chunk(1 << 22);
+  for (std::size_t k = 0; k < kChecksums; ++k) {
+    std::uint32_t crc = crc_of(0, nullptr, 0);
+    for (std::uint64_t done = 0; done < layout.blocks[k].second;) {
+      const std::uint64_t count = std::min<std::uint64_t>(chunk.size(), layout.blocks[k].second - done);
+      read_at(in, path, layout.blocks[k].first + done, chunk.data(), count, kFactorsBlocks[k]);
+      crc = crc_of(crc, chunk.data(), count);
+      done += count;
+    }
+    sums[k] = crc;
+  }
+  return sums;
+}
+
+void seal_factors_file(const std::string& path, const FactorsLayout& layout) {
+  const Checksums sums = factors_checksums_of_file(path, layout);
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(layout.checksums_at));
+  out.write(reinterpret_cast<const char*>(sums.data()), 4 * kChecksums);
+  out.close();
+  if (!out) throw FatalError("factors file", path, path + ": cannot be written: the checksums could not be written");
+}
+
+void check_factors_checksums(const std::string& path, const FactorsLayout& layout) {
+  std::ifstream in(path, std::ios::binary);
+  Checksums recorded{};
+  read_at(in, path, layout.checksums_at, recorded.data(), 4 * kChecksums, "the checksums");
+  compare_checksums(path, factors_checksums_of_file(path, layout), recorded);
 }
 
 std::optional<std::string> factors_difference(const FactorsOrigin& saved, const FactorsOrigin& wanted) {
@@ -289,6 +397,9 @@ std::optional<std::string> factors_difference(const FactorsOrigin& saved, const 
   if (saved.size() != wanted.size())
     return text("the number of elements", std::to_string(saved.size()), std::to_string(wanted.size()));
   if (saved.model != wanted.model) return text("the element model", saved.model, wanted.model);
+  if (saved.self_conductance != wanted.self_conductance)
+    return text("the self conductance", saved.self_conductance, wanted.self_conductance);
+  if (saved.substrate != wanted.substrate) return text("the substrate", saved.substrate, wanted.substrate);
   const std::pair<const char*, std::pair<float, float>> reals[] = {
       {"the element length", {saved.length, wanted.length}},
       {"the element width", {saved.width, wanted.width}},

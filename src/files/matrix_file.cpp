@@ -34,7 +34,7 @@ void check_storage(int nel, const numeric::ComplexMatrix& ymut, const numeric::C
 
 void write_matrix_file(const std::string& name, int nel, float gnorm, float fnorm, float pivsgn,
                        const numeric::ComplexMatrix& ymut, const numeric::ComplexMatrix& ylu,
-                       std::span<const int> pivrec) {
+                       std::span<const int> pivrec, LinkPolicy links) {
   check_storage(nel, ymut, ylu, pivrec.size());
   std::vector<std::uint8_t> bytes;
   try {
@@ -64,7 +64,7 @@ void write_matrix_file(const std::string& name, int nel, float gnorm, float fnor
       store_i16(all, at + kPivrec, pivrec[static_cast<std::size_t>(j)]);
     }
   }
-  replace_file_atomically(name, bytes);
+  replace_file_atomically(name, bytes, links);
 }
 
 MatrixFileHeader read_matrix_file(const std::string& name, numeric::ComplexMatrix& ymut,

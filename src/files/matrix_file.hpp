@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "files/output_file.hpp"
 #include "files/record_layouts.hpp"
 #include "numeric/complex_matrix.hpp"
 
@@ -22,10 +23,11 @@ inline constexpr std::size_t kMatrixRecordBytes = layout::matrix::kRecordBytes;
 // the leading nel x nel blocks of `ymut` and `ylu` and the first nel entries of `pivrec`
 // (pivrec[j-1] = PIVREC(J)). The file is built in memory and renamed into place, so a
 // failed write never leaves a half-written matrix under the user's name. A write
-// failure throws FatalError naming the file.
+// failure throws FatalError naming the file; so does a name that is a symbolic link
+// unless `links` is LinkPolicy::follow (the programs' dialogue).
 void write_matrix_file(const std::string& name, int nel, float gnorm, float fnorm, float pivsgn,
                        const numeric::ComplexMatrix& ymut, const numeric::ComplexMatrix& ylu,
-                       std::span<const int> pivrec);
+                       std::span<const int> pivrec, LinkPolicy links = LinkPolicy::refuse);
 
 // What the header gives back besides the matrices (PIVSGN is not read back: the solves do
 // not need it).

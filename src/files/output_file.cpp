@@ -93,6 +93,10 @@ void remove_temporaries_on_signals() {
     if (::sigaction(s, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
     ::sigaction(s, &action, nullptr);
   }
+  // A file-size limit (ulimit -f) would kill the process at the write past it and leave
+  // the temporary files; ignored, the write fails with EFBIG, which ends the run with a
+  // message and removes them, as a full disk does.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string final_target(const std::string& name) {
@@ -173,7 +177,19 @@ class OutputFile::Buffer : public std::streambuf {
   char data_[1 << 16];
 };
 
-OutputFile::OutputFile(std::string name) : name_(std::move(name)), target_(final_target(name_)) {
+void refuse_link(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+  std::error_code ec;
+  const std::string to = std::filesystem::read_symlink(name, ec).string();
+  throw FatalError("open", name,
+                   "Cannot write file '" + name + "': it is a symbolic link" + (ec ? "" : " to '" + to + "'") +
+                       ", and an output is never written through a link: remove the link or name another file");
+}
+
+OutputFile::OutputFile(std::string name, LinkPolicy links)
+    : name_(std::move(name)), target_(links == LinkPolicy::follow ? final_target(name_) : name_), links_(links) {
+  if (links_ == LinkPolicy::refuse) refuse_link(name_);
   struct stat existing {};
   if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
     throw FatalError("open", name_, "Cannot write file '" + name_ + "': it is not a regular file");
@@ -230,6 +246,17 @@ void OutputFile::commit() {
     throw FatalError("write", name_,
                      "Write error on file '" + name_ + kVia + ": " + std::strerror(error) + "; the file is left as it was");
   }
+  if (links_ == LinkPolicy::refuse) {
+    // A link planted while the file was written is refused too (rename would only replace
+    // the link itself, but the user asked for a file and gets told).
+    try {
+      refuse_link(name_);
+    } catch (...) {
+      ::unlink(temp_.c_str());
+      committed_ = true;
+      throw;
+    }
+  }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int rename_error = errno;
     ::unlink(temp_.c_str());
@@ -239,8 +266,8 @@ void OutputFile::commit() {
   committed_ = true;
 }
 
-void replace_file_atomically(const std::string& name, std::span<const std::uint8_t> bytes) {
-  OutputFile out(name);
+void replace_file_atomically(const std::string& name, std::span<const std::uint8_t> bytes, LinkPolicy links) {
+  OutputFile out(name, links);
   out.write(bytes);
   out.commit();
 }

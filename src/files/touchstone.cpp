@@ -1,9 +1,12 @@
 #include "touchstone.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
+#include "numeric/lu_solver.hpp"
 #include "numeric/scattering.hpp"
 #include "files/text_input.hpp"
 #include "files/array_file.hpp"
@@ -44,6 +47,66 @@ constexpr const char* kAdmittanceNotes =
     "! YMUT unchanged and a reader's Y-parameters (in siemens) equal YMUT.\n"
     "# GHZ Y RI R 1\n";
 
+// The factors the export solves with: the caller's, or those of a copy of YMUT made here.
+struct ExportFactors {
+  numeric::ComplexMatrix own{1};
+  std::vector<int> pivrec;
+  const numeric::ComplexMatrix* lu = nullptr;
+};
+
+void factors_for_export(const numeric::ComplexMatrix& ymut, int n, const Description& d, ExportFactors& f) {
+  if (d.lu) {
+    f.lu = d.lu;
+    f.pivrec.assign(d.pivrec.begin(), d.pivrec.begin() + n);
+    return;
+  }
+  f.own = numeric::ComplexMatrix(n);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) f.own(i, j) = ymut(i, j);
+  f.pivrec.assign(static_cast<std::size_t>(n), 0);
+  float sign = 1.0f;
+  bool zero_row = false;
+  numeric::LUDCMC(f.own, n, f.pivrec, sign, [&] { zero_row = true; }, {.threads = d.threads});
+  if (zero_row) throw std::invalid_argument("the admittance matrix is singular");
+  f.lu = &f.own;
+}
+
+// S a block of rows at a time (scattering_rows), each row written as it is made: row by
+// row, four entries to a line; for two ports or one the Touchstone order 11 21 12 22.
+void write_scattering_rows(std::ostream& out, std::string& t, const numeric::ComplexMatrix& ymut, int n,
+                           const Description& d) {
+  ExportFactors f;
+  factors_for_export(ymut, n, d, f);
+  const numeric::FactorisedYmut m{ymut, *f.lu, f.pivrec, n};
+  const auto nn = static_cast<std::size_t>(n);
+  if (n <= 2) {
+    std::vector<std::complex<double>> s(nn * nn);
+    numeric::scattering_rows(m, 1, n, s, d.threads);
+    for (std::size_t j = 0; j < nn; ++j)
+      for (std::size_t i = 0; i < nn; ++i) append_pair(t, s[i * nn + j]);
+    out << t << "\n";
+    return;
+  }
+  std::vector<std::complex<double>> rows;
+  for (int first = 1; first <= n; first += numeric::kScatteringRowsPerBlock) {
+    const int count = std::min(numeric::kScatteringRowsPerBlock, n - first + 1);
+    rows.resize(static_cast<std::size_t>(count) * nn);
+    numeric::scattering_rows(m, first, count, rows, d.threads);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r) {
+      for (std::size_t j = 0; j < nn; ++j) {
+        append_pair(t, rows[r * nn + j]);
+        if ((j + 1) % 4 == 0 || j + 1 == nn) {
+          t += "\n";
+          out << t;
+          t.clear();
+        }
+      }
+    }
+    if (d.progress) d.progress(static_cast<double>(first + count - 1) / n);
+  }
+  out << t;
+}
+
 }  // namespace
 
 std::string extension(int n) { return ".s" + std::to_string(n) + "p"; }
@@ -71,12 +134,11 @@ void write(std::ostream& out, const numeric::ComplexMatrix& ymut, int n, const D
   }
   t += scattering ? kScatteringNotes : kAdmittanceNotes;
   t += full(d.frequency_ghz ? *d.frequency_ghz : d.fnorm);
-  const std::size_t nn = static_cast<std::size_t>(n);
-  const std::vector<std::complex<double>> s = scattering ? numeric::scattering_matrix(ymut, n) : std::vector<std::complex<double>>{};
-  const auto entry = [&](int i, int j) -> std::complex<double> {
-    if (scattering) return s[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)];
-    return {ymut(i, j).re, ymut(i, j).im};
-  };
+  if (scattering) {
+    write_scattering_rows(out, t, ymut, n, d);
+    return;
+  }
+  const auto entry = [&](int i, int j) -> std::complex<double> { return {ymut(i, j).re, ymut(i, j).im}; };
   if (n <= 2) {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) append_pair(t, entry(j, i));  // 11 21 12 22
@@ -112,6 +174,8 @@ void convert(const std::string& matrix_file, const std::string& out, const std::
   std::vector<int> pivrec(capacity::kLdim);
   const files::MatrixFileHeader h = files::read_matrix_file(matrix_file, ymut, ylu, pivrec);
   Description d{matrix_file, h.fnorm, std::nullopt, form};
+  d.lu = &ylu;  // the factors the matrix file keeps
+  d.pivrec = pivrec;
   if (array_file) {
     const files::ArrayFile array = files::ArrayFile::open(*array_file);
     if (array.element_count() != h.nel) {

@@ -9,9 +9,11 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "numeric/complex_matrix.hpp"
+#include "numeric/progress.hpp"
 
 namespace tools::touchstone {
 
@@ -27,12 +29,20 @@ struct Description {
   float fnorm = 1.0f;                 // FNORM of the matrix
   std::optional<float> frequency_ghz; // the operating frequency, when the array file's frequency is known
   Form form = Form::scattering;
+  // The S form solves with LUDCMC's factors of YMUT: these when the caller has them, else
+  // those of a copy factorised for the export. On `threads` threads (0: all cores); the
+  // share of the rows written goes to `progress`.
+  const numeric::ComplexMatrix* lu = nullptr;
+  std::span<const int> pivrec;
+  int threads = 0;
+  numeric::Progress progress;
 };
 
 // The text of the file for the leading n x n block of `ymut` as the coupling-matrix file
 // keeps it (dimensionless admittances normalised to the element's conductance, the
 // diagonal 2.0: the element and its matched source).
-//  - S form: S = 2 sqrt(Y0) YMUT^-1 sqrt(Y0) - I, Y0 = YMUT(n,n)/2, in double precision.
+//  - S form: S = 2 sqrt(Y0) YMUT^-1 sqrt(Y0) - I, Y0 = YMUT(n,n)/2, in double precision,
+//    a block of rows at a time from LUDCMC's factors (numeric/scattering.hpp).
 //    The option line's "R 1" is the reference in YMUT's units, the element's matched
 //    admittance; S-parameters do not depend on its value in ohms.
 //  - Y form: the entries of YMUT unchanged; with "R 1" Touchstone's normalisation (Y

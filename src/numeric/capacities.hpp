@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 // Capacities of the data model. Every place where data enters the programs checks
 // against these and refuses what does not fit, with a message.
 
@@ -29,5 +30,13 @@ inline constexpr float kLargestPositionRadians = 1e9f;
 // a device that never ends, is refused instead of read into memory.
 inline constexpr std::size_t kMostPatternFileBytes = std::size_t{1} << 30;
 inline constexpr std::size_t kMostPlotFileBytes = std::size_t{256} << 20;
+
+// The infinite array: the terms of its lattice sum (each a mutual admittance of the element
+// model: a half-wavelength lattice within the widest window, 64-wavelength edges, takes
+// 1.6 million), the memory of the sum's tables and scratch, and the propagating Floquet
+// modes it lists per scan direction (a lattice of 100 x 100 wavelengths has 31 400).
+inline constexpr std::uint64_t kMostLatticeSumTerms = std::uint64_t{1} << 23;
+inline constexpr std::uint64_t kMostLatticeSumBytes = std::uint64_t{2} << 30;
+inline constexpr std::uint64_t kMostFloquetModes = std::uint64_t{1} << 16;
 
 }  // namespace capacity

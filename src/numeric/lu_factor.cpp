@@ -35,6 +35,8 @@ constexpr double kParallelProducts = 1 << 18;
 // The reports of the factorisation between its pieces of work, and the stop a report may
 // ask for by throwing.
 struct Checkpoints {
+  // A constructor of its own: optional::emplace cannot aggregate-initialise in every compiler.
+  Checkpoints(const Progress& p, std::thread::id c) : progress(p), caller(c) {}
   const Progress& progress;
   std::thread::id caller;          // the thread that reports
   std::atomic<bool> stopped{false};

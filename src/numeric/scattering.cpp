@@ -1,8 +1,11 @@
 #include "numeric/scattering.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+
+#include "numeric/parallel.hpp"
 
 namespace numeric {
 namespace {
@@ -44,7 +47,69 @@ std::vector<CD> inverse(std::vector<CD> a, int n) {
   return inv;
 }
 
+CD cd(Complex z) { return {z.re, z.im}; }
+
+// z = (YMUT^T)^-1 z with the factors: P YMUT = L U gives YMUT^T = U^T L^T P.
+void transposed_solve(const FactorisedYmut& m, std::vector<CD>& z) {
+  const int n = m.n;
+  for (int k = 1; k <= n; ++k) {  // U^T w = z: column k of U above its diagonal
+    const std::span<const Complex> u = m.lu.column(k);
+    CD sum = z[static_cast<std::size_t>(k - 1)];
+    for (int i = 1; i < k; ++i) sum -= cd(u[static_cast<std::size_t>(i - 1)]) * z[static_cast<std::size_t>(i - 1)];
+    z[static_cast<std::size_t>(k - 1)] = sum / cd(u[static_cast<std::size_t>(k - 1)]);
+  }
+  for (int k = n; k >= 1; --k) {  // L^T v = w: column k of L below its unit diagonal
+    const std::span<const Complex> l = m.lu.column(k);
+    CD sum = z[static_cast<std::size_t>(k - 1)];
+    for (int i = k + 1; i <= n; ++i) sum -= cd(l[static_cast<std::size_t>(i - 1)]) * z[static_cast<std::size_t>(i - 1)];
+    z[static_cast<std::size_t>(k - 1)] = sum;
+  }
+  for (int j = n; j >= 1; --j) {  // z = P^T v: the interchanges undone in reverse
+    const int p = m.pivrec[static_cast<std::size_t>(j - 1)];
+    if (p != j) std::swap(z[static_cast<std::size_t>(j - 1)], z[static_cast<std::size_t>(p - 1)]);
+  }
+}
+
+// Row i (from 1) of YMUT^-1: YMUT^T z = e_i solved, then improved in double precision.
+std::vector<CD> inverse_row(const FactorisedYmut& m, int i) {
+  const auto n = static_cast<std::size_t>(m.n);
+  std::vector<CD> z(n, 0.0), r(n);
+  z[static_cast<std::size_t>(i - 1)] = 1.0;
+  transposed_solve(m, z);
+  for (int step = 0; step < 8; ++step) {
+    // r = e_i - YMUT^T z: entry k is column k of YMUT against z.
+    double largest_z = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::span<const Complex> y = m.ymut.column(static_cast<int>(k + 1));
+      CD sum = k + 1 == static_cast<std::size_t>(i) ? 1.0 : 0.0;
+      for (std::size_t j = 0; j < n; ++j) sum -= cd(y[j]) * z[j];
+      r[k] = sum;
+      largest_z = std::max(largest_z, std::abs(z[k]));
+    }
+    transposed_solve(m, r);
+    double largest_d = 0.0;
+    for (std::size_t k = 0; k < n; ++k) z[k] += r[k], largest_d = std::max(largest_d, std::abs(r[k]));
+    if (!(largest_d > 0x1p-53 * largest_z)) break;
+  }
+  return z;
+}
+
 }  // namespace
+
+void scattering_rows(const FactorisedYmut& m, int first, int count, std::span<CD> rows, int threads) {
+  const auto n = static_cast<std::size_t>(m.n);
+  for (int k = 1; k <= m.n; ++k)
+    if (m.lu(k, k).re == 0.0f && m.lu(k, k).im == 0.0f) throw std::invalid_argument("the admittance matrix is singular");
+  run_parts(static_cast<std::size_t>(count), threads, [&](std::size_t part) {
+    const int i = first + static_cast<int>(part);
+    const std::vector<CD> z = inverse_row(m, i);
+    const double root_i = std::sqrt(static_cast<double>(m.ymut(i, i).re) / 2.0);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double root_j = std::sqrt(static_cast<double>(m.ymut(static_cast<int>(j + 1), static_cast<int>(j + 1)).re) / 2.0);
+      rows[part * n + j] = 2.0 * root_i * z[j] * root_j - (j + 1 == static_cast<std::size_t>(i) ? 1.0 : 0.0);
+    }
+  });
+}
 
 std::vector<CD> scattering_matrix(const numeric::ComplexMatrix& ymut, int n) {
   const std::size_t nn = static_cast<std::size_t>(n);

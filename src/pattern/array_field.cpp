@@ -78,13 +78,16 @@ struct PreparedSums {
   std::vector<PointRecord> points;
 };
 
+std::vector<ElementRecord> element_records(const ArrayExcitation& array) {
+  std::vector<ElementRecord> r(static_cast<std::size_t>(summed_elements(array)));
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = {array.x[i], array.y[i], array.z[i], array.xcur[i].re, array.xcur[i].im};
+  return r;
+}
+
 PreparedSums prepare(const files::CurrentModel& model, const ArrayExcitation& array) {
   PreparedSums p;
   p.fnorm = array.fnorm;
-  const int nel = summed_elements(array);
-  p.elements.resize(static_cast<std::size_t>(nel));
-  for (std::size_t i = 0; i < p.elements.size(); ++i)
-    p.elements[i] = {array.x[i], array.y[i], array.z[i], array.xcur[i].re, array.xcur[i].im};
+  p.elements = element_records(array);
 
   p.k = model.k;
   p.c = electric_current_factor(model.k);
@@ -126,20 +129,25 @@ struct LaneGroup {
 // by operation as array_sum, FFPATR, VGREJF and VGRHJF do them; the loops over lanes
 // run in the vector units. Only additions, multiplications, divisions and conversions,
 // no fused multiply-add, so every build below gives the same bits.
-[[gnu::always_inline]] inline void lane_group_sums_body(const PreparedSums& p, LaneGroup& g) {
-  // Array sum.
+// The array sums of kLanes directions, each lane the operations of array_sum in its order.
+[[gnu::always_inline]] inline void lane_array_sums(float fnorm, std::span<const ElementRecord> elements,
+                                                   const float* u, const float* v, const float* w, float* out_re,
+                                                   float* out_im) {
   float sre[kLanes], sim[kLanes];
   for (int d = 0; d < kLanes; ++d) sre[d] = 0.0f, sim[d] = 0.0f;
-  const float fnorm = p.fnorm;
-  for (const ElementRecord& e : p.elements) {
+  for (const ElementRecord& e : elements) {
     for (int d = 0; d < kLanes; ++d) {
-      const float psi = fnorm * (g.v[d] * e.y + g.u[d] * e.x + g.w[d] * e.z);
+      const float psi = fnorm * (v[d] * e.y + u[d] * e.x + w[d] * e.z);
       const numeric::SinCos sc = numeric::sin_cos(psi);
       sre[d] = sre[d] + (e.re * sc.c - e.im * sc.s);
       sim[d] = sim[d] + (e.im * sc.c + e.re * sc.s);
     }
   }
-  for (int d = 0; d < kLanes; ++d) g.sre[d] = sre[d], g.sim[d] = sim[d];
+  for (int d = 0; d < kLanes; ++d) out_re[d] = sre[d], out_im[d] = sim[d];
+}
+
+[[gnu::always_inline]] inline void lane_group_sums_body(const PreparedSums& p, LaneGroup& g) {
+  lane_array_sums(p.fnorm, p.elements, g.u, g.v, g.w, g.sre, g.sim);
 
   // Element field.
   float ethr[kLanes], ethi[kLanes], ephr[kLanes], ephi[kLanes];
@@ -210,6 +218,36 @@ void lane_group_sums(VectorUnits units, const PreparedSums& p, LaneGroup& g) {
   }
 }
 
+// The array sums alone, one group of kLanes directions.
+struct SumGroup {
+  alignas(64) float u[kLanes], v[kLanes], w[kLanes];
+  alignas(64) float sre[kLanes], sim[kLanes];
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void group_array_sums_avx512(float fnorm, std::span<const ElementRecord> e,
+                                                                SumGroup& g) {
+  lane_array_sums(fnorm, e, g.u, g.v, g.w, g.sre, g.sim);
+}
+__attribute__((target("avx2"))) void group_array_sums_avx2(float fnorm, std::span<const ElementRecord> e,
+                                                            SumGroup& g) {
+  lane_array_sums(fnorm, e, g.u, g.v, g.w, g.sre, g.sim);
+}
+#endif
+void group_array_sums_baseline(float fnorm, std::span<const ElementRecord> e, SumGroup& g) {
+  lane_array_sums(fnorm, e, g.u, g.v, g.w, g.sre, g.sim);
+}
+
+void group_array_sums(VectorUnits units, float fnorm, std::span<const ElementRecord> e, SumGroup& g) {
+  switch (units) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    case VectorUnits::avx512: return group_array_sums_avx512(fnorm, e, g);
+    case VectorUnits::avx2: return group_array_sums_avx2(fnorm, e, g);
+#endif
+    default: return group_array_sums_baseline(fnorm, e, g);
+  }
+}
+
 // Evaluates the directions directions[index[first .. last)] and stores their results.
 void evaluate_group(VectorUnits units, const PreparedSums& p, int code, std::span<const Direction> directions,
                     std::span<const std::int64_t> index, std::span<float> db, std::span<float> degrees) {
@@ -263,6 +301,27 @@ void evaluate_directions(const files::CurrentModel& model, const ArrayExcitation
     const std::size_t last = std::min(first + kLanes, visible.size());
     evaluate_group(units, p, code, directions, std::span<const std::int64_t>(visible).subspan(first, last - first), db,
                    degrees);
+  });
+}
+
+void array_sums(const ArrayExcitation& array, std::span<const Direction> directions, std::span<Complex> sums,
+                int threads, VectorUnits units) {
+  if (units == VectorUnits::best || !vector_units_available(units)) units = best_vector_units();
+  const std::size_t count = std::min(directions.size(), sums.size());
+  if (count == 0) return;
+  const std::vector<ElementRecord> elements = element_records(array);
+  const float fnorm = array.fnorm;
+  const std::size_t groups = (count + kLanes - 1) / kLanes;
+  numeric::run_parts(groups, threads, [&](std::size_t gi) {
+    SumGroup g;
+    const std::size_t first = gi * kLanes, n = std::min(count - first, static_cast<std::size_t>(kLanes));
+    for (std::size_t d = 0; d < static_cast<std::size_t>(kLanes); ++d) {
+      // Lanes beyond the last direction repeat it; their sums are dropped.
+      const Direction& dir = directions[first + std::min(d, n - 1)];
+      g.u[d] = dir.u, g.v[d] = dir.v, g.w[d] = dir.w;
+    }
+    group_array_sums(units, fnorm, elements, g);
+    for (std::size_t d = 0; d < n; ++d) sums[first + d] = Complex{g.sre[d], g.sim[d]};
   });
 }
 

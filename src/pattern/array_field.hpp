@@ -73,4 +73,11 @@ void evaluate_directions(const files::CurrentModel& model, const ArrayExcitation
                          std::span<const Direction> directions, std::span<float> db, std::span<float> degrees,
                          int threads = 0, VectorUnits units = VectorUnits::best);
 
+// The array sums of many directions at once: sums[i] for directions[i] (visible or not),
+// the same bit for bit as array_sum(array, u, v, w) of that direction, whatever the
+// thread count (0 = all cores) and the build; several directions per group of vector
+// lanes, each lane summing the elements in increasing order as array_sum does.
+void array_sums(const ArrayExcitation& array, std::span<const Direction> directions, std::span<numeric::Complex> sums,
+                int threads = 0, VectorUnits units = VectorUnits::best);
+
 }  // namespace pattern

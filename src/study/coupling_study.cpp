@@ -381,9 +381,9 @@ void CouplingStudy::fill_matrix(files::ArrayFile array, const array::ElementMode
   current_file_ = scratch_file;
 }
 
-void CouplingStudy::save_matrix(const std::string& matrix_path) const {
+void CouplingStudy::save_matrix(const std::string& matrix_path, files::LinkPolicy links) const {
   require_factors();
-  files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, *ymut_, *ylu_, pivrec_);
+  files::write_matrix_file(matrix_path, n_, gnorm_, fnorm_, pivsgn_, *ymut_, *ylu_, pivrec_, links);
 }
 
 void CouplingStudy::save_current_file(const std::string& current_path) const {

@@ -213,8 +213,9 @@ class CouplingStudy {
   void fill_matrix(files::ArrayFile array, const array::ElementModel& model, const array::ElementParameters& element,
                    float metres_per_unit, float fnorm, const std::string& scratch_file,
                    const coupling::FillOptions& options);
-  // Writes the coupling-matrix file alone (factorises first).
-  void save_matrix(const std::string& matrix_path) const;
+  // Writes the coupling-matrix file alone (factorises first); a name that is a symbolic
+  // link is refused unless `links` says to follow it (the programs' dialogue does).
+  void save_matrix(const std::string& matrix_path, files::LinkPolicy links = files::LinkPolicy::refuse) const;
   // Copies the file the element current model was filled into or loaded from, byte for byte.
   void save_current_file(const std::string& current_path) const;
   // Order of the factorised matrix in memory, 0 when there is none.

@@ -235,6 +235,17 @@ void load_file(Held& held, std::string path, files::FactorsLayout l) {
   if (!held.matrix->read_file(path, l)) throw std::runtime_error(path + ": the factors could not be read");
 }
 
+// Process 0 writes the checksums of the file the processes wrote (read back whole); the
+// temporary file goes when that fails.
+void seal_or_remove(const std::string& temporary, const files::FactorsLayout& l) {
+  try {
+    files::seal_factors_file(temporary, l);
+  } catch (...) {
+    std::remove(temporary.c_str());
+    throw;
+  }
+}
+
 // ---------------------------------------------------------------- the analyses' questions
 // Process 0's currents to every process.
 std::vector<numeric::Complex> shared_currents(const Request& r, std::span<const numeric::Complex> x_root) {
@@ -311,6 +322,7 @@ class SpreadSolver final : public CoupledSolver {
   void save(const std::string& file, const files::FactorsHeader& header) const override {
     broadcast({Ask::save, n_, 0, threads_});
     together(held_.front, [&] { save_file(held_, files::temporary_beside(file), files::factors_layout(header)); });
+    seal_or_remove(files::temporary_beside(file), files::factors_layout(header));
     files::rename_into_place(files::temporary_beside(file), file);
   }
   void load(const std::string& file, const files::FactorsOrigin& wanted) override {
@@ -320,6 +332,7 @@ class SpreadSolver final : public CoupledSolver {
     const files::FactorsHeader saved = files::read_factors_header(file, l);
     if (const auto difference = files::factors_difference(saved.origin, wanted))
       throw files::FatalError("factors file", file, file + ": saved for another array or element: " + *difference);
+    files::check_factors_checksums(file, l);
     broadcast({Ask::load, n_, 0, threads_});
     together(held_.front, [&] { load_file(held_, file, l); });
   }

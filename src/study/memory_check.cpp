@@ -1,5 +1,6 @@
 #include "study/memory_check.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "study/analyses/registry.hpp"
 #include "coupling/mutual_fill.hpp"
+#include "numeric/scattering.hpp"
 #include "study/solver.hpp"
 
 namespace study {
@@ -50,9 +52,11 @@ void add_outputs(const Study& study, std::uint64_t nn, MemoryNeed& need) {
   }
   // An uncoupled scan's analyses: the matrix of elements without coupling with its factors.
   if (!study.scan.coupled && solving) add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
-  // The S-parameters come from an inverse in double precision: the matrix and its inverse,
-  // two N x N complex doubles; the text is written as it is made.
-  if (study.outputs.touchstone) add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")", 2 * nn * nn * 16);
+  // The S-parameters come a block of rows at a time from the factors of a copy of YMUT
+  // (N x N complex floats) and a block of rows of complex doubles; the text is written as it is made.
+  if (study.outputs.touchstone)
+    add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")",
+               nn * nn * kComplex + numeric::kScatteringRowsPerBlock * nn * 16 + nn * 8);
 }
 
 }  // namespace
@@ -69,6 +73,26 @@ MemoryNeed memory_need(const Study& study, int n) {
   // positions, the pattern tables.
   const std::uint64_t batch = std::min<std::uint64_t>(study.scan.directions.size(), kDirectionsPerBatch);
   need.working += 2 * batch * nn * kComplex + nn * (68 + 5 * 4 + 3 * 8) + (64u << 20);
+  add_outputs(study, nn, need);
+  return need;
+}
+
+MemoryNeed structured_memory_need(const Study& study, int n, int extent1, int extent2) {
+  const auto nn = static_cast<std::uint64_t>(n);
+  MemoryNeed need;
+  need.matrices_are = "the structured admittance (one entry per site difference and its transforms)";
+  const std::uint64_t differences = static_cast<std::uint64_t>(2 * std::int64_t{extent1} - 1) *
+                                    static_cast<std::uint64_t>(2 * std::int64_t{extent2} - 1);
+  // The padded grid is at most 7/5 of the differences each way (the next size of small
+  // primes); the kernel's transform, the preconditioner's and a work grid.
+  const std::uint64_t grid = differences * 2;
+  need.matrices = differences * kComplex + 3 * grid * kComplex;
+  // The fill's displacements, their values and the computed list (40 bytes a difference);
+  // GMRES's restart + 1 Krylov vectors, the residual and two more; the batch of
+  // directions; the array and its positions and sites; the pattern tables.
+  const std::uint64_t batch = std::min<std::uint64_t>(study.scan.directions.size(), kDirectionsPerBatch);
+  need.working = differences * 40 + (30 + 4) * nn * kComplex + 2 * batch * nn * kComplex + nn * (68 + 5 * 4 + 3 * 8 + 8) +
+                 (64u << 20);
   add_outputs(study, nn, need);
   return need;
 }
@@ -115,6 +139,14 @@ std::optional<std::uint64_t> parse_bytes(const std::string& text) {
   return static_cast<std::uint64_t>(bytes);
 }
 
+std::string out_of_memory_refusal(const std::string& stage, bool ended) {
+  const std::string where = stage.empty() ? "before the first stage"
+                            : ended       ? "after the stage '" + stage + "'"
+                                          : "in the stage '" + stage + "'";
+  return "Out of memory " + where + ": the system refused an allocation (the estimate before the fill is not a promise of the system's); "
+         "nothing more was computed and no partial output is left";
+}
+
 std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {
   if (need.total() <= available) return std::nullopt;
   std::string largest;
@@ -123,7 +155,57 @@ std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t 
   if (most != need.outputs.end() && most->second > 0)
     largest = ", of which " + most->first + " needs " + bytes_text(most->second);
   return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " (" +
-         bytes_text(need.matrices) + " for the admittance matrix and its factors, " + bytes_text(need.working) +
+         bytes_text(need.matrices) + " for " + need.matrices_are + ", " + bytes_text(need.working) +
+         " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
+}
+
+}  // namespace study
+
+namespace study {
+
+namespace {
+
+// The compressed matrix's bytes per element, measured on sunflower arrays of coupled
+// patches at half-wavelength mean spacing with the default tolerance (bench/compressed_path.cpp):
+// 8.5 kB at 4096 elements, 15 kB at 16 384, growing as about N^0.41; the estimate takes
+// half as much again, for layouts denser or more clustered than the sunflower's; and
+// the preconditioner's factors of blocks of up to 256 elements, at most 4 kB per element.
+std::uint64_t compressed_matrix_bytes(int n) {
+  const double per_element = 1.5 * 281.0 * std::pow(static_cast<double>(std::max(n, 1)), 0.41) + 4096.0;
+  return static_cast<std::uint64_t>(per_element * n);
+}
+
+}  // namespace
+
+MemoryNeed compressed_memory_need(const Study& study, int n) {
+  MemoryNeed need = memory_need(study, n);
+  const auto nn = static_cast<std::uint64_t>(n);
+  const std::uint64_t tile = std::min<std::uint64_t>(nn, coupling::kFillTile);
+  need.working -= tile * tile * (4 + 8 + 8 + 2 * 12);
+  // An uncoupled scan's analyses hold no matrix on this path.
+  for (auto it = need.outputs.begin(); it != need.outputs.end();) {
+    if (it->first == "the analyses of an uncoupled scan") {
+      need.working -= it->second;
+      it = need.outputs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  need.matrices = compressed_matrix_bytes(n);
+  // GMRES: 51 Krylov vectors, the product's per-thread sums and the preconditioner's work.
+  need.working += (51 + 2 * 32 + 4) * nn * kComplex;
+  return need;
+}
+
+std::optional<std::string> compressed_memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {
+  if (need.total() <= available) return std::nullopt;
+  std::string largest;
+  const auto most = std::max_element(need.outputs.begin(), need.outputs.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (most != need.outputs.end() && most->second > 0)
+    largest = ", of which " + most->first + " needs " + bytes_text(most->second);
+  return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " on the compressed path (" +
+         bytes_text(need.matrices) + " for the compressed admittance matrix, estimated, " + bytes_text(need.working) +
          " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
 }
 

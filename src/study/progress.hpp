@@ -55,17 +55,22 @@ class ProgressStage {
 // ends. Nothing at all when quiet.
 class Progress final : public ProgressReport {
  public:
-  explicit Progress(bool quiet, std::string program = "arraystudy")
-      : quiet_(quiet), terminal_(::isatty(2) == 1), program_(std::move(program)) {}
+  // `listener`, when given, hears every stage and step too: one that throws cancels the
+  // run there (the Python package's look at Ctrl-C).
+  explicit Progress(bool quiet, std::string program = "arraystudy", ProgressReport* listener = nullptr)
+      : quiet_(quiet), terminal_(::isatty(2) == 1), program_(std::move(program)), listener_(listener) {}
 
   void begin(const std::string& stage) override {
+    if (listener_ != nullptr) listener_->begin(stage);
     stage_ = stage;
+    ended_ = false;
     start_ = std::chrono::steady_clock::now();
     cpu_start_ = std::clock();
     show("");
   }
   void step(long long done, long long total) override { step(done, total, "steps"); }
   void step(long long done, long long total, const char* what) {
+    if (listener_ != nullptr) listener_->step(done, total);
     show(std::to_string(done) + " of " + std::to_string(total) + " " + what);
   }
   // The lower layers' reports of the share done, shown in thousandths of the stage.
@@ -74,6 +79,7 @@ class Progress final : public ProgressReport {
   }
   // Ends the stage; returns its seconds.
   double end() {
+    ended_ = true;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     // The processor time of all threads beside the wall time: on a machine shared with
     // other work the wall time says little.
@@ -83,6 +89,9 @@ class Progress final : public ProgressReport {
     show(text, true);
     return s;
   }
+  // The stage begun last ("" before the first), and whether it has ended.
+  const std::string& stage() const { return stage_; }
+  bool stage_ended() const { return ended_; }
 
  private:
   // On a terminal the line is rewritten in place; elsewhere (a log file) only the end of
@@ -99,7 +108,9 @@ class Progress final : public ProgressReport {
   bool quiet_;
   bool terminal_;
   std::string program_;
+  ProgressReport* listener_;
   std::string stage_;
+  bool ended_ = false;
   std::chrono::steady_clock::time_point start_;
   std::clock_t cpu_start_ = 0;
 };

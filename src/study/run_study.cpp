@@ -1,3 +1,5 @@
+#include "study/infinite_array_checks.hpp"
+#include "study/unconverged_marks.hpp"
 #include "study/run_study.hpp"
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "pattern/surveys.hpp"
 #include "structured/lattice_pattern.hpp"
 #include "structured/structured_analyses.hpp"
+#include "study/compressed_solver.hpp"
 #include "study/structured_solver.hpp"
 #include "study/study_array.hpp"
 
@@ -48,7 +51,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class RunLog {
  public:
   RunLog(const RunOptions& options, RunSummary& summary)
-      : progress(options.quiet, options.program), on_diagnostic_(options.on_diagnostic), summary_(summary) {}
+      : progress(options.quiet, options.program, options.listener), on_diagnostic_(options.on_diagnostic), summary_(summary) {}
   void note(const std::string& text, Diagnostic::Topic topic = Diagnostic::Topic::general) {
     say({Diagnostic::Kind::note, topic, text});
   }
@@ -247,6 +250,20 @@ void check_memory_of(const Study& study, const RunOptions& options, std::optiona
     throw MemoryRefusal(*refusal);
 }
 
+// The memory check of the compressed path: its estimate of the compressed matrix and the
+// working storage, against the available memory, said on the progress line. Throws
+// MemoryRefusal.
+void check_compressed_memory(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available,
+                             int n, RunLog& log) {
+  if (options.check_memory) return options.check_memory(study, n);
+  const MemoryNeed need = compressed_memory_need(study, n);
+  log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed (compressed matrix " +
+                bytes_text(need.matrices) + ", estimated)" +
+                (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  if (!available) return;
+  if (const auto refusal = compressed_memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+}
+
 // What a factors file of this study must have been saved for.
 files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& array, float gnorm) {
   const Element& e = study.element;
@@ -256,6 +273,7 @@ files::FactorsHeader factors_header(const Study& study, const files::ArrayFile& 
   o.length = e.length, o.width = e.width, o.metres_per_unit = e.metres_per_unit, o.pol = e.pol;
   o.points_per_edge = e.points_per_edge, o.ratio_db = e.ratio_db, o.fnorm = e.fnorm;
   o.frequency_ghz = array.frequency_ghz();
+  o.self_conductance = e.conductance == coupling::SelfConductance::radiated ? "radiated" : "closed_form";
   const auto n = static_cast<std::size_t>(array.element_count());
   o.x.resize(n), o.y.resize(n), o.z.resize(n);
   array::element_positions(array, o.x, o.y, o.z);
@@ -343,6 +361,7 @@ struct DirectionRun {
   StageTimes& times;
   std::vector<float> pos_x, pos_y, pos_z;
   StructuredSolver* lattice_solver = nullptr;                 // on the structured path
+  CompressedSolver* compressed_solver = nullptr;              // on the compressed path
   const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
   std::optional<numeric::Complex> beam_reference{};           // behind the ports, for the realized gain
 };
@@ -361,8 +380,15 @@ std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t 
   const std::vector<bool> normalised =
       solve_scan_batch(run.array, study.element.fnorm, study.scan.phase_bits,
                        std::span(study.scan.directions).subspan(first, count), solve, x);
-  if (run.lattice_solver && study.scan.coupled)
+  if (run.lattice_solver && study.scan.coupled) {
     report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.log);
+    run.lattice_solver->note_scan_directions(first);
+  }
+  if (run.compressed_solver && study.scan.coupled) {
+    report_iterations(run.compressed_solver->reports(), first, study.solver.residual, run.log);
+    note_unconverged_directions(run.compressed_solver->reports(), first, study.solver.residual,
+                                run.log.summary().unconverged);
+  }
   return normalised;
 }
 
@@ -440,8 +466,8 @@ void analyses_after_directions(DirectionRun& run) {
   const int n = run.array.element_count();
   std::unique_ptr<array::NetworkSolver> uncoupled;
   if (!study.scan.coupled && solving)
-    uncoupled = run.lattice_solver ? uncoupled_lattice_network(n)
-                                   : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
+    uncoupled = run.lattice_solver || run.compressed_solver ? uncoupled_lattice_network(n)
+                                                        : std::make_unique<array::CoupledNetwork>(array::CoupledNetwork::uncoupled(n));
   const array::NetworkSolver& solved = uncoupled ? *uncoupled : run.network;
   for (const AnalysisModule& m : modules) {
     if (!m.asked(study.analyses)) continue;
@@ -489,6 +515,15 @@ void check_lattice_memory(const Study& study, const RunOptions& options, std::op
   if (!may_be_structured(study, sites)) check_memory_of(study, options, available, sites);
 }
 
+// The structured path weighed as the dense one: refused before the fill when it does not fit.
+void check_structured_memory(const Study& study, const structured::LatticeSites& lattice, int n,
+                             std::uint64_t available, RunLog& log) {
+  const MemoryNeed need = structured_memory_need(study, n, lattice.extent1, lattice.extent2);
+  if (const auto refusal = memory_refusal(need, available, n)) throw MemoryRefusal(*refusal);
+  log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed, " + bytes_text(available) +
+           " available");
+}
+
 // The path of the coupled solve, said to the user with its reason, and the memory check
 // of the dense path: nothing of size N^2 is allocated before it (nor at all on the
 // structured path). A matrix the study does not fill is the one it is given, or none.
@@ -500,8 +535,10 @@ PathChoice choose_solve_path(const Study& study, const RunOptions& options, cons
   PathChoice path = options.make_solver ? PathChoice{false, "dense: the solver given", {}} : choose_path(study, array);
   log.note(path.why);
   log.summary().solver_path = path.why;
-  if (!path.structured) check_memory_of(study, options, available, n);
-  if (!options.check_memory && !path.structured) {
+  if (path.compressed) check_compressed_memory(study, options, available, n, log);
+  if (!path.structured && !path.compressed) check_memory_of(study, options, available, n);
+  else if (path.structured && available) check_structured_memory(study, path.lattice, n, *available, log);
+  if (!options.check_memory && !path.structured && !path.compressed) {
     const MemoryNeed need = memory_need(study, n);
     log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
              (available ? ", " + bytes_text(*available) + " available" : std::string()));
@@ -509,11 +546,18 @@ PathChoice choose_solve_path(const Study& study, const RunOptions& options, cons
   return path;
 }
 
-// The solver of the path: the front end's, the structured one, or the one-machine solver.
+// The solver of the path: the front end's, the structured one, the compressed one, or the
+// one-machine solver.
 std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions& options, const PathChoice& path,
-                                           int n, StructuredSolver*& lattice_solver, RunLog& log) {
+                                           int n, StructuredSolver*& lattice_solver,
+                                           CompressedSolver*& compressed_solver, RunLog& log) {
   if (study.source.kind == MatrixSource::Kind::none) return std::make_unique<UncoupledSolver>(n);
   if (options.make_solver && filled(study)) return options.make_solver(n, study.threads);
+  if (path.compressed) {
+    auto solver = std::make_unique<CompressedSolver>(study.solver, study.threads);
+    compressed_solver = solver.get();
+    return solver;
+  }
   if (path.structured) {
     auto structured_solver = std::make_unique<StructuredSolver>(path.lattice, study.solver, study.threads);
     lattice_solver = structured_solver.get();
@@ -540,6 +584,7 @@ struct PreparedRun {
   files::CurrentModel model;
   bool has_model = false;
   StructuredSolver* lattice_solver = nullptr;
+  CompressedSolver* compressed_solver = nullptr;
   std::unique_ptr<CoupledSolver> solver;
 };
 
@@ -575,7 +620,7 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
     log.note("network check left out ([analyses] network_check = false)");
   } else if (matrix || n <= kNetworkCheckLimit || flat_lattice) {
     check_network_power(*network, layout, checked_element(study, run.model, run.has_model), run.model, solver,
-                        study.threads, run.lattice_solver ? 0 : array::kExactPassivityLimit,
+                        study.threads, run.lattice_solver || run.compressed_solver ? 0 : array::kExactPassivityLimit,
                         flat_lattice && n > kNetworkCheckLimit ? &run.path.lattice : nullptr,
                         options.passive_element_name, log);
   } else {
@@ -589,6 +634,7 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
                           std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);
   directions.lattice_solver = run.lattice_solver;
+  directions.compressed_solver = run.compressed_solver;
   const bool flat =
       std::all_of(directions.pos_z.begin(), directions.pos_z.end(), [](float z) { return z == 0.0f; });
   if (run.lattice_solver && flat) directions.pattern_lattice = &run.path.lattice;
@@ -601,14 +647,12 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
     times.directions = log.progress.end();
   }
   analyses_after_directions(directions);
+  if (run.lattice_solver) times.unconverged = run.lattice_solver->unconverged();
   out.finish();
 }
 
-}  // namespace
-
-RunSummary run(const Study& study, const RunOptions& options, OutputSink& out) {
-  RunSummary summary;
-  RunLog log(options, summary);
+// The stages of run(), told to `log`.
+RunSummary run_stages(const Study& study, const RunOptions& options, OutputSink& out, RunSummary& summary, RunLog& log) {
   const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
   check_lattice_memory(study, options, available);
 
@@ -616,15 +660,24 @@ RunSummary run(const Study& study, const RunOptions& options, OutputSink& out) {
   PreparedRun run{build_array(study.array, study.file)};
   const int n = run.array.element_count();
   check_study_array(study, run.array, log);
+  check_infinite_array_lattice(study, run.array);
   summary.array = log.progress.end();
 
   run.path = choose_solve_path(study, options, run.array, available, log);
-  run.solver = make_solver(study, options, run.path, n, run.lattice_solver, log);
+  run.solver = make_solver(study, options, run.path, n, run.lattice_solver, run.compressed_solver, log);
   if (filled(study)) {
     const coupling::FillPreparation fill = prepare_study_fill(study, run.array);
     run.model = fill.model;
     run.has_model = true;
     matrix_of_study(study, run.array, fill, *run.solver, log);
+    if (run.compressed_solver) {
+      try {
+        run.compressed_solver->require_finite(study_overlap(study, run.array));
+      } catch (const std::invalid_argument& x) {
+        throw StudyError(study.file + ": [element]: " + x.what());
+      }
+      log.note(run.compressed_solver->summary());
+    }
   } else if (study.source.current_file) {
     run.model = files::CURCOM(*study.source.current_file);
     run.has_model = true;
@@ -640,9 +693,25 @@ RunSummary run(const Study& study, const RunOptions& options, OutputSink& out) {
   return summary;
 }
 
+}  // namespace
+
+RunSummary run(const Study& study, const RunOptions& options, OutputSink& out) {
+  RunSummary summary;
+  RunLog log(options, summary);
+  try {
+    return run_stages(study, options, out, summary, log);
+  } catch (const std::bad_alloc&) {
+    throw MemoryRefusal(out_of_memory_refusal(log.progress.stage(), log.progress.stage_ended()));
+  }
+}
+
 RunSummary run_study(const Study& study, const RunOptions& options) {
+  // Files' times come from a coarser clock than now(): a margin keeps every file of the run.
+  const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
   StudyOutputs files(study);
-  return run(study, options, files);
+  RunSummary summary = run(study, options, files);
+  mark_unconverged_outputs(study, summary.unconverged, started);
+  return summary;
 }
 
 }  // namespace study

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/array_file.hpp"
+#include "study/convergence.hpp"
 #include "study/output_sink.hpp"
 #include "study/progress.hpp"
 #include "study/solver.hpp"
@@ -36,6 +37,7 @@ struct StageTimes {
   double analyses = 0;    // active reflection, embedded patterns, Monte-Carlo
   double network_check = 0;  // the network's passivity and power agreement
   std::string solver_path;  // which path solved the currents, and why
+  std::vector<UnconvergedSolve> unconverged;  // the solves short of their residual (convergence.hpp)
 };
 
 // What a run has to say besides its outputs: a note (the solver path, the memory, the
@@ -78,6 +80,9 @@ struct RunOptions {
   // Takes the place of the one-machine memory check when given (a solver spread over
   // several machines weighs every process's share); throws MemoryRefusal.
   std::function<void(const Study& study, int n)> check_memory;
+  // Hears every stage and step of the run; a report that throws cancels it there, its
+  // outputs not written (the Python package stops on Ctrl-C so).
+  ProgressReport* listener = nullptr;
 };
 
 // The element model's fill preparation for the study's element on `array`; the current
@@ -108,7 +113,9 @@ class ElementRefusal : public StudyError {
 // std::runtime_error.
 RunSummary run(const Study& study, const RunOptions& options, OutputSink& sink);
 
-// Runs the study and writes its outputs in its output folder (the file sink, outputs.hpp).
+// Runs the study and writes its outputs in its output folder (the file sink, outputs.hpp);
+// the outputs of a run with solves short of their residual are marked so
+// (unconverged_marks.hpp).
 RunSummary run_study(const Study& study, const RunOptions& options);
 
 // arraystudy's way of saying a diagnostic: on standard error after the program's name,

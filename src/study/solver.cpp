@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/fatal_error.hpp"
+#include "study/factors_check.hpp"
 #include "numeric/capacities.hpp"
 
 namespace study {
@@ -42,6 +43,7 @@ void LocalSolver::load(const std::string& file, const files::FactorsOrigin& want
   files::Factors f = files::read_factors(file);
   if (const auto difference = files::factors_difference(f.header.origin, wanted))
     throw files::FatalError("factors file", file, file + ": saved for another array or element: " + *difference);
+  check_loaded_factors(file, f.ymut, f.ylu, f.pivrec, n_, threads_);
   y_ = std::make_shared<numeric::ComplexMatrix>(std::move(f.ymut));
   lu_ = std::make_shared<numeric::ComplexMatrix>(std::move(f.ylu));
   pivots_ = std::move(f.pivrec);

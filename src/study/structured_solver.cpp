@@ -6,7 +6,9 @@
 
 #include "array/network_solver.hpp"
 #include "coupling/element_array.hpp"
+#include "structured/site_offsets.hpp"
 #include "structured/structured_analyses.hpp"
+#include "study/compressed_solver.hpp"
 
 namespace study {
 
@@ -21,12 +23,37 @@ std::string needs_dense(const Study& study) {
   return {};
 }
 
+// Empty when every element is on its site to the rounding of single precision, else the
+// largest offset in words.
+std::string off_their_sites(const structured::LatticeSites& lattice, std::span<const float> x,
+                            std::span<const float> y) {
+  const structured::SiteOffset o = structured::largest_site_offset(lattice, x, y);
+  if (o.within()) return {};
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "element %d is %.2g of a lattice step (%.3g m) off its lattice site, more than the rounding of "
+                "single-precision positions (%.2g m): the structured path would move it onto the site",
+                o.element, o.metres / o.step, o.metres, o.bound);
+  return text;
+}
+
+// The compressed path for n elements, and why.
+PathChoice compressed_choice(int n, const std::string& why) {
+  PathChoice c;
+  c.compressed = true;
+  c.why = "compressed: " + std::to_string(n) + " elements, far blocks by cross approximation " + why;
+  return c;
+}
+
 }  // namespace
 
 bool may_be_structured(const Study& study, std::int64_t n) {
   if (study.solver.path == SolverKeys::Path::dense) return false;
+  if (study.solver.path == SolverKeys::Path::compressed) return true;
+  // Off a lattice (jittered) beyond kCompressedFrom, the compressed path.
   return study.solver.path == SolverKeys::Path::structured ||
-         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0) && needs_dense(study).empty());
+         (n > kStructuredFrom && (study.array.file || study.array.jitter == 0.0 || n > kCompressedFrom) &&
+          needs_dense(study).empty());
 }
 
 PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
@@ -37,12 +64,15 @@ PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
     return c;
   }
   const bool forced = study.solver.path == Path::structured;
+  const bool compressed = study.solver.path == Path::compressed;
   if (const std::string reason = needs_dense(study); !reason.empty()) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + reason);
+    if (compressed) throw StudyError(study.file + ": [solver] path = \"compressed\": " + reason);
     c.why = "dense: " + reason;
     return c;
   }
   const int n = array.element_count();
+  if (compressed) return compressed_choice(n, "(asked for)");
   if (!forced && n <= kStructuredFrom) {
     c.why = "dense: " + std::to_string(n) + " elements, at most " + std::to_string(kStructuredFrom) +
             " (the exact solve is cheap)";
@@ -52,7 +82,18 @@ PathChoice choose_path(const Study& study, const files::ArrayFile& array) {
   c.lattice = structured::find_lattice_sites(pos.x, pos.y);
   if (!c.lattice.on_lattice) {
     if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + c.lattice.why_not);
+    if (n > kCompressedFrom)
+      return compressed_choice(n, "(not on a lattice: " + c.lattice.why_not + "; more than " +
+                                      std::to_string(kCompressedFrom) + " elements)");
     c.why = "dense: the elements are not on a lattice (" + c.lattice.why_not + ")";
+    return c;
+  }
+  // Elements moved onto their sites by more than rounding would change the matrix.
+  if (const std::string off = off_their_sites(c.lattice, pos.x, pos.y); !off.empty()) {
+    if (forced) throw StudyError(study.file + ": [solver] path = \"structured\": " + off);
+    if (n > kCompressedFrom) return compressed_choice(n, "(" + off + ")");
+    c.lattice = {};
+    c.why = "dense: " + off;
     return c;
   }
   c.structured = true;
@@ -109,8 +150,8 @@ void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports
 class StructuredNetwork final : public array::NetworkSolver {
  public:
   StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
-                    std::function<void(const std::string&)> warn)
-      : y_(y), options_(options), warn_(std::move(warn)) {}
+                    std::function<void(const std::string&)> warn, std::shared_ptr<ConvergenceLog> log)
+      : y_(y), options_(options), warn_(std::move(warn)), log_(std::move(log)) {}
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
   // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
@@ -119,10 +160,10 @@ class StructuredNetwork final : public array::NetworkSolver {
   bool symmetric() const override { return true; }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
+    note(structured::solve_iterative(y_, b, x, count, options_));
   }
   void solve_from(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
-    warn_of_unconverged(structured::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
+    note(structured::solve_iterative(y_, b, x, count, options_));
   }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
@@ -183,7 +224,13 @@ class StructuredNetwork final : public array::NetworkSolver {
   }
   const structured::StructuredAdmittance& y_;
   structured::IterativeOptions options_;
+  // Said as a warning and noted for the marks of the outputs.
+  void note(const std::vector<structured::IterativeReport>& reports) const {
+    warn_of_unconverged(reports, options_.relative_residual, warn_);
+    log_->note(reports, options_.relative_residual, [](std::size_t) { return std::string("a solve of the array analyses"); });
+  }
   std::function<void(const std::string&)> warn_;
+  std::shared_ptr<ConvergenceLog> log_;
 };
 
 // Elements without coupling, held in O(N): YMUT = 2 I, each element alone with its matched
@@ -235,7 +282,7 @@ class UncoupledNetwork final : public array::NetworkSolver {
 }  // namespace
 
 std::unique_ptr<array::NetworkSolver> StructuredSolver::network() const {
-  return std::make_unique<StructuredNetwork>(*y_, options_, warn_);
+  return std::make_unique<StructuredNetwork>(*y_, options_, warn_, log_);
 }
 
 std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return std::make_unique<UncoupledNetwork>(n); }
@@ -243,6 +290,11 @@ std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return 
 void StructuredSolver::solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count) {
   std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
   reports_ = structured::solve_iterative(*y_, b, x, count, options_);
+}
+
+void StructuredSolver::note_scan_directions(std::size_t first) {
+  log_->note(reports_, options_.relative_residual,
+             [first](std::size_t d) { return "scan direction " + std::to_string(first + d + 1); });
 }
 
 }  // namespace study

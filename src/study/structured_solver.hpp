@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/array_file.hpp"
+#include "study/convergence.hpp"
 #include "study/solver.hpp"
 #include "structured/iterative_solve.hpp"
 #include "structured/lattice_sites.hpp"
@@ -30,15 +31,18 @@ struct PathChoice {
   bool structured = false;
   std::string why;
   structured::LatticeSites lattice;  // when structured
+  bool compressed = false;           // irregular arrays: the matrix held compressed (compressed_solver.hpp)
 };
 
 // The path for `study` on `array` (N elements). Throws StudyError when the study asks for
 // the structured path and cannot have it (not on a lattice, an analysis or output that
-// needs the whole matrix: the Touchstone export, [matrix] save or load), naming the key.
+// needs the whole matrix: the Touchstone export, [matrix] save or load), naming the key;
+// the compressed path likewise for what needs the whole matrix. Off a lattice and beyond
+// kCompressedFrom elements, "auto" takes the compressed path.
 PathChoice choose_path(const Study& study, const files::ArrayFile& array);
 
-// Whether a study of n elements may take the structured path, before its array is built:
-// the memory check of the dense matrices waits for choose_path then.
+// Whether a study of n elements may take the structured or the compressed path, before
+// its array is built: the memory check of the dense matrices waits for choose_path then.
 bool may_be_structured(const Study& study, std::int64_t n);
 
 class StructuredSolver final : public CoupledSolver {
@@ -62,6 +66,11 @@ class StructuredSolver final : public CoupledSolver {
   const std::vector<structured::IterativeReport>& reports() const { return reports_; }
   // Hears the sentence of each solve of the analyses (network()) short of its residual.
   void on_unconverged(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
+  // The last solve was of the scan directions first + 1, ...: those short of the residual
+  // are noted as such.
+  void note_scan_directions(std::size_t first);
+  // Every solve of the run short of its residual: the scan directions' and the analyses'.
+  std::vector<UnconvergedSolve> unconverged() const { return log_->solves(); }
 
  private:
   std::function<void(const std::string&)> warn_;
@@ -70,6 +79,7 @@ class StructuredSolver final : public CoupledSolver {
   int threads_;
   std::unique_ptr<structured::StructuredAdmittance> y_;
   std::vector<structured::IterativeReport> reports_;
+  std::shared_ptr<ConvergenceLog> log_ = std::make_shared<ConvergenceLog>();
 };
 
 // The analyses' network of an uncoupled scan on the structured path: YMUT = 2 I held in

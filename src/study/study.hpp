@@ -244,10 +244,11 @@ struct MatrixReuse {
 // lattice, keeps one admittance per site difference and solves by preconditioned GMRES
 // with FFT products (N log N) to the residual given.
 struct SolverKeys {
-  enum class Path { automatic, dense, structured };
+  enum class Path { automatic, dense, structured, compressed };
   Path path = Path::automatic;
   double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
   int max_iterations = 500;   // products with Y per direction
+  bool accept_unconverged = false;  // a solve short of the residual ends arraystudy with status 0 (its outputs marked)
 };
 
 // Where the study's mutual admittance matrix comes from.

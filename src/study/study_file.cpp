@@ -597,14 +597,16 @@ MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
 }
 
 SolverKeys read_solver(const Reader& r, const toml::table& t) {
-  r.only(t, "[solver]", {"path", "residual", "max_iterations"});
+  r.only(t, "[solver]", {"path", "residual", "max_iterations", "accept_unconverged"});
   SolverKeys k;
   const std::string path = r.text(t, "[solver]", "path", "auto");
   if (path == "dense") k.path = SolverKeys::Path::dense;
   else if (path == "structured") k.path = SolverKeys::Path::structured;
-  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured");
+  else if (path == "compressed") k.path = SolverKeys::Path::compressed;
+  else if (path != "auto") r.fail("[solver] path", t.get("path"), "is not one of auto, dense, structured, compressed");
   k.residual = r.real(t, "[solver]", "residual", defaults::study().solver.residual, Quantity::residual);
   k.max_iterations = r.whole(t, "[solver]", "max_iterations", defaults::study().solver.max_iterations, Quantity::max_iterations);
+  k.accept_unconverged = r.boolean(t, "[solver]", "accept_unconverged", false);
   return k;
 }
 

@@ -149,9 +149,10 @@ const std::array kKeys = {
   StudyKey{"[matrix]", "save", "string", nullptr, "none", kNoRule, "", "save the factorised matrix to this file"},
   StudyKey{"[matrix]", "load", "string", nullptr, "none", kNoRule, "", "load a factorised matrix saved by a study of the same array and element"},
 
-  StudyKey{"[solver]", "path", "string", nullptr, "auto", kNoRule, "auto, dense or structured", "how the coupled currents are solved"},
+  StudyKey{"[solver]", "path", "string", nullptr, "auto", kNoRule, "auto, dense, structured or compressed", "how the coupled currents are solved"},
   StudyKey{"[solver]", "residual", "real", [] { return number(made().solver.residual); }, "", Q::residual, "", "|b - Y x| / |b| the structured path reaches"},
   StudyKey{"[solver]", "max_iterations", "integer", [] { return number(made().solver.max_iterations); }, "", Q::max_iterations, "", "products with Y per direction on the structured path"},
+  StudyKey{"[solver]", "accept_unconverged", "boolean", [] { return boolean(made().solver.accept_unconverged); }, "", kNoRule, "", "a solve short of the residual ends arraystudy with status 0 (its outputs marked) instead of 3"},
 };
 // clang-format on
 

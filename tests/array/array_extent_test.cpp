@@ -1,6 +1,6 @@
 // The array's extent (the largest distance between two elements) against every pair
-// measured, to the bit, on layouts whose farthest pairs are many (a disc's rim), few (a
-// square's corners) or anywhere (random, with heights).
+// measured, to the bit, on layouts whose farthest pairs are many (a disc's rim, a ring of
+// elements), few (a square's corners) or anywhere (random, with heights).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,7 +23,7 @@ double every_pair(const array::ArrayLayout& l) {
 TEST(ArrayExtent, SameAsEveryPair) {
   std::mt19937 gen(5);
   std::uniform_real_distribution<float> d(-50.0f, 50.0f);
-  for (int layout = 0; layout < 4; ++layout) {
+  for (int layout = 0; layout < 5; ++layout) {
     array::ArrayLayout l;
     l.fnorm = 1.1f;
     for (int i = -30; i <= 30; ++i)
@@ -32,6 +32,10 @@ TEST(ArrayExtent, SameAsEveryPair) {
         if (layout == 0 && i * i + j * j > 900) continue;  // a disc
         if (layout == 2) x = d(gen), y = d(gen), z = d(gen) * 0.1f;
         if (layout == 3 && (i + j) % 7 != 0) continue;     // a sparse set
+        if (layout == 4) {                                  // a ring: every element on the rim
+          const double a = 2.0 * 3.141592653589793 * ((i + 30) * 61 + (j + 30)) / 3721.0;
+          x = static_cast<float>(90.0 * std::cos(a)), y = static_cast<float>(90.0 * std::sin(a));
+        }
         l.x.push_back(x), l.y.push_back(y), l.z.push_back(z);
         l.coefficient.push_back({1.0f, 0.0f});
       }

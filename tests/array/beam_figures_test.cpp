@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <bit>
 #include <complex>
 
 #include "array/grating_lobes.hpp"
 #include "analysis_fixtures.hpp"
+#include "patch_array_fixtures.hpp"
 
 namespace {
 
@@ -197,6 +199,39 @@ TEST(BeamFigures, ScatteredElementsHaveNoLattice) {
   a.x[4] += 0.3f;
   EXPECT_EQ(array::find_lattice(a).dimension, 0);
   EXPECT_TRUE(array::grating_lobes(array::find_lattice(a), {30.0f, 0.0f}).empty());
+}
+
+// The powers of many directions at once (array sums batched over directions) against the
+// power of one direction at a time, bit for bit, and the hemisphere integral against the
+// row-by-row sum of those one-direction powers, also bit for bit: a patch element's
+// current model, a jittered-looking 6 x 7 layout, on one and on three threads.
+TEST(BeamFigures, BatchedPowersAreTheOneDirectionPowersBitForBit) {
+  const patch_array_fixtures::PatchArray a(6, 7, 0.5, 0.6, patch_array_fixtures::square_patch(4));
+  std::vector<numeric::Complex> x = a.layout.excitation({25.0f, 40.0f});
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = x[i] * numeric::Complex{1.0f + 0.01f * static_cast<float>(i), 0.0f};
+  const array::HemisphereQuadrature q = array::hemisphere_quadrature(37, 61);
+  for (const array::ElementPattern& element :
+       {array::ElementPattern::of_model(a.currents), array::ElementPattern::cosine(), array::ElementPattern::isotropic()}) {
+    const array::RadiatingArray r{&a.layout, element, x};
+    double want = 0.0;
+    for (int i = 0; i < q.theta_nodes; ++i) {
+      double row = 0.0;
+      for (int j = 0; j < q.phi_nodes; ++j) {
+        const auto k = static_cast<std::size_t>(i * q.phi_nodes + j);
+        row += q.weights[k] * r.power(q.directions[k]);
+      }
+      want += row;
+    }
+    for (int threads : {1, 3}) {
+      std::vector<double> p(q.directions.size());
+      r.powers(q.directions, p, threads);
+      std::size_t mismatches = 0;
+      for (std::size_t k = 0; k < p.size(); ++k)
+        if (std::bit_cast<std::uint64_t>(p[k]) != std::bit_cast<std::uint64_t>(r.power(q.directions[k]))) ++mismatches;
+      EXPECT_EQ(mismatches, 0u) << "element " << static_cast<int>(element.kind()) << " threads " << threads;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(array::radiated_power(r, q, threads)), std::bit_cast<std::uint64_t>(want));
+    }
+  }
 }
 
 }  // namespace

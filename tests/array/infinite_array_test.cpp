@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "array/active_reflection.hpp"
+#include "array/infinite_array_bounds.hpp"
 #include "array/array_layout.hpp"
 #include "array/element_pattern.hpp"
 #include "array/hemisphere_quadrature.hpp"
@@ -283,6 +284,96 @@ TEST(InfiniteArrayInput, RefusesLatticesTheElementsCannotTake) {
       EXPECT_NE(std::string(e.what()).find(cs.names), std::string::npos) << e.what();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Work weighed before it is done: a lattice of 1000 wavelengths (3.1 million propagating
+// Floquet modes a direction), a row offset of 10^6 wavelengths (its scratch spans every
+// column it passes), a low operating frequency (a 0.5-wavelength lattice at FNORM 0.03 is
+// 0.015 wavelengths: about 14.6 million terms) are refused, naming the figure, before any
+// mutual admittance is computed; the ordinary lattice is taken. The counts are checked
+// against the hand figures: pi (1000)^2 modes; pi (64 / 0.015)^2 / 2 terms.
+TEST(InfiniteArrayBounds, LatticesBeyondWhatTheSumAndTheModesTakeAreRefusedNamingTheFigure) {
+  EXPECT_NEAR(array::floquet_modes_per_direction({1000 * kLambda, 1000 * kLambda, 0.0}, kLambda), M_PI * 1e6, 1e4);
+  EXPECT_NEAR(array::lattice_sum_size({0.5 * kLambda, 0.5 * kLambda, 0.0}, kLambda / 0.03, {}, 1).terms,
+              M_PI * std::pow(64 / 0.015, 2) / 2, 0.01 * 2.9e7);
+  const struct {
+    const char* what;
+    double dx, offset, fnorm;  // wavelengths at the file frequency
+    bool scan_only;            // refused at the scan (the modes), not at the sum
+    const char* says;
+  } cases[] = {
+      {"1000 wavelengths", 1000, 0, 1, true, "propagating Floquet modes in each scan direction"},
+      {"offset 1e6", 0.5, 1e6, 1, false, "GB for its tables and scratch"},
+      {"FNORM 0.03", 0.5, 0, 0.03f, false, "million terms (a mutual admittance each)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    array::InfiniteArrayInput in = square_lattice(0.5);
+    in.lattice = {c.dx * kLambda, c.dx * kLambda, c.offset * kLambda};
+    in.fnorm = static_cast<float>(c.fnorm);
+    in.window.edge_wavelengths = c.scan_only ? 1.0 : 8.0;
+    try {
+      const array::InfiniteArray a = array::InfiniteArray::prepare(in);
+      EXPECT_TRUE(c.scan_only) << "prepared";
+      const array::ScanAngle broadside{0.0f, 0.0f};
+      a.scan(std::span(&broadside, 1));
+      ADD_FAILURE() << "scanned";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(array::InfiniteArray::prepare(square_lattice(0.5)));
+}
+
+}  // namespace
+
+namespace {
+
+// An array the infinite array cannot take is refused saying why, naming the elements:
+// one element, a line, scattered elements, two elements at one place, a step of 7e-4
+// wavelength; a 3 x 3 lattice is taken.
+TEST(InfiniteArrayBounds, ArraysOnNoPlanarLatticeAreRefusedSayingWhy) {
+  const auto layout = [](int rows, int cols, double dx) {
+    array::ArrayLayout a;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        a.x.push_back(static_cast<float>(2.0 * M_PI * dx * c));
+        a.y.push_back(static_cast<float>(2.0 * M_PI * 0.5 * r));
+        a.z.push_back(0.0f);
+        a.coefficient.push_back({1.0f, 0.0f});
+      }
+    return a;
+  };
+  array::ArrayLayout scattered = layout(3, 3, 0.5);
+  scattered.x[7] += 0.3f;  // 0.048 wavelength off its site
+  array::ArrayLayout coincident = layout(3, 3, 0.5);
+  coincident.x[5] = coincident.x[4], coincident.y[5] = coincident.y[4];  // on the middle element
+  const struct {
+    const char* what;
+    array::ArrayLayout a;
+    const char* says;
+  } cases[] = {
+      {"one element", layout(1, 1, 0.5), "it has one element, and a lattice needs two"},
+      {"a line", layout(1, 6, 0.5), "the elements lie on a line"},
+      {"scattered", scattered, "element 8 is 0.048 wavelength off the lattice of its nearest neighbours"},
+      {"coincident", coincident, "elements 5 and 6 coincide"},
+      {"7e-4 wavelength", layout(3, 3, 7e-4), "elements 4 and 5 are 0.0007 wavelength apart, less than the 0.001 wavelength"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      array::planar_lattice(array::find_lattice(c.a), kLambda);
+      ADD_FAILURE() << "taken";
+    } catch (const array::NotAPlanarLattice& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("do not lie on a planar lattice: ") + c.says), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_NO_THROW(array::planar_lattice(array::find_lattice(layout(3, 3, 0.5)), kLambda));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // command line (status 2, the pointer to --help), and a hang-up ignored under nohup.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,25 +69,32 @@ TEST(CommandConventions, HoldOnEveryTool) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "s.png")) << "--png=FILE names the picture";
 }
 
-// A study long enough to be hung up on while it runs.
-const char* const kLongStudy = "[array]\nrows = 24\ncolumns = 24\ndx = 0.5\ndy = 0.5\nfrequency_ghz = 10.0\n"
+// A study long enough to be hung up on while it runs (its fill alone takes a good part of
+// a second on many cores).
+const char* const kLongStudy = "[array]\nrows = 40\ncolumns = 40\ndx = 0.5\ndy = 0.5\nfrequency_ghz = 10.0\n"
                                "[element]\nmodel = \"edge_pair\"\nunit = \"cm\"\nlength = 0.9\npoints_per_edge = 10\n"
                                "[scan]\ntheta = [0, 60, 1]\nphi = [0, 0, 1]\n"
                                "[analyses.active_reflection]\nsummary = true\n"
                                "[output]\nfolder = \"out\"\nformats = [\"csv\"]\n";
 
-// Starts arraystudy on the study with SIGHUP ignored or not, hangs up on it after a
-// moment, and returns how it ended: its exit status, or -signal.
+// Starts arraystudy on the study with SIGHUP ignored or not, hangs up on it once its
+// progress line shows the fill under way, and returns how it ended: its exit status, or
+// -signal.
 int hung_up_study(const ScratchDir& dir, bool nohup) {
+  const std::string progress = dir.file("progress.txt");
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
     if (nohup) ::signal(SIGHUP, SIG_IGN);
+    const int err = ::open("progress.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0) ::_exit(127);
+    ::dup2(err, 2);
     const std::string path = e2e::program_path("arraystudy");
-    ::execl(path.c_str(), path.c_str(), "--quiet", "study.toml", static_cast<char*>(nullptr));
+    ::execl(path.c_str(), path.c_str(), "study.toml", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int wait = 0; wait < 3000 && !e2e::contains(test_support::read_text(progress), "fill"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(pid, SIGHUP);
   int raw = 0;
   ::waitpid(pid, &raw, 0);

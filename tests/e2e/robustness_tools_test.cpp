@@ -4,6 +4,7 @@
 // folder. Each case checks the files left behind, not only the message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -240,6 +241,177 @@ TEST(StudyOutputs, AreWholeInAFolderOfTheirOwnAndNeverReplaceTheStudy) {
   EXPECT_EQ(read_text(dir.file("out/currents.csv")).rfind("# arraystudy", 0), 0u);
   EXPECT_FALSE(fs::exists(dir.file("out/element.cur")));
   for (const auto& e : fs::directory_iterator(dir.file("out"))) EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+// A link planted under an output's name (`out/currents.csv -> ../victim.txt`) is refused
+// by every tool, naming it: the file it leads to keeps its bytes, the link stays, and no
+// temporary file is left.
+TEST(ToolOutputs, NoOutputIsWrittenThroughAPlantedLink) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string link;  // in the scratch folder
+  };
+  const std::vector<Case> cases = {
+      {"arraystudy", {"--quiet", "s.toml"}, "out/currents.csv"},
+      {"arrayscan", {"figures", "--array", "quad.znt", "--matrix", "m.mat", "--csv", "out/currents.csv"},
+       "out/currents.csv"},
+      {"mkarray", {"-o", "out/currents.csv", "--freq", "10", "--rows", "2", "--cols", "2"}, "out/currents.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ScratchDir dir;
+    prepare(dir);
+    write_text(dir.file("s.toml"), small_study("out", "\"csv\""));
+    fs::create_directory(dir.file("out"));
+    write_text(dir.file("victim.txt"), "keep me\n");
+    fs::create_symlink("../victim.txt", dir.file(c.link));
+    const e2e::RunResult r = run_tool(dir.path().string(), c.tool, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "'" + c.link + "': it is a symbolic link to '../victim.txt'")) << r.err;
+    EXPECT_EQ(read_text(dir.file("victim.txt")), "keep me\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file(c.link)));
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      EXPECT_NE(e.path().extension(), ".part") << e.path();
+  }
+}
+
+// A study whose structured solves stop short of their residual ends with status 3, naming
+// each solve, its outputs marked and its run page warning first; `[solver]
+// accept_unconverged = true` ends it with 0, the outputs marked all the same.
+TEST(StudyOutputs, AnUnconvergedStudyEndsWithItsOwnStatusUnlessAccepted) {
+  const struct {
+    const char* accept;
+    int status;
+  } cases[] = {{"", 3}, {"accept_unconverged = true\n", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    ScratchDir dir;
+    prepare(dir);
+    write_text(dir.file("s.toml"), small_study("out", "\"csv\", \"svg\"") +
+                                       "\n[solver]\npath = \"structured\"\nresidual = 1e-6\nmax_iterations = 1\n" + c.accept);
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(contains(r.err, "arraystudy: not converged: scan direction 1: GMRES stopped after 1 iterations")) << r.err;
+    EXPECT_TRUE(contains(read_text(dir.file("out/currents.csv")), "\n# NOT CONVERGED: scan direction 1: ")) << r.err;
+    EXPECT_TRUE(fs::exists(dir.file("out/unconverged.csv")));
+    ASSERT_EQ(run_tool(dir.path().string(), "runreport", {"out"}).status, 0);
+    EXPECT_TRUE(contains(read_text(dir.file("out/index.html")),
+                         "<p class=\"warning\">Not converged: solves of this run stopped short of their residual"));
+  }
+}
+
+// An allocation the system refuses (an address space of 1 GB for the 1.6 GB of a
+// 10 000-element matrix and its factors, the memory check told of 100 GB) ends the study with a message naming the stage, status 1, no partial output:
+// never `terminate called ... std::bad_alloc`.
+TEST(StudyOutputs, AnAllocationFailureEndsWithAMessageNamingTheStage) {
+  ScratchDir dir;
+  write_text(dir.file("s.toml"), R"([array]
+rows = 100
+columns = 100
+dx = 0.5
+dy = 0.5
+unit = "lambda"
+frequency_ghz = 3.0
+jitter = 0.1
+
+[element]
+model = "edge_pair"
+unit = "m"
+length = 0.04
+points_per_edge = 1
+
+[scan]
+directions = [[0, 0]]
+
+[analyses]
+currents = true
+
+[solver]
+path = "dense"
+
+[output]
+folder = "out"
+formats = ["csv"]
+)");
+  // OpenBLAS, linked for LAPACK, would start a thread a core in the smaller address space.
+  ::setenv("OPENBLAS_NUM_THREADS", "1", 1);
+  const e2e::RunResult r = e2e::run(dir.path().string(), "arraystudy",
+                                    {.args = {"--quiet", "--memory-limit", "100G", "s.toml"},
+                                     .output = "tool_output.txt",
+                                     .memory_bytes = 1000L << 20});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "arraystudy: Out of memory after the stage 'array': the system refused an allocation"))
+      << r.err;
+  EXPECT_FALSE(contains(r.err, "terminate")) << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("out/currents.csv")));
+}
+
+// A file-size limit met with SIGXFSZ at its default (`ulimit -f 1`: 512 bytes): each tool
+// ends with its message and status 1, as on a full disk, never killed by the signal
+// (status 153), and leaves no temporary file.
+TEST(ToolOutputs, AFileSizeLimitEndsWithAMessageAndNoTemporaryFile) {
+  const struct {
+    const char* tool;
+    std::string args;
+  } cases[] = {
+      {"arraystudy", "--quiet s.toml"},
+      {"mkarray", "-o big.znt --freq 10 --rows 30 --cols 30"},
+      {"arrayscan", "reflection --array quad.znt --matrix m.mat --map 21 --csv map.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ScratchDir dir;
+    prepare(dir);
+    write_text(dir.file("s.toml"), small_study("out", "\"csv\""));
+    const std::string command = "cd '" + dir.path().string() + "' && sh -c 'ulimit -f 1; exec " + e2e::program_path(c.tool) +
+                                " " + c.args + "' >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << read_text(dir.file("err.txt"));
+    EXPECT_TRUE(contains(read_text(dir.file("err.txt")), "File too large")) << read_text(dir.file("err.txt"));
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      EXPECT_NE(e.path().extension(), ".part") << e.path();
+  }
+}
+
+// An array on no planar lattice asked for its infinite array is a refusal of the data:
+// arrayscan ends with status 1, naming the file and why, without "Try --help"; a study
+// refuses it before the fill. --window beyond 1 to 64 is a refusal of the command line
+// (status 2) repeating the value.
+TEST(ToolBounds, ArraysOnNoPlanarLatticeAndWindowsAreRefusedSayingWhatAndWhy) {
+  ScratchDir dir;
+  prepare(dir);
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "line.znt", "--freq", "10", "--rows", "1", "--cols", "6"}).status, 0);
+  const std::vector<std::string> infinite = {"infinite", "--array", "line.znt", "--model", "veskan", "--length", "0.9",
+                                             "--units", "3", "--cut", "0"};
+  const e2e::RunResult scan = run_tool(folder, "arrayscan", infinite);
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  EXPECT_TRUE(contains(scan.err, "line.znt")) << scan.err;
+  EXPECT_TRUE(contains(scan.err, "do not lie on a planar lattice: the elements lie on a line")) << scan.err;
+  EXPECT_FALSE(contains(scan.err, "--help")) << scan.err;
+
+  std::string study = small_study("out", "\"csv\"");
+  study.replace(study.find("quad.znt"), 8, "line.znt");
+  write_text(dir.file("s.toml"), study + "\n[analyses.infinite_array]\n");
+  const e2e::RunResult refused = run_tool(folder, "arraystudy", {"s.toml"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_TRUE(contains(refused.err, "s.toml: [analyses.infinite_array]: the elements of the array file 'line.znt' do "
+                                    "not lie on a planar lattice: the elements lie on a line"))
+      << refused.err;
+  EXPECT_FALSE(contains(refused.err, "fill")) << refused.err;
+
+  for (const char* window : {"0", "-1", "1e30"}) {
+    std::vector<std::string> args = infinite;
+    args[2] = "quad.znt";
+    args.insert(args.end(), {"--window", window});
+    const e2e::RunResult r = run_tool(folder, "arrayscan", args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "--window " + std::string(std::string(window) == "1e30" ? "1e+30" : window) +
+                                    ": must be 1 to 64 wavelengths"))
+        << r.err;
+  }
 }
 
 // A study file that names what no study takes is refused as it is read, naming the file,

@@ -202,6 +202,8 @@ TEST(ArraystudyMpi, FactorsOfAnotherElementOrArrayAreRefusedNamingTheDifference)
       {"length = 0.9", "length = 1.0", "the element length: saved 0.899999976, the study has 1"},
       {"columns = 20", "columns = 21", "the number of elements: saved 300, the study has 315"},
       {"seed = 7", "seed = 8", "the position of element 1 (radians)"},
+      {"points_per_edge = 4", "points_per_edge = 4\nself_conductance = \"radiated\"",
+       "the self conductance: saved closed_form, the study has radiated"},
   };
   for (const auto& c : changes) {
     std::string study = std::string(kStudy) + "\n[matrix]\nload = \"saved.yfac\"\n";
@@ -213,6 +215,48 @@ TEST(ArraystudyMpi, FactorsOfAnotherElementOrArrayAreRefusedNamingTheDifference)
       EXPECT_NE(refused.err.find("saved.yfac: saved for another array or element: " + std::string(c.says)),
                 std::string::npos)
           << run << ": " << refused.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv"))) << run;
+    }
+  }
+}
+
+// A saved file damaged afterwards (one bit of YLU, one of YMUT(1,1), a NaN over an LU
+// entry) is refused on one machine and on two processes, naming the file and the block,
+// before any output is written.
+TEST(ArraystudyMpi, ADamagedFactorsFileIsRefusedNamingTheBlock) {
+  test_support::ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_in(folder, arraystudy(), std::string(kStudy) + "\n[matrix]\nsave = \"saved.yfac\"\n").status, 0);
+  const std::string good = test_support::read_text(dir.file("saved.yfac"));
+  // The places of YMUT's and YLU's values: after the third and fourth .npy headers.
+  const auto values_of = [&](int array) {
+    std::size_t at = 0;
+    for (int k = 0; k < array; ++k) at = good.find("\x93NUMPY", k == 0 ? 0 : at + 1);
+    return at + 10 + static_cast<unsigned char>(good[at + 8]) + 256 * static_cast<unsigned char>(good[at + 9]);
+  };
+  const struct {
+    const char* what;
+    std::size_t at;
+    bool nan;
+    const char* says;
+  } cases[] = {{"a bit of YLU", values_of(4) + 8 * 301 + 2, false, "the YLU block is damaged"},
+               {"a bit of YMUT(1,1)", values_of(3) + 2, false, "the YMUT block is damaged"},
+               {"NaN in YLU", values_of(4) + 8 * 7000, true, "the YLU block is damaged"}};
+  for (const auto& c : cases) {
+    std::string bad = good;
+    if (c.nan) {
+      const float nan = NAN;
+      bad.replace(c.at, 4, reinterpret_cast<const char*>(&nan), 4);
+    } else {
+      bad[c.at] = static_cast<char>(bad[c.at] ^ 1);
+    }
+    test_support::write_text(dir.file("damaged.yfac"), bad);
+    for (const std::string& run : {arraystudy(), mpirun(2)}) {
+      std::filesystem::remove_all(dir.file("out"));
+      const Outcome refused = run_in(folder, run, std::string(kStudy) + "\n[matrix]\nload = \"damaged.yfac\"\n");
+      EXPECT_EQ(refused.status, 1) << c.what << ", " << run << ": " << refused.err;
+      EXPECT_NE(refused.err.find("damaged.yfac: " + std::string(c.says)), std::string::npos)
+          << c.what << ", " << run << ": " << refused.err;
       EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv"))) << run;
     }
   }

@@ -190,3 +190,25 @@ TEST(RunreportFigures, TheReadersArrayExampleEndsInItsFiguresAndItsCouplingPictu
 }
 
 }  // namespace
+
+namespace {
+
+// A table of beam figures larger than the 1 MiB read (1.5 MB: the study table's rows
+// repeated) is named on the page, never passed over as if the folder held none.
+TEST(RunreportFigures, ATableLargerThanItsBoundIsNamedNotSkippedInSilence) {
+  ScratchDir dir;
+  std::string big = kStudyTable;
+  const std::string row = "1,0.0,0.0,231.6,23.64788,0.5,20.63758,12.851056,12.749154,-30.205881,30.5,180.0,-30.2,-30.9,0.0,\n";
+  while (big.size() < 1500000) big += row;
+  write_text(dir.file("beam_figures.csv"), big);
+  write_text(dir.file("picture.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>\n");
+  const e2e::RunResult r = run_tool(dir.path().string(), "runreport", {"."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = read_text(dir.file("index.html"));
+  EXPECT_FALSE(contains(page, "The folder holds no report with a scan and no table of beam figures")) << page;
+  EXPECT_TRUE(contains(page, "<a href=\"beam_figures.csv\">beam_figures.csv</a> is larger than the 1 MiB read of a "
+                             "table of beam figures: it was not read"))
+      << page.substr(0, 4000);
+}
+
+}  // namespace

@@ -167,7 +167,8 @@ TEST(MatrixFile, WriteFailureIsReportedAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(name));
 }
 
-// Names that are not plain files. A link is written through (the link stays and its
+// Names that are not plain files, as the programs' dialogue writes them
+// (LinkPolicy::follow; other writers refuse a link). A link is written through (the link stays and its
 // target gets the matrix); a file replaced keeps its permissions; a FIFO, a folder or a
 // device is refused and left as it is; a temporary file another run left under the old
 // shared name is not touched.
@@ -176,7 +177,9 @@ TEST(MatrixFile, ALinkIsWrittenThroughAndOtherKindsOfFileAreRefused) {
   ComplexMatrix a;
   a(1, 1) = {2.0f, -1.0f};
   const std::vector<int> pivrec = {1};
-  const auto write = [&](const std::string& name) { files::write_matrix_file(name, 1, 1.0f, 1.0f, 1.0f, a, a, pivrec); };
+  const auto write = [&](const std::string& name) {
+    files::write_matrix_file(name, 1, 1.0f, 1.0f, 1.0f, a, a, pivrec, files::LinkPolicy::follow);
+  };
   const std::size_t size = 2 * kRecord;
 
   std::filesystem::create_directory(dir.file("keep"));

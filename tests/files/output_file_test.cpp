@@ -44,17 +44,66 @@ mode_t mode_of(const std::string& name) {
   return st.st_mode & 07777;
 }
 
-TEST(OutputFile, ReplacesAWholeFileThroughLinksKeepingItsPermissions) {
+// The programs' dialogue follows a link the user named (LinkPolicy::follow).
+TEST(OutputFile, ReplacesAWholeFileThroughLinksWhenAskedKeepingItsPermissions) {
   ScratchDir dir;
   write_text(dir.file("old.txt"), "an earlier, longer result\n");
   ::chmod(dir.file("old.txt").c_str(), 0600);
   fs::create_symlink("old.txt", dir.file("link.txt"));
 
-  files::replace_file_atomically(dir.file("link.txt"), std::string_view("new\n"));
+  files::replace_file_atomically(dir.file("link.txt"), std::string_view("new\n"), files::LinkPolicy::follow);
   EXPECT_EQ(read_text(dir.file("old.txt")), "new\n");  // no bytes of the longer file stay
   EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
   EXPECT_EQ(mode_of(dir.file("old.txt")), 0600u);  // a private file stays private
   EXPECT_EQ(leftovers(dir, {"old.txt", "link.txt"}), std::vector<std::string>{});
+}
+
+// Every other writer refuses a final name that is a link, naming it and where it leads,
+// whatever it leads to (a file outside the folder, one inside, nothing, a link again):
+// the file it leads to keeps its bytes and nothing is left beside either.
+TEST(OutputFile, RefusesAFinalNameThatIsALinkNamingIt) {
+  ScratchDir dir;
+  fs::create_directory(dir.file("out"));
+  write_text(dir.file("victim.txt"), "keep me\n");
+  fs::create_symlink("../victim.txt", dir.file("out/currents.csv"));  // out of the folder
+  fs::create_symlink("currents.csv", dir.file("out/chain.csv"));      // to a link
+  fs::create_symlink("none.csv", dir.file("out/dangling.csv"));       // to nothing yet
+  for (const char* name : {"currents.csv", "chain.csv", "dangling.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.file("out/" + std::string(name));
+    try {
+      files::replace_file_atomically(path, std::string_view("1,2,3\n"));
+      ADD_FAILURE() << "written through the link";
+    } catch (const files::FatalError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file '" + path + "': it is a symbolic link to '" +
+                                           fs::read_symlink(path).string() +
+                                           "', and an output is never written through a link: remove the link or "
+                                           "name another file");
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+  }
+  EXPECT_EQ(read_text(dir.file("victim.txt")), "keep me\n");
+  EXPECT_FALSE(fs::exists(dir.file("out/none.csv")));
+  EXPECT_EQ(leftovers(dir, {"out", "victim.txt"}), std::vector<std::string>{});
+  std::size_t in_out = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file("out"))) ++in_out;
+  EXPECT_EQ(in_out, 3u);  // the three links, no temporary file
+}
+
+// A link planted under the final name while the file is being written: refused at the
+// commit, the temporary file removed, the planted link untouched.
+TEST(OutputFile, RefusesALinkPlantedWhileTheFileIsWritten) {
+  ScratchDir dir;
+  write_text(dir.file("victim.txt"), "keep me\n");
+  {
+    files::OutputFile out(dir.file("currents.csv"));
+    out.stream() << "1,2,3\n";
+    fs::create_symlink("victim.txt", dir.file("currents.csv"));
+    EXPECT_THROW(out.commit(), files::FatalError);
+  }
+  EXPECT_EQ(read_text(dir.file("victim.txt")), "keep me\n");
+  EXPECT_TRUE(fs::is_symlink(dir.file("currents.csv")));
+  EXPECT_EQ(leftovers(dir, {"victim.txt", "currents.csv"}), std::vector<std::string>{});
 }
 
 TEST(OutputFile, LeavesTheEarlierFileAsItWasWhenNotCompleted) {

@@ -223,4 +223,37 @@ TEST(ManyDirections, IdenticalToOneDirectionAtATimeOnAnyThreadCountAndBuild) {
   }
 }
 
+// The batched array sums: the same bits as array_sum direction by direction (invisible
+// directions included), on any thread count and build; and, independently, a uniform
+// line's sum against the closed form |sin(N psi/2) / sin(psi/2)|.
+TEST(ManyDirections, ArraySumsIdenticalToOneDirectionAndToTheLineArrayFactor) {
+  const std::vector<Direction> dirs = mixed_directions(1003, 7);
+  for (int n : {0, 1, 37, 300}) {
+    const ArrayData array = random_array(n, 11u + static_cast<std::uint32_t>(n));
+    for (const Build& build : builds()) {
+      std::vector<Complex> sums(dirs.size());
+      pattern::array_sums(array.view(), dirs, sums, build.threads, build.units);
+      std::size_t mismatches = 0;
+      for (std::size_t i = 0; i < dirs.size(); ++i) {
+        const Complex want = pattern::array_sum(array.view(), dirs[i].u, dirs[i].v, dirs[i].w);
+        if (bits(sums[i].re) != bits(want.re) || bits(sums[i].im) != bits(want.im)) ++mismatches;
+      }
+      EXPECT_EQ(mismatches, 0u) << "n " << n << " threads " << build.threads << " units "
+                                << static_cast<int>(build.units);
+    }
+  }
+  // 16 elements half a wavelength apart along y, unphased: psi = pi sin theta at phi 90.
+  const ArrayData line = line_array_y(16, 3.1415927f, 0.0f);
+  std::vector<Direction> cut;
+  for (int i = 1; i < 90; ++i) cut.push_back(pattern::direction_from_angles(static_cast<float>(i) * kDeg, 90.0f * kDeg));
+  std::vector<Complex> sums(cut.size());
+  pattern::array_sums(line.view(), cut, sums);
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    const double psi = 3.141592653589793 * std::sin(static_cast<double>(i + 1) * 3.141592653589793 / 180.0);
+    const double want = std::fabs(std::sin(8.0 * psi) / std::sin(psi / 2.0));
+    // Single-precision phases of up to 24 radians: 1e-4 of the peak (16) covers their rounding.
+    EXPECT_NEAR(std::hypot(sums[i].re, sums[i].im), want, 16e-4) << "theta " << i + 1;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 // output sink (scan_sink.cpp).
 #include <stdexcept>
 
+#include "array/infinite_array.hpp"
 #include "../common/command_line.hpp"
 #include "commands.hpp"
 #include "files/file_identity.hpp"
@@ -203,6 +204,8 @@ int main(int argc, char** argv) {
       if (o.command == "figures") return figures(o, in);
       if (o.command == "infinite") return infinite(o, in);
       return montecarlo(o, in);
+    } catch (const array::NotAPlanarLattice& e) {
+      throw tools::InputError("'" + o.array + "': " + e.what());  // the array refused, not the command line
     } catch (const std::invalid_argument& e) {
       throw tools::UsageError(e.what());
     }

@@ -51,7 +51,9 @@ constexpr const char* kHelp =
     "  --help                this text\n"
     "  --version             the name and version of arraystudy\n"
     "\n"
-    "Exit status: 0 done, 1 a study or input file refused or not enough memory, 2 wrong command line.\n";
+    "Exit status: 0 done, 1 a study or input file refused or not enough memory, 2 wrong command line,\n"
+    "3 done, but a solve of the structured path stopped short of its residual (every output is\n"
+    "marked; [solver] accept_unconverged = true ends such a study with 0).\n";
 
 }  // namespace
 
@@ -126,6 +128,14 @@ int main(int argc, char** argv) {
     if (!options.quiet) {
       std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, network check %.2f s, scan directions %.2f s\n",
                    t.fill, t.factorisation, t.network_check, t.directions);
+    }
+    if (!t.unconverged.empty()) {
+      for (const study::UnconvergedSolve& u : t.unconverged)
+        std::fprintf(stderr, "arraystudy: not converged: %s\n", study::unconverged_line(u).c_str());
+      std::fprintf(stderr, "arraystudy: %zu solve%s short of the residual: every output is marked so (unconverged.csv)%s\n",
+                   t.unconverged.size(), t.unconverged.size() == 1 ? "" : "s",
+                   s.solver.accept_unconverged ? "; accepted ([solver] accept_unconverged = true)" : "");
+      if (!s.solver.accept_unconverged) return study::kUnconvergedStatus;
     }
     return 0;
   } catch (const std::exception& e) {

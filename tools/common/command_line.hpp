@@ -182,6 +182,11 @@ int tool_main(std::string_view name, std::string_view usage, int argc, char** ar
   } catch (const files::FatalError& e) {
     std::cerr << name << ": " << e.what() << "\n";
     return kExitBadInput;
+  } catch (const std::bad_alloc&) {
+    // The outputs are written whole: whatever was being written is gone with its temporary file.
+    std::cerr << name << ": out of memory: the system refused an allocation; nothing more was computed and no partial "
+                         "output is left\n";
+    return kExitBadInput;
   }
 }
 

@@ -10,7 +10,7 @@
 namespace tools::report {
 namespace {
 
-constexpr std::uintmax_t kMaxTableBytes = 1u << 20;
+constexpr std::uintmax_t kMaxTableBytes = kMostTableBytes;
 
 std::vector<std::string> split(const std::string& line, char sep) {
   std::vector<std::string> out;
@@ -138,14 +138,21 @@ KeyFigures key_figures_from(const std::string& table_name, const std::string& ta
 
 KeyFigures key_figures(const RunFolder& run) {
   const std::string report = run.reports.empty() ? std::string() : run.reports.front().text;
+  std::vector<std::string> too_large;
   for (const ListedFile& f : run.files) {
     const std::string& n = f.name;
-    if (n.size() < 4 || n.compare(n.size() - 4, 4, ".csv") != 0 || f.size > kMaxTableBytes) continue;
+    if (n.size() < 4 || n.compare(n.size() - 4, 4, ".csv") != 0) continue;
+    if (f.size > kMaxTableBytes) {
+      too_large.push_back(n);
+      continue;
+    }
     const std::string table = read_bounded(std::filesystem::path(run.folder) / n);
     KeyFigures k = key_figures_from(n, table, report);
     if (!k.source.empty()) return k;
   }
-  return key_figures_from("", "", report);
+  KeyFigures k = key_figures_from("", "", report);
+  k.too_large = std::move(too_large);
+  return k;
 }
 
 }  // namespace tools::report

@@ -27,9 +27,13 @@ struct KeyFigures {
   std::string source;          // the file the figures were read from, or empty: none
   std::vector<BeamRow> rows;   // in the source's order
   std::optional<double> operating_ghz;  // from the report: file frequency x normalised frequency
+  std::vector<std::string> too_large;   // tables not read for their size (more than kMostTableBytes)
 };
 
-// Reads the figures of `run` (a CSV of at most 1 MiB is read; a longer one is left out).
+inline constexpr std::uintmax_t kMostTableBytes = 1u << 20;  // a table of beam figures read, at most
+
+// Reads the figures of `run` (a CSV of at most 1 MiB is read; a longer one is left out
+// and named in too_large, for the page to say).
 KeyFigures key_figures(const RunFolder& run);
 
 // The same from text already read: `table` a CSV of beam figures (or empty), `report` a

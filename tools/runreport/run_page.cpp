@@ -133,9 +133,13 @@ void add_key_figures(std::string& page, const KeyFigures& k) {
     page += "<p class=\"note\">Scan directions and coupled efficiencies from the report. For the directivity, realized gain, "
             "beamwidths and sidelobes run <code>arrayscan figures --array ARRAY --matrix MATRIX --currents CURRENTS "
             "--scan THETA,PHI --csv figures.csv</code> in this folder, then <code>runreport</code> again.</p>\n";
-  } else {
+  } else if (k.too_large.empty()) {
     page += "<p class=\"note\">The folder holds no report with a scan and no table of beam figures.</p>\n";
   }
+  // A table too large to read is named, never passed over in silence.
+  for (const std::string& name : k.too_large)
+    page += "<p class=\"note\">" + link(name) + " is larger than the " + std::to_string(kMostTableBytes >> 20) +
+            " MiB read of a table of beam figures: it was not read, and figures it may hold are not shown.</p>\n";
   page += "</section>\n";
 }
 
@@ -176,6 +180,11 @@ std::string run_page(const RunFolder& run, const KeyFigures& figures, const std:
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<title>" + escape_html(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   page += "<h1>" + escape_html(title) + "</h1>\n";
+  // A study whose solves stopped short of their residual says so before anything else.
+  for (const ListedFile& f : run.files)
+    if (f.name == "unconverged.csv")
+      page += "<p class=\"warning\">Not converged: solves of this run stopped short of their residual (" + link(f.name) +
+              " names them); every table of the folder holds their results.</p>\n";
   page += "<p class=\"note\">Folder " + escape_html(run.folder) + ": " + std::to_string(run.pictures.size()) +
           " picture(s), " + std::to_string(run.files.size()) + " file(s). Click a picture to open it alone.</p>\n";
   page += "<nav>";

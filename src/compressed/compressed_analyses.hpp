@@ -1,0 +1,38 @@
+#pragma once
+// The figures of a coupled solution of an array held compressed, each from products with the
+// compressed admittance (about N log N) instead of sums over the N^2 entries.
+//
+// The coupled efficiency (array/coupled_solve.hpp) sums |x_j| |x_i| Re Y(j, i) over the
+// pairs. For a real vector m, Re(Y m) = (Re Y) m, so with m = |x| the double sum is
+// m . Re(Y m) less the diagonal's terms: one product. The active
+// admittance of element m (array/admittance.hpp), Y(m,m)/2 + sum_{j != m} Y(j,m) x(j)/x(m),
+// is (Y x)(m)/x(m) - Y(m,m)/2 by the same symmetry.
+//
+// These are the dense path's quantities with their sums in another order and through the
+// compression: equal to the compression tolerance, not bit for bit.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "numeric/complex.hpp"
+#include "compressed/compressed_admittance.hpp"
+
+namespace compressed {
+
+// The coupled efficiency by EFFMODE (1 uniform, 2 tapered, other: 1) of the normalised
+// currents x; nothing when its denominator is zero.
+std::optional<float> coupled_efficiency(int mode, const CompressedAdmittance& y, std::span<const numeric::Complex> x);
+
+// The active admittance of every element under the currents x (nothing where an element
+// carries no current).
+std::vector<std::optional<numeric::Complex>> active_admittances(const CompressedAdmittance& y,
+                                                                 std::span<const numeric::Complex> x);
+
+// Gamma = (Yref - Yact)/(Yref + Yact) of every element against the isolated element's
+// self admittance Y(m,m)/2 = 1 (array/reference_admittance.hpp), or `reference` when given;
+// NaN where an element carries no current.
+std::vector<numeric::Complex> active_reflections(const CompressedAdmittance& y, std::span<const numeric::Complex> x,
+                                                 std::optional<numeric::Complex> reference = std::nullopt);
+
+}  // namespace compressed

@@ -1,0 +1,72 @@
+#include "study/unconverged_marks.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "files/fatal_error.hpp"
+#include "files/output_file.hpp"
+
+namespace study {
+
+std::string unconverged_line(const UnconvergedSolve& s) {
+  char text[160];
+  std::snprintf(text, sizeof text, ": GMRES stopped after %d iterations at a relative residual of %.2e, "
+                "%.1e asked ([solver] residual)", s.iterations, s.residual, s.asked);
+  return s.what + text;
+}
+
+namespace {
+
+// The file `p` again, written whole under a temporary name as every output, with `lines`
+// after its first line (`after_first` true) or at its end; copied a piece at a time, so a
+// table of any size is never held in memory.
+void mark_file(const std::filesystem::path& p, const std::string& lines, bool after_first) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw files::FatalError("open", p.string(), "Cannot read the output file '" + p.string() + "' to mark it");
+  files::OutputFile out(p.string());
+  std::string first;
+  if (after_first) {
+    std::getline(in, first);
+    out.write(first + (in.eof() ? "" : "\n") + lines);
+  }
+  std::vector<char> piece(1 << 20);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+    out.write(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+  if (!after_first) out.write("\n" + lines);
+  out.commit();
+}
+
+}  // namespace
+
+void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedSolve>& solves,
+                              std::filesystem::file_time_type run_start) {
+  const std::filesystem::path folder(study.outputs.folder);
+  const std::filesystem::path list = folder / "unconverged.csv";
+  std::error_code ec;
+  if (solves.empty()) {
+    // An earlier run's list would speak of outputs this run has replaced.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(list, ec))) std::filesystem::remove(list, ec);
+    return;
+  }
+  std::string comments, rows;
+  for (const UnconvergedSolve& s : solves) {
+    comments += "# NOT CONVERGED: " + unconverged_line(s) + "\n";
+    char row[96];
+    std::snprintf(row, sizeof row, ",%d,%.6e,%.6e\n", s.iterations, s.residual, s.asked);
+    rows += "\"" + s.what + "\"" + row;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::error_code e;
+    if (!entry.is_regular_file(e) || entry.is_symlink(e) || entry.last_write_time(e) < run_start) continue;
+    if (entry.path().extension() == ".csv") mark_file(entry.path(), comments, true);
+    else if (entry.path().filename() == "study.txt") mark_file(entry.path(), comments, false);
+  }
+  files::replace_file_atomically(list.string(),
+                                 "# arraystudy " + study.file + ": the solves short of their residual; every output " +
+                                     "of this folder holds their results\nsolve,iterations,relative_residual,asked\n" + rows);
+}
+
+}  // namespace study

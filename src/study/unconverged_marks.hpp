@@ -1,0 +1,21 @@
+#pragma once
+// The marks of a study's outputs that hold solves short of their residual. Each table of
+// the study's output folder written by the run (its CSV files) gets, after its first
+// line, one comment line per such solve; the report study.txt ends with them; and the
+// folder gets unconverged.csv, which names them for the .npy files and the run page. A
+// study whose solves all converged writes none of this: its files are as ever.
+
+#include <filesystem>
+#include <vector>
+
+#include "study/convergence.hpp"
+#include "study/study.hpp"
+
+namespace study {
+
+// Marks the files of `study`'s output folder written at or after `run_start`. When
+// `solves` is empty, only removes an earlier run's unconverged.csv.
+void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedSolve>& solves,
+                              std::filesystem::file_time_type run_start);
+
+}  // namespace study

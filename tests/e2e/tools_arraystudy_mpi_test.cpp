@@ -202,8 +202,9 @@ TEST(ArraystudyMpi, FactorsOfAnotherElementOrArrayAreRefusedNamingTheDifference)
       {"length = 0.9", "length = 1.0", "the element length: saved 0.899999976, the study has 1"},
       {"columns = 20", "columns = 21", "the number of elements: saved 300, the study has 315"},
       {"seed = 7", "seed = 8", "the position of element 1 (radians)"},
-      {"points_per_edge = 4", "points_per_edge = 4\nself_conductance = \"radiated\"",
-       "the self conductance: saved closed_form, the study has radiated"},
+      // Saved with the default, the power-consistent element; asked for the programs'.
+      {"points_per_edge = 4", "points_per_edge = 4\nself_conductance = \"programs\"",
+       "the self conductance: saved radiated, the study has closed_form"},
   };
   for (const auto& c : changes) {
     std::string study = std::string(kStudy) + "\n[matrix]\nload = \"saved.yfac\"\n";

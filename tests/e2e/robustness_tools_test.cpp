@@ -305,6 +305,10 @@ TEST(StudyOutputs, AnUnconvergedStudyEndsWithItsOwnStatusUnlessAccepted) {
 // 10 000-element matrix and its factors, the memory check told of 100 GB) ends the study with a message naming the stage, status 1, no partial output:
 // never `terminate called ... std::bad_alloc`.
 TEST(StudyOutputs, AnAllocationFailureEndsWithAMessageNamingTheStage) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves far more address space than any limit that would show this.
+  GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
   ScratchDir dir;
   write_text(dir.file("s.toml"), R"([array]
 rows = 100

@@ -30,11 +30,11 @@ PLANES = {"E-plane (phi = 0)": 0.0, "H-plane (phi = 90)": 90.0}
 def main(folder: str) -> None:
     os.makedirs(folder, exist_ok=True)
     array = pa.lattice(ROWS, COLS, frequency_ghz=FREQUENCY_GHZ, dx=0.5, dy=0.5)
-    element = pa.Element(length=0.9, pol=0, npts=4, ratio_db=0.0, units="cm")
+    element = pa.Element(length=0.9, pol=0, points_per_edge=4, ratio_db=0.0, unit="cm")
     print(array)
 
     start = time.perf_counter()
-    study = pa.CouplingStudy.fill(array, element, fnorm=1.0, model="edge_pair")
+    study = pa.CouplingStudy.fill(array, element, normalised_frequency=1.0, model="edge_pair")
     study.factorise()
     print(f"{study}: filled and factorised in {time.perf_counter() - start:.1f} s")
 
@@ -45,7 +45,7 @@ def main(folder: str) -> None:
     # solved at once against the one factorised matrix.
     fig, ax = plt.subplots(figsize=(6.4, 4.2))
     for name, phi in PLANES.items():
-        sweep = study.solve_many(SCAN, phi, bits=0, coupled=True, efficiency="tapered")
+        sweep = study.solve_many(SCAN, phi, phase_bits=0, coupled=True, efficiency="tapered")
         ax.plot(SCAN, sweep.efficiency_db, label=name)
     ax.set(xlabel="Scan angle theta (deg)", ylabel="Coupled efficiency (dB)",
            title=f"{ROWS} x {COLS} patches, 0.5 wavelength spacing")
@@ -73,7 +73,7 @@ def main(folder: str) -> None:
         plt.close(fig)
 
     # A u-v map of the total field with the beam steered to theta 30, phi 45.
-    scan = study.solve(30.0, 45.0, bits=4, coupled=True, efficiency="tapered")
+    scan = study.solve(30.0, 45.0, phase_bits=4, coupled=True, efficiency="tapered")
     survey = study.survey(scan, "uv", (-1, 1, 0.01), (-1, 1, 0.01), output="power")
     level = np.clip(survey.db - survey.db.max(), -50.0, 0.0)
     level[survey.db <= -240.0] = np.nan

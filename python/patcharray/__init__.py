@@ -3,9 +3,9 @@ with mutual coupling) from a script or a notebook.
 
     import patcharray as pa
     array = pa.lattice(16, 16, frequency_ghz=10.0, dx=0.5, dy=0.5)
-    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, npts=4, units="cm"))
+    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, points_per_edge=4, unit="cm"))
     study.factorise()
-    scan = study.solve(theta=30, phi=0, bits=4)
+    scan = study.solve(theta=30, phi=0, phase_bits=4)
     cut = study.cut(scan, "great_circle", fixed=0, angles=(-90, 90, 1))
 
 Files: read_array / write_array (array definition), read_matrix / write_matrix
@@ -33,7 +33,8 @@ from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_c
 from .rules import DEFAULT_STUDY
 from .study_file import run_study, run_study_file, toml_text
 from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflection, AdmittanceSweep, BeamFigures,
-                    CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary, ScanResult,
+                    CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary,
+                    SELF_CONDUCTANCES, ScanResult,
                     ScanSweep, Survey, TrialFigures)
 
 __all__ = [
@@ -43,7 +44,7 @@ __all__ = [
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
     "EFFICIENCY", "MODELS", "OUTPUTS", "SURVEYS", "UNITS", "AdmittanceSweep", "CouplingStudy", "Cut",
     "Element", "ScanResult", "ScanSweep", "Survey", "ActiveReflection", "ReflectionSummary", "EmbeddedPatterns",
-    "BeamFigures", "MonteCarlo", "TrialFigures", "SELF_TERMS", "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
+    "BeamFigures", "MonteCarlo", "SELF_CONDUCTANCES", "TrialFigures", "SELF_TERMS", "InfiniteArray", "infinite_array", "DEFAULT_STUDY",
     "PatcharrayWarning", "PassivityWarning", "OverlapWarning", "ConvergenceWarning", "FrequencyWarning",
     "SingularMatrixWarning",
     "shaped_array",

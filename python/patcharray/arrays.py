@@ -11,12 +11,13 @@ import numpy as np
 
 from . import _engine, rules
 from .rules import DEFAULT_STUDY
+from .notebook import Result
 
 _LATTICE = DEFAULT_STUDY["array"]
 
 
 @dataclasses.dataclass(eq=False)
-class ArrayDefinition:
+class ArrayDefinition(Result):
     """An array of patch elements as the array definition file holds it.
 
     frequency_ghz   the file frequency, GHz

@@ -48,7 +48,7 @@ def write_currents_csv(path: str | os.PathLike, scan) -> None:
 def touchstone_text(study, form: str = "s") -> str:
     """The Touchstone text of a study's array at its operating frequency (form "s" or "y",
     as write_touchstone)."""
-    return _engine.touchstone_text(study.ymut, study.fnorm, study.frequency_ghz,
+    return _engine.touchstone_text(study.ymut, study.normalised_frequency, study.frequency_ghz,
                                    f"the {study.model} model (patcharray)", form)
 
 

@@ -8,10 +8,11 @@ import os
 import numpy as np
 
 from . import _engine
+from .notebook import Result
 
 
 @dataclasses.dataclass(eq=False)
-class MatrixFile:
+class MatrixFile(Result):
     """The content of a coupling-matrix file.
 
     gnorm    the element model's normalisation value
@@ -31,6 +32,7 @@ class MatrixFile:
 
     @property
     def n(self) -> int:
+        """The size N of the N x N matrix."""
         return int(self.ymut.shape[0])
 
     @property
@@ -55,7 +57,7 @@ def write_matrix(path: str | os.PathLike, m: MatrixFile) -> None:
 
 
 @dataclasses.dataclass(eq=False)
-class CurrentModel:
+class CurrentModel(Result):
     """The sampled edge currents of one element (an element-current file).
 
     mode       <= 0 electric and magnetic currents, 1 electric only, >= 2 magnetic only
@@ -73,6 +75,7 @@ class CurrentModel:
 
     @property
     def count(self) -> int:
+        """The number of current samples."""
         return int(self.position.shape[0])
 
     def __repr__(self) -> str:

@@ -12,8 +12,11 @@ from typing import List, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from . import _engine, rules
+from .notebook import Result
 from .rules import DEFAULT_STUDY
-from .study import _LISTED, MODELS, Element
+import warnings
+
+from .study import _LISTED, MODELS, Element, _angles, _renamed
 
 _INFINITE = DEFAULT_STUDY["analyses"]["infinite_array"]
 _THREADS = int(DEFAULT_STUDY["threads"])  # 0: all cores
@@ -22,7 +25,7 @@ SELF_TERMS = ("radiated", "programs")
 
 
 @dataclasses.dataclass(eq=False)
-class InfiniteArray:
+class InfiniteArray(Result):
     """The infinite array scanned to the directions (theta, phi), degrees.
 
     admittance       (S,) complex64 active admittance, normalised as YMUT (isolated element: its self admittance)
@@ -50,21 +53,25 @@ class InfiniteArray:
     terms: int
 
 
+@_renamed(fnorm="normalised_frequency")
 def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float, theta: Sequence[float],
-                   phi: Union[float, Sequence[float]], offset: float = 0.0, fnorm: float = 1.0,
-                   model: str = "edge_pair", self_term: str = str(_INFINITE["self"]),
+                   phi: Union[float, Sequence[float]], offset: float = 0.0, normalised_frequency: float = 1.0,
+                   model: str = "edge_pair", self_term: Optional[str] = None,
                    window: float = float(_INFINITE["window"]),
                    reference: Optional[complex] = None, threads: int = _THREADS) -> InfiniteArray:
     """An element of the infinite lattice a1 = (dx, 0), a2 = (offset, dy) scanned to (theta, phi).
 
-    element        the element parameters (lengths in element.units)
+    element        the element parameters (lengths in element.unit); its self_conductance
+                   is the element's self term: "radiated" (the default) the power the
+                   element's own currents radiate, so the network is passive and
+                   |Gamma| <= 1; "programs" the programs' closed form, 1.0
     frequency_ghz  the frequency the lattice is laid out at; dx, dy, offset in wavelengths there
                    (a triangular lattice: offset = dx / 2)
     theta, phi     scan directions in degrees (phi may be one value for a cut)
-    fnorm          operating frequency over frequency_ghz
+    normalised_frequency  operating frequency over frequency_ghz (older spelling fnorm=)
     model          "edge_pair" (veskan's square patches) or "rect_patch" (vorkan's)
-    self_term      "radiated": the power the element's own currents radiate, so the network is
-                   passive and |Gamma| <= 1; "programs": the programs' closed form, 1.0
+    self_term      the older way to choose the self term, "radiated" or "programs", over the
+                   element's self_conductance (DeprecationWarning)
     window         edge of the lattice sum's window, wavelengths (1..64; error falls as a
                    Gaussian in it away from grating-lobe onsets)
     reference      reference admittance of Gamma (default: the self admittance)
@@ -77,6 +84,11 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
     """
     if model not in MODELS:
         raise ValueError(f"element models are {_LISTED['element_models']}, not {model!r}")
+    if self_term is None:
+        self_term = "radiated" if element.self_conductance == "radiated" else "programs"
+    else:
+        warnings.warn("self_term= is now the Element's self_conductance, as the study file names it",
+                      DeprecationWarning, stacklevel=3)
     if self_term not in SELF_TERMS:
         raise ValueError(f"self terms are {', '.join(SELF_TERMS)}, not {self_term!r}")
     element.check(rect_patch=MODELS[model])
@@ -84,16 +96,16 @@ def infinite_array(element: Element, frequency_ghz: float, dx: float, dy: float,
     rules.check("dx", dx, "length")
     rules.check("dy", dy, "length")
     rules.finite("offset", offset)
-    rules.check("fnorm", fnorm)
+    rules.check("normalised_frequency", normalised_frequency, "fnorm")
     rules.check("window", window)
     reference = rules.admittance("reference", reference)
-    th = np.atleast_1d(np.asarray(theta, dtype=np.float32))
-    ph = np.broadcast_to(np.asarray(phi, dtype=np.float32), th.shape).copy()
+    th = np.atleast_1d(_angles(theta))
+    ph = np.broadcast_to(_angles(phi), th.shape).copy()
     rules.scan_angles(th, ph)
     wavelength = 0.299792498 / frequency_ghz
-    r = _engine.infinite_array(model, element.length, element.width, element.pol, element.npts,
-                               element.ratio_db, element.metres_per_unit, frequency_ghz, fnorm, dx * wavelength,
-                               dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
+    r = _engine.infinite_array(model, element.length, element.width, element.pol, element.points_per_edge,
+                               element.ratio_db, element.metres_per_unit, frequency_ghz, normalised_frequency,
+                               dx * wavelength, dy * wavelength, offset * wavelength, th, ph, self_term == "programs", window,
                                reference, rules.threads(threads))
     return InfiniteArray(th, ph, r["admittance"], r["gamma"], r["vswr"], r["onset_distance"], r["near_onset"],
                          [list(m) for m in r["modes"]], complex(r["self_admittance"]), complex(r["reference"]),

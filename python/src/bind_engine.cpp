@@ -15,6 +15,7 @@
 #include "files/output_file.hpp"
 #include "study/bounds.hpp"
 #include "study/coupling_study.hpp"
+#include "study/names.hpp"
 #include "numpy_bridge.hpp"
 #include "progress.hpp"
 
@@ -87,13 +88,13 @@ py::tuple values_of(const PatternValues& v) {
 CouplingStudy fill(const std::string& array_path, const std::string& model, float length, float width, float pol, int npts,
                    float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file, int threads,
                    const py::object& callback, const std::string& self_conductance) {
-  if (self_conductance != "closed_form" && self_conductance != "radiated")
-    throw py::value_error("self_conductance must be 'closed_form' or 'radiated', not '" + self_conductance + "'");
+  const auto conductance = study::find_name(study::kSelfConductances, self_conductance);
+  if (!conductance)
+    throw py::value_error("self_conductance must be " + study::names_text(study::kSelfConductances) + ", not '" +
+                          self_conductance + "'");
   Progress progress(callback);
   progress.step(0, 1);
-  const array::ElementParameters element{length, width, pol, npts, ratio_db,
-                                         self_conductance == "radiated" ? coupling::SelfConductance::radiated
-                                                                        : coupling::SelfConductance::closed_form};
+  const array::ElementParameters element{length, width, pol, npts, ratio_db, *conductance};
   std::optional<CouplingStudy> study;
   {
     py::gil_scoped_release unlocked;
@@ -133,14 +134,14 @@ CouplingStudy fill_array(float frequency_ghz, const RealArray& x, const RealArra
                          int npts, float ratio_db, float fnorm, float metres_per_unit, const std::string& scratch_file,
                          int threads, const py::object& callback, const std::string& self_conductance,
                          std::optional<std::uint64_t> memory_limit) {
-  if (self_conductance != "closed_form" && self_conductance != "radiated")
-    throw py::value_error("self_conductance must be 'closed_form' or 'radiated', not '" + self_conductance + "'");
+  const auto conductance = study::find_name(study::kSelfConductances, self_conductance);
+  if (!conductance)
+    throw py::value_error("self_conductance must be " + study::names_text(study::kSelfConductances) + ", not '" +
+                          self_conductance + "'");
   files::ArrayFile array = array_in_memory(frequency_ghz, x, y, z, coefficients);
   Progress progress(callback);
   progress.step(0, 1);
-  const array::ElementParameters element{length, width, pol, npts, ratio_db,
-                                         self_conductance == "radiated" ? coupling::SelfConductance::radiated
-                                                                        : coupling::SelfConductance::closed_form};
+  const array::ElementParameters element{length, width, pol, npts, ratio_db, *conductance};
   std::optional<CouplingStudy> study;
   {
     py::gil_scoped_release unlocked;
@@ -478,12 +479,12 @@ void bind_matrix(StudyClass& c) {
   c.def_static("fill", &fill, py::arg("array_path"), py::arg("model"), py::arg("length"), py::arg("width"),
                py::arg("pol"), py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
                py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
-               py::arg("self_conductance") = "closed_form")
+               py::arg("self_conductance") = "radiated")
     .def_static("fill_array", &fill_array, py::arg("frequency_ghz"), py::arg("x"), py::arg("y"), py::arg("z"),
                 py::arg("coefficients"), py::arg("model"), py::arg("length"), py::arg("width"), py::arg("pol"),
                 py::arg("npts"), py::arg("ratio_db"), py::arg("fnorm"), py::arg("metres_per_unit"),
                 py::arg("scratch_file"), py::arg("threads") = 0, py::arg("progress") = py::none(),
-                py::arg("self_conductance") = "closed_form", py::arg("memory_limit") = py::none())
+                py::arg("self_conductance") = "radiated", py::arg("memory_limit") = py::none())
     .def_static("load",
                 py::overload_cast<const std::string&, const std::string&, const std::string&>(&CouplingStudy::load),
                 py::arg("matrix_path"), py::arg("current_path"), py::arg("array_path"))

@@ -33,7 +33,7 @@ py::dict element_defaults(const study::Element& e) {
   d["pol"] = e.pol;
   d["ratio_db"] = e.ratio_db;
   d["normalised_frequency"] = e.fnorm;
-  d["self_conductance"] = e.conductance == coupling::SelfConductance::radiated ? "radiated" : "closed_form";
+  d["self_conductance"] = std::string(name_of(study::kSelfConductances, e.conductance));
   return d;
 }
 

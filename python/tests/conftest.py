@@ -36,7 +36,7 @@ def run_tool(tool: str, *args, cwd=None) -> subprocess.CompletedProcess:
 def small_study():
     """A 3 x 4 lattice of veskan's square patches, factorised."""
     array = pa.lattice(3, 4, frequency_ghz=10.0, dx=0.55, dy=0.6, taper="cosine:-10")
-    study = pa.CouplingStudy.fill(array, pa.Element(length=0.9, pol=0, npts=3, ratio_db=1.0, units="cm"))
+    study = pa.CouplingStudy.fill(array, pa.Element(length=0.9, pol=0, points_per_edge=3, ratio_db=1.0, unit="cm"))
     return study.factorise()
 
 

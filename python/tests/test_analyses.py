@@ -10,7 +10,7 @@ import pytest
 import patcharray as pa
 from conftest import BUILD, run_tool
 
-PATCH = pa.Element(length=0.9, pol=0, npts=3, ratio_db=1.0, units="cm")
+PATCH = pa.Element(length=0.9, pol=0, points_per_edge=3, ratio_db=1.0, unit="cm")
 # The same element as arrayscan options: units 3 is cm.
 PATCH_ARGS = ["--model", "veskan", "--units", "3", "--length", "0.9", "--points", "3", "--ratio-db", "1",
               "--fnorm", "1"]
@@ -72,7 +72,10 @@ def test_summary_agrees_with_every_element_gamma(study):
     centre = int(np.argmin((x - x.mean()) ** 2 + (y - y.mean()) ** 2)) + 1
     assert summary.centre_element == centre
     np.testing.assert_allclose(summary.worst, full.max(axis=1), atol=2e-5)
-    np.testing.assert_array_equal(summary.worst_element, full.argmax(axis=1) + 1)
+    # The element named worst has the largest |Gamma| (elements the array's symmetry makes
+    # equal may differ in the last bits, so either may be named).
+    named = full[np.arange(theta.size), summary.worst_element - 1]
+    np.testing.assert_allclose(named, full.max(axis=1), atol=2e-5)
     np.testing.assert_allclose(summary.centre, full[:, centre - 1], atol=2e-5)
     np.testing.assert_allclose(summary.average, full.mean(axis=1), atol=2e-5)
 
@@ -111,7 +114,7 @@ def test_embedded_patterns_radiate_the_solved_unit_source_currents(study):
 @pytest.fixture(scope="module")
 def uniform_10x10():
     return pa.CouplingStudy.fill(pa.lattice(10, 10, frequency_ghz=10.0, dx=0.5, dy=0.5),
-                                 pa.Element(length=0.9, npts=1, units="cm"))
+                                 pa.Element(length=0.9, points_per_edge=1, unit="cm"))
 
 
 @pytest.mark.parametrize("theta", [0.0, 30.0])
@@ -137,7 +140,7 @@ def test_directivity_of_a_uniform_aperture_is_4_pi_a_over_lambda_squared(uniform
 @pytest.mark.parametrize("spacing", [1.25, 0.7])
 def test_grating_lobes_stand_where_array_theory_puts_them(spacing):
     line = pa.CouplingStudy.fill(pa.lattice(1, 6, frequency_ghz=10.0, dx=spacing, dy=spacing),
-                                 pa.Element(length=0.9, npts=1, units="cm"))
+                                 pa.Element(length=0.9, points_per_edge=1, unit="cm"))
     f = line.beam_figures(line.solve(0, 0, coupled=False).currents, 0, 0, element="isotropic", sidelobe_map=False)
     # At broadside the lobes stand at sin theta = lambda / d on both sides along x, when
     # that is visible; scanning along x, the first enters at sin theta = lambda / d - 1.
@@ -204,7 +207,7 @@ def test_touching_patches_are_warned_of():
     # 0.3 wavelength apart at 10 GHz is 0.899 cm: 0.9 cm patches touch, and their coupling
     # means nothing; the programs warn of it, and so does the package.
     with pytest.warns(RuntimeWarning, match="touch or overlap"):
-        pa.CouplingStudy.fill(pa.lattice(1, 2, frequency_ghz=10.0, dx=0.3), pa.Element(length=0.9, units="cm"))
+        pa.CouplingStudy.fill(pa.lattice(1, 2, frequency_ghz=10.0, dx=0.3), pa.Element(length=0.9, unit="cm"))
 
 
 def test_patches_sharing_an_edge_are_refused():
@@ -212,11 +215,11 @@ def test_patches_sharing_an_edge_are_refused():
     # coupling between them is not finite, and the array is refused, naming the cause.
     with pytest.raises(ValueError, match="not finite: the array is refused.*touch or overlap"):
         pa.CouplingStudy.fill(pa.lattice(1, 2, frequency_ghz=10.0, dx=0.9, unit="cm"),
-                              pa.Element(length=0.9, units="cm"))
+                              pa.Element(length=0.9, unit="cm"))
 
 
 def test_the_defaults_are_the_study_layers():
-    assert pa.Element(length=1.0, units="cm").npts == pa.study.DEFAULTS["points_per_edge"] == 10
+    assert pa.Element(length=1.0, unit="cm").points_per_edge == pa.study.DEFAULTS["points_per_edge"] == 10
     assert pa.study.DEFAULTS["efficiency"] == "tapered"
     assert pa.study.DEFAULTS["element_pattern"] == "model"
 
@@ -245,8 +248,8 @@ def test_refusals(study):
         study.monte_carlo(0, 0, trials=1, failed=[0])
     with pytest.raises(ValueError, match="element patterns"):
         study.beam_figures(np.ones(12), 0, 0, element="dipole")
-    with pytest.raises(ValueError, match="^bits 17: must be 0 to 16$"):
-        study.active_reflection([0], [0], bits=17)
+    with pytest.raises(ValueError, match="^phase_bits 17: must be 0 to 16$"):
+        study.active_reflection([0], [0], phase_bits=17)
 
 
 # ------------------------------------------------------------------ the same numbers as arrayscan

@@ -17,14 +17,14 @@ def test_uncoupled_currents_are_the_steered_coefficients(small_study):
     a = small_study.array
     theta, phi = np.radians(25.0), np.radians(70.0)
     u, v, w = np.sin(theta) * np.cos(phi), np.sin(theta) * np.sin(phi), np.cos(theta)
-    x = a.coefficients * np.exp(-1j * (a.x * u + a.y * v + a.z * w) * small_study.fnorm)
+    x = a.coefficients * np.exp(-1j * (a.x * u + a.y * v + a.z * w) * small_study.normalised_frequency)
     x = x / np.sqrt(np.sum(np.abs(x) ** 2))
-    scan = small_study.solve(25, 70, bits=0, coupled=False)
+    scan = small_study.solve(25, 70, phase_bits=0, coupled=False)
     assert np.allclose(scan.currents, x, atol=2e-6)
 
 
 def test_coupled_currents_solve_the_matrix(small_study):
-    scan = small_study.solve(10, 0, bits=3, coupled=True)
+    scan = small_study.solve(10, 0, phase_bits=3, coupled=True)
     # Y x is proportional to the excitation (the currents are normalised).
     y = small_study.ymut.astype(np.complex128)
     b = y @ scan.currents.astype(np.complex128)
@@ -43,9 +43,9 @@ def test_uniform_efficiency_is_n_over_n_plus_the_mutual_conductances(small_study
 
 def test_many_directions_give_the_bits_of_one(small_study):
     theta = np.arange(-60, 61, 7.5)
-    sweep = small_study.solve_many(theta, 30.0, bits=4, efficiency="tapered")
+    sweep = small_study.solve_many(theta, 30.0, phase_bits=4, efficiency="tapered")
     for d, t in enumerate(theta):
-        one = small_study.solve(float(t), 30.0, bits=4, efficiency="tapered")
+        one = small_study.solve(float(t), 30.0, phase_bits=4, efficiency="tapered")
         assert np.array_equal(sweep.currents[d].view(np.uint64), one.currents.view(np.uint64))
         assert np.float32(sweep.efficiency[d]) == np.float32(one.efficiency)
 
@@ -71,7 +71,7 @@ def test_broadside_beam_peaks_at_zenith_and_cuts_agree_with_directions(small_stu
 
 
 def test_the_nine_outputs_fit_together(small_study):
-    scan = small_study.solve(15, 30, bits=2)
+    scan = small_study.solve(15, 30, phase_bits=2)
     theta, phi = np.array([0.0, 10.0, 35.0, 60.0]), np.array([0.0, 45.0, 90.0, 200.0])
     out = {k: 10 ** (db / 20) for k, (db, _) in small_study.polarisations(scan, theta, phi).items()}
     # |E|^2 = |E theta|^2 + |E phi|^2 = |R|^2 + |L|^2 = |E +45|^2 + |E -45|^2 = major^2 + minor^2.
@@ -91,7 +91,7 @@ def test_uv_survey_is_blank_outside_the_unit_circle(small_study):
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda s: s.solve(0, 0, bits=17), "^bits 17: must be 0 to 16$"),
+    (lambda s: s.solve(0, 0, phase_bits=17), "^phase_bits 17: must be 0 to 16$"),
     (lambda s: s.admittance_sweep(0, 0, (0, 10, 1)), "Element numbers are 1 to 12"),
     (lambda s: s.cut(s.solve(0, 0), "conical", 0, (0, 3000, 1)),
      r"angles \(0, 3000, 1\) gives 3001 angles; 1 to 2401 are taken"),
@@ -112,8 +112,9 @@ def test_uv_survey_is_blank_outside_the_unit_circle(small_study):
     (lambda s: s.active_reflection([0, float("nan")], 0), r"theta nan must be a finite angle, at direction \[1\]"),
     (lambda s: s.active_reflection_summary(95, 0), "theta 95 is beyond the hemisphere"),
     (lambda s: s.monte_carlo(200, 0, trials=1), "theta 200 is beyond the hemisphere"),
-    (lambda s: s.beam_figures(s.solve(0, 0), 0, float("nan")), "phi nan must be a finite angle"),
-    (lambda s: s.beam_figures(s.solve(0, 0), -120, 0), "theta -120 is beyond the hemisphere"),
+    (lambda s: s.beam_figures(s.solve(0, 0).currents, 0, float("nan")), "phi nan must be a finite angle"),
+    (lambda s: s.beam_figures(s.solve(0, 0).currents, -120, 0), "theta -120 is beyond the hemisphere"),
+    (lambda s: s.beam_figures(s.solve(10, 0), 20, 0), "^theta 20: differs from the ScanResult's own 10"),
     (lambda s: s.pattern(s.solve(0, 0), [0, float("nan")], 0), r"theta nan must be a finite angle \(entry 1\)"),
     (lambda s: s.field(s.solve(0, 0), 0, float("inf")), "phi inf must be a finite angle"),
     (lambda s: s.pattern(s.solve(0, 0), 0, 0, output=10), "output 10: must be 1 to 9"),
@@ -129,24 +130,24 @@ def test_refused_values_raise_value_error_with_the_message(small_study, call, me
 
 
 @pytest.mark.parametrize("npts, fnorm, message", [
-    (0, 1.0, "^npts 0: must be 1 to 5000$"),
-    (3, 0.0, r"^fnorm 0: must be 1e-12 to 1e\+12$"),
+    (0, 1.0, "^points_per_edge 0: must be 1 to 5000$"),
+    (3, 0.0, r"^normalised_frequency 0: must be 1e-12 to 1e\+12$"),
 ])
 def test_fill_refusals(npts, fnorm, message):
     with pytest.raises(ValueError, match=message):
-        pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), pa.Element(length=0.9, npts=npts, units="cm"),
-                              fnorm=fnorm)
+        pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0), pa.Element(length=0.9, points_per_edge=npts, unit="cm"),
+                              normalised_frequency=fnorm)
 
 
 # Element parameters that give no finite element current model are named as the Element's
 # field with the value given (they used to surface as a value in a scratch file
 # 'element.cur'). At 10 GHz (lambda 3 cm): a patch of 1e10 cm is 3.3e9 wavelengths.
 @pytest.mark.parametrize("model, make, message", [
-    ("edge_pair", lambda: pa.Element(length=1e10, npts=3, units="cm"), r"^length 1e\+10: .* not finite at 10 GHz: the patch is 3\.3\d*e\+09 wavelengths long"),
-    ("edge_pair", lambda: pa.Element(length=1e30, npts=3, units="cm"), r"^length 1e\+30: .* not finite"),
-    ("edge_pair", lambda: pa.Element(length=0.9, npts=3, ratio_db=1e30, units="cm"), r"^ratio_db 1e\+30: must be -700 to 700 dB"),
-    ("rect_patch", lambda: pa.Element(length=0.9, width=1e20, npts=3, units="cm"), r"^width 1e\+20: .* wavelengths wide"),
-    ("rect_patch", lambda: pa.Element(length=1e20, width=0.9, npts=3, units="cm"), r"^length 1e\+20: .* wavelengths long"),
+    ("edge_pair", lambda: pa.Element(length=1e10, points_per_edge=3, unit="cm"), r"^length 1e\+10: .* not finite at 10 GHz: the patch is 3\.3\d*e\+09 wavelengths long"),
+    ("edge_pair", lambda: pa.Element(length=1e30, points_per_edge=3, unit="cm"), r"^length 1e\+30: .* not finite"),
+    ("edge_pair", lambda: pa.Element(length=0.9, points_per_edge=3, ratio_db=1e30, unit="cm"), r"^ratio_db 1e\+30: must be -700 to 700 dB"),
+    ("rect_patch", lambda: pa.Element(length=0.9, width=1e20, points_per_edge=3, unit="cm"), r"^width 1e\+20: .* wavelengths wide"),
+    ("rect_patch", lambda: pa.Element(length=1e20, width=0.9, points_per_edge=3, unit="cm"), r"^length 1e\+20: .* wavelengths long"),
 ])
 def test_element_parameters_without_finite_currents_are_named(model, make, message):
     with pytest.raises(ValueError, match=message):
@@ -156,7 +157,7 @@ def test_element_parameters_without_finite_currents_are_named(model, make, messa
 def test_coincident_elements_are_refused():
     a = pa.ArrayDefinition(10.0, [0, 0, 3], [0, 0, 0], [0, 1, 0], [1, 1, 1])
     with pytest.raises(ValueError, match="Elements    1 and    2|Elements 1 and 2"):
-        pa.CouplingStudy.fill(a, pa.Element(length=0.9, npts=3, units="cm"))
+        pa.CouplingStudy.fill(a, pa.Element(length=0.9, points_per_edge=3, unit="cm"))
 
 
 def test_progress_is_reported_and_a_raising_callback_stops_the_call(small_study):
@@ -192,7 +193,7 @@ def test_surveys_run_without_the_interpreter_lock(small_study):
 
 
 def test_objects_print_readably(small_study):
-    scan = small_study.solve(30, 0, bits=4)
+    scan = small_study.solve(30, 0, phase_bits=4)
     assert repr(small_study).startswith("CouplingStudy(12 elements, edge_pair model")
     assert "theta 30, phi 0 deg, 4 bits, coupled, 12 elements, efficiency" in repr(scan)
     assert "great_circle, phi = 0 deg" in repr(small_study.cut(scan, "great_circle", 0, (-90, 90, 1)))

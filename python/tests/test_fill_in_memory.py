@@ -10,7 +10,7 @@ import pytest
 import patcharray as pa
 from patcharray import _engine
 
-PATCH = pa.Element(length=0.9, pol=0, npts=2, ratio_db=0.0, units="cm")
+PATCH = pa.Element(length=0.9, pol=0, points_per_edge=2, ratio_db=0.0, unit="cm")
 
 
 def line(n: int, spacing_wavelengths: float = 0.5) -> pa.ArrayDefinition:
@@ -24,7 +24,7 @@ def test_the_fill_in_memory_is_the_fill_of_the_array_file(tmp_path):
     array = pa.lattice(4, 5, frequency_ghz=10.0, dx=0.55, dy=0.6)
     path = tmp_path / "a.znt"
     array.write(path)
-    from_file = _engine.CouplingStudy.fill(str(path), "edge_pair", PATCH.length, PATCH.width, PATCH.pol, PATCH.npts,
+    from_file = _engine.CouplingStudy.fill(str(path), "edge_pair", PATCH.length, PATCH.width, PATCH.pol, PATCH.points_per_edge,
                                            PATCH.ratio_db, 1.0, PATCH.metres_per_unit, str(tmp_path / "f.cur"))
     in_memory = pa.CouplingStudy.fill(array, PATCH)
     np.testing.assert_array_equal(in_memory.ymut, from_file.ymut)

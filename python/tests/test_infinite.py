@@ -10,7 +10,7 @@ import pytest
 import patcharray as pa
 from conftest import run_tool
 
-PATCH = pa.Element(length=0.9, pol=0, npts=4, units="cm")
+PATCH = pa.Element(length=0.9, pol=0, points_per_edge=4, unit="cm")
 
 
 def test_same_numbers_as_arrayscan(tmp_path):
@@ -46,4 +46,4 @@ def test_refusals():
     with pytest.raises(ValueError, match="touch or overlap"):
         pa.infinite_array(PATCH, 10.0, 0.25, 0.5, theta=[0.0], phi=0.0)
     with pytest.raises(ValueError, match="self terms"):
-        pa.infinite_array(PATCH, 10.0, 0.5, 0.5, theta=[0.0], phi=0.0, self_term="closed")
+        pa.infinite_array(PATCH, 10.0, 0.5, 0.5, theta=[0.0], phi=0.0, self_term="closed")  # older spelling, refused value

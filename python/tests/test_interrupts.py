@@ -18,8 +18,8 @@ from conftest import BUILD, run_tool
 # A lattice whose fill takes some hundreds of pieces of work (its distinct displacements
 # in runs of 512 observation points), so that a signal sent after the first lands mid-fill.
 BIG = dict(rows=32, cols=32, frequency_ghz=10.0, dx=0.55, dy=0.6)
-ELEMENT = pa.Element(length=0.9, pol=0, npts=20, ratio_db=1.0, units="cm")
-QUICK_ELEMENT = pa.Element(length=0.9, pol=0, npts=4, ratio_db=1.0, units="cm")
+ELEMENT = pa.Element(length=0.9, pol=0, points_per_edge=20, ratio_db=1.0, unit="cm")
+QUICK_ELEMENT = pa.Element(length=0.9, pol=0, points_per_edge=4, ratio_db=1.0, unit="cm")
 
 
 def interrupted(call):
@@ -111,7 +111,7 @@ def test_two_studies_factorise_at_the_same_time():
 def test_two_threads_factorising_one_study_get_one_factorisation():
     # Large enough that the two factorisations would overlap for most of their time.
     array = pa.lattice(24, 24, frequency_ghz=10.0, dx=0.55, dy=0.6)
-    element = pa.Element(length=0.9, pol=0, npts=4, ratio_db=1.0, units="cm")
+    element = pa.Element(length=0.9, pol=0, points_per_edge=4, ratio_db=1.0, unit="cm")
     reference = pa.CouplingStudy.fill(array, element).factorise(threads=1)
     shared = pa.CouplingStudy.fill(array, element)
     go = threading.Barrier(2)

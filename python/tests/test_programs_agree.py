@@ -16,10 +16,11 @@ UV = "-1 1 0.25"
 SWEEP = (0.0, 60.0, 10.0)
 
 CASES = {
-    # program: (element answers, Element, model)
-    "veskan": (["0.9"], pa.Element(length=0.9, pol=-1, npts=3, ratio_db=1.5, units="cm"), "edge_pair"),
-    "vorkan": (["0.9 1.1"], pa.Element(length=0.9, width=1.1, pol=-1, npts=3, ratio_db=1.5, units="cm"),
-               "rect_patch"),
+    # program: (element answers, Element with the programs' self conductance, model)
+    "veskan": (["0.9"], pa.Element(length=0.9, pol=-1, points_per_edge=3, ratio_db=1.5, unit="cm",
+                                   self_conductance="programs"), "edge_pair"),
+    "vorkan": (["0.9 1.1"], pa.Element(length=0.9, width=1.1, pol=-1, points_per_edge=3, ratio_db=1.5, unit="cm",
+                                       self_conductance="programs"), "rect_patch"),
 }
 
 
@@ -54,7 +55,7 @@ def test_program_and_package_give_the_same_numbers(tmp_path, program):
     assert run.returncode == 0, run.stdout + run.stderr
     report = (tmp_path / f"{program}.out").read_text().splitlines()
 
-    study = pa.CouplingStudy.fill(array, element, fnorm=0.95, model=model).factorise()
+    study = pa.CouplingStudy.fill(array, element, normalised_frequency=0.95, model=model).factorise()
     study.save(tmp_path / "pkg.mat", tmp_path / "pkg.cur")
     assert (tmp_path / "pkg.mat").read_bytes() == (tmp_path / "m.mat").read_bytes()
     assert (tmp_path / "pkg.cur").read_bytes() == (tmp_path / "m.cur").read_bytes()

@@ -15,7 +15,7 @@ NAN, INF = float("nan"), float("inf")
 
 
 def element(**changed):
-    return pa.Element(**{"length": 0.9, "npts": 3, "units": "cm", **changed})
+    return pa.Element(**{"length": 0.9, "points_per_edge": 3, "unit": "cm", **changed})
 
 
 def study_dict(**tables):
@@ -49,12 +49,12 @@ ROWS = [
     (lambda s: s.monte_carlo(0, 0, trials=3, seed=-1), "seed -1",
      {"analyses": {"monte_carlo": {"seed": -1}}}, "[analyses.monte_carlo] seed", "must be 0 to 2147483647"),
     (lambda s: s.solve_many([0], [0], threads=-1), "threads -1", {"threads": -1}, "threads", "must be 0 to 1024"),
-    (lambda s: s.solve(0, 0, bits=17), "bits 17", {"scan": {"phase_bits": 17}}, "[scan] phase_bits",
+    (lambda s: s.solve(0, 0, phase_bits=17), "phase_bits 17", {"scan": {"phase_bits": 17}}, "[scan] phase_bits",
      "must be 0 to 16"),
     (lambda s: s.cut(s.solve(0, 0), "conical", 0, (0, 90, 1), output=10), "output 10",
      {"analyses": {"cuts": [{"type": "conical", "fixed": 0, "range": [0, 90, 1], "code": 10}]}},
      "[[analyses.cuts]] code", "must be 1 to 9"),
-    (lambda s: element(npts=5001), "npts 5001", {"element": {"points_per_edge": 5001}},
+    (lambda s: element(points_per_edge=5001), "points_per_edge 5001", {"element": {"points_per_edge": 5001}},
      "[element] points_per_edge", "must be 1 to 5000"),
     (lambda s: element(length=0), "length 0", {"element": {"length": 0}}, "[element] length", "must be above 0"),
     (lambda s: element(length=-0.9), "length -0.9", {"element": {"length": -0.9}}, "[element] length",
@@ -122,10 +122,10 @@ def test_a_missing_study_file_raises_file_error(tmp_path):
 def test_an_element_without_units_warns_that_a_unit_will_be_required_and_keeps_centimetres():
     with pytest.warns(DeprecationWarning, match="a unit will be required"):
         e = pa.Element(length=0.9)
-    assert e.units == "cm" and e.metres_per_unit == pytest.approx(0.01)
+    assert e.unit == "cm" and e.metres_per_unit == pytest.approx(0.01)
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        pa.Element(length=0.9, units="cm")
+        pa.Element(length=0.9, unit="cm")
 
 
 def test_the_defaults_are_the_study_files():

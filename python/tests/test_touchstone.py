@@ -37,7 +37,7 @@ def s_of(ymut):
 @pytest.mark.parametrize("rows, cols", [(1, 1), (1, 2), (2, 3)])
 def test_scikit_rf_reads_the_array_at_the_operating_frequency(tmp_path, rows, cols):
     array = pa.lattice(rows, cols, frequency_ghz=10.0, dx=0.55, dy=0.6)
-    study = pa.CouplingStudy.fill(array, pa.Element(length=0.9, npts=3, units="cm"), fnorm=0.95)
+    study = pa.CouplingStudy.fill(array, pa.Element(length=0.9, points_per_edge=3, unit="cm"), normalised_frequency=0.95)
     path = tmp_path / f"array.s{array.n}p"
     study.write_touchstone(path)
     f, s, ports = read_network(path)
@@ -49,7 +49,7 @@ def test_scikit_rf_reads_the_array_at_the_operating_frequency(tmp_path, rows, co
 
 
 def test_a_lone_element_reads_s11_zero(tmp_path):
-    study = pa.CouplingStudy.fill(pa.lattice(1, 1, frequency_ghz=10.0), pa.Element(length=0.9, npts=3, units="cm"))
+    study = pa.CouplingStudy.fill(pa.lattice(1, 1, frequency_ghz=10.0), pa.Element(length=0.9, points_per_edge=3, unit="cm"))
     study.write_touchstone(tmp_path / "one.s1p")
     assert read_network(tmp_path / "one.s1p")[1][0, 0, 0] == 0
 
@@ -58,7 +58,7 @@ def test_active_reflection_from_scikit_rf_is_the_projects(tmp_path):
     # 4 x 4 patches at half a wavelength scanned to 30 degrees in two planes: the incident
     # waves are half the excitation; Gamma_n = (S a)_n / a_n.
     study = pa.CouplingStudy.fill(pa.lattice(4, 4, frequency_ghz=10.0),
-                                  pa.Element(length=0.9, npts=4, units="cm")).factorise()
+                                  pa.Element(length=0.9, points_per_edge=4, unit="cm")).factorise()
     study.write_touchstone(tmp_path / "array.s16p")
     s = read_network(tmp_path / "array.s16p")[1][0]
     for theta, phi in [(30.0, 0.0), (30.0, 90.0), (50.0, 45.0)]:
@@ -84,7 +84,7 @@ def test_y_form_keeps_ymut_and_touchstone_two_port_order(tmp_path):
 def test_arraydump_writes_the_same_file_as_the_package(tmp_path, form, flags):
     array = pa.lattice(2, 3, frequency_ghz=9.0, dx=0.6)
     array.write(tmp_path / "a.znt")
-    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, npts=3, units="cm"), fnorm=1.05).factorise()
+    study = pa.CouplingStudy.fill(array, pa.Element(length=1.0, points_per_edge=3, unit="cm"), normalised_frequency=1.05).factorise()
     study.save(tmp_path / "a.mat", tmp_path / "a.cur")
     study.write_touchstone(tmp_path / "pkg.s6p", form=form)
     run = run_tool("arraydump", "--touchstone", tmp_path / "a.mat", tmp_path / "cli.s6p", "--array", tmp_path / "a.znt",
@@ -97,7 +97,7 @@ def test_arraydump_writes_the_same_file_as_the_package(tmp_path, form, flags):
 
 
 def test_arraydump_without_the_array_writes_fnorm_and_says_so(tmp_path):
-    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, npts=3, units="cm"), fnorm=0.9).factorise()
+    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, points_per_edge=3, unit="cm"), normalised_frequency=0.9).factorise()
     study.save(tmp_path / "q.mat", tmp_path / "q.cur")
     assert run_tool("arraydump", "--touchstone", tmp_path / "q.mat", tmp_path / "q.s4p").returncode == 0
     text = (tmp_path / "q.s4p").read_text()
@@ -106,7 +106,7 @@ def test_arraydump_without_the_array_writes_fnorm_and_says_so(tmp_path):
 
 
 def test_arraydump_refuses_a_matrix_of_another_array(tmp_path):
-    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, npts=3, units="cm")).factorise()
+    study = pa.CouplingStudy.fill(quad_array(), pa.Element(length=0.9, points_per_edge=3, unit="cm")).factorise()
     study.save(tmp_path / "q.mat", tmp_path / "q.cur")
     pa.lattice(1, 3, frequency_ghz=10.0).write(tmp_path / "three.znt")
     run = run_tool("arraydump", "--touchstone", tmp_path / "q.mat", tmp_path / "q.s4p", "--array",
@@ -115,3 +115,17 @@ def test_arraydump_refuses_a_matrix_of_another_array(tmp_path):
     assert "3 elements, the matrix 4" in run.stderr
     run = run_tool("arraydump", "q.mat", "--y-parameters")
     assert run.returncode == 2
+
+
+def test_to_network_is_the_touchstone_file_as_scikit_rf_reads_it(tmp_path):
+    # The same S-parameters whether scikit-rf reads the written file or takes the Network
+    # from the study: one path writes, the other never touches the disk of the caller.
+    study = pa.CouplingStudy.fill(pa.lattice(2, 2, frequency_ghz=10.0),
+                                  pa.Element(length=0.9, points_per_edge=3, unit="cm"),
+                                  normalised_frequency=0.95).factorise()
+    study.write_touchstone(tmp_path / "a.s4p")
+    written = skrf.Network(str(tmp_path / "a.s4p"))
+    network = study.to_network()
+    assert network.nports == 4
+    assert np.array_equal(network.s, written.s)
+    assert network.f[0] == pytest.approx(9.5e9, rel=1e-6)

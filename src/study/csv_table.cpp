@@ -20,10 +20,10 @@ std::string row(std::span<const float> values) {
 }
 
 std::string opening(const std::string& program, const std::string& source, const std::string& what, int n,
-                    std::size_t directions, bool coupled, const std::string& columns) {
+                    std::size_t directions, bool coupled, const std::string& columns, const std::string& element) {
   return "# " + program + " " + source + ": " + what + "\n# " + std::to_string(n) + " elements, " +
-         std::to_string(directions) + " scan directions, " + (coupled ? "coupled" : "uncoupled") + "\n" + columns +
-         "\n";
+         std::to_string(directions) + " scan directions, " + (coupled ? "coupled" : "uncoupled") +
+         (element.empty() ? "" : ", " + element) + "\n" + columns + "\n";
 }
 
 namespace {
@@ -57,9 +57,9 @@ struct CellText {
 }  // namespace
 
 std::string table_text(const Table& table, const std::string& program, const std::string& source, int n,
-                       std::size_t directions, bool coupled) {
+                       std::size_t directions, bool coupled, const std::string& element) {
   const std::size_t rows = table.rows();
-  std::string text = opening(program, source, table.what(), n, directions, coupled, table.header());
+  std::string text = opening(program, source, table.what(), n, directions, coupled, table.header(), element);
   for (std::size_t r = 0; r < rows; ++r) {
     bool first = true;
     for (const TableColumn& c : table.columns()) {

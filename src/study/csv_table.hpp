@@ -19,16 +19,18 @@ std::string field(float v);
 std::string row(std::span<const float> values);
 
 // What a table says of itself before its rows: "# <program> <source>: <what>", then
-// "# <n> elements, <directions> scan directions, coupled|uncoupled", then `columns`
-// (comma-separated names), each line ended.
+// "# <n> elements, <directions> scan directions, coupled|uncoupled[, <element>]" (the
+// element normalisation, study/names.hpp, when given), then `columns` (comma-separated
+// names), each line ended.
 std::string opening(const std::string& program, const std::string& source, const std::string& what, int n,
-                    std::size_t directions, bool coupled, const std::string& columns);
+                    std::size_t directions, bool coupled, const std::string& columns,
+                    const std::string& element = {});
 
 // A whole table: its opening (with the table's own words and header), then one line per
 // row. Floats as field() writes them, doubles the shortest text that reads back to the
 // same double (a whole one with its ".0", as a float's), whole numbers in decimal, text as it is (quoted when it holds a comma or a
 // quote).
 std::string table_text(const Table& table, const std::string& program, const std::string& source, int n,
-                       std::size_t directions, bool coupled);
+                       std::size_t directions, bool coupled, const std::string& element = {});
 
 }  // namespace study::csv

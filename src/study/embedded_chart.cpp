@@ -9,9 +9,10 @@
 namespace study {
 
 std::string embedded_patterns_svg(const std::string& phi_text, const array::PatternCut& cut,
-                                  const array::EmbeddedPatterns& p) {
+                                  const array::EmbeddedPatterns& p, const std::string& element) {
   arrayscan::LineChart chart;
   chart.title = "Embedded element patterns (gain), phi = " + phi_text + " deg";
+  if (!element.empty()) chart.title += ", " + element;
   chart.x_label = "theta (deg)";
   chart.y_label = "Gain (dBi)";
   chart.x.assign(cut.angle_deg.begin(), cut.angle_deg.end());

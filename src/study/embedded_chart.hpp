@@ -13,8 +13,10 @@ namespace study {
 // Levels shown below the top of the embedded-pattern chart at the most.
 inline constexpr double kEmbeddedChartRangeDb = 40.0;
 
-// The chart as SVG text; `phi_text` is the plane of the cut as the front end prints it.
+// The chart as SVG text; `phi_text` is the plane of the cut as the front end prints it,
+// `element` the element normalisation the gains were computed with (names.hpp), named in
+// the title when not empty.
 std::string embedded_patterns_svg(const std::string& phi_text, const array::PatternCut& cut,
-                                  const array::EmbeddedPatterns& p);
+                                  const array::EmbeddedPatterns& p, const std::string& element = {});
 
 }  // namespace study

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/units.hpp"
+#include "coupling/element_model.hpp"
 #include "pattern/surveys.hpp"
 
 namespace study {
@@ -46,6 +47,28 @@ inline constexpr std::array<Named<int>, 3> kEfficiencyModes = {{
 }};
 
 // The element models are named in their own table, coupling/element_models.hpp.
+
+// How each element's self conductance is normalised: "radiated", the power its sampled edge
+// currents radiate (the power-consistent element, a passive network: every front end's
+// default), or "programs", the model's closed form as veskan and vorkan compute it
+// ("closed_form" is the older spelling of "programs").
+inline constexpr std::array<Named<coupling::SelfConductance>, 3> kSelfConductances = {{
+    {"radiated", coupling::SelfConductance::radiated},
+    {"programs", coupling::SelfConductance::closed_form},
+    {"closed_form", coupling::SelfConductance::closed_form},
+}};
+
+// The element normalisation as an output names it: in a CSV comment line
+// ("self_conductance = radiated (power-consistent element)") and in a picture's title
+// ("power-consistent element").
+inline std::string self_conductance_note(coupling::SelfConductance c) {
+  return c == coupling::SelfConductance::radiated
+             ? "self_conductance = radiated (power-consistent element)"
+             : "self_conductance = programs (the models' closed form, not power-consistent)";
+}
+inline std::string self_conductance_title(coupling::SelfConductance c) {
+  return c == coupling::SelfConductance::radiated ? "power-consistent element" : "programs' self conductance";
+}
 
 // The output codes of the cuts, surveys and pattern requests (1..9), by name.
 inline constexpr std::array<Named<int>, 9> kOutputs = {{

@@ -171,7 +171,7 @@ constexpr int kNetworkCheckLimit = 16384;
 void check_network_power(const array::NetworkSolver& network, const array::ArrayLayout& layout,
                          const array::ElementPattern& element, const files::CurrentModel& model,
                          CoupledSolver& solver, int threads, int exact_limit, const structured::LatticeSites* lattice,
-                         RunLog& log) {
+                         const std::string& passive_element_name, RunLog& log) {
   const array::NetworkPassivity p = array::network_passivity(network, threads, exact_limit);
   const std::vector<numeric::Complex> b = layout.excitation({0.0f, 0.0f});
   std::vector<numeric::Complex> x(b.size());
@@ -188,7 +188,7 @@ void check_network_power(const array::NetworkSolver& network, const array::Array
   const array::PowerAgreement a = array::power_agreement(radiating, network, options);
   log.note(network_power_note(p, a), Diagnostic::Topic::passivity);
   if (const std::optional<std::string> warning = array::passivity_warning(p))
-    log.warn(Diagnostic::Topic::passivity, *warning);
+    log.warn(Diagnostic::Topic::passivity, *warning + " It is chosen by " + passive_element_name + ".");
 }
 
 // The study's element in the array layer's parameters.
@@ -621,7 +621,8 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
   } else if (matrix || n <= kNetworkCheckLimit || flat_lattice) {
     check_network_power(*network, layout, checked_element(study, run.model, run.has_model), run.model, solver,
                         study.threads, run.lattice_solver || run.compressed_solver ? 0 : array::kExactPassivityLimit,
-                        flat_lattice && n > kNetworkCheckLimit ? &run.path.lattice : nullptr, log);
+                        flat_lattice && n > kNetworkCheckLimit ? &run.path.lattice : nullptr,
+                        options.passive_element_name, log);
   } else {
     log.note("network check left out: " + std::to_string(n) + " elements, more than " +
              std::to_string(kNetworkCheckLimit) + " without the whole matrix in one memory" +

@@ -70,6 +70,9 @@ struct RunOptions {
   // The front end's name of the element's normalised frequency, for the warning of a
   // matrix saved at another one.
   std::string fnorm_name = "[element] fnorm";
+  // The front end's choice that makes a network passive, named in the warning of one that
+  // is not.
+  std::string passive_element_name = "[element] self_conductance = \"radiated\" (the default)";
   // The passivity of a coupled network and its power against the far field's at broadside.
   bool network_check = true;
   // Makes the solver for n elements; by default the one-machine LocalSolver.

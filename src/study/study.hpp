@@ -47,8 +47,9 @@ struct Element {
   int points_per_edge = 10;
   float ratio_db = 0.0f;
   float fnorm = 1.0f;        // normalised frequency
-  // "closed_form" (the programs' conductance) or "radiated" (the power-consistent element).
-  coupling::SelfConductance conductance = coupling::SelfConductance::closed_form;
+  // "radiated" (the power-consistent element: a passive network whose far field and network
+  // agree on power) or "programs" (the models' closed form, veskan's and vorkan's figures).
+  coupling::SelfConductance conductance = coupling::SelfConductance::radiated;
 };
 
 struct ScanDirection {

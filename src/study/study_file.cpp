@@ -319,11 +319,12 @@ Element read_element(const Reader& r, const toml::table& t) {
   e.fnorm = static_cast<float>(r.number(t, "[element]", "normalised_frequency", made.fnorm));
   r.refuse(refusal(Quantity::normalised_frequency, e.fnorm), t, "[element]", "normalised_frequency");
   const std::string conductance = r.text(t, "[element]", "self_conductance",
-                                         made.conductance == coupling::SelfConductance::radiated ? "radiated" : "closed_form");
-  if (conductance == "radiated") e.conductance = coupling::SelfConductance::radiated;
-  else if (conductance != "closed_form")
+                                         std::string(defaults::name_of(kSelfConductances, made.conductance)));
+  if (const auto named = find_name(kSelfConductances, conductance)) e.conductance = *named;
+  else
     r.fail("[element] self_conductance", t.get("self_conductance"),
-           "must be \"closed_form\" (the model's own, as the programs) or \"radiated\" (power-consistent)");
+           "must be \"radiated\" (power-consistent, the default) or \"programs\" (the models' closed form, as "
+           "veskan and vorkan; also spelt \"closed_form\")");
   return e;
 }
 
@@ -693,6 +694,12 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   r.set_scan(s.scan.directions);
   if (const toml::table* analyses = r.table("analyses")) s.analyses = read_analyses(r, *analyses);
   else s.analyses.efficiency_mode = 0;  // a study without [analyses] asks for nothing
+  // The infinite array's self term is the element's self conductance unless it names its own.
+  if (s.analyses.infinite_array) {
+    const toml::node* table = root.at_path("analyses.infinite_array").node();
+    if (!(table && table->as_table() && table->as_table()->contains("self")))
+      s.analyses.infinite_array->programs_self = s.element.conductance != coupling::SelfConductance::radiated;
+  }
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
   if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);
   if (const toml::table* solver = r.table("solver")) s.solver = read_solver(r, *solver);

@@ -187,7 +187,8 @@ TEST(ToolsArrayscan, MatrixFilledFromElementParametersIsTheProgramsSavedOne) {
          "no", "no"});
     ASSERT_EQ(saved.status, 0) << c.program << saved.err;
     std::vector<std::string> fill = {"--array", "a.znt", "--model", c.program, "--units", "3", "--pol", "0",
-                                     "--points", "3", "--ratio-db", "1.5", "--fnorm", "1.0"};
+                                     "--points", "3", "--ratio-db", "1.5", "--fnorm", "1.0",
+                                     "--self-conductance", "programs"};  // the programs' normalisation
     fill.insert(fill.end(), c.size_args.begin(), c.size_args.end());
     const std::vector<std::string> load = {"--array", "a.znt", "--matrix", "m.mat", "--currents", "m.cur"};
     for (const std::vector<std::string>& command :
@@ -200,7 +201,9 @@ TEST(ToolsArrayscan, MatrixFilledFromElementParametersIsTheProgramsSavedOne) {
       const e2e::RunResult loaded = run_tool(folder, "arrayscan", with_load);
       ASSERT_EQ(filled.status, 0) << filled.err;
       ASSERT_EQ(loaded.status, 0) << loaded.err;
-      EXPECT_EQ(filled.out, loaded.out) << c.program << " " << command[0];
+      // The same numbers; only the '#' line naming the element normalisation differs.
+      EXPECT_EQ(csv_lines(filled.out), csv_lines(loaded.out)) << c.program << " " << command[0];
+      EXPECT_TRUE(contains(filled.out, "self_conductance = programs")) << filled.out;
       EXPECT_GE(std::count(filled.out.begin(), filled.out.end(), '\n'), 5) << filled.out;
       EXPECT_FALSE(contains(loaded.err, "warning")) << loaded.err;
     }
@@ -235,23 +238,32 @@ TEST(ToolsArrayscan, PhaseShifterBitsQuantiseTheSteering) {
 TEST(ToolsArrayscan, FiguresOfACoupledArrayStateItsPowerBookkeeping) {
   // A 4 x 4 lattice of veskan's 0.9 cm patches at half a wavelength, 10 GHz. With the
   // programs' element the network creates power (the note's figure is negative and a
-  // warning names the cause); with the power-consistent element it is passive, and the
+  // warning names the cause and the option that fixes it); with the power-consistent
+  // element (the default, or --power-consistent, its older spelling) it is passive, and the
   // realized gain cannot exceed the directivity.
   ScratchDir dir;
   const std::string folder = dir.path().string();
   ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "4", "--cols", "4"}).status, 0);
   const std::vector<std::string> args = {"figures", "--array", "a.znt", "--model", "veskan", "--units", "3",
                                          "--length", "0.9", "--scan", "0,0", "--scan", "30,0", "--csv", "f.csv"};
-  e2e::RunResult r = run_tool(folder, "arrayscan", args);
+  std::vector<std::string> programs = args;
+  programs.insert(programs.end(), {"--self-conductance", "programs"});
+  e2e::RunResult r = run_tool(folder, "arrayscan", programs);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "network: smallest over largest eigenvalue of the Hermitian part of its admittance -"))
       << r.out;
   EXPECT_TRUE(contains(r.err, "not passive")) << r.err;
+  EXPECT_TRUE(contains(r.err, "--self-conductance radiated")) << r.err;
   std::vector<std::string> consistent = args;
   consistent.push_back("--power-consistent");
   r = run_tool(folder, "arrayscan", consistent);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(contains(r.err, "not passive")) << r.err;
+  const std::string named = test_support::read_text(dir.file("f.csv"));
+  r = run_tool(folder, "arrayscan", args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(contains(r.err, "not passive")) << r.err;
+  EXPECT_EQ(test_support::read_text(dir.file("f.csv")), named);  // the default is the power-consistent element
   const std::vector<std::string> lines = csv_lines(test_support::read_text(dir.file("f.csv")));
   int checked = 0;
   for (std::size_t k = 1; k < lines.size(); ++k) {
@@ -454,6 +466,29 @@ TEST(ToolsArrayscan, RefusedCommandLines) {
   for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXAMPLES", "EXIT STATUS"}) {
     EXPECT_TRUE(contains(help.out, section)) << section;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolsArrayscan, StudyFileSpellingsOfTheElementAndScanOptionsGiveTheSameFigures) {
+  // --unit cm, --points-per-edge, --normalised-frequency and --phase-bits are the study
+  // file's names of --units 3, --points, --fnorm and --bits: the same figures byte for byte.
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "3"}).status, 0);
+  const std::vector<std::string> head = {"figures", "--array", "a.znt", "--model", "veskan", "--length", "0.9",
+                                         "--scan", "30,0", "--csv", "-"};
+  std::vector<std::string> older = head, newer = head;
+  older.insert(older.end(), {"--units", "3", "--points", "3", "--fnorm", "1.05", "--bits", "2"});
+  newer.insert(newer.end(), {"--unit", "cm", "--points-per-edge", "3", "--normalised-frequency", "1.05",
+                             "--phase-bits", "2"});
+  const e2e::RunResult a = run_tool(folder, "arrayscan", older), b = run_tool(folder, "arrayscan", newer);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_TRUE(contains(a.out, "30")) << a.out;
 }
 
 }  // namespace

@@ -202,8 +202,9 @@ TEST(ArraystudyMpi, FactorsOfAnotherElementOrArrayAreRefusedNamingTheDifference)
       {"length = 0.9", "length = 1.0", "the element length: saved 0.899999976, the study has 1"},
       {"columns = 20", "columns = 21", "the number of elements: saved 300, the study has 315"},
       {"seed = 7", "seed = 8", "the position of element 1 (radians)"},
-      {"points_per_edge = 4", "points_per_edge = 4\nself_conductance = \"radiated\"",
-       "the self conductance: saved closed_form, the study has radiated"},
+      // Saved with the default, the power-consistent element; asked for the programs'.
+      {"points_per_edge = 4", "points_per_edge = 4\nself_conductance = \"programs\"",
+       "the self conductance: saved radiated, the study has closed_form"},
   };
   for (const auto& c : changes) {
     std::string study = std::string(kStudy) + "\n[matrix]\nload = \"saved.yfac\"\n";
@@ -424,8 +425,12 @@ NetworkNote network_note(const std::string& err) {
 
 TEST(ArraystudyMpi, PassivityAndPowerCheckOnOneTwoAndFourProcessesGiveTheOneMachineFigures) {
   const std::string loud = std::string(PA_BUILD_DIR) + "/arraystudy";
+  // The programs' self conductance: a network that is not passive, so that the warning is
+  // checked too.
+  std::string study = kStudy;
+  study.replace(study.find("points_per_edge = 4\n"), 20, "points_per_edge = 4\nself_conductance = \"programs\"\n");
   test_support::ScratchDir one;
-  const Outcome reference = run_in(one.path().string(), loud);
+  const Outcome reference = run_in(one.path().string(), loud, study);
   ASSERT_EQ(reference.status, 0) << reference.err;
   const NetworkNote expected = network_note(reference.err);
   ASSERT_TRUE(std::isfinite(expected.passivity) && std::isfinite(expected.power_db)) << reference.err;
@@ -435,7 +440,7 @@ TEST(ArraystudyMpi, PassivityAndPowerCheckOnOneTwoAndFourProcessesGiveTheOneMach
     test_support::ScratchDir dir;
     const std::string run = std::string(PA_MPIRUN) + " --allow-run-as-root --oversubscribe -np " +
                             std::to_string(processes) + " " + loud;
-    const Outcome got = run_in(dir.path().string(), run);
+    const Outcome got = run_in(dir.path().string(), run, study);
     ASSERT_EQ(got.status, 0) << processes << " processes: " << got.err;
     const NetworkNote note = network_note(got.err);
     // Every eigenvalue of the same Hermitian part (its entries bit for bit the one-machine

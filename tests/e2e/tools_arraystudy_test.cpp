@@ -28,8 +28,9 @@ using test_support::read_text;
 using test_support::ScratchDir;
 using test_support::write_text;
 
-// The demonstration's case: veskan's element (0.9 cm, 4 points per edge), tapered
-// efficiency, one scan direction with 4-bit phase shifters, a conical cut and a survey.
+// The demonstration's case: veskan's element (0.9 cm, 4 points per edge, the programs'
+// self conductance), tapered efficiency, one scan direction with 4-bit phase shifters, a
+// conical cut and a survey.
 std::string demo_study(const std::string& array, const std::string& folder) {
   return array + R"(
 [element]
@@ -37,6 +38,7 @@ model = "edge_pair"
 unit = "cm"
 length = 0.9
 points_per_edge = 4
+self_conductance = "programs"
 
 [scan]
 directions = [[30, 0]]
@@ -672,6 +674,49 @@ TEST(ArrayStudy, InfiniteArrayOfTheStudysLatticeIsArrayscansAndListsItsGratingLo
   const e2e::RunResult bad = run_tool(dir.path().string(), "arraystudy", {"--quiet", "bad.toml"});
   EXPECT_NE(bad.status, 0);
   EXPECT_TRUE(contains(bad.err, "[analyses.infinite_array] self")) << bad.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArrayStudy, HelpNamesEveryAnalysisTableAndKeysPrintTheReferenceOfEveryKey) {
+  ScratchDir dir;
+  const e2e::RunResult help = run_tool(dir.path().string(), "arraystudy", {"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const char* table : {"active_reflection", "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array"})
+    EXPECT_TRUE(contains(help.out, table)) << table;
+  const e2e::RunResult keys = run_tool(dir.path().string(), "arraystudy", {"--keys"});
+  ASSERT_EQ(keys.status, 0);
+  EXPECT_EQ(keys.out, read_text(std::string(PA_SOURCE_DIR) + "/docs/study-file.md"));
+  // arrayscan's refusal of an unknown command lists every command it has.
+  const e2e::RunResult scan = run_tool(dir.path().string(), "arrayscan", {"frobnicate"});
+  EXPECT_NE(scan.status, 0);
+  for (const char* command : {"reflection", "embedded", "figures", "montecarlo", "infinite"})
+    EXPECT_TRUE(contains(scan.err, command)) << scan.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArrayStudy, EveryTableAndChartNamesTheElementNormalisation) {
+  // A pair of veskan's patches: by default the power-consistent element, named in the CSV
+  // table's second comment line and in the chart's title; "programs" named as such.
+  for (const auto& [choice, named] : {std::pair<std::string, std::string>{"", "self_conductance = radiated"},
+                                      {"self_conductance = \"programs\"\n", "self_conductance = programs"}}) {
+    ScratchDir dir;
+    std::string study = pair_study(0.5, "[[0, 0], [30, 0]]", "active_reflection = {}", "[\"csv\", \"svg\"]");
+    study.replace(study.find("points_per_edge = 4\n"), 20, "points_per_edge = 4\n" + choice);
+    write_text(dir.file("s.toml"), study);
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string csv = read_text(dir.file("out/active_reflection.csv"));
+    const std::string second = csv.substr(csv.find('\n') + 1, csv.find('\n', csv.find('\n') + 1) - csv.find('\n'));
+    EXPECT_TRUE(contains(second, named)) << second;
+    const std::string title = choice.empty() ? "power-consistent element" : "programs' self conductance";
+    EXPECT_TRUE(contains(read_text(dir.file("out/active_reflection.svg")), title));
+  }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ study::Study jittered_study(const std::string& folder) {
   s.element.length = 0.04f;
   s.element.points_per_edge = 1;
   s.element.fnorm = 1.0f;
+  // The programs' normalisation: the entries are checked against veskan's SCUTAL.
+  s.element.conductance = coupling::SelfConductance::closed_form;
   s.outputs.folder = folder;
   return s;
 }

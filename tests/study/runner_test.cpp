@@ -131,6 +131,7 @@ TEST(Runner, TheEngineWritesNothingOnStandardErrorAndSaysItAllInTheSummary) {
   s.array.lattice.rows = s.array.lattice.columns = 4;
   s.array.lattice.dx = s.array.lattice.dy = 0.5;
   s.element.points_per_edge = 10;
+  s.element.conductance = coupling::SelfConductance::closed_form;  // the programs'
   study::RunOptions options = quiet();
   std::vector<study::Diagnostic> heard;
   options.on_diagnostic = [&heard](const study::Diagnostic& d) { heard.push_back(d); };
@@ -197,6 +198,7 @@ TEST(Runner, TheProgramsMatrixFileGivesTheCurrentsOfTheFill) {
   // frequency than the study's is warned of, under the front end's name of it.
   test_support::ScratchDir dir;
   study::Study filled = small_study();
+  filled.element.conductance = coupling::SelfConductance::closed_form;  // as the programs save it
   const files::ArrayFile lattice = study::build_array(filled.array, filled.file);
   std::vector<files::ArrayElement> elements;
   for (int i = 1; i <= lattice.element_count(); ++i) elements.push_back(lattice.element(i));

@@ -195,9 +195,26 @@ TEST(StudyFile, DefaultsAreTheOnesEveryFrontEndTakes) {
   test_support::write_text(file, text);
   const study::Study s = study::read_study(file);
   EXPECT_EQ(s.element.points_per_edge, 10);
+  EXPECT_EQ(s.element.conductance, coupling::SelfConductance::radiated);  // the power-consistent element
   EXPECT_EQ(s.analyses.efficiency_mode, 2);
   ASSERT_TRUE(s.analyses.monte_carlo);
   EXPECT_NEAR(s.analyses.monte_carlo->amplitude_sd_db, 20.0 / std::log(10.0) * 0.001, 1e-7);
+}
+
+TEST(StudyFile, SelfConductanceIsRadiatedOrTheProgramsByEitherOfItsNames) {
+  const struct {
+    std::string value;
+    coupling::SelfConductance expected;
+  } cases[] = {{"radiated", coupling::SelfConductance::radiated},
+               {"programs", coupling::SelfConductance::closed_form},
+               {"closed_form", coupling::SelfConductance::closed_form}};
+  for (const auto& c : cases) {
+    test_support::ScratchDir dir;
+    const std::string file = dir.file("s.toml");
+    test_support::write_text(file, replaced("points_per_edge = 4", "points_per_edge = 4\nself_conductance = \"" +
+                                                                        c.value + "\""));
+    EXPECT_EQ(study::read_study(file).element.conductance, c.expected) << c.value;
+  }
 }
 
 TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
@@ -374,6 +391,29 @@ TEST(StudyFile, SyntaxErrorGivesTheFileAndTheLine) {
     ADD_FAILURE() << "accepted";
   } catch (const study::StudyError& e) {
     EXPECT_NE(std::string(e.what()).find(file + ": line 3"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StudyFile, TheInfiniteArraysSelfTermIsTheElementsSelfConductanceUnlessItNamesItsOwn) {
+  const struct {
+    std::string element, self;
+    bool programs_self;
+  } cases[] = {{"", "", false}, {"self_conductance = \"programs\"\n", "", true},
+               {"self_conductance = \"programs\"\n", "self = \"radiated\"\n", false},
+               {"", "self = \"programs\"\n", true}};
+  for (const auto& c : cases) {
+    test_support::ScratchDir dir;
+    const std::string file = dir.file("s.toml");
+    test_support::write_text(file, "[array]\nrows = 3\ncolumns = 3\nfrequency_ghz = 10.0\n\n[element]\nmodel = "
+                                   "\"edge_pair\"\nunit = \"cm\"\nlength = 0.9\n" + c.element +
+                                       "\n[scan]\ndirections = [[0, 0]]\n\n[analyses.infinite_array]\n" + c.self);
+    const study::Study s = study::read_study(file);
+    ASSERT_TRUE(s.analyses.infinite_array);
+    EXPECT_EQ(s.analyses.infinite_array->programs_self, c.programs_self) << c.element << c.self;
   }
 }
 

@@ -13,6 +13,7 @@ namespace scan_tool {
 void write_embedded(const Options& o, const Inputs& in, const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
   const std::vector<int>& elements = p.elements;
   std::ostringstream csv;
+  csv << csv_note(o, "embedded element patterns");
   csv << "theta_deg,isolated_db,average_db";
   for (int e : elements) csv << ",element_" << e << "_db";
   csv << ",isolated_dbi,average_dbi,average_realized_dbi";
@@ -27,7 +28,7 @@ void write_embedded(const Options& o, const Inputs& in, const array::PatternCut&
     csv << '\n';
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());
-  if (!o.svg.empty()) write_out(o.svg, study::embedded_patterns_svg(fmt(o.phi, 1), cut, p));
+  if (!o.svg.empty()) write_out(o.svg, study::embedded_patterns_svg(fmt(o.phi, 1), cut, p, element_title(o)));
   std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
               elements.size(), in.elements, cut.angle_deg.size());
 }

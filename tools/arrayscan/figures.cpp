@@ -69,7 +69,7 @@ void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
   std::sort(sll.begin(), sll.end());
   std::sort(change.begin(), change.end());
   arrayscan::LineChart chart;
-  chart.title = "Monte-Carlo, " + std::to_string(o.trials) + " trials: share of trials at or below";
+  chart.title = "Monte-Carlo, " + std::to_string(o.trials) + " trials: share of trials at or below" + element_title_suffix(o);
   chart.x_label = "share of trials";
   chart.y_label = "dB";
   for (std::size_t k = 0; k < sll.size(); ++k) chart.x.push_back((k + 0.5) / static_cast<double>(sll.size()));
@@ -108,7 +108,8 @@ void write_montecarlo(const Options& o, const study::Study& s, int n, std::size_
   if (!o.csv.empty()) {
     // arraystudy's monte_carlo_trials table, by the same writer.
     const study::Table trials = study::monte_carlo_trials_table(*s.analyses.monte_carlo, k, s.scan.directions[k], r);
-    write_out(o.csv, study::csv::table_text(trials, "arrayscan", o.array, n, s.scan.directions.size(), s.scan.coupled));
+    write_out(o.csv, study::csv::table_text(trials, "arrayscan", o.array, n, s.scan.directions.size(), s.scan.coupled,
+                                           element_note(o)));
   }
   if (!o.svg.empty()) montecarlo_picture(o, r);
 }

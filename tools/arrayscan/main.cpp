@@ -67,7 +67,7 @@ DESCRIPTION
                  where the singular sum is smoothed. The element's self admittance is the
                  power its own currents radiate (--self radiated, the default: the
                  network is passive, |Gamma| <= 1) or the programs' closed form (--self
-                 programs, as the finite analyses). --finite adds the centre element of
+                 programs or --self-conductance programs). --finite adds the centre element of
                  the array file's own finite array (the matrix filled with --model) for
                  comparison. See docs/analyses.md.
     montecarlo   K trials of failed elements and random amplitude and phase errors: the
@@ -102,24 +102,28 @@ INPUTS
     --model NAME         instead of --matrix, fill the matrix here with the element model
                          of veskan (square patches; also edge_pair) or vorkan (rectangular
                          patches; also rect_patch), from:
-      --units N            unit of the lengths: 1 in., 2 ft., 3 cm, 4 m (required)
+      --unit U             unit of the lengths: in, ft, cm or m, as a study file's
+                           [element] unit (or --units 1 in., 2 ft., 3 cm, 4 m; required)
       --length L           effective patch length (required)
       --width W            effective patch width (vorkan; required there)
       --pol P              polarisation: 0 linear (default), -1 RHC, +1 LHC, 2 H-plane
-      --points N           points in the edge integrals, 1 to 5000 (default 10, as
-                           arraystudy and Python)
+      --points-per-edge N  points in the edge integrals, 1 to 5000 (default 10, as
+                           arraystudy and Python; also --points)
       --ratio-db R         ratio of the currents on opposite edges, dB (default 0)
-      --power-consistent   normalise each element's self conductance to the power its
-                           sampled edge currents radiate, instead of the model's closed
-                           form (the programs' choice, the default): the network is then
-                           passive and agrees with the far field on power
+      --self-conductance S how each element's self conductance is normalised: radiated
+                           (the default: the power its sampled edge currents radiate, so
+                           the network is passive and agrees with the far field on
+                           power) or programs (the model's closed form, as veskan and
+                           vorkan; also closed_form); --power-consistent is radiated
                          and --fnorm; the element pattern is then the model's own
     --element KIND       without --currents or --model, an ideal element: cosine (power
                          pattern cos theta, the default) or isotropic; "model" is the
                          element current model, as with --currents or --model
-    --fnorm F            operating frequency over the array file's frequency (default: the
-                         matrix file's, else 1)
-    --bits N             bits of the phase shifters, 0 to 16 (default 0: ideal phases)
+    --normalised-frequency F
+                         operating frequency over the array file's frequency (default:
+                         the matrix file's, else 1; also --fnorm)
+    --phase-bits N       bits of the phase shifters, 0 to 16 (default 0: ideal phases;
+                         also --bits)
     --threads N          threads to use (default: PA_THREADS, else the CPUs this process may use)
 
 OPTIONS

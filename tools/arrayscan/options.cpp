@@ -84,7 +84,7 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
     const auto kind = study::find_name(study::kElementPatterns, args.value_of(a));
     if (!kind) throw tools::UsageError("--element must be " + study::names_text(study::kElementPatterns));
     o.element = *kind;
-  } else if (a == "--fnorm") {
+  } else if (a == "--fnorm" || a == "--normalised-frequency") {
     o.fnorm = checked_real(args, a, Quantity::normalised_frequency);
   } else if (a == "--model") {
     // Held by the program's name: veskan (the edge-pair square patch) or vorkan.
@@ -94,13 +94,25 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   } else if (a == "--units") {
     o.units = args.int_of(a);
     if (o.units < 1 || o.units > 4) throw tools::UsageError("--units must be 1 in., 2 ft., 3 cm or 4 m");
+  } else if (a == "--unit") {
+    // The study file's [element] unit, by name.
+    const auto units = study::find_name(study::kLengthUnits, args.value_of(a));
+    if (!units) throw tools::UsageError("--unit must be " + study::names_text(study::kLengthUnits));
+    o.units = *units;
   } else if (a == "--length") o.patch.length = patch_size(a, checked_real(args, a, Quantity::length));
   else if (a == "--width") o.patch.width = patch_size(a, checked_real(args, a, Quantity::length));
   else if (a == "--pol") o.patch.pol = static_cast<float>(args.real_of(a));
-  else if (a == "--points") o.patch.npts = static_cast<int>(checked_whole(args, a, Quantity::points_per_edge));
+  else if (a == "--points" || a == "--points-per-edge") o.patch.npts = static_cast<int>(checked_whole(args, a, Quantity::points_per_edge));
   else if (a == "--ratio-db") o.patch.ratio_db = static_cast<float>(checked_real(args, a, Quantity::edge_ratio_db));
   else if (a == "--power-consistent") o.patch.conductance = coupling::SelfConductance::radiated;
-  else if (a == "--bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
+  else if (a == "--self-conductance") {
+    // The study file's [element] self_conductance; for the infinite array also its --self.
+    const auto named = study::find_name(study::kSelfConductances, args.value_of(a));
+    if (!named) throw tools::UsageError("--self-conductance must be " + study::names_text(study::kSelfConductances));
+    o.patch.conductance = *named;
+    o.self = *named == coupling::SelfConductance::radiated ? "radiated" : "programs";
+  }
+  else if (a == "--bits" || a == "--phase-bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
   else if (a == "--threads") o.threads = static_cast<int>(checked_whole(args, a, Quantity::threads));
   else return false;
   return true;
@@ -203,11 +215,11 @@ void check_together(const std::vector<std::string>& given, Options& o) {
 
 Options parse(tools::Arguments& args) {
   Options o;
-  if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures or montecarlo");
+  if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures, montecarlo or infinite");
   o.command = args.next();
   if (o.command != "reflection" && o.command != "embedded" && o.command != "figures" && o.command != "montecarlo" &&
       o.command != "infinite") {
-    throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures or montecarlo");
+    throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures, montecarlo or infinite");
   }
   std::vector<std::string> given;
   while (!args.done()) {

@@ -22,7 +22,8 @@ struct Options {
   std::string model;                      // veskan or vorkan: fill the matrix here
   array::ElementParameters patch{0.0f, 0.0f, study::defaults::study().element.pol,
                                  study::defaults::study().element.points_per_edge,
-                                 study::defaults::study().element.ratio_db};
+                                 study::defaults::study().element.ratio_db,
+                                 study::defaults::study().element.conductance};
   int units = 0;
   int bits = 0;
   std::optional<double> fnorm;
@@ -51,6 +52,31 @@ struct Options {
 // The range of theta start, stop, step as the study layer counts it (in single precision).
 inline pattern::SurveyRange cut_range(const std::vector<double>& theta) {
   return {static_cast<float>(theta[0]), static_cast<float>(theta[1]), static_cast<float>(theta[2])};
+}
+
+// The element normalisation a picture's title names: the filled element's, or the saved
+// matrix's (the programs save their own); nothing for uncoupled ideal elements.
+inline std::string element_title(const Options& o) {
+  if (!o.model.empty()) return study::self_conductance_title(o.patch.conductance);
+  if (!o.matrix.empty()) return "the saved matrix's self conductance";
+  return {};
+}
+// The element normalisation a CSV table's second comment line names.
+inline std::string element_note(const Options& o) {
+  if (!o.model.empty()) return study::self_conductance_note(o.patch.conductance);
+  if (!o.matrix.empty()) return "self conductance as the matrix file was saved";
+  return {};
+}
+// The '#' line a table of a coupled array opens with, naming what it holds and the element
+// normalisation; nothing for uncoupled ideal elements (readers skip '#' lines).
+inline std::string csv_note(const Options& o, const std::string& what) {
+  const std::string note = element_note(o);
+  return note.empty() ? note : "# arrayscan " + o.array + ": " + what + ", " + note + "\n";
+}
+// The same after a comma, to end a title with.
+inline std::string element_title_suffix(const Options& o) {
+  const std::string t = element_title(o);
+  return t.empty() ? t : ", " + t;
 }
 
 // The options of the command line after the program's name. Throws tools::UsageError.

@@ -13,8 +13,8 @@ namespace {
 
 // The picture of the map: the worst element (sharp rises marked), the centre element and
 // the average over the elements.
-std::string map_picture(const Inputs& in, const array::UvGrid& grid, std::span<const array::ReflectionSummary> map,
-                        const std::vector<bool>& sharp) {
+std::string map_picture(const Options& o, const Inputs& in, const array::UvGrid& grid,
+                        std::span<const array::ReflectionSummary> map, const std::vector<bool>& sharp) {
   std::vector<float> worst, mid, avg;
   for (const auto& r : map) worst.push_back(r.worst), mid.push_back(r.centre), avg.push_back(r.average);
   std::vector<arrayscan::UvMap> maps(3);
@@ -24,7 +24,9 @@ std::string map_picture(const Inputs& in, const array::UvGrid& grid, std::span<c
     maps[m] = {titles[m], grid.n, grid.u, grid.v, *values[m], m == 0 ? sharp : std::vector<bool>{}, {}};
   }
   return arrayscan::uv_maps_svg(
-      "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.elements) + " elements", maps, 0.0,
+      "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.elements) + " elements" +
+          element_title_suffix(o),
+      maps, 0.0,
       1.0, "|Gamma|");
 }
 
@@ -38,7 +40,7 @@ struct CutCurves {
 std::string cut_picture(const Options& o, const ScanDirections& d, int centre, const CutCurves& c,
                         const std::vector<bool>& sharp) {
   arrayscan::LineChart chart;
-  chart.title = "Active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg";
+  chart.title = "Active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg" + element_title_suffix(o);
   chart.x_label = "scan theta (deg)";
   chart.y_label = "|Gamma| (ratio)";
   chart.x = d.angle;
@@ -62,6 +64,7 @@ void write_reflection_map(const Options& o, const Inputs& in, const ScanDirectio
   for (const auto& r : map) worst.push_back(r.worst);
   const std::vector<bool> sharp = array::sharp_rises_on_grid(grid, worst, static_cast<float>(o.sharp.value_or(5.0)));
   std::ostringstream csv;
+  csv << csv_note(o, "active reflection over the u-v disk");
   csv << "u,v,theta_deg,phi_deg,worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,worst_vswr,sharp_rise\n";
   int marked = 0;
   std::size_t peak = 0;
@@ -74,7 +77,7 @@ void write_reflection_map(const Options& o, const Inputs& in, const ScanDirectio
     if (map[k].worst > map[peak].worst) peak = k;
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());
-  if (!o.svg.empty()) write_out(o.svg, map_picture(in, grid, map, sharp));
+  if (!o.svg.empty()) write_out(o.svg, map_picture(o, in, grid, map, sharp));
   std::fprintf(text_out(o), "arrayscan: %zu scan directions; worst |Gamma| %.3f (VSWR %.2f) at theta %.1f, phi %.1f, element %d; "
               "%d directions of sharp rise marked\n",
               map.size(), map[peak].worst, array::vswr(map[peak].worst), grid.scans[peak].theta_deg,
@@ -86,6 +89,7 @@ void write_reflection_cut(const Options& o, const Inputs& in, const ScanDirectio
   const int n = in.elements;
   const auto at = [&](std::size_t s, int m) { return gamma[s * static_cast<std::size_t>(n) + static_cast<std::size_t>(m - 1)]; };
   std::ostringstream csv;
+  csv << csv_note(o, "active reflection along a cut");
   csv << "theta_deg,phi_deg,element,re_gamma,im_gamma,abs_gamma,vswr\n";
   CutCurves c;
   c.chosen.resize(o.elements.size());

@@ -35,7 +35,8 @@ void ScanSink::finish() {
   } else if (o_.command == "figures" && !o_.csv.empty()) {
     // arraystudy's beam_figures table, by the same writer.
     write_out(o_.csv, study::csv::table_text(study::beam_figures_table(study_.scan.directions, figures_), "arrayscan",
-                                             o_.array, n_, study_.scan.directions.size(), study_.scan.coupled));
+                                             o_.array, n_, study_.scan.directions.size(), study_.scan.coupled,
+                                             element_note(o_)));
   }
 }
 

@@ -114,6 +114,7 @@ void run_command(const Options& o, const study::Study& s, study::OutputSink& sin
   options.quiet = true;
   options.program = "arrayscan";
   options.fnorm_name = "--fnorm";
+  options.passive_element_name = "--self-conductance radiated (the default)";
   options.network_check = o.command == "figures";
   options.on_diagnostic = [&o](const study::Diagnostic& d) {
     if (d.kind == study::Diagnostic::Kind::warning) std::fprintf(stderr, "arrayscan: %s\n", d.text.c_str());

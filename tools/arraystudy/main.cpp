@@ -12,6 +12,7 @@
 #include "numeric/thread_count.hpp"
 #include "study/memory_check.hpp"
 #include "study/run_study.hpp"
+#include "study/study_keys.hpp"
 #ifdef PA_WITH_MPI
 #include "study/distributed_run.hpp"
 #endif
@@ -29,12 +30,14 @@ constexpr const char* kHelp =
     "the element's matched admittance (network.s<N>p).\n"
     "Tables of [analyses] add the array analyses: active_reflection (Gamma of the elements\n"
     "against scan), embedded_patterns (in a great-circle cut), beam_figures (directivity,\n"
-    "gain, beamwidths, sidelobes, grating lobes) and monte_carlo (failed elements and random\n"
-    "excitation errors), written as CSV, .npy and SVG.\n"
+    "gain, beamwidths, sidelobes, grating lobes), monte_carlo (failed elements and random\n"
+    "excitation errors) and infinite_array (an element of the infinite array on the study's\n"
+    "lattice: active admittance, Gamma and the propagating Floquet modes), written as CSV,\n"
+    ".npy and SVG.\n"
     "The array is an array definition file or a lattice with a taper, of any size that fits\n"
     "in memory; what a study needs is checked against the available memory before the fill.\n"
     "Progress goes to standard error. examples/study.toml and examples/array_analyses.toml\n"
-    "are commented examples.\n"
+    "are commented examples; --keys lists every key (docs/study-file.md).\n"
     "\n"
     "Options:\n"
     "  --memory-limit BYTES  take this much memory as available (K, M, G suffixes) instead\n"
@@ -43,6 +46,8 @@ constexpr const char* kHelp =
     "  --threads N           threads to use, 1 to 1024, in place of the study's threads key\n"
     "                        (default: the key, else PA_THREADS, else the CPUs this process\n"
     "                        may use: its affinity mask and CPU quota)\n"
+    "  --keys                every key of a study file with its type, default, bound and\n"
+    "                        meaning, as Markdown (docs/study-file.md), and exit\n"
     "  --help                this text\n"
     "  --version             the name and version of arraystudy\n"
     "\n"
@@ -62,6 +67,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (arg == "--keys") {
+      std::fputs(study::study_keys_markdown().c_str(), stdout);
       return 0;
     }
     if (arg == "--version") {

@@ -67,7 +67,7 @@ files::ArrayFile sunflower_array(int n) {
   double extent = 0.0;
   for (std::size_t k = 0; k < p.x.size(); ++k) extent = std::max(extent, std::hypot(double(p.x[k]), double(p.y[k])));
   const int side = static_cast<int>(2.0 * extent / kSpacing) + 1;
-  const tools::taper::Axis axis({tools::taper::Kind::taylor, -1000.0, 30.0, 5}, side);
+  const layout::taper::Axis axis({layout::taper::Kind::taylor, -1000.0, 30.0, 5}, side);
   const double to_radians = 2.0 * kPi * kFileGHz / 0.299792498;
   std::vector<files::ArrayElement> e;
   for (std::size_t k = 0; k < p.x.size(); ++k) {

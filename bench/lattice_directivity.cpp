@@ -24,15 +24,15 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }
 
 void BM_BeamFigures(benchmark::State& state) {
-  tools::ShapedLayout s;
+  layout::ShapedLayout s;
   s.base.frequency_ghz = 10.0;
   s.base.max_elements = 1 << 30;
-  s.outline = tools::parse_outline("circle:" + std::to_string(state.range(0)));
-  s.circular_taper = tools::parse_circular_taper("circular_taylor:30:5");
+  s.outline = layout::parse_outline("circle:" + std::to_string(state.range(0)));
+  s.circular_taper = layout::parse_circular_taper("circular_taylor:30:5");
   s.base.steer_theta_deg = 30.0;
   s.base.steer_phi_deg = 45.0;
   std::vector<files::ArrayElement> e;
-  for (const auto& p : tools::build_shaped(s)) e.push_back(p.element);
+  for (const auto& p : layout::build_shaped(s)) e.push_back(p.element);
   const files::ArrayFile file = files::ArrayFile::in_memory("aperture", 10.0f, e);
   const array::ArrayLayout layout = array::ArrayLayout::from_file(file, 1.0f);
   std::vector<float> x(e.size()), y(e.size());

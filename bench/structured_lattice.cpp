@@ -59,8 +59,8 @@ std::string scratch(const char* name) { return (std::filesystem::temp_directory_
 // side x side sites, those within `radius_steps` of the middle (all when 0), with the
 // taper and the scan phase of (30, 45) degrees in the coefficients.
 files::ArrayFile lattice_array(int side, double radius_steps, bool taper) {
-  const tools::taper::Choice taylor{tools::taper::Kind::taylor, -1000.0, 30.0, 5};
-  const tools::taper::Axis axis(taper ? taylor : tools::taper::Choice{}, side);
+  const layout::taper::Choice taylor{layout::taper::Kind::taylor, -1000.0, 30.0, 5};
+  const layout::taper::Axis axis(taper ? taylor : layout::taper::Choice{}, side);
   const double to_radians = 2.0 * kPi * kFileGHz / 0.299792498;
   const double u0 = std::sin(kPi / 6) * std::cos(kPi / 4), v0 = std::sin(kPi / 6) * std::sin(kPi / 4);
   const double mid = 0.5 * (side - 1);

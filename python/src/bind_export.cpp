@@ -17,8 +17,8 @@ void bind_export(py::module_& m) {
          const std::string& form) {
         const numeric::ComplexMatrix y = matrix_from_numpy(ymut);
         if (form != "s" && form != "y") throw py::value_error("form must be 's' or 'y', not '" + form + "'");
-        const tools::touchstone::Form f = form == "s" ? tools::touchstone::Form::scattering : tools::touchstone::Form::admittance;
-        return tools::touchstone::text(y, y.ldim(), {source, fnorm, frequency_ghz, f});
+        const files::touchstone::Form f = form == "s" ? files::touchstone::Form::scattering : files::touchstone::Form::admittance;
+        return files::touchstone::text(y, y.ldim(), {source, fnorm, frequency_ghz, f});
       },
       py::arg("ymut"), py::arg("fnorm"), py::arg("frequency_ghz"), py::arg("source"), py::arg("form") = "s",
       "The Touchstone (version 1) text of the array: form 's' the S-parameters of its own ports against the "

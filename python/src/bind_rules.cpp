@@ -16,11 +16,11 @@ using study::defaults::name_of;
 
 py::dict array_defaults(const study::Study& s) {
   py::dict d;
-  const tools::LatticeLayout& l = s.array.lattice;
+  const layout::LatticeLayout& l = s.array.lattice;
   d["dx"] = l.dx;
   d["dy"] = l.dy;
   d["z"] = l.z;
-  d["unit"] = std::string(tools::unit_name(l.unit));
+  d["unit"] = std::string(layout::unit_name(l.unit));
   d["triangular"] = l.triangular;
   d["jitter"] = s.array.jitter;
   d["seed"] = s.array.seed;

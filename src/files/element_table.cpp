@@ -50,7 +50,7 @@ bool heading_line(const std::string& name, long number, const std::string& line,
   while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
   if (key == "frequency_ghz") {
-    if (!tools::read_real(value, h.frequency) || !(h.frequency >= capacity::kLowestFrequencyGHz) ||
+    if (!files::read_real(value, h.frequency) || !(h.frequency >= capacity::kLowestFrequencyGHz) ||
         !(h.frequency <= capacity::kHighestFrequencyGHz))
       refuse(name, number, "frequency_ghz '" + value + "' must be a frequency of " +
                                value_text(capacity::kLowestFrequencyGHz) + " to " +
@@ -58,7 +58,7 @@ bool heading_line(const std::string& name, long number, const std::string& line,
   } else if (key == "unit") {
     h.unit = value;
   } else if (key == "elements") {
-    if (!tools::read_integer(value, h.count) || h.count < 1) refuse(name, number, "elements '" + value + "' must be a count from 1");
+    if (!files::read_integer(value, h.count) || h.count < 1) refuse(name, number, "elements '" + value + "' must be a count from 1");
   } else {
     refuse(name, number, "'" + key + "' is not a heading of an element table (frequency_ghz, unit, elements)");
   }
@@ -73,7 +73,7 @@ ArrayElement element_of(const std::string& name, long number, const std::string&
     if ((k < 4) != (comma != std::string::npos))
       refuse(name, number, "'" + line + "' must hold five numbers x,y,z,re,im");
     const std::string field = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!tools::read_real(field, v[k])) refuse(name, number, "'" + field + "' is not a finite number");
+    if (!files::read_real(field, v[k])) refuse(name, number, "'" + field + "' is not a finite number");
     start = comma + 1;
   }
   ArrayElement e{static_cast<float>(v[0] * to_rad), static_cast<float>(v[1] * to_rad), static_cast<float>(v[2] * to_rad),

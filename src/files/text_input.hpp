@@ -13,7 +13,7 @@
 
 #include "files/refusal.hpp"
 
-namespace tools {
+namespace files {
 
 // Reads a real number: the whole text (after an optional '+') must be a finite number.
 // Returns false otherwise.
@@ -49,4 +49,4 @@ inline std::vector<std::string> split_commas(std::string_view text, char separat
   return out;
 }
 
-}  // namespace tools
+}  // namespace files

@@ -14,7 +14,7 @@
 #include "files/output_file.hpp"
 #include "files/matrix_file.hpp"
 
-namespace tools::touchstone {
+namespace files::touchstone {
 
 namespace {
 
@@ -189,4 +189,4 @@ void convert(const std::string& matrix_file, const std::string& out, const std::
   file.commit();
 }
 
-}  // namespace tools::touchstone
+}  // namespace files::touchstone

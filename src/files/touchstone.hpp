@@ -15,7 +15,7 @@
 #include "numeric/complex_matrix.hpp"
 #include "numeric/progress.hpp"
 
-namespace tools::touchstone {
+namespace files::touchstone {
 
 // Which parameters the file holds.
 enum class Form {
@@ -58,9 +58,9 @@ std::string text(const numeric::ComplexMatrix& ymut, int n, const Description& d
 // The file extension for n ports: ".s<n>p".
 std::string extension(int n);
 
-}  // namespace tools::touchstone
+}  // namespace files::touchstone
 
-namespace tools::touchstone {
+namespace files::touchstone {
 
 // arraydump --touchstone: reads the coupling-matrix file `matrix_file` and writes the
 // array in `form` to `out`; with `array_file` (whose element count must match) the
@@ -71,4 +71,4 @@ namespace tools::touchstone {
 void convert(const std::string& matrix_file, const std::string& out, const std::optional<std::string>& array_file,
              Form form = Form::scattering);
 
-}  // namespace tools::touchstone
+}  // namespace files::touchstone

@@ -6,7 +6,7 @@
 
 #include "files/text_input.hpp"
 
-namespace tools {
+namespace layout {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -63,16 +63,16 @@ double CircularTaylor::weight(double rho) const {
 }
 
 CircularTaylor parse_circular_taper(std::string_view text) {
-  const std::vector<std::string> parts = split_commas(text, ':');
+  const std::vector<std::string> parts = files::split_commas(text, ':');
   if (parts[0] != "circular_taylor" || parts.size() < 2 || parts.size() > 3)
     throw files::RequestError("unknown circular taper '" + std::string(text) +
                      "': use circular_taylor:SLL_DB[:NBAR] (for example circular_taylor:35:6)");
   double sll = 0;
-  if (!read_real(parts[1], sll) || !(std::fabs(sll) >= 17.6 && std::fabs(sll) <= 80.0))
+  if (!files::read_real(parts[1], sll) || !(std::fabs(sll) >= 17.6 && std::fabs(sll) <= 80.0))
     throw files::RequestError("circular taper '" + std::string(text) + "': the sidelobe level '" + parts[1] +
                      "' must be 17.6 to 80 dB below the peak (the uniform disc's first sidelobe is 17.6 dB down)");
   long nbar = 5;
-  if (parts.size() == 3 && (!read_integer(parts[2], nbar) || nbar < 2 || nbar > 40))
+  if (parts.size() == 3 && (!files::read_integer(parts[2], nbar) || nbar < 2 || nbar > 40))
     throw files::RequestError("circular taper '" + std::string(text) + "': n-bar '" + parts[2] + "' must be a whole number 2 to 40");
   return CircularTaylor(sll, static_cast<int>(nbar));
 }
@@ -83,4 +83,4 @@ std::string describe(const CircularTaylor& t) {
   return buf;
 }
 
-}  // namespace tools
+}  // namespace layout

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tools {
+namespace layout {
 
 class CircularTaylor {
  public:
@@ -39,4 +39,4 @@ std::string describe(const CircularTaylor& taper);
 // The n-th zero (n >= 1) of the Bessel function J1.
 double bessel_j1_zero(int n);
 
-}  // namespace tools
+}  // namespace layout

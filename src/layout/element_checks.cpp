@@ -9,7 +9,7 @@
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
 
-namespace tools {
+namespace layout {
 
 void check_elements_any_count(const std::vector<PlacedElement>& elements, const std::string& source) {
   if (elements.empty()) throw files::DataError(source + ": holds no elements");
@@ -51,4 +51,4 @@ void check_elements_any_count(const std::vector<PlacedElement>& elements, const 
   }
 }
 
-}  // namespace tools
+}  // namespace layout

@@ -8,11 +8,11 @@
 
 #include "element_list.hpp"
 
-namespace tools {
+namespace layout {
 
 // As check_elements, with no upper limit on the count; the first coincident pair named is
 // the one check_elements names (the first element, in order, at an earlier one's place,
 // and the earliest such).
 void check_elements_any_count(const std::vector<PlacedElement>& elements, const std::string& source);
 
-}  // namespace tools
+}  // namespace layout

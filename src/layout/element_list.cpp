@@ -7,7 +7,7 @@
 #include "files/fatal_error.hpp"
 #include "numeric/capacities.hpp"
 
-namespace tools {
+namespace layout {
 
 void check_elements(const std::vector<PlacedElement>& elements, const std::string& source) {
   if (elements.empty()) throw files::DataError(source + ": holds no elements");
@@ -47,4 +47,4 @@ void check_elements(const std::vector<PlacedElement>& elements, const std::strin
   }
 }
 
-}  // namespace tools
+}  // namespace layout

@@ -7,7 +7,7 @@
 
 #include "files/array_file.hpp"
 
-namespace tools {
+namespace layout {
 
 struct PlacedElement {
   files::ArrayElement element;  // positions already in radians at the file frequency
@@ -21,4 +21,4 @@ struct PlacedElement {
 // the lattice in the message.
 void check_elements(const std::vector<PlacedElement>& elements, const std::string& source);
 
-}  // namespace tools
+}  // namespace layout

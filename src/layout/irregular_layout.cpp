@@ -9,7 +9,7 @@
 
 #include "files/text_input.hpp"
 
-namespace tools {
+namespace layout {
 namespace {
 
 // A uniform number in [0, 1) from the top 53 bits: the same sequence everywhere for one seed.
@@ -94,4 +94,4 @@ std::vector<Point> random_in_disc(long n, double radius, double min_spacing, std
   return placed;
 }
 
-}  // namespace tools
+}  // namespace layout

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace tools {
+namespace layout {
 
 using Point = std::pair<double, double>;
 
@@ -27,4 +27,4 @@ std::vector<Point> random_in_disc(long n, double radius, double min_spacing, std
 // The densest share random placement is asked for.
 inline constexpr double kLargestRandomCover = 0.45;
 
-}  // namespace tools
+}  // namespace layout

@@ -7,7 +7,7 @@
 #include "files/text_input.hpp"
 #include "numeric/capacities.hpp"
 
-namespace tools {
+namespace layout {
 
 std::vector<PlacedElement> build_lattice(const LatticeLayout& s) {
   if (s.rows < 1 || s.columns < 1) throw files::RequestError("--rows and --cols must be at least 1");
@@ -93,4 +93,4 @@ std::string describe(const LatticeLayout& s) {
   return text;
 }
 
-}  // namespace tools
+}  // namespace layout

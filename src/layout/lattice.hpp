@@ -12,7 +12,7 @@
 #include "length_unit.hpp"
 #include "taper.hpp"
 
-namespace tools {
+namespace layout {
 
 struct LatticeLayout {
   int rows = 1;
@@ -37,4 +37,4 @@ std::vector<PlacedElement> build_lattice(const LatticeLayout& layout);
 // One line saying what was built, for the console.
 std::string describe(const LatticeLayout& layout);
 
-}  // namespace tools
+}  // namespace layout

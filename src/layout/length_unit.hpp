@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools {
+namespace layout {
 
 enum class LengthUnit { wavelength, radian, metre, centimetre, millimetre, inch };
 
@@ -50,4 +50,4 @@ inline double radians_per(LengthUnit unit, double ghz) {
   return 1.0;
 }
 
-}  // namespace tools
+}  // namespace layout

@@ -7,7 +7,7 @@
 
 #include "files/text_input.hpp"
 
-namespace tools {
+namespace layout {
 namespace {
 
 const char* const kForms =
@@ -16,7 +16,7 @@ const char* const kForms =
 
 double positive(const std::string& piece, std::string_view whole, const char* what) {
   double v = 0;
-  if (!read_real(piece, v) || !(v > 0.0))
+  if (!files::read_real(piece, v) || !(v > 0.0))
     throw files::RequestError("outline '" + std::string(whole) + "': the " + what + " '" + piece + "' must be a number above 0");
   return v;
 }
@@ -45,10 +45,10 @@ double largest_corner_radius(const std::vector<std::pair<double, double>>& p) {
 
 std::vector<std::pair<double, double>> polygon_corners(const std::string& list, std::string_view whole) {
   std::vector<std::pair<double, double>> corners;
-  for (const std::string& corner : split_commas(list, ';')) {
-    const std::vector<std::string> xy = split_commas(corner, ',');
+  for (const std::string& corner : files::split_commas(list, ';')) {
+    const std::vector<std::string> xy = files::split_commas(corner, ',');
     double x = 0, y = 0;
-    if (xy.size() != 2 || !read_real(xy[0], x) || !read_real(xy[1], y))
+    if (xy.size() != 2 || !files::read_real(xy[0], x) || !files::read_real(xy[1], y))
       throw files::RequestError("outline '" + std::string(whole) + "': the corner '" + corner + "' must be X,Y");
     corners.emplace_back(x, y);
   }
@@ -61,7 +61,7 @@ std::vector<std::pair<double, double>> polygon_corners(const std::string& list, 
 }  // namespace
 
 Outline parse_outline(std::string_view text) {
-  const std::vector<std::string> parts = split_commas(text, ':');
+  const std::vector<std::string> parts = files::split_commas(text, ':');
   Outline o;
   const std::string& name = parts[0];
   if (name == "circle" && parts.size() == 2) {
@@ -74,7 +74,7 @@ Outline parse_outline(std::string_view text) {
   } else if ((name == "hexagon" || name == "hex") && (parts.size() == 2 || parts.size() == 3)) {
     o.kind = Outline::Kind::hexagon;
     o.a = positive(parts[1], text, "corner radius");
-    if (parts.size() == 3 && !read_real(parts[2], o.angle_deg))
+    if (parts.size() == 3 && !files::read_real(parts[2], o.angle_deg))
       throw files::RequestError("outline '" + std::string(text) + "': the angle '" + parts[2] + "' must be a number of degrees");
     for (int k = 0; k < 6; ++k) {
       const double t = (o.angle_deg + 60.0 * k) * std::numbers::pi / 180.0;
@@ -154,4 +154,4 @@ std::string describe(const Outline& o, const char* unit) {
   return buf;
 }
 
-}  // namespace tools
+}  // namespace layout

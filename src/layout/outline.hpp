@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tools {
+namespace layout {
 
 struct Outline {
   enum class Kind { circle, ellipse, hexagon, polygon };
@@ -39,4 +39,4 @@ Outline parse_outline(std::string_view text);
 // The outline in words, for the summary of a run ("circle of radius 20 lambda").
 std::string describe(const Outline& outline, const char* unit);
 
-}  // namespace tools
+}  // namespace layout

@@ -8,7 +8,7 @@
 
 #include "files/text_input.hpp"
 
-namespace tools {
+namespace layout {
 namespace {
 
 const char kNpyMagic[] = "\x93NUMPY";
@@ -60,8 +60,8 @@ std::vector<Point> read_npy(const std::string& name, const std::string& bytes) {
   if (order != "False") return fail("the array is in Fortran order");
   long n = 0, columns = 0;
   const std::size_t comma = shape.find(',');
-  if (shape.size() < 2 || comma == std::string::npos || !read_integer(shape.substr(1, comma - 1), n) ||
-      !read_integer(shape.substr(comma + 1, shape.size() - comma - 2), columns) || columns != 2 || n < 1)
+  if (shape.size() < 2 || comma == std::string::npos || !files::read_integer(shape.substr(1, comma - 1), n) ||
+      !files::read_integer(shape.substr(comma + 1, shape.size() - comma - 2), columns) || columns != 2 || n < 1)
     return fail("the shape " + shape + " is not (N, 2)");
   const std::size_t data = start + header_len;
   if (bytes.size() < data + static_cast<std::size_t>(n) * 2 * width)
@@ -97,7 +97,7 @@ std::vector<Point> read_text(const std::string& name, const std::string& bytes) 
     std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
     if (f.empty()) continue;
     double x = 0, y = 0;
-    const bool numbers = f.size() == 2 && read_real(f[0], x) && read_real(f[1], y);
+    const bool numbers = f.size() == 2 && files::read_real(f[0], x) && files::read_real(f[1], y);
     if (!numbers && out.empty() && number == 1) continue;  // a line of column names
     if (!numbers)
       throw files::DataError(name + ", line " + std::to_string(number) + ": '" + line +
@@ -118,4 +118,4 @@ std::vector<Point> read_positions(const std::string& name) {
   return read_text(name, bytes);
 }
 
-}  // namespace tools
+}  // namespace layout

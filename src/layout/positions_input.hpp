@@ -9,10 +9,10 @@
 
 #include "irregular_layout.hpp"
 
-namespace tools {
+namespace layout {
 
 // The positions in `name`, as given. Throws files::DataError naming the file and the line
 // (or the .npy header) for anything that is not a finite x, y.
 std::vector<Point> read_positions(const std::string& name);
 
-}  // namespace tools
+}  // namespace layout

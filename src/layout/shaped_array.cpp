@@ -8,7 +8,7 @@
 #include "files/text_input.hpp"
 #include "positions_input.hpp"
 
-namespace tools {
+namespace layout {
 namespace {
 
 struct Site {
@@ -180,4 +180,4 @@ std::string describe(const ShapedLayout& s) {
   return text;
 }
 
-}  // namespace tools
+}  // namespace layout

@@ -22,7 +22,7 @@
 #include "outline.hpp"
 #include "site_selection.hpp"
 
-namespace tools {
+namespace layout {
 
 enum class LayoutKind { lattice, sunflower, random_disc, positions };
 
@@ -50,4 +50,4 @@ std::vector<PlacedElement> build_shaped(const ShapedLayout& layout);
 // One line saying what was built.
 std::string describe(const ShapedLayout& layout);
 
-}  // namespace tools
+}  // namespace layout

@@ -6,7 +6,7 @@
 
 #include "files/text_input.hpp"
 
-namespace tools {
+namespace layout {
 
 std::vector<bool> chosen_sites(const SiteSelection& s, std::size_t count, const std::string& what) {
   std::vector<bool> chosen(count, false);
@@ -36,12 +36,12 @@ std::vector<bool> chosen_sites(const SiteSelection& s, std::size_t count, const 
 
 std::vector<long> parse_site_list(const std::string& text, const std::string& what) {
   std::vector<long> out;
-  for (const std::string& piece : split_commas(text)) {
+  for (const std::string& piece : files::split_commas(text)) {
     const std::size_t dash = piece.find('-', 1);
     long first = 0, last = 0;
     const bool ok = dash == std::string::npos
-                        ? read_integer(piece, first) && (last = first, true)
-                        : read_integer(piece.substr(0, dash), first) && read_integer(piece.substr(dash + 1), last);
+                        ? files::read_integer(piece, first) && (last = first, true)
+                        : files::read_integer(piece.substr(0, dash), first) && files::read_integer(piece.substr(dash + 1), last);
     if (!ok || first < 1 || last < first)
       throw files::RequestError(what + ": '" + piece + "' is not a site number from 1 or a range such as 40-52");
     for (long n = first; n <= last; ++n) out.push_back(n);
@@ -49,4 +49,4 @@ std::vector<long> parse_site_list(const std::string& text, const std::string& wh
   return out;
 }
 
-}  // namespace tools
+}  // namespace layout

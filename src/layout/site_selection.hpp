@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace layout {
 
 struct SiteSelection {
   std::vector<long> sites;  // numbers from 1
@@ -25,4 +25,4 @@ std::vector<bool> chosen_sites(const SiteSelection& selection, std::size_t count
 // Reads a list of site numbers "3,17,40-52" (ranges inclusive); throws files::RequestError.
 std::vector<long> parse_site_list(const std::string& text, const std::string& what);
 
-}  // namespace tools
+}  // namespace layout

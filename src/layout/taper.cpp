@@ -7,7 +7,7 @@
 
 #include "files/text_input.hpp"
 
-namespace tools::taper {
+namespace layout::taper {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -18,7 +18,7 @@ const char* const kChoices =
 
 double sidelobe_of(const std::string& text, std::string_view whole) {
   double v = 0;
-  if (!read_real(text, v) || v == 0.0) {
+  if (!files::read_real(text, v) || v == 0.0) {
     throw files::RequestError("taper '" + std::string(whole) + "': the sidelobe level '" + text +
                      "' must be a non-zero number of dB below the peak");
   }
@@ -35,7 +35,7 @@ double chebyshev_t(int m, double x) {
 }  // namespace
 
 Choice parse(std::string_view text) {
-  const std::vector<std::string> parts = split_commas(text, ':');
+  const std::vector<std::string> parts = files::split_commas(text, ':');
   const std::string& name = parts[0];
   Choice s;
   if (name == "uniform" && parts.size() == 1) {
@@ -44,7 +44,7 @@ Choice parse(std::string_view text) {
     s.kind = Kind::cosine;
     if (parts.size() == 2) {
       double ped = 0;
-      if (!read_real(parts[1], ped) || ped > 0) {
+      if (!files::read_real(parts[1], ped) || ped > 0) {
         throw files::RequestError("taper '" + std::string(text) + "': the pedestal '" + parts[1] +
                          "' must be an edge level in dB, 0 or below (for example -10)");
       }
@@ -55,7 +55,7 @@ Choice parse(std::string_view text) {
     s.sidelobe_db = sidelobe_of(parts[1], text);
     if (parts.size() == 3) {
       long nbar = 0;
-      if (!read_integer(parts[2], nbar) || nbar < 1 || nbar > 100) {
+      if (!files::read_integer(parts[2], nbar) || nbar < 1 || nbar > 100) {
         throw files::RequestError("taper '" + std::string(text) + "': n-bar '" + parts[2] + "' must be a whole number 1 to 100");
       }
       s.nbar = static_cast<int>(nbar);
@@ -147,4 +147,4 @@ double Axis::weight(int index, double t) const {
   return 1.0;
 }
 
-}  // namespace tools::taper
+}  // namespace layout::taper

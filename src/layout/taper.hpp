@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tools::taper {
+namespace layout::taper {
 
 enum class Kind { uniform, cosine, taylor, chebyshev };
 
@@ -50,4 +50,4 @@ std::vector<double> chebyshev_weights(int n, double sidelobe_db);
 // g(t) = 1 + 2 * sum F(m) cos(2 pi m t), t in [-0.5, 0.5].
 std::vector<double> taylor_coefficients(double sidelobe_db, int nbar);
 
-}  // namespace tools::taper
+}  // namespace layout::taper

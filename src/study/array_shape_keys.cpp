@@ -82,7 +82,7 @@ class Keys {
     if (!n) return {};
     if (const auto s = n->value_exact<std::string>()) {
       try {
-        return tools::parse_site_list(*s, "");
+        return layout::parse_site_list(*s, "");
       } catch (const files::RequestError&) {
         fail(k, "must list site numbers from 1, as [3, 17] or \"3,17,40-52\"");
       }
@@ -115,8 +115,8 @@ std::string relative_to(const std::string& study_file, const std::string& name) 
   return p.is_absolute() ? name : (std::filesystem::path(study_file).parent_path() / p).string();
 }
 
-tools::SiteSelection selection(const Keys& k, const std::string& list, const std::string& share, const std::string& seed) {
-  tools::SiteSelection s;
+layout::SiteSelection selection(const Keys& k, const std::string& list, const std::string& share, const std::string& seed) {
+  layout::SiteSelection s;
   s.sites = k.sites(list);
   s.share = k.number(share, 0.0);
   if (!(s.share >= 0.0 && s.share <= 1.0)) k.fail(share, "must be 0 to 1");
@@ -125,11 +125,11 @@ tools::SiteSelection selection(const Keys& k, const std::string& list, const std
 }
 
 // The common keys: unit, frequency, height; the lattice keys when the layout is a lattice.
-void read_base(const Keys& k, tools::ShapedLayout& s) {
-  tools::LatticeLayout& l = s.base;
+void read_base(const Keys& k, layout::ShapedLayout& s) {
+  layout::LatticeLayout& l = s.base;
   l.max_elements = std::numeric_limits<int>::max();  // memory decides
   const std::string unit = k.text("unit", "lambda");
-  const auto u = tools::parse_length_unit(unit);
+  const auto u = layout::parse_length_unit(unit);
   if (!u) k.fail("unit", "must be lambda, rad, m, cm, mm or in");
   l.unit = *u;
   l.frequency_ghz = k.number("frequency_ghz", std::nullopt);
@@ -137,12 +137,12 @@ void read_base(const Keys& k, tools::ShapedLayout& s) {
   l.z = k.number("z", 0.0);
   const auto taper = [&](std::string_view key) {
     try {
-      return tools::taper::parse(k.text(key, "uniform"));
+      return layout::taper::parse(k.text(key, "uniform"));
     } catch (const files::RequestError& e) {
       k.fail(key, e.what());
     }
   };
-  if (s.kind != tools::LayoutKind::lattice) {
+  if (s.kind != layout::LayoutKind::lattice) {
     k.refuse_each({"rows", "columns", "dx", "dy", "triangular", "taper_x", "taper_y"},
                   "belongs to a lattice; this layout is " + k.text("layout", "positions"));
     return;
@@ -160,24 +160,24 @@ void read_base(const Keys& k, tools::ShapedLayout& s) {
   l.columns = static_cast<int>(k.whole("columns", std::nullopt, 1, 1 << 20));
 }
 
-void read_layout(const Keys& k, tools::ShapedLayout& s) {
+void read_layout(const Keys& k, layout::ShapedLayout& s) {
   const std::string layout = k.text("layout", k.has("positions_file") ? "positions" : "lattice");
-  if (layout == "lattice") s.kind = tools::LayoutKind::lattice;
-  else if (layout == "sunflower") s.kind = tools::LayoutKind::sunflower;
-  else if (layout == "random") s.kind = tools::LayoutKind::random_disc;
-  else if (layout == "positions") s.kind = tools::LayoutKind::positions;
+  if (layout == "lattice") s.kind = layout::LayoutKind::lattice;
+  else if (layout == "sunflower") s.kind = layout::LayoutKind::sunflower;
+  else if (layout == "random") s.kind = layout::LayoutKind::random_disc;
+  else if (layout == "positions") s.kind = layout::LayoutKind::positions;
   else k.fail("layout", "must be lattice, sunflower, random or positions");
-  if (s.kind == tools::LayoutKind::positions) {
+  if (s.kind == layout::LayoutKind::positions) {
     s.positions_file = relative_to(k.file(), k.text("positions_file", std::nullopt));
   } else if (k.has("positions_file")) {
     k.fail("positions_file", "goes with layout = \"positions\", not \"" + layout + "\"");
   }
-  const bool counted = s.kind == tools::LayoutKind::sunflower || s.kind == tools::LayoutKind::random_disc;
+  const bool counted = s.kind == layout::LayoutKind::sunflower || s.kind == layout::LayoutKind::random_disc;
   if (counted) s.count = k.whole("elements", std::nullopt, 1, std::numeric_limits<int>::max());
   else k.refuse_each({"elements"}, "goes with layout = \"sunflower\" or \"random\"");
-  if (s.kind == tools::LayoutKind::sunflower) s.spacing = k.positive("spacing", std::nullopt);
+  if (s.kind == layout::LayoutKind::sunflower) s.spacing = k.positive("spacing", std::nullopt);
   else k.refuse_each({"spacing"}, "is the sunflower's mean spacing; goes with layout = \"sunflower\"");
-  if (s.kind == tools::LayoutKind::random_disc) {
+  if (s.kind == layout::LayoutKind::random_disc) {
     s.radius = k.positive("radius", std::nullopt);
     s.spacing = k.number("min_spacing", 0.0);
     if (s.spacing < 0.0) k.fail("min_spacing", "must be 0 or more");
@@ -205,10 +205,10 @@ std::optional<ArraySource> read_array_shape_keys(const std::string& study_file, 
     if (key.str() == "jitter") k.fail("jitter", "goes with a plain lattice (rows, columns) only");
     if (!known.contains(key.str())) k.fail(key.str(), "is not a key of [array]");
   }
-  tools::ShapedLayout s;
+  layout::ShapedLayout s;
   if (k.has("outline")) {
     try {
-      s.outline = tools::parse_outline(k.text("outline", std::nullopt));
+      s.outline = layout::parse_outline(k.text("outline", std::nullopt));
     } catch (const files::RequestError& e) {
       k.fail("outline", e.what());
     }
@@ -219,11 +219,11 @@ std::optional<ArraySource> read_array_shape_keys(const std::string& study_file, 
   s.failed = selection(k, "failed", "failed_share", "failed_seed");
   if (k.has("circular_taper")) {
     try {
-      s.circular_taper = tools::parse_circular_taper(k.text("circular_taper", std::nullopt));
+      s.circular_taper = layout::parse_circular_taper(k.text("circular_taper", std::nullopt));
     } catch (const files::RequestError& e) {
       k.fail("circular_taper", e.what());
     }
-    if (s.kind == tools::LayoutKind::lattice && !s.outline)
+    if (s.kind == layout::LayoutKind::lattice && !s.outline)
       k.fail("circular_taper", "runs over an outline: give the lattice an outline");
     k.refuse_each({"taper_x", "taper_y"}, "does not go with circular_taper: the array has one taper");
   }
@@ -237,9 +237,9 @@ std::optional<files::ArrayFile> build_shaped_array(const ArraySource& source, co
   // An element table named by [array] file: any number of elements.
   if (source.file && files::is_element_table(*source.file)) return files::open_element_table(*source.file);
   if (!source.shape) return std::nullopt;
-  std::vector<tools::PlacedElement> placed;
+  std::vector<layout::PlacedElement> placed;
   try {
-    placed = tools::build_shaped(*source.shape);
+    placed = layout::build_shaped(*source.shape);
   } catch (const files::RequestError& e) {
     throw StudyError(study_file + ": [array]: " + e.what());
   } catch (const files::DataError& e) {
@@ -254,7 +254,7 @@ std::optional<files::ArrayFile> build_shaped_array(const ArraySource& source, co
       throw StudyError(study_file + ": [array]: element " + std::to_string(i + 1) + " (" + placed[i].origin +
                        ") lies beyond " + files::value_text(capacity::kLargestPositionRadians) + " radians of phase");
   }
-  for (const tools::PlacedElement& p : placed) elements.push_back(p.element);
+  for (const layout::PlacedElement& p : placed) elements.push_back(p.element);
   return files::ArrayFile::in_memory("layout of " + study_file, static_cast<float>(source.shape->base.frequency_ghz),
                                      elements);
 }

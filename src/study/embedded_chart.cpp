@@ -10,7 +10,7 @@ namespace study {
 
 std::string embedded_patterns_svg(const std::string& phi_text, const array::PatternCut& cut,
                                   const array::EmbeddedPatterns& p, const std::string& element) {
-  arrayscan::LineChart chart;
+  svg::LineChart chart;
   chart.title = "Embedded element patterns (gain), phi = " + phi_text + " deg";
   if (!element.empty()) chart.title += ", " + element;
   chart.x_label = "theta (deg)";
@@ -25,13 +25,13 @@ std::string embedded_patterns_svg(const std::string& phi_text, const array::Patt
   // down to 5 dB) or kEmbeddedChartRangeDb, whichever is less: no empty band below the
   // curves, and nulls deeper than the range drawn on the bottom edge.
   double top = -INFINITY, bottom = INFINITY;
-  for (const arrayscan::Curve& c : chart.curves)
+  for (const svg::Curve& c : chart.curves)
     for (double v : c.y)
       if (v > -240.0) top = std::max(top, v), bottom = std::min(bottom, v);
   if (!std::isfinite(top)) top = bottom = 0.0;
   chart.y_max = std::ceil(top / 5.0) * 5.0;
   chart.y_min = std::max(chart.y_max - kEmbeddedChartRangeDb, std::min(chart.y_max - 5.0, std::floor(bottom / 5.0) * 5.0));
-  return arrayscan::line_chart_svg(chart);
+  return svg::line_chart_svg(chart);
 }
 
 }  // namespace study

@@ -23,8 +23,8 @@ namespace {
 // A number as every table writes it (csv_table.hpp).
 std::string real(float v) { return csv::field(v); }
 
-tools::pattern::Coordinates coordinates(pattern::SurveyKind kind) {
-  using C = tools::pattern::Coordinates;
+svg::pattern::Coordinates coordinates(pattern::SurveyKind kind) {
+  using C = svg::pattern::Coordinates;
   switch (kind) {
     case pattern::SurveyKind::conic: return C::phi_theta;
     case pattern::SurveyKind::great_circle: return C::theta_phi;
@@ -205,10 +205,10 @@ void StudyOutputs::cut(std::size_t c, std::span<const float> angle, std::span<co
     t.npy->put(rows);
   }
   if (study_.outputs.svg) {
-    tools::pattern::PlotOptions options;
+    svg::pattern::PlotOptions options;
     options.title = "Cut " + std::to_string(c + 1) + ", scan " + real(d.theta) + ", " + real(d.phi);
     write_svg(path("cut" + std::to_string(c + 1) + "_d" + std::to_string(k_ + 1) + ".svg"),
-              tools::pattern::cuts_svg(tools::pattern::read_cuts(listing, "cut"), options));
+              svg::pattern::cuts_svg(svg::pattern::read_cuts(listing, "cut"), options));
   }
 }
 
@@ -236,11 +236,11 @@ void StudyOutputs::survey(std::size_t s, const std::string& pattern_text, std::s
     t.npy->put(rows);
   }
   if (study_.outputs.svg) {
-    tools::pattern::Survey survey = tools::pattern::read_survey(pattern_text, stem);
+    svg::pattern::Survey survey = svg::pattern::read_survey(pattern_text, stem);
     survey.coordinates = coordinates(study_.analyses.surveys[s].kind);
-    tools::pattern::PlotOptions options;
+    svg::pattern::PlotOptions options;
     options.title = "Survey " + std::to_string(s + 1) + ", scan " + real(d.theta) + ", " + real(d.phi);
-    write_svg(path(stem + ".svg"), tools::pattern::survey_svg(survey, options));
+    write_svg(path(stem + ".svg"), svg::pattern::survey_svg(survey, options));
   }
 }
 
@@ -384,7 +384,7 @@ std::vector<std::vector<std::size_t>> planes_of_scan(const std::vector<ScanDirec
 }  // namespace
 
 void StudyOutputs::reflection_picture() {
-  arrayscan::LineChart chart;
+  svg::LineChart chart;
   const std::vector<ScanDirection>& scan = study_.scan.directions;
   // Against scan theta, one trace per plane of scan, when theta rises along each plane;
   // else against the directions' numbers.
@@ -422,7 +422,7 @@ void StudyOutputs::reflection_picture() {
       }
     }
   }
-  write_svg(path("active_reflection.svg"), arrayscan::line_chart_svg(chart));
+  write_svg(path("active_reflection.svg"), svg::line_chart_svg(chart));
 }
 
 void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
@@ -483,10 +483,10 @@ void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) 
 
 void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
   if (!study_.outputs.touchstone) return;
-  const tools::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
+  const files::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
   // Written as it is made: the text of a large matrix is many times the matrix.
-  files::OutputFile out(path("network" + tools::touchstone::extension(n_)));
-  tools::touchstone::write(out.stream(), ymut, n_, d);
+  files::OutputFile out(path("network" + files::touchstone::extension(n_)));
+  files::touchstone::write(out.stream(), ymut, n_, d);
   out.commit();
 }
 
@@ -538,14 +538,14 @@ void StudyOutputs::infinite_array(const array::InfiniteArray& a, const array::In
   t.write_and_close(text, rows);
   if (!study_.outputs.svg) return;
   if (grid) {
-    const arrayscan::UvMap map{"infinite array", grid->n, grid->u, grid->v, magnitude, {},
+    const svg::UvMap map{"infinite array", grid->n, grid->u, grid->v, magnitude, {},
                                array::onset_circle_centres(a.lattice(), a.wavelength_m())};
     write_svg(path("infinite_array.svg"),
-              arrayscan::uv_maps_svg("Infinite array, |Gamma| over the scan (u-v) disk; dashed: grating-lobe onsets",
+              svg::uv_maps_svg("Infinite array, |Gamma| over the scan (u-v) disk; dashed: grating-lobe onsets",
                                      {map}, 0.0, 1.0, "|Gamma|"));
     return;
   }
-  arrayscan::LineChart chart;
+  svg::LineChart chart;
   chart.title = "Infinite array, |Gamma| at each scan direction (ringed: near a grating-lobe onset)";
   chart.x_label = "scan direction";
   chart.y_label = "|Gamma|";
@@ -553,7 +553,7 @@ void StudyOutputs::infinite_array(const array::InfiniteArray& a, const array::In
   for (std::size_t s = 0; s < count; ++s) chart.x.push_back(static_cast<double>(s + 1)), near.push_back(r.points[s].near_onset);
   chart.curves.push_back({"infinite array", std::vector<double>(magnitude.begin(), magnitude.end()), near});
   chart.y_min = 0.0;
-  write_svg(path("infinite_array.svg"), arrayscan::line_chart_svg(chart));
+  write_svg(path("infinite_array.svg"), svg::line_chart_svg(chart));
 }
 
 }  // namespace study

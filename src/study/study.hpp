@@ -26,12 +26,12 @@ namespace study {
 // optional random displacement of every element.
 struct ArraySource {
   std::optional<std::string> file;
-  tools::LatticeLayout lattice;
+  layout::LatticeLayout lattice;
   double jitter = 0.0;       // largest displacement along x and y, a fraction of dx and dy
   unsigned seed = 1;         // of the displacements
   // A layout beyond a plain lattice (outline, thinning, failed elements, an irregular
   // layout, the circular taper: array_shape_keys.hpp), built in place of `lattice`.
-  std::optional<tools::ShapedLayout> shape;
+  std::optional<layout::ShapedLayout> shape;
 };
 
 // The element model and its parameters (as the programs ask for them).

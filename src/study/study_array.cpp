@@ -18,18 +18,18 @@ double symmetric_uniform(std::mt19937& gen) { return static_cast<double>(gen() >
 files::ArrayFile build_array(const ArraySource& source, const std::string& study_file) {
   if (std::optional<files::ArrayFile> shaped = build_shaped_array(source, study_file)) return std::move(*shaped);
   if (source.file) return files::ArrayFile::open(*source.file, kMostFileElements);
-  std::vector<tools::PlacedElement> placed;
+  std::vector<layout::PlacedElement> placed;
   try {
-    placed = tools::build_lattice(source.lattice);
+    placed = layout::build_lattice(source.lattice);
   } catch (const files::RequestError& e) {
     throw StudyError(study_file + ": [array]: " + e.what());
   }
-  const tools::LatticeLayout& l = source.lattice;
-  const double to_rad = tools::radians_per(l.unit, l.frequency_ghz);
+  const layout::LatticeLayout& l = source.lattice;
+  const double to_rad = layout::radians_per(l.unit, l.frequency_ghz);
   std::vector<files::ArrayElement> elements;
   elements.reserve(placed.size());
   std::mt19937 gen(source.seed);
-  for (const tools::PlacedElement& p : placed) {
+  for (const layout::PlacedElement& p : placed) {
     files::ArrayElement e = p.element;
     if (source.jitter > 0.0) {
       const double ex = symmetric_uniform(gen) * source.jitter * l.dx * to_rad;

@@ -234,10 +234,10 @@ std::string relative_to(const std::string& study_file, const std::string& name) 
   return (std::filesystem::path(study_file).parent_path() / p).string();
 }
 
-tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_view k) {
+layout::taper::Choice taper(const Reader& r, const toml::table& t, std::string_view k) {
   const std::string name = r.text(t, "[array]", k, "uniform");
   try {
-    return tools::taper::parse(name);
+    return layout::taper::parse(name);
   } catch (const files::RequestError& e) {
     r.fail(Reader::key("[array]", k), t.get(k), e.what());
   }
@@ -245,10 +245,10 @@ tools::taper::Choice taper(const Reader& r, const toml::table& t, std::string_vi
 
 // A spacing (above 0) or height of the lattice, finite and within the phase the element
 // positions can carry.
-double position(const Reader& r, const toml::table& t, std::string_view k, double fallback, tools::LengthUnit unit,
+double position(const Reader& r, const toml::table& t, std::string_view k, double fallback, layout::LengthUnit unit,
                 double ghz, bool spacing) {
   const double v = spacing ? r.real(t, "[array]", k, fallback, Quantity::length) : r.finite(t, "[array]", k, fallback);
-  if (!(std::fabs(v * tools::radians_per(unit, ghz)) <= capacity::kLargestPositionRadians))
+  if (!(std::fabs(v * layout::radians_per(unit, ghz)) <= capacity::kLargestPositionRadians))
     r.fail(Reader::key("[array]", k), t.get(k),
            "is beyond " + files::value_text(capacity::kLargestPositionRadians) + " radians of phase");
   return v;
@@ -259,7 +259,7 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
   r.only(t, "[array]", {"file", "rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
                         "taper_y", "jitter", "seed"});
   ArraySource a;
-  const tools::LatticeLayout& made = defaults::study().array.lattice;
+  const layout::LatticeLayout& made = defaults::study().array.lattice;
   if (t.contains("file")) {
     // Every lattice key would be ignored beside a file: refused instead.
     for (std::string_view k : {"rows", "columns", "dx", "dy", "z", "unit", "frequency_ghz", "triangular", "taper_x",
@@ -270,12 +270,12 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
     a.file = relative_to(r.file(), r.text(t, "[array]", "file", std::nullopt));
     return a;
   }
-  tools::LatticeLayout& l = a.lattice;
+  layout::LatticeLayout& l = a.lattice;
   l.max_elements = std::numeric_limits<int>::max();  // memory decides, before the lattice is built
   l.rows = r.integer(t, "[array]", "rows", std::nullopt, 1, 1 << 20);
   l.columns = r.integer(t, "[array]", "columns", std::nullopt, 1, 1 << 20);
-  const std::string unit = r.text(t, "[array]", "unit", std::string(tools::unit_name(made.unit)));
-  const auto u = tools::parse_length_unit(unit);
+  const std::string unit = r.text(t, "[array]", "unit", std::string(layout::unit_name(made.unit)));
+  const auto u = layout::parse_length_unit(unit);
   if (!u) r.fail("[array] unit", t.get("unit"), "must be lambda, rad, m, cm, mm or in");
   l.unit = *u;
   l.frequency_ghz = r.real(t, "[array]", "frequency_ghz", std::nullopt, Quantity::frequency);

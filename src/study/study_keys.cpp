@@ -44,7 +44,7 @@ const std::array kKeys = {
   StudyKey{"[array]", "dx", "real", [] { return number(made().array.lattice.dx); }, "", Q::length, "", "column spacing, in the array's unit"},
   StudyKey{"[array]", "dy", "real", [] { return number(made().array.lattice.dy); }, "", Q::length, "", "row spacing, in the array's unit"},
   StudyKey{"[array]", "z", "real", [] { return number(made().array.lattice.z); }, "", kNoRule, "finite", "height of every element, in the array's unit"},
-  StudyKey{"[array]", "unit", "string", [] { return quoted(tools::unit_name(made().array.lattice.unit)); }, "", kNoRule, "lambda, rad, m, cm, mm or in", "unit of dx, dy and z"},
+  StudyKey{"[array]", "unit", "string", [] { return quoted(layout::unit_name(made().array.lattice.unit)); }, "", kNoRule, "lambda, rad, m, cm, mm or in", "unit of dx, dy and z"},
   StudyKey{"[array]", "frequency_ghz", "real", nullptr, "required for a lattice", Q::frequency, "", "the array's file frequency, GHz"},
   StudyKey{"[array]", "triangular", "boolean", [] { return boolean(made().array.lattice.triangular); }, "", kNoRule, "", "every other row shifted by half a column"},
   StudyKey{"[array]", "taper_x", "string", nullptr, "uniform", kNoRule, "uniform, cosine:PEDESTAL_DB, taylor:SLL:NBAR, chebyshev:SLL", "amplitude taper along x"},

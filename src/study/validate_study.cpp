@@ -35,7 +35,7 @@ class Checks {
 
 void check_array(const ArraySource& a, Checks& c) {
   if (a.file) return;
-  const tools::LatticeLayout& l = a.lattice;
+  const layout::LatticeLayout& l = a.lattice;
   c.value(Quantity::frequency, l.frequency_ghz, "[array] frequency_ghz");
   c.value(Quantity::length, l.dx, "[array] dx");
   c.value(Quantity::length, l.dy, "[array] dy");

@@ -7,12 +7,12 @@
 #include "svg.hpp"
 #include "text_metrics.hpp"
 
-namespace arrayscan {
+namespace svg {
 namespace {
 
-using tools::svg::escape;
-using tools::svg::num;
-using tools::svg::text_width;
+using svg::escape;
+using svg::num;
+using svg::text_width;
 
 // A colour from dark blue through green to yellow for t in [0, 1].
 std::string colour_of(double t) {
@@ -117,7 +117,7 @@ std::string line_chart_svg(const LineChart& c) {
     << escape(c.y_label) << "</text>\n";
   for (std::size_t k = 0; k < c.curves.size(); ++k) {
     const Curve& cv = c.curves[k];
-    const std::string colour = tools::svg::trace_colour(k);
+    const std::string colour = svg::trace_colour(k);
     std::string d;
     bool pen = false;
     for (std::size_t i = 0; i < c.x.size() && i < cv.y.size(); ++i) {
@@ -128,7 +128,7 @@ std::string line_chart_svg(const LineChart& c) {
       d += (pen ? " L" : " M") + num(X(c.x[i])) + "," + num(Y(cv.y[i]));
       pen = true;
     }
-    o << "<path d=\"" << d << "\" fill=\"none\" " << tools::svg::trace_stroke(k) << " stroke-width=\"1.6\"/>\n";
+    o << "<path d=\"" << d << "\" fill=\"none\" " << svg::trace_stroke(k) << " stroke-width=\"1.6\"/>\n";
     for (std::size_t i = 0; i < cv.marked.size() && i < cv.y.size(); ++i) {
       if (cv.marked[i] && std::isfinite(cv.y[i])) {
         o << "<circle cx=\"" << num(X(c.x[i])) << "\" cy=\"" << num(Y(cv.y[i])) << "\" r=\"4\" fill=\"none\" stroke=\""
@@ -137,7 +137,7 @@ std::string line_chart_svg(const LineChart& c) {
     }
     const double ly = top + 14 + 20.0 * static_cast<double>(k);
     o << "<line x1=\"" << num(left + pw + 12) << "\" x2=\"" << num(left + pw + 36) << "\" y1=\"" << num(ly)
-      << "\" y2=\"" << num(ly) << "\" " << tools::svg::trace_stroke(k) << " stroke-width=\"2\"/><text x=\""
+      << "\" y2=\"" << num(ly) << "\" " << svg::trace_stroke(k) << " stroke-width=\"2\"/><text x=\""
       << num(left + pw + 42) << "\" y=\"" << num(ly + 4) << "\">" << escape(cv.name) << "</text>\n";
   }
   o << "</svg>\n";
@@ -262,4 +262,4 @@ std::string uv_maps_svg(const std::string& title, const std::vector<UvMap>& maps
   return o.str();
 }
 
-}  // namespace arrayscan
+}  // namespace svg

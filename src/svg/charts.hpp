@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace arrayscan {
+namespace svg {
 
 struct Curve {
   std::string name;
@@ -47,4 +47,4 @@ struct UvMap {
 std::string uv_maps_svg(const std::string& title, const std::vector<UvMap>& maps, double low, double high,
                         const std::string& value_label, std::optional<double> scan_limit_deg = std::nullopt);
 
-}  // namespace arrayscan
+}  // namespace svg

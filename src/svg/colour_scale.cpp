@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace tools::pattern {
+namespace svg::pattern {
 namespace {
 
 struct Rgb {
@@ -49,4 +49,4 @@ std::string phase_colour(double degrees) {
   return hex(through(kPhases, d / 360.0));
 }
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tools::pattern {
+namespace svg::pattern {
 
 // Colour of a level at fraction t of the scale (0 lowest, 1 highest; clamped).
 std::string level_colour(double t);
@@ -15,4 +15,4 @@ std::string phase_colour(double degrees);
 // Colour of a u-v point outside the unit circle, where no direction is.
 inline constexpr const char* kNoFieldColour = "#d9d9d9";
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

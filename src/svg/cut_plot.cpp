@@ -10,7 +10,7 @@
 #include "pattern_plots.hpp"
 #include "plot_frame.hpp"
 
-namespace tools::pattern {
+namespace svg::pattern {
 namespace {
 
 using svg::num;
@@ -139,4 +139,4 @@ std::string cuts_svg(const CutListing& listing, const PlotOptions& o) {
   return out;
 }
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

@@ -7,7 +7,7 @@
 
 #include "pattern_text.hpp"
 
-namespace tools::pattern {
+namespace svg::pattern {
 
 struct PlotOptions {
   std::string title;             // above the plot; default: the file name
@@ -24,4 +24,4 @@ inline constexpr double kFloorDb = -239.995;
 std::string survey_svg(const Survey& survey, const PlotOptions& options);
 std::string cuts_svg(const CutListing& cuts, const PlotOptions& options);
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

@@ -4,7 +4,7 @@
 
 #include "files/text_input.hpp"
 
-namespace tools::pattern {
+namespace svg::pattern {
 namespace {
 
 std::vector<std::string> lines_of(std::string_view text) {
@@ -69,7 +69,7 @@ Fields numbers_of(const std::string& line, std::initializer_list<std::size_t> wi
     if (all_stars(f)) {
       overflow = true;
       v = 0;
-    } else if (!read_real(f, v)) {
+    } else if (!files::read_real(f, v)) {
       return Fields::bad;
     }
     out.push_back(v);
@@ -80,7 +80,7 @@ Fields numbers_of(const std::string& line, std::initializer_list<std::size_t> wi
 // " Theta =    30.00" or " Phi =     0.00": the heading of a cut listing.
 bool cut_heading(const std::string& line, std::string& name, double& value) {
   const std::vector<std::string> w = words_of(line);
-  if (w.size() == 3 && (w[0] == "Theta" || w[0] == "Phi") && w[1] == "=" && read_real(w[2], value)) {
+  if (w.size() == 3 && (w[0] == "Theta" || w[0] == "Phi") && w[1] == "=" && files::read_real(w[2], value)) {
     name = w[0];
     return true;
   }
@@ -211,4 +211,4 @@ CutListing read_cuts(std::string_view text, const std::string& source) {
   return listing;
 }
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tools::pattern {
+namespace svg::pattern {
 
 // Grid coordinates of a survey, named by its columns in order.
 enum class Coordinates { unknown, phi_theta, theta_phi, az_el, el_az, u_v };
@@ -58,4 +58,4 @@ std::optional<TextKind> guess_kind(std::string_view text);
 Survey read_survey(std::string_view text, const std::string& source);
 CutListing read_cuts(std::string_view text, const std::string& source);
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

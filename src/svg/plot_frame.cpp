@@ -5,7 +5,7 @@
 
 #include "svg.hpp"
 
-namespace tools::pattern {
+namespace svg::pattern {
 
 using svg::num;
 
@@ -87,4 +87,4 @@ std::string svg_begin(double width, double height, const std::string& title) {
 
 std::string svg_end() { return "</svg>\n"; }
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tools::pattern {
+namespace svg::pattern {
 
 struct Range {
   double lo = 0, hi = 1;
@@ -38,4 +38,4 @@ std::string text_svg(double x, double y, const std::string& text, double size, c
 // A number for a tick label, without needless decimals.
 std::string tick_label(double v, double step);
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

@@ -12,7 +12,7 @@
 #include "pattern_plots.hpp"
 #include "plot_frame.hpp"
 
-namespace tools::pattern {
+namespace svg::pattern {
 namespace {
 
 using svg::num;
@@ -240,4 +240,4 @@ std::string survey_svg(const Survey& s, const PlotOptions& o) {
   return out;
 }
 
-}  // namespace tools::pattern
+}  // namespace svg::pattern

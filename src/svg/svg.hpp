@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace tools::svg {
+namespace svg {
 
 // `name` with its extension (if any, after the last '/') replaced by `ext`, which starts with '.'.
 inline std::string with_extension(const std::string& name, const std::string& ext) {
@@ -133,4 +133,4 @@ inline void convert_to_png(const std::string& svg_name, const std::string& png_n
   png.commit();
 }
 
-}  // namespace tools::svg
+}  // namespace svg

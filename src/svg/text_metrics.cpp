@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tools::svg {
+namespace svg {
 namespace {
 
 // Advance widths of the printable ASCII characters (space to tilde) in font units of
@@ -41,4 +41,4 @@ double text_width(std::string_view text, double font_size, bool bold) {
   return units * font_size / kUnitsPerEm;
 }
 
-}  // namespace tools::svg
+}  // namespace svg

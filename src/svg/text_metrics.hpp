@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace tools::svg {
+namespace svg {
 
 // The advance width, in pixels, of `text` (UTF-8) set in the pictures' sans-serif face
 // (DejaVu Sans, the face rsvg-convert and the browsers of a Debian machine choose for
@@ -12,4 +12,4 @@ namespace tools::svg {
 // widest Latin letter, so a label measured here is never narrower than drawn.
 double text_width(std::string_view text, double font_size, bool bold = false);
 
-}  // namespace tools::svg
+}  // namespace svg

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools::utf8 {
+namespace svg::utf8 {
 
 // U+FFFD, written where the bytes are not well-formed UTF-8.
 inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -68,4 +68,4 @@ inline bool write_entity(char32_t code, std::string& out) {
   }
 }
 
-}  // namespace tools::utf8
+}  // namespace svg::utf8

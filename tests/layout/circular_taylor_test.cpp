@@ -14,15 +14,15 @@ namespace {
 
 // Tabulated zeros of J1 (Abramowitz and Stegun, table 9.5).
 TEST(CircularTaylor, BesselZeros) {
-  EXPECT_NEAR(tools::bessel_j1_zero(1), 3.8317059702, 1e-9);
-  EXPECT_NEAR(tools::bessel_j1_zero(2), 7.0155866698, 1e-9);
-  EXPECT_NEAR(tools::bessel_j1_zero(3), 10.1734681351, 1e-9);
-  EXPECT_NEAR(tools::bessel_j1_zero(10), 32.1896799110, 1e-9);
+  EXPECT_NEAR(layout::bessel_j1_zero(1), 3.8317059702, 1e-9);
+  EXPECT_NEAR(layout::bessel_j1_zero(2), 7.0155866698, 1e-9);
+  EXPECT_NEAR(layout::bessel_j1_zero(3), 10.1734681351, 1e-9);
+  EXPECT_NEAR(layout::bessel_j1_zero(10), 32.1896799110, 1e-9);
 }
 
 // The highest sidelobe (dB below the peak) of the elements' pattern on the cut phi, from
 // the first null out to sin(theta) = 1.
-double highest_sidelobe_db(const std::vector<tools::PlacedElement>& e, double phi) {
+double highest_sidelobe_db(const std::vector<layout::PlacedElement>& e, double phi) {
   std::vector<double> level;
   for (double u = 0.0; u <= 1.0; u += 0.0005) {
     const double ux = u * std::cos(phi), uy = u * std::sin(phi);
@@ -39,13 +39,13 @@ double highest_sidelobe_db(const std::vector<tools::PlacedElement>& e, double ph
   return -20.0 * std::log10(highest / level[0]);
 }
 
-tools::ShapedLayout disc(double radius, const char* taper) {
-  tools::ShapedLayout s;
+layout::ShapedLayout disc(double radius, const char* taper) {
+  layout::ShapedLayout s;
   s.base.frequency_ghz = 10.0;
   s.base.dx = s.base.dy = 0.5;
   s.base.max_elements = 1 << 30;
-  s.outline = tools::parse_outline("circle:" + std::to_string(radius));
-  if (taper) s.circular_taper = tools::parse_circular_taper(taper);
+  s.outline = layout::parse_outline("circle:" + std::to_string(radius));
+  if (taper) s.circular_taper = layout::parse_circular_taper(taper);
   return s;
 }
 
@@ -60,7 +60,7 @@ TEST(CircularTaylor, SidelobeLevelOfTheFedAperture) {
   } cases[] = {{nullptr, 17.57}, {"circular_taylor:25:4", 25.0}, {"circular_taylor:30:5", 30.0},
                {"circular_taylor:40:7", 40.0}};
   for (const Case& c : cases) {
-    const std::vector<tools::PlacedElement> e = tools::build_shaped(disc(15.0, c.taper));
+    const std::vector<layout::PlacedElement> e = layout::build_shaped(disc(15.0, c.taper));
     for (double phi : {0.0, std::numbers::pi / 4.0})
       EXPECT_NEAR(highest_sidelobe_db(e, phi), c.expected_db, 1.5) << (c.taper ? c.taper : "uniform") << " phi " << phi;
   }
@@ -68,7 +68,7 @@ TEST(CircularTaylor, SidelobeLevelOfTheFedAperture) {
 
 // The illumination is 1 at the centre and falls to a pedestal at the rim.
 TEST(CircularTaylor, IlluminationFallsToThePedestal) {
-  const tools::CircularTaylor t(30.0, 5);
+  const layout::CircularTaylor t(30.0, 5);
   EXPECT_NEAR(t.weight(0.0), 1.0, 1e-12);
   double previous = 2.0;
   for (double rho = 0.0; rho <= 1.0; rho += 0.01) {
@@ -82,7 +82,7 @@ TEST(CircularTaylor, IlluminationFallsToThePedestal) {
 TEST(CircularTaylor, RefusalsNameTheText) {
   for (const char* bad : {"circular_taylor", "circular_taylor:10", "circular_taylor:30:1", "taylor:30", "circular_taylor:x"}) {
     try {
-      (void)tools::parse_circular_taper(bad);
+      (void)layout::parse_circular_taper(bad);
       ADD_FAILURE() << bad << " was taken";
     } catch (const files::RequestError& e) {
       EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();

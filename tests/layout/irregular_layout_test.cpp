@@ -9,7 +9,7 @@
 
 namespace {
 
-double nearest(const std::vector<tools::Point>& p, std::size_t k) {
+double nearest(const std::vector<layout::Point>& p, std::size_t k) {
   double d = 1e300;
   for (std::size_t j = 0; j < p.size(); ++j)
     if (j != k) d = std::min(d, std::hypot(p[j].first - p[k].first, p[j].second - p[k].second));
@@ -22,7 +22,7 @@ double nearest(const std::vector<tools::Point>& p, std::size_t k) {
 // layout of that density keeps its elements further apart), and within 15 % of it.
 TEST(Sunflower, MeanSpacingAndDensity) {
   const double s = 0.7;
-  const std::vector<tools::Point> p = tools::sunflower(3000, s);
+  const std::vector<layout::Point> p = layout::sunflower(3000, s);
   for (double r : {5.0, 12.0, 20.0}) {
     long inside = 0;
     for (const auto& q : p) inside += std::hypot(q.first, q.second) <= r ? 1 : 0;
@@ -41,7 +41,7 @@ TEST(Sunflower, MeanSpacingAndDensity) {
 TEST(RandomInDisc, MinimumSpacingHeld) {
   const long n = 2000;
   const double radius = 20.0, spacing = 0.6;
-  const std::vector<tools::Point> p = tools::random_in_disc(n, radius, spacing, 7);
+  const std::vector<layout::Point> p = layout::random_in_disc(n, radius, spacing, 7);
   ASSERT_EQ(static_cast<long>(p.size()), n);
   long inner = 0;
   for (std::size_t k = 0; k < p.size(); ++k) {
@@ -50,13 +50,13 @@ TEST(RandomInDisc, MinimumSpacingHeld) {
     inner += std::hypot(p[k].first, p[k].second) <= radius / 2 ? 1 : 0;
   }
   EXPECT_NEAR(static_cast<double>(inner), n / 4.0, 5.0 * std::sqrt(n * 0.25 * 0.75));
-  EXPECT_EQ(tools::random_in_disc(n, radius, spacing, 7), p);
-  EXPECT_NE(tools::random_in_disc(n, radius, spacing, 8), p);
+  EXPECT_EQ(layout::random_in_disc(n, radius, spacing, 7), p);
+  EXPECT_NE(layout::random_in_disc(n, radius, spacing, 8), p);
 }
 
 TEST(RandomInDisc, TooDenseIsRefusedWithTheRadiusNeeded) {
   try {
-    (void)tools::random_in_disc(1000, 10.0, 0.5, 1);
+    (void)layout::random_in_disc(1000, 10.0, 0.5, 1);
     ADD_FAILURE() << "a cover of 0.62 was taken";
   } catch (const files::RequestError& e) {
     EXPECT_NE(std::string(e.what()).find("at least 11.78"), std::string::npos) << e.what();

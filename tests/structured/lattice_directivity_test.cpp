@@ -26,16 +26,16 @@ TEST(LatticeDirectivity, FftPatternGivesTheDenseFigures) {
                         {"circle:18", "circular_taylor:35:6", 30.0f, 45.0f},
                         {"hexagon:18", "circular_taylor:25:4", 50.0f, 0.0f}};
   for (const Case& c : cases) {
-    tools::ShapedLayout s;
+    layout::ShapedLayout s;
     s.base.frequency_ghz = 10.0;
     s.base.dx = s.base.dy = 0.5;
     s.base.max_elements = 1 << 30;
-    s.outline = tools::parse_outline(c.outline);
-    s.circular_taper = tools::parse_circular_taper(c.taper);
+    s.outline = layout::parse_outline(c.outline);
+    s.circular_taper = layout::parse_circular_taper(c.taper);
     s.base.steer_theta_deg = c.theta;
     s.base.steer_phi_deg = c.phi;
     std::vector<files::ArrayElement> e;
-    for (const auto& p : tools::build_shaped(s)) e.push_back(p.element);
+    for (const auto& p : layout::build_shaped(s)) e.push_back(p.element);
     const files::ArrayFile file = files::ArrayFile::in_memory("aperture", 10.0f, e);
     const array::ArrayLayout layout = array::ArrayLayout::from_file(file, 1.0f);
     std::vector<float> x(e.size()), y(e.size());

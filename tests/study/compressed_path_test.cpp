@@ -36,7 +36,7 @@ study::Study jittered_study(int side, double jitter, const std::string& folder) 
   s.array.lattice.dy = 0.5;
   s.array.lattice.frequency_ghz = 3.0;
   s.array.lattice.max_elements = 1 << 20;
-  s.array.lattice.taper_x = {tools::taper::Kind::taylor, -1000.0, 30.0, 5};
+  s.array.lattice.taper_x = {layout::taper::Kind::taylor, -1000.0, 30.0, 5};
   s.array.lattice.taper_y = s.array.lattice.taper_x;
   s.array.jitter = jitter;
   s.element.length = 0.035f;  // metres: at least 5 mm between neighbouring patches at jitter 0.1

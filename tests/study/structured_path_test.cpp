@@ -33,7 +33,7 @@ study::Study lattice_study(int side, const std::string& folder) {
   s.array.lattice.dy = 0.5;
   s.array.lattice.frequency_ghz = 3.0;
   s.array.lattice.max_elements = 1 << 20;
-  s.array.lattice.taper_x = {tools::taper::Kind::taylor, -1000.0, 30.0, 5};
+  s.array.lattice.taper_x = {layout::taper::Kind::taylor, -1000.0, 30.0, 5};
   s.array.lattice.taper_y = s.array.lattice.taper_x;
   s.element.length = 0.04f;
   s.element.points_per_edge = 3;

@@ -125,7 +125,7 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   const study::Study s = study::read_study(file);
   EXPECT_EQ(s.array.lattice.rows, 3);
   EXPECT_EQ(s.array.lattice.columns, 4);
-  EXPECT_EQ(s.array.lattice.taper_x.kind, tools::taper::Kind::taylor);
+  EXPECT_EQ(s.array.lattice.taper_x.kind, layout::taper::Kind::taylor);
   EXPECT_DOUBLE_EQ(s.array.jitter, 0.1);
   EXPECT_EQ(s.element.model, coupling::ElementModelId::rect_patch);
   EXPECT_FLOAT_EQ(s.element.metres_per_unit, 0.01f);

@@ -30,10 +30,10 @@ TEST(TextWidth, IsTheRenderersAdvanceWithinTheSideBearings) {
   const std::vector<std::string> texts = {"worst element, phi = 45 deg", "|Gamma| of the centre element",
                                           "Realized gain (dBi)", "MMMMWWWW", "iiiilll,,,"};
   for (const std::string& text : texts) {
-    const double size = 40, width = tools::svg::text_width(text, size);
+    const double size = 40, width = svg::text_width(text, size);
     const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1600\" height=\"80\" viewBox=\"0 0 1600 80\">"
                             "<text x=\"10\" y=\"55\" font-family=\"sans-serif\" font-size=\"40\">" +
-                            tools::svg::escape(text) + "</text></svg>";
+                            svg::escape(text) + "</text></svg>";
     const svg_check::Rendered r = svg_check::render_with_margin(svg, dir.path().string(), 0);
     ASSERT_TRUE(r.ok) << "rsvg-convert did not render";
     const auto [first, last] = svg_check::ink_columns(r.page);
@@ -48,23 +48,23 @@ TEST(TextWidth, IsTheRenderersAdvanceWithinTheSideBearings) {
 // a title wider than the plot.
 std::vector<std::pair<std::string, std::string>> crowded_pictures() {
   std::vector<std::pair<std::string, std::string>> pictures;
-  arrayscan::LineChart chart;
+  svg::LineChart chart;
   chart.title = "Active reflection of the elements against scan, 16 x 16 Taylor array at 0.6 wavelength, phase shifters";
   chart.x_label = "theta (deg)";
   chart.y_label = "|Gamma| (dB)";
   for (int i = 0; i <= 90; ++i) chart.x.push_back(i);
   for (int k = 0; k < 10; ++k) {
-    arrayscan::Curve c;
+    svg::Curve c;
     c.name = "worst element, phi = " + std::to_string(45 * k) + " deg (element 1234)";
     for (double x : chart.x) c.y.push_back(-30 + 0.2 * x + k);
     chart.curves.push_back(c);
   }
-  pictures.emplace_back("line chart", arrayscan::line_chart_svg(chart));
+  pictures.emplace_back("line chart", svg::line_chart_svg(chart));
   chart.curves.resize(1);
   chart.title = "x";
-  pictures.emplace_back("line chart, one short trace", arrayscan::line_chart_svg(chart));
+  pictures.emplace_back("line chart, one short trace", svg::line_chart_svg(chart));
 
-  arrayscan::UvMap map;
+  svg::UvMap map;
   map.title = "|Gamma| of the centre element over the visible disk, power-consistent element";
   map.n = 21;
   for (int i = 0; i < map.n; ++i)
@@ -73,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> crowded_pictures() {
       if (u * u + v * v > 1) continue;
       map.u.push_back(u), map.v.push_back(v), map.value.push_back(std::hypot(u, v) * 1.2f);
     }
-  pictures.emplace_back("u-v maps", arrayscan::uv_maps_svg("Infinite array: |Gamma| over the scan (u-v) disk; dashed: grating-lobe onsets",
+  pictures.emplace_back("u-v maps", svg::uv_maps_svg("Infinite array: |Gamma| over the scan (u-v) disk; dashed: grating-lobe onsets",
                                                            {map, map}, 0, 1, "|Gamma| (linear)", 60.0));
 
   std::string survey = "   Phi    Theta   Amplitude  Phase\n";
@@ -83,9 +83,9 @@ std::vector<std::pair<std::string, std::string>> crowded_pictures() {
       std::snprintf(buf, sizeof buf, "%8.2f%8.2f%9.2f%9.2f\n", double(p), double(t), -0.3 * t, 0.0);
       survey += buf;
     }
-  tools::pattern::PlotOptions o;
+  svg::pattern::PlotOptions o;
   o.title = "A survey of the power of a 32 x 32 array over the whole hemisphere, with a long title";
-  pictures.emplace_back("survey", tools::pattern::survey_svg(tools::pattern::read_survey(survey, "s.pat"), o));
+  pictures.emplace_back("survey", svg::pattern::survey_svg(svg::pattern::read_survey(survey, "s.pat"), o));
   return pictures;
 }
 
@@ -111,25 +111,25 @@ TEST(Pictures, TheCanvasCheckSeesTextThatRunsOff) {
 
 TEST(Traces, DifferInColourAndDash) {
   std::set<std::string> colours, strokes;
-  for (std::size_t k = 0; k < 10; ++k) colours.insert(tools::svg::trace_colour(k));
+  for (std::size_t k = 0; k < 10; ++k) colours.insert(svg::trace_colour(k));
   EXPECT_EQ(colours.size(), 10u) << "ten traces, ten colours";
-  for (std::size_t k = 0; k < 70; ++k) strokes.insert(tools::svg::trace_stroke(k));
+  for (std::size_t k = 0; k < 70; ++k) strokes.insert(svg::trace_stroke(k));
   EXPECT_EQ(strokes.size(), 70u) << "seventy traces, each its own colour and dash";
-  EXPECT_NE(tools::svg::trace_dash(0), tools::svg::trace_dash(1));
+  EXPECT_NE(svg::trace_dash(0), svg::trace_dash(1));
 }
 
 TEST(UvMaps, MarkValuesAboveTheScaleAndTheScanLimit) {
-  arrayscan::UvMap map;
+  svg::UvMap map;
   map.title = "m";
   map.n = 3;
   map.u = {0, 0.5f};
   map.v = {0, 0};
   map.value = {0.5f, 1.2f};
-  const std::string with = arrayscan::uv_maps_svg("t", {map}, 0, 1, "|Gamma|", 45.0);
+  const std::string with = svg::uv_maps_svg("t", {map}, 0, 1, "|Gamma|", 45.0);
   EXPECT_NE(with.find("above 1"), std::string::npos);
   EXPECT_NE(with.find("the scan limit, 45 deg"), std::string::npos);
   map.value = {0.5f, 0.9f};
-  const std::string without = arrayscan::uv_maps_svg("t", {map}, 0, 1, "|Gamma|");
+  const std::string without = svg::uv_maps_svg("t", {map}, 0, 1, "|Gamma|");
   EXPECT_EQ(without.find("above 1"), std::string::npos);
   EXPECT_EQ(without.find("scan limit"), std::string::npos);
   // The ticks of u and v are labelled.
@@ -145,7 +145,7 @@ TEST(Surveys, OfThePowerNameNoPhase) {
         std::snprintf(buf, sizeof buf, "%8.2f%8.2f%9.2f%9.2f\n", double(p), double(t), -0.1 * t, phase);
         text += buf;
       }
-    return tools::pattern::survey_svg(tools::pattern::read_survey(text, "s.pat"), {});
+    return svg::pattern::survey_svg(svg::pattern::read_survey(text, "s.pat"), {});
   };
   EXPECT_EQ(survey_with_phase(0.0).find("phase"), std::string::npos);
   EXPECT_NE(survey_with_phase(12.5).find("(phase 12.50 deg)"), std::string::npos);

@@ -155,8 +155,8 @@ int dump(const std::string& name, std::optional<tools::dump::Kind> kind, const t
 int run(tools::Arguments& args) {
   const Command c = parse(args);
   if (c.touchstone_out) {
-    const auto form = c.y_parameters ? tools::touchstone::Form::admittance : tools::touchstone::Form::scattering;
-    tools::touchstone::convert(c.name, *c.touchstone_out, c.touchstone_array, form);
+    const auto form = c.y_parameters ? files::touchstone::Form::admittance : files::touchstone::Form::scattering;
+    files::touchstone::convert(c.name, *c.touchstone_out, c.touchstone_array, form);
     return tools::kExitOk;
   }
   return dump(c.name, c.kind, c.options);

@@ -68,14 +68,14 @@ void montecarlo_picture(const Options& o, const array::MonteCarloResult& r) {
   for (const auto& t : r.trials) sll.push_back(t.sidelobe_db), change.push_back(t.realized_gain_db - r.nominal.realized_gain_db);
   std::sort(sll.begin(), sll.end());
   std::sort(change.begin(), change.end());
-  arrayscan::LineChart chart;
+  svg::LineChart chart;
   chart.title = "Monte-Carlo, " + std::to_string(o.trials) + " trials: share of trials at or below" + element_title_suffix(o);
   chart.x_label = "share of trials";
   chart.y_label = "dB";
   for (std::size_t k = 0; k < sll.size(); ++k) chart.x.push_back((k + 0.5) / static_cast<double>(sll.size()));
   chart.curves.push_back({"peak sidelobe (dB)", sll, {}});
   chart.curves.push_back({"realized gain change (dB)", change, {}});
-  write_out(o.svg, arrayscan::line_chart_svg(chart));
+  write_out(o.svg, svg::line_chart_svg(chart));
 }
 
 }  // namespace

@@ -18,15 +18,15 @@ std::string infinite_picture(const Options& o, const Inputs& in, const ScanDirec
   const std::string self = o.self == "programs" ? "programs' self admittance" : "power-consistent self admittance";
   if (o.map > 0) {
     const auto circles = array::onset_circle_centres(a.lattice(), a.wavelength_m());
-    std::vector<arrayscan::UvMap> maps{{"infinite array", grid.n, grid.u, grid.v, magnitude, {}, circles}};
+    std::vector<svg::UvMap> maps{{"infinite array", grid.n, grid.u, grid.v, magnitude, {}, circles}};
     if (o.finite) {
       maps.push_back({"centre element, " + std::to_string(in.elements) + " elements", grid.n, grid.u, grid.v, finite, {},
                       circles});
     }
-    return arrayscan::uv_maps_svg("|Gamma| over the scan (u-v) disk, " + self + "; dashed: grating-lobe onsets",
+    return svg::uv_maps_svg("|Gamma| over the scan (u-v) disk, " + self + "; dashed: grating-lobe onsets",
                                   maps, 0.0, 1.0, "|Gamma|");
   }
-  arrayscan::LineChart chart;
+  svg::LineChart chart;
   chart.title = "Infinite array, active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg (" + self + ")";
   chart.x_label = "scan theta (deg)";
   chart.y_label = "|Gamma|";
@@ -36,7 +36,7 @@ std::string infinite_picture(const Options& o, const Inputs& in, const ScanDirec
   chart.curves.push_back({"infinite array (ringed: near a grating-lobe onset)", {magnitude.begin(), magnitude.end()}, near});
   if (o.finite) chart.curves.push_back({"centre element of the finite array", {finite.begin(), finite.end()}, {}});
   chart.y_min = 0.0;
-  return arrayscan::line_chart_svg(chart);
+  return svg::line_chart_svg(chart);
 }
 
 // The propagating modes of scan s as "p:q" separated by blanks.

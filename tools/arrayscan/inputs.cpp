@@ -41,7 +41,7 @@ Inputs load(const Options& o) {
   return in;
 }
 
-void write_out(const std::string& name, const std::string& text) { tools::svg::write_file(name, text); }
+void write_out(const std::string& name, const std::string& text) { svg::write_file(name, text); }
 
 std::string fmt(double v, int decimals) {
   if (std::isnan(v)) return "nan";

@@ -25,7 +25,7 @@ void refuse(const std::string& option, const std::string& written, const study::
 double checked_real(tools::Arguments& args, const std::string& option, Quantity q) {
   const std::string text = args.value_of(option);
   double x = 0;
-  if (!tools::read_real(text, x)) throw tools::UsageError("option " + option + ": '" + text + "' is not a number");
+  if (!files::read_real(text, x)) throw tools::UsageError("option " + option + ": '" + text + "' is not a number");
   refuse(option, files::value_text(x), study::refusal(q, x));
   return x;
 }
@@ -34,7 +34,7 @@ double checked_real(tools::Arguments& args, const std::string& option, Quantity 
 long checked_whole(tools::Arguments& args, const std::string& option, Quantity q) {
   const std::string text = args.value_of(option);
   long n = 0;
-  if (!tools::read_integer(text, n)) throw tools::UsageError("option " + option + ": '" + text + "' is not a whole number");
+  if (!files::read_integer(text, n)) throw tools::UsageError("option " + option + ": '" + text + "' is not a whole number");
   refuse(option, text, study::refusal(q, static_cast<double>(n)));
   return n;
 }
@@ -48,11 +48,11 @@ float patch_size(const std::string& option, double v) {
 }
 
 std::vector<double> reals(const std::string& option, const std::string& text, std::size_t count) {
-  const auto parts = tools::split_commas(text);
+  const auto parts = files::split_commas(text);
   std::vector<double> out;
   for (const std::string& p : parts) {
     double x = 0;
-    if (!tools::read_real(p, x)) throw tools::UsageError(option + ": '" + text + "' is not a list of numbers");
+    if (!files::read_real(p, x)) throw tools::UsageError(option + ": '" + text + "' is not a list of numbers");
     out.push_back(x);
   }
   if (count > 0 && out.size() != count) {
@@ -63,9 +63,9 @@ std::vector<double> reals(const std::string& option, const std::string& text, st
 
 std::vector<int> integers(const std::string& option, const std::string& text) {
   std::vector<int> out;
-  for (const std::string& p : tools::split_commas(text)) {
+  for (const std::string& p : files::split_commas(text)) {
     long n = 0;
-    if (!tools::read_integer(p, n) || n < 1) throw tools::UsageError(option + ": '" + text + "' is not a list of element numbers");
+    if (!files::read_integer(p, n) || n < 1) throw tools::UsageError(option + ": '" + text + "' is not a list of element numbers");
     if (n > capacity::kMostElementNumber) {
       throw tools::UsageError(option + ": element " + p + " is beyond any array (element numbers go up to " +
                               std::to_string(capacity::kMostElementNumber) + ")");

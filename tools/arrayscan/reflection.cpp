@@ -17,13 +17,13 @@ std::string map_picture(const Options& o, const Inputs& in, const array::UvGrid&
                         std::span<const array::ReflectionSummary> map, const std::vector<bool>& sharp) {
   std::vector<float> worst, mid, avg;
   for (const auto& r : map) worst.push_back(r.worst), mid.push_back(r.centre), avg.push_back(r.average);
-  std::vector<arrayscan::UvMap> maps(3);
+  std::vector<svg::UvMap> maps(3);
   const char* titles[] = {"worst element", "centre element", "average over elements"};
   const std::vector<float>* values[] = {&worst, &mid, &avg};
   for (int m = 0; m < 3; ++m) {
     maps[m] = {titles[m], grid.n, grid.u, grid.v, *values[m], m == 0 ? sharp : std::vector<bool>{}, {}};
   }
-  return arrayscan::uv_maps_svg(
+  return svg::uv_maps_svg(
       "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.elements) + " elements" +
           element_title_suffix(o),
       maps, 0.0,
@@ -39,7 +39,7 @@ struct CutCurves {
 
 std::string cut_picture(const Options& o, const ScanDirections& d, int centre, const CutCurves& c,
                         const std::vector<bool>& sharp) {
-  arrayscan::LineChart chart;
+  svg::LineChart chart;
   chart.title = "Active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg" + element_title_suffix(o);
   chart.x_label = "scan theta (deg)";
   chart.y_label = "|Gamma| (ratio)";
@@ -52,7 +52,7 @@ std::string cut_picture(const Options& o, const ScanDirections& d, int centre, c
   for (std::size_t k = 0; k < o.elements.size(); ++k) {
     chart.curves.push_back({"element " + std::to_string(o.elements[k]), c.chosen[k], {}});
   }
-  return arrayscan::line_chart_svg(chart);
+  return svg::line_chart_svg(chart);
 }
 
 }  // namespace

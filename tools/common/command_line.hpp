@@ -84,7 +84,7 @@ class Arguments {
   double real_of(std::string_view option) {
     const std::string v = value_of(option);
     double x = 0;
-    if (!read_real(v, x)) throw UsageError("option " + std::string(option) + ": '" + v + "' is not a number");
+    if (!files::read_real(v, x)) throw UsageError("option " + std::string(option) + ": '" + v + "' is not a number");
     return x;
   }
   // A real number from `low` to `high`; refused naming the option, the value as written
@@ -110,7 +110,7 @@ class Arguments {
   long integer_of(std::string_view option) {
     const std::string v = value_of(option);
     long n = 0;
-    if (!read_integer(v, n)) throw UsageError("option " + std::string(option) + ": '" + v + "' is not a whole number");
+    if (!files::read_integer(v, n)) throw UsageError("option " + std::string(option) + ": '" + v + "' is not a whole number");
     return n;
   }
 

@@ -70,7 +70,7 @@ class Reader {
         advance();
       }
       double v = 0;
-      if (pos_ == start || !read_real(s_.substr(start, pos_ - start), v)) {
+      if (pos_ == start || !files::read_real(s_.substr(start, pos_ - start), v)) {
         if (pos_ == start) advance();  // a character that is nothing at all
         in.bad_params = true;
         program_.warnings.push_back("line " + std::to_string(in.line) + ": " + in.mnemonic +

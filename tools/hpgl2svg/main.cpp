@@ -62,10 +62,10 @@ int run(tools::Arguments& args) {
     else throw tools::UsageError("one plot file at a time: '" + input + "' and '" + a + "'");
   }
   if (input.empty()) throw tools::UsageError("name the plot file to draw");
-  if (output.empty()) output = tools::svg::with_extension(input, ".svg");
+  if (output.empty()) output = svg::with_extension(input, ".svg");
   if (want_png && png.empty()) {
     if (output == "-") throw tools::UsageError("--png needs a file name when the SVG goes to standard output");
-    png = tools::svg::with_extension(output, ".png");
+    png = svg::with_extension(output, ".png");
   }
 
   const std::string text = tools::read_input_text(input, "plot file", capacity::kMostPlotFileBytes, "cannot open the plot file '" + input + "'");
@@ -83,8 +83,8 @@ int run(tools::Arguments& args) {
   run_files.note_input("the plot file", input);
   if (output != "-") run_files.take_output("the SVG file", output);
   if (want_png) run_files.take_output("the PNG file", png);
-  tools::svg::write_file(output, tools::hpgl::render_svg(drawing, options));
-  if (want_png) tools::svg::convert_to_png(output, png, static_cast<int>(options.width_px));
+  svg::write_file(output, tools::hpgl::render_svg(drawing, options));
+  if (want_png) svg::convert_to_png(output, png, static_cast<int>(options.width_px));
   return tools::kExitOk;
 }
 

@@ -29,7 +29,7 @@ std::string trim(std::string_view s) {
 std::vector<std::string> fields_of(const std::string& line) {
   std::vector<std::string> out;
   if (line.find(',') != std::string::npos) {
-    for (const std::string& f : split_commas(line)) out.push_back(trim(f));
+    for (const std::string& f : files::split_commas(line)) out.push_back(trim(f));
     return out;
   }
   std::size_t i = 0;
@@ -44,7 +44,7 @@ std::vector<std::string> fields_of(const std::string& line) {
 
 bool is_number(const std::string& f) {
   double v = 0;
-  return read_real(f, v);
+  return files::read_real(f, v);
 }
 
 // A float written with the fewest digits that read back to the same value.
@@ -62,7 +62,7 @@ std::string nine_digits(double v) {
 
 }  // namespace
 
-std::vector<PlacedElement> read_table(const std::string& name, LengthUnit unit, double ghz) {
+std::vector<layout::PlacedElement> read_table(const std::string& name, layout::LengthUnit unit, double ghz) {
   // Read bounded and without waiting on a FIFO nobody writes, as every input file.
   std::istringstream file;
   if (name != "-") {
@@ -74,9 +74,9 @@ std::vector<PlacedElement> read_table(const std::string& name, LengthUnit unit, 
   }
   std::istream& in = name == "-" ? std::cin : file;
   const std::string source = name == "-" ? "standard input" : name;
-  const double to_rad = radians_per(unit, ghz);
+  const double to_rad = layout::radians_per(unit, ghz);
 
-  std::vector<PlacedElement> elements;
+  std::vector<layout::PlacedElement> elements;
   std::string line;
   int number = 0;
   bool first_content = true;
@@ -102,7 +102,7 @@ std::vector<PlacedElement> read_table(const std::string& name, LengthUnit unit, 
     double v[5];
     for (int k = 0; k < 5; ++k) {
       if (f[static_cast<std::size_t>(k)].empty()) throw InputError(where + ": field " + std::to_string(k + 1) + " (" + kNames[k] + ") is empty");
-      if (!read_real(f[static_cast<std::size_t>(k)], v[k])) {
+      if (!files::read_real(f[static_cast<std::size_t>(k)], v[k])) {
         throw InputError(where + ": field " + std::to_string(k + 1) + " (" + kNames[k] + ") '" +
                          f[static_cast<std::size_t>(k)] + "' is not a finite number");
       }
@@ -111,7 +111,7 @@ std::vector<PlacedElement> read_table(const std::string& name, LengthUnit unit, 
       throw InputError(where + ": element " + std::to_string(capacity::kElements + 1) +
                        " is one too many; the programs take at most " + std::to_string(capacity::kElements));
     }
-    PlacedElement p;
+    layout::PlacedElement p;
     p.element = {static_cast<float>(v[0] * to_rad), static_cast<float>(v[1] * to_rad), static_cast<float>(v[2] * to_rad),
                  {static_cast<float>(v[3]), static_cast<float>(v[4])}};
     p.origin = "line " + std::to_string(number);
@@ -121,16 +121,16 @@ std::vector<PlacedElement> read_table(const std::string& name, LengthUnit unit, 
   return elements;
 }
 
-std::string print_array(const files::ArrayFile& file, LengthUnit unit) {
+std::string print_array(const files::ArrayFile& file, layout::LengthUnit unit) {
   const int nel = file.element_count();
-  const double per = radians_per(unit, file.frequency_ghz());
+  const double per = layout::radians_per(unit, file.frequency_ghz());
   float peak = 0.0f;
   for (int i = 1; i <= nel; ++i) peak = std::max(peak, numeric::modulus(file.element(i).coefficient));
 
   std::string out = numeric::edit("(' Array file: ',A)", file.name());
   out += numeric::edit("(' Elements: ',I5,'   File frequency (GHz): ',F10.4,'   Wavelength (mm): ',F10.3)", nel,
-                       file.frequency_ghz(), 1000.0 * wavelength_m(file.frequency_ghz()));
-  const std::string u = unit_name(unit);
+                       file.frequency_ghz(), 1000.0 * layout::wavelength_m(file.frequency_ghz()));
+  const std::string u = layout::unit_name(unit);
   out += numeric::edit("(/,' Element',3A14,2A14,A10,A10)", "x (" + u + ")", "y (" + u + ")", "z (" + u + ")",
                        "Re(c)", "Im(c)", "|c| (dB)", "Phase");
   for (int i = 1; i <= nel; ++i) {
@@ -144,15 +144,15 @@ std::string print_array(const files::ArrayFile& file, LengthUnit unit) {
   return out;
 }
 
-std::string csv_array(const files::ArrayFile& file, LengthUnit unit) {
-  const double per = radians_per(unit, file.frequency_ghz());
-  const std::string u = unit_name(unit);
+std::string csv_array(const files::ArrayFile& file, layout::LengthUnit unit) {
+  const double per = layout::radians_per(unit, file.frequency_ghz());
+  const std::string u = layout::unit_name(unit);
   std::string out = "# array file " + file.name() + ": " + std::to_string(file.element_count()) +
                     " elements, file frequency " + nine_digits(file.frequency_ghz()) + " GHz, positions in " + u + "\n";
   out += "x,y,z,re,im\n";
   for (int i = 1; i <= file.element_count(); ++i) {
     const files::ArrayElement e = file.element(i);
-    auto pos = [&](float r) { return unit == LengthUnit::radian ? shortest(r) : nine_digits(r / per); };
+    auto pos = [&](float r) { return unit == layout::LengthUnit::radian ? shortest(r) : nine_digits(r / per); };
     out += pos(e.x) + "," + pos(e.y) + "," + pos(e.z) + "," + shortest(e.coefficient.re) + "," +
            shortest(e.coefficient.im) + "\n";
   }

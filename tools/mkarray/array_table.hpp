@@ -15,13 +15,13 @@ namespace tools {
 // Reads the table `name` ("-" is standard input) with positions in `unit` at the file
 // frequency `ghz`. Refuses (tools::InputError, naming the line) a field that is not a
 // finite number, a line without exactly five fields, and an element beyond 1024.
-std::vector<PlacedElement> read_table(const std::string& name, LengthUnit unit, double ghz);
+std::vector<layout::PlacedElement> read_table(const std::string& name, layout::LengthUnit unit, double ghz);
 
 // A readable listing of an array file: header summary and one line per element with its
 // position in `unit`, coefficient, amplitude in dB relative to the largest, and phase.
-std::string print_array(const files::ArrayFile& file, LengthUnit unit);
+std::string print_array(const files::ArrayFile& file, layout::LengthUnit unit);
 
 // The array file as a table that read_table takes back (positions in `unit`).
-std::string csv_array(const files::ArrayFile& file, LengthUnit unit);
+std::string csv_array(const files::ArrayFile& file, layout::LengthUnit unit);
 
 }  // namespace tools

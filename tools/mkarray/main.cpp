@@ -99,12 +99,12 @@ struct Options {
   std::string print;
   bool csv = false;
   bool unit_given = false;
-  tools::LatticeLayout lattice;
+  layout::LatticeLayout lattice;
   bool lattice_option = false;
   std::string perturb;
   array::ErrorModel errors;
   bool error_option = false;
-  tools::ShapedLayout shape;  // the shape options over the lattice options
+  layout::ShapedLayout shape;  // the shape options over the lattice options
   bool shape_option = false;
 };
 
@@ -115,13 +115,13 @@ bool ends_with(const std::string& s, const std::string& tail) {
 // The element table is written for a name ending in .csv.
 bool writes_table(const std::string& output) { return ends_with(output, ".csv"); }
 
-tools::SiteSelection& selection_of(Options& o, const std::string& a) {
+layout::SiteSelection& selection_of(Options& o, const std::string& a) {
   return a.rfind("--thin", 0) == 0 ? o.shape.thinning : o.shape.failed;
 }
 
 // Reads one of the shape options; false when `a` is not one.
 bool parse_shape_option(tools::Arguments& args, const std::string& a, Options& o) {
-  tools::ShapedLayout& s = o.shape;
+  layout::ShapedLayout& s = o.shape;
   const auto positive = [&](const std::string& name) {
     const double v = args.real_of(name);
     if (!(v > 0.0)) throw tools::UsageError(name + " must be above 0");
@@ -133,12 +133,12 @@ bool parse_shape_option(tools::Arguments& args, const std::string& a, Options& o
     return static_cast<std::uint64_t>(v);
   };
   if (a == "--outline") {
-    s.outline = tools::parse_outline(args.value_of(a));
+    s.outline = layout::parse_outline(args.value_of(a));
   } else if (a == "--layout") {
     const std::string v = args.value_of(a);
-    if (v == "sunflower") s.kind = tools::LayoutKind::sunflower;
-    else if (v == "random") s.kind = tools::LayoutKind::random_disc;
-    else if (v == "lattice") s.kind = tools::LayoutKind::lattice;
+    if (v == "sunflower") s.kind = layout::LayoutKind::sunflower;
+    else if (v == "random") s.kind = layout::LayoutKind::random_disc;
+    else if (v == "lattice") s.kind = layout::LayoutKind::lattice;
     else throw tools::UsageError("--layout must be lattice, sunflower or random, not '" + v + "'");
   } else if (a == "--elements") {
     const long n = args.integer_of(a);
@@ -151,16 +151,16 @@ bool parse_shape_option(tools::Arguments& args, const std::string& a, Options& o
   } else if (a == "--layout-seed") {
     s.seed = seed(a);
   } else if (a == "--positions") {
-    s.kind = tools::LayoutKind::positions;
+    s.kind = layout::LayoutKind::positions;
     s.positions_file = args.value_of(a);
   } else if (a == "--thin" || a == "--failed-sites") {
-    selection_of(o, a).sites = tools::parse_site_list(args.value_of(a), a);
+    selection_of(o, a).sites = layout::parse_site_list(args.value_of(a), a);
   } else if (a == "--thin-share" || a == "--failed-share") {
     selection_of(o, a).share = args.real_within(a, 0.0, 1.0);
   } else if (a == "--thin-seed" || a == "--failed-seed") {
     selection_of(o, a).seed = seed(a);
   } else if (a == "--circular-taper") {
-    s.circular_taper = tools::parse_circular_taper(args.value_of(a));
+    s.circular_taper = layout::parse_circular_taper(args.value_of(a));
   } else {
     return false;
   }
@@ -184,9 +184,9 @@ Options parse(tools::Arguments& args) {
     } else if (a == "--fail" || a == "--fail-share" || a == "--amplitude-sd" || a == "--phase-sd" || a == "--seed") {
       o.error_option = true;
       if (a == "--fail") {
-        for (const std::string& p : tools::split_commas(args.value_of(a))) {
+        for (const std::string& p : files::split_commas(args.value_of(a))) {
           long n = 0;
-          if (!tools::read_integer(p, n) || n < 1) throw tools::UsageError("--fail takes element numbers such as 3,17");
+          if (!files::read_integer(p, n) || n < 1) throw tools::UsageError("--fail takes element numbers such as 3,17");
           if (n > capacity::kElements)
             throw tools::UsageError("--fail: element " + p + " is beyond any array (element numbers go up to " +
                                     std::to_string(capacity::kElements) + ")");
@@ -205,7 +205,7 @@ Options parse(tools::Arguments& args) {
     } else if (parse_shape_option(args, a, o)) {
     } else if (a == "--unit") {
       const std::string u = args.value_of(a);
-      const auto unit = tools::parse_length_unit(u);
+      const auto unit = layout::parse_length_unit(u);
       if (!unit) throw tools::UsageError("unknown unit '" + u + "': use lambda, rad, m, cm, mm or in");
       o.lattice.unit = *unit;
       o.unit_given = true;
@@ -226,16 +226,16 @@ Options parse(tools::Arguments& args) {
         else if (kind == "tri" || kind == "triangular") o.lattice.triangular = true;
         else throw tools::UsageError("--lattice must be rect or tri, not '" + kind + "'");
       } else if (a == "--taper" || a == "--taper-x" || a == "--taper-y") {
-        const tools::taper::Choice t = tools::taper::parse(args.value_of(a));
+        const layout::taper::Choice t = layout::taper::parse(args.value_of(a));
         if (a != "--taper-y" && !(a == "--taper" && taper_x_given)) o.lattice.taper_x = t;
         if (a != "--taper-x" && !(a == "--taper" && taper_y_given)) o.lattice.taper_y = t;
         taper_x_given = taper_x_given || a == "--taper-x";
         taper_y_given = taper_y_given || a == "--taper-y";
       } else if (a == "--steer") {
         const std::string v = args.value_of(a);
-        const auto parts = tools::split_commas(v);
+        const auto parts = files::split_commas(v);
         double th = 0, ph = 0;
-        if (parts.size() != 2 || !tools::read_real(parts[0], th) || !tools::read_real(parts[1], ph)) {
+        if (parts.size() != 2 || !files::read_real(parts[0], th) || !files::read_real(parts[1], ph)) {
           throw tools::UsageError("--steer takes THETA,PHI in degrees, for example --steer 30,0; not '" + v + "'");
         }
         if (const study::Refusal why = study::bounds::scan_theta(th)) throw tools::UsageError("--steer " + v + ": " + *why);
@@ -251,27 +251,27 @@ Options parse(tools::Arguments& args) {
 
 // The elements of the lattice or shape options, checked for the file they go to: an
 // element table takes any count, the array definition file the programs' 1024.
-std::vector<tools::PlacedElement> built_elements(const Options& o, bool table_out, std::string& what) {
-  tools::LatticeLayout layout = o.lattice;
+std::vector<layout::PlacedElement> built_elements(const Options& o, bool table_out, std::string& what) {
+  layout::LatticeLayout layout = o.lattice;
   layout.frequency_ghz = *o.frequency;
   if (table_out) layout.max_elements = std::numeric_limits<int>::max();
-  std::vector<tools::PlacedElement> elements;
+  std::vector<layout::PlacedElement> elements;
   if (o.shape_option) {
-    tools::ShapedLayout shape = o.shape;
+    layout::ShapedLayout shape = o.shape;
     shape.base = layout;
     shape.base.max_elements = std::numeric_limits<int>::max();
-    elements = tools::build_shaped(shape);
-    what = tools::describe(shape);
+    elements = layout::build_shaped(shape);
+    what = layout::describe(shape);
   } else {
-    elements = tools::build_lattice(layout);
-    what = tools::describe(layout);
+    elements = layout::build_lattice(layout);
+    what = layout::describe(layout);
   }
   const std::string source = o.shape_option ? "the layout" : "the lattice";
-  if (table_out) tools::check_elements_any_count(elements, source);
+  if (table_out) layout::check_elements_any_count(elements, source);
   else if (elements.size() > static_cast<std::size_t>(capacity::kElements))
     throw tools::UsageError(source + " holds " + std::to_string(elements.size()) + " elements; the programs take at most " +
                             std::to_string(capacity::kElements) + ": name an element table (-o NAME.csv) to write more");
-  else tools::check_elements(elements, source);
+  else layout::check_elements(elements, source);
   return elements;
 }
 
@@ -323,18 +323,18 @@ int run(const Options& o) {
     throw tools::UsageError("--table does not go with lattice or shape options");
   const bool table_out = writes_table(o.output);
 
-  std::vector<tools::PlacedElement> elements;
+  std::vector<layout::PlacedElement> elements;
   std::string what;
   if (!o.table.empty()) {
     elements = tools::read_table(o.table, o.lattice.unit, *o.frequency);
-    tools::check_elements(elements, o.table == "-" ? "standard input" : o.table);
-    what = "from table " + o.table + " (positions in " + tools::unit_name(o.lattice.unit) + ")";
+    layout::check_elements(elements, o.table == "-" ? "standard input" : o.table);
+    what = "from table " + o.table + " (positions in " + layout::unit_name(o.lattice.unit) + ")";
   } else {
     elements = built_elements(o, table_out, what);
   }
 
   std::vector<files::ArrayElement> records;
-  for (const tools::PlacedElement& p : elements) records.push_back(p.element);
+  for (const layout::PlacedElement& p : elements) records.push_back(p.element);
   files::RunFileSet run_files;
   if (!o.table.empty() && o.table != "-") run_files.note_input("the table", o.table);
   run_files.take_output("the array file", o.output);

@@ -50,20 +50,20 @@ file cannot be written, 2 wrong command line.
 int run(tools::Arguments& args) {
   std::string input, output, png;
   bool want_png = false;
-  std::optional<tools::pattern::TextKind> kind;
-  std::optional<tools::pattern::Coordinates> coords;
-  tools::pattern::PlotOptions options;
+  std::optional<svg::pattern::TextKind> kind;
+  std::optional<svg::pattern::Coordinates> coords;
+  svg::pattern::PlotOptions options;
   while (!args.done()) {
     const std::string a = args.next();
     if (a == "-o") output = args.value_of(a);
     else if (a == "--png") {
       want_png = true;
       if (auto name = args.attached_value()) png = *name;
-    } else if (a == "--survey") kind = tools::pattern::TextKind::survey;
-    else if (a == "--cut") kind = tools::pattern::TextKind::cut;
+    } else if (a == "--survey") kind = svg::pattern::TextKind::survey;
+    else if (a == "--cut") kind = svg::pattern::TextKind::cut;
     else if (a == "--coords") {
       const std::string c = args.value_of(a);
-      coords = tools::pattern::parse_coordinates(c);
+      coords = svg::pattern::parse_coordinates(c);
       if (!coords) throw tools::UsageError("--coords must be phi-theta, theta-phi, az-el, el-az or u-v, not '" + c + "'");
     } else if (a == "--range") {
       options.range_db = args.real_of(a);
@@ -77,10 +77,10 @@ int run(tools::Arguments& args) {
     else throw tools::UsageError("one file at a time: '" + input + "' and '" + a + "'");
   }
   if (input.empty()) throw tools::UsageError("name the pattern file or cut listing to draw");
-  if (output.empty()) output = tools::svg::with_extension(input, ".svg");
+  if (output.empty()) output = svg::with_extension(input, ".svg");
   if (want_png && png.empty()) {
     if (output == "-") throw tools::UsageError("--png needs a file name when the SVG goes to standard output");
-    png = tools::svg::with_extension(output, ".png");
+    png = svg::with_extension(output, ".png");
   }
   if (options.title.empty()) options.title = input;
 
@@ -90,29 +90,29 @@ int run(tools::Arguments& args) {
   if (output != "-") run_files.take_output("the SVG file", output);
   if (want_png) run_files.take_output("the PNG file", png);
 
-  if (!kind) kind = tools::pattern::guess_kind(text);
+  if (!kind) kind = svg::pattern::guess_kind(text);
   if (!kind) {
     throw tools::InputError("'" + input + "' is neither a survey pattern file nor a cut listing (give --survey or --cut to read it as one)");
   }
   std::string svg;
-  if (*kind == tools::pattern::TextKind::survey) {
-    tools::pattern::Survey survey = tools::pattern::read_survey(text, input);
+  if (*kind == svg::pattern::TextKind::survey) {
+    svg::pattern::Survey survey = svg::pattern::read_survey(text, input);
     if (coords) {
-      if (survey.coordinates != tools::pattern::Coordinates::unknown && survey.coordinates != *coords) {
+      if (survey.coordinates != svg::pattern::Coordinates::unknown && survey.coordinates != *coords) {
         std::cerr << "pattern2svg: " << input << ": --coords overrides the header line\n";
       }
       survey.coordinates = *coords;
     }
     for (const std::string& w : survey.warnings) std::cerr << "pattern2svg: " << w << "\n";
-    svg = tools::pattern::survey_svg(survey, options);
+    svg = svg::pattern::survey_svg(survey, options);
   } else {
     if (coords) throw tools::UsageError("--coords is for survey pattern files, not cut listings");
-    const tools::pattern::CutListing cuts = tools::pattern::read_cuts(text, input);
+    const svg::pattern::CutListing cuts = svg::pattern::read_cuts(text, input);
     for (const std::string& w : cuts.warnings) std::cerr << "pattern2svg: " << w << "\n";
-    svg = tools::pattern::cuts_svg(cuts, options);
+    svg = svg::pattern::cuts_svg(cuts, options);
   }
-  tools::svg::write_file(output, svg);
-  if (want_png) tools::svg::convert_to_png(output, png, 0);
+  svg::write_file(output, svg);
+  if (want_png) svg::convert_to_png(output, png, 0);
   return tools::kExitOk;
 }
 

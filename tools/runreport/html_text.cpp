@@ -6,7 +6,7 @@
 namespace tools::report {
 namespace {
 
-using utf8::kReplacement;
+using svg::utf8::kReplacement;
 
 // Code points an HTML page may not carry as text: controls other than tab and line feed,
 // and the noncharacters.
@@ -20,8 +20,8 @@ bool forbidden_in_html(char32_t c) {
 }  // namespace
 
 std::string escape_html(std::string_view text) {
-  return utf8::escape_markup(text, [](char32_t code, std::string_view bytes, std::string& out) {
-    if (utf8::write_entity(code, out)) return;
+  return svg::utf8::escape_markup(text, [](char32_t code, std::string_view bytes, std::string& out) {
+    if (svg::utf8::write_entity(code, out)) return;
     if (code == '\'') out += "&#39;";
     else if (code == '\r') return;
     else if (forbidden_in_html(code)) out += kReplacement;

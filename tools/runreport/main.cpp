@@ -59,7 +59,7 @@ int run(tools::Arguments& args) {
   if (std::filesystem::is_symlink(page, ec)) {
     throw tools::InputError("'" + page + "' is a symbolic link: the page is not written through it; remove the link");
   }
-  tools::svg::write_file(page, tools::report::run_page(run, figures, title));
+  svg::write_file(page, tools::report::run_page(run, figures, title));
   return tools::kExitOk;
 }
 

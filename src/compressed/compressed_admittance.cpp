@@ -407,4 +407,9 @@ double CompressedAdmittance::sampled_error(int samples, std::uint64_t seed) cons
   return std::sqrt(2.0 * diff2 * total / samples) / figures_.matrix_norm;
 }
 
+numeric::LinearOperator operator_of(const CompressedAdmittance& y) {
+  return {y.size(), [&y](std::span<const numeric::Complex> x, std::span<numeric::Complex> out) { y.multiply(x, out); },
+          [&y](std::span<const numeric::Complex> r, std::span<numeric::Complex> z) { y.precondition(r, z); }};
+}
+
 }  // namespace compressed

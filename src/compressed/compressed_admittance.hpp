@@ -32,6 +32,7 @@
 #include "compressed/cross_approximation.hpp"
 #include "coupling/element_model.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/iterative_solve.hpp"
 #include "numeric/progress.hpp"
 #include "numeric/worker_team.hpp"
 
@@ -113,5 +114,10 @@ class CompressedAdmittance {
   mutable std::vector<numeric::Complex> tree_order_;
   CompressionFigures figures_;
 };
+
+// The admittance's products and preconditioner as the operator of the iterative solve
+// and of the figures from products (numeric/iterative_solve.hpp, product_figures.hpp);
+// `y` must outlive it.
+numeric::LinearOperator operator_of(const CompressedAdmittance& y);
 
 }  // namespace compressed

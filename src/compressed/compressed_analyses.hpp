@@ -8,7 +8,7 @@
 // admittance of element m (array/admittance.hpp), Y(m,m)/2 + sum_{j != m} Y(j,m) x(j)/x(m),
 // is (Y x)(m)/x(m) - Y(m,m)/2 by the same symmetry.
 //
-// These are the dense path's quantities with their sums in another order and through the
+// Computed by numeric/product_figures.hpp over the admittance's products. These are the dense path's quantities with their sums in another order and through the
 // compression: equal to the compression tolerance, not bit for bit.
 
 #include <optional>

@@ -1,16 +1,14 @@
 #pragma once
-// The coupled currents of an array with a compressed admittance: Y x = b by restarted
-// GMRES with the compressed products and the clusters' block-diagonal
-// preconditioner on the right, so that the residual tracked is that of the equations.
-// Y is complex symmetric, not Hermitian: GMRES, not conjugate gradients. Each direction
-// reports its products and its final relative residual |b - Y x| / |b| from a fresh
-// product; a direction short of the residual keeps the currents reached (converged false).
+// The coupled currents of an array with a compressed admittance: Y x = b by the restarted
+// GMRES of numeric/iterative_solve.hpp, with the compressed products and the clusters'
+// block-diagonal preconditioner on the right.
 
 #include <span>
 #include <vector>
 
 #include "compressed/compressed_admittance.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/iterative_solve.hpp"
 
 namespace compressed {
 
@@ -24,11 +22,7 @@ struct IterativeOptions {
   int restart = 50;          // Krylov vectors kept (memory: restart + 1 vectors of N)
 };
 
-struct IterativeReport {
-  int iterations = 0;
-  double relative_residual = 0.0;
-  bool converged = false;
-};
+using IterativeReport = numeric::IterativeReport;
 
 // x (the starting guess: zeros for none) improved until the residual or the iterations.
 IterativeReport solve_iterative(const CompressedAdmittance& y, std::span<const numeric::Complex> b,

@@ -1,15 +1,9 @@
 #pragma once
 // The coupled currents of an array on a lattice without a factorisation: Y x = b solved
-// by restarted GMRES with the structured admittance's products (structured_admittance.hpp)
-// and its circulant preconditioner on the right, so that the residual GMRES tracks is the
-// residual of the equations themselves. Each direction reports its iteration count and
-// the final relative residual |b - Y x| / |b|, measured with a fresh product; a direction
-// that does not reach the residual asked for says so (converged false) and keeps the
-// currents reached, for the caller to report.
+// by the restarted GMRES of numeric/iterative_solve.hpp with the structured admittance's
+// products (structured_admittance.hpp) and its circulant preconditioner on the right.
 //
-// Why GMRES and this preconditioner: Y is complex symmetric, not Hermitian, so conjugate
-// gradients do not apply; GMRES minimises the residual at every step and never breaks
-// down. The circulant matrix on the padded grid is the admittance of the infinite array
+// Why this preconditioner: the circulant matrix on the padded grid is the admittance of the infinite array
 // of the same lattice, diagonal in its Floquet modes; away from the edges of the aperture
 // it is Y itself, so the preconditioned matrix is the identity plus edge effects and the
 // iterations barely grow with the size of the array.
@@ -18,6 +12,7 @@
 #include <vector>
 
 #include "numeric/complex.hpp"
+#include "numeric/iterative_solve.hpp"
 #include "structured/structured_admittance.hpp"
 
 namespace structured {
@@ -38,11 +33,7 @@ struct IterativeOptions {
   int restart = 30;                                       // Krylov vectors kept (memory: restart + 1 vectors)
 };
 
-struct IterativeReport {
-  int iterations = 0;              // products with Y
-  double relative_residual = 0.0;  // |b - Y x| / |b| of the currents returned
-  bool converged = false;          // reached options.relative_residual
-};
+using IterativeReport = numeric::IterativeReport;
 
 // x (N entries, read as the starting guess: zeros for none) improved until the residual
 // is reached or the iterations spent. b all zero gives x zero, converged.

@@ -151,4 +151,9 @@ std::size_t StructuredAdmittance::bytes() const {
          site_.size() * sizeof(std::int64_t) + lattice_.site.size() * sizeof(std::int64_t);
 }
 
+numeric::LinearOperator operator_of(const StructuredAdmittance& y) {
+  return {y.size(), [&y](std::span<const numeric::Complex> x, std::span<numeric::Complex> out) { y.multiply(x, out); },
+          [&y](std::span<const numeric::Complex> r, std::span<numeric::Complex> z) { y.precondition(r, z); }};
+}
+
 }  // namespace structured

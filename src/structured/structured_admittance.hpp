@@ -23,6 +23,7 @@
 
 #include "coupling/element_model.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/iterative_solve.hpp"
 #include "structured/fft_grid.hpp"
 #include "structured/lattice_sites.hpp"
 
@@ -68,5 +69,10 @@ class StructuredAdmittance {
   std::vector<std::complex<float>> spectrum_;  // transform of the kernel over the padded grid, / grid size
   std::unique_ptr<FftGrid> work_;
 };
+
+// The admittance's products and preconditioner as the operator of the iterative solve
+// and of the figures from products (numeric/iterative_solve.hpp, product_figures.hpp);
+// `y` must outlive it.
+numeric::LinearOperator operator_of(const StructuredAdmittance& y);
 
 }  // namespace structured

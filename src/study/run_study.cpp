@@ -711,6 +711,10 @@ RunSummary run_study(const Study& study, const RunOptions& options) {
   StudyOutputs files(study);
   RunSummary summary = run(study, options, files);
   mark_unconverged_outputs(study, summary.unconverged, started);
+  std::vector<std::string> warnings;
+  for (const Diagnostic& d : summary.diagnostics)
+    if (d.kind == Diagnostic::Kind::warning) warnings.push_back(d.text);
+  write_run_warnings(study, warnings);
   return summary;
 }
 

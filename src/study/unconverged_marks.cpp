@@ -69,4 +69,22 @@ void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedS
                                      "of this folder holds their results\nsolve,iterations,relative_residual,asked\n" + rows);
 }
 
+void write_run_warnings(const Study& study, const std::vector<std::string>& warnings) {
+  const std::filesystem::path file = std::filesystem::path(study.outputs.folder) / "warnings.txt";
+  std::error_code ec;
+  if (warnings.empty()) {
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) std::filesystem::remove(file, ec);
+    return;
+  }
+  if (!std::filesystem::is_directory(study.outputs.folder, ec)) return;
+  std::string text = "# arraystudy " + study.file + ": the warnings of the run\n";
+  for (const std::string& w : warnings) {
+    std::string line = w;
+    for (char& c : line)
+      if (c == '\n') c = ' ';
+    text += line + "\n";
+  }
+  files::replace_file_atomically(file.string(), text);
+}
+
 }  // namespace study

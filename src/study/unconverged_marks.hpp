@@ -6,6 +6,7 @@
 // study whose solves all converged writes none of this: its files are as ever.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "study/convergence.hpp"
@@ -17,5 +18,11 @@ namespace study {
 // `solves` is empty, only removes an earlier run's unconverged.csv.
 void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedSolve>& solves,
                               std::filesystem::file_time_type run_start);
+
+// The run's warnings (a network that is not passive, with the key that fixes it, an
+// overlap, a frequency outside the element's range, ...) kept beside its outputs in
+// warnings.txt, one a line, for the run page; a run without warnings removes an earlier
+// run's file.
+void write_run_warnings(const Study& study, const std::vector<std::string>& warnings);
 
 }  // namespace study

@@ -139,6 +139,59 @@ TEST(Runreport, PlotAndPatternFilesWithoutPictureAreNamedWithTheToolThatDrawsThe
   EXPECT_TRUE(contains(page, "Not drawn yet: <a href=\"g28.plt\">g28.plt</a> <a href=\"uv.pat\">uv.pat</a>."));
 }
 
+// A study of the programs' normalisation: its network is not passive, and the page says
+// so with the key that fixes it, names the normalisation its figures were computed with,
+// and describes every file of the folder, the tables from their own opening lines.
+TEST(Runreport, AStudysPageSaysItsWarningsItsElementAndWhatEachFileHolds) {
+  ScratchDir dir;
+  test_support::write_text(dir.file("s.toml"), R"([array]
+rows = 4
+columns = 4
+dx = 0.5
+dy = 0.5
+frequency_ghz = 10.0
+
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.9
+points_per_edge = 4
+self_conductance = "programs"
+
+[scan]
+theta = [0, 30, 30]
+phi = [0, 0, 1]
+
+[analyses]
+beam_figures = {}
+
+[output]
+folder = "out"
+formats = ["csv", "npy", "touchstone"]
+)");
+  ASSERT_EQ(run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"}).status, 0);
+  const std::string warnings = test_support::read_text(dir.file("out/warnings.txt"));
+  EXPECT_TRUE(contains(warnings, "not passive")) << warnings;
+  EXPECT_TRUE(contains(warnings, "[element] self_conductance = \"radiated\"")) << warnings;
+  test_support::write_text(dir.file("out/p.plt"), "IN;SP1;PU0,0;PD100,100;PU;\n");
+  ASSERT_EQ(run_tool(dir.path().string(), "runreport", {"out"}).status, 0);
+  const std::string page = test_support::read_text(dir.file("out/index.html"));
+  EXPECT_TRUE(contains(page, "<p class=\"warning\">Warning: the array&#39;s network is not passive")) << page;
+  EXPECT_TRUE(contains(page, "Element normalisation: self_conductance = programs")) << page;
+  EXPECT_TRUE(contains(page, "figures of the beam of each scan direction")) << "beam_figures.csv described";
+  EXPECT_TRUE(contains(page, "NumPy array of the table of beam_figures.csv"));
+  EXPECT_TRUE(contains(page, "Touchstone file: the S-parameters of the array&#39;s 16 ports"));
+  EXPECT_TRUE(contains(page, "the warnings of the run"));
+
+  // The same study with the power-consistent element: no warning, and an earlier run's
+  // warnings are gone with it.
+  std::string text = test_support::read_text(dir.file("s.toml"));
+  text.replace(text.find("\"programs\""), 10, "\"radiated\"");
+  test_support::write_text(dir.file("s.toml"), text);
+  ASSERT_EQ(run_tool(dir.path().string(), "arraystudy", {"--quiet", "s.toml"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out/warnings.txt"));
+}
+
 TEST(Runreport, ReportsTheFolderItCannotUse) {
   ScratchDir dir;
   write_text(dir.file("notes.txt"), "not a run\n");

@@ -49,10 +49,50 @@ ShownText read_shown(const fs::path& path, const std::string& name, std::uintmax
   return t;
 }
 
-std::string describe(const std::string& name, bool transcript) {
+// The first lines of a table of the study layer ("# arraystudy study.toml: what it holds",
+// "# N elements, ..., self_conductance = ..."), empty where the file has none.
+std::vector<std::string> table_opening(const fs::path& path, const std::string& shown_name) {
+  std::vector<std::string> lines;
+  std::string start = read_start(path, 8192, shown_name);
+  std::size_t at = 0;
+  while (at < start.size() && start[at] == '#' && lines.size() < 4) {
+    const std::size_t end = start.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::size_t skip = start.compare(at, 2, "# ") == 0 ? 2 : 1;
+    lines.push_back(start.substr(at + skip, end - at - skip));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// What a table holds, from its opening line: the words after "program file: ", cut at a
+// sentence's length.
+std::string table_what(const std::vector<std::string>& opening) {
+  if (opening.empty()) return "table (CSV)";
+  std::string what = opening[0];
+  const std::size_t colon = what.find(": ");
+  if (colon != std::string::npos) what = what.substr(colon + 2);
+  if (what.size() > 140) what = what.substr(0, what.rfind(' ', 137)) + " ...";
+  return what;
+}
+
+std::string describe(const std::string& name, bool transcript, const std::vector<std::string>& opening,
+                     const std::map<std::string, std::uintmax_t>& sizes) {
   if (transcript) return "console transcript of a run";
   if (is_report(name)) return "report of " + stem_of(name) + ": array, element parameters, currents, efficiency, listings";
   if (name == "vesjun.cur" || name == "vorjun.cur") return "scratch element-current file of the run";
+  if (name == "study.txt") return "the study's listings in the programs' report layout";
+  if (name == "warnings.txt") return "the warnings of the run";
+  const std::string ext = extension_of(name);
+  if (ext == ".csv") return table_what(opening);
+  if (ext == ".npy") {
+    return sizes.count(stem_of(name) + ".csv") ? "NumPy array of the table of " + stem_of(name) + ".csv"
+                                                : "NumPy array";
+  }
+  // Touchstone: .s<N>p.
+  if (ext.size() > 3 && ext[1] == 's' && ext.back() == 'p' &&
+      std::all_of(ext.begin() + 2, ext.end() - 1, [](char c) { return c >= '0' && c <= '9'; }))
+    return "Touchstone file: the S-parameters of the array's " + ext.substr(2, ext.size() - 3) + " ports";
   static const std::map<std::string, std::string> kByExtension = {
       {".znt", "array definition file"},
       {".mat", "coupling-matrix file"},
@@ -63,8 +103,10 @@ std::string describe(const std::string& name, bool transcript) {
       {".svg", "picture (SVG)"},
       {".png", "picture (PNG)"},
       {".html", "web page"},
+      {".toml", "study file"},
+      {".factors", "factors file"},
   };
-  const auto it = kByExtension.find(extension_of(name));
+  const auto it = kByExtension.find(ext);
   return it == kByExtension.end() ? std::string() : it->second;
 }
 
@@ -150,7 +192,21 @@ RunFolder read_run_folder(const std::string& folder, const std::string& page_nam
       transcript = true;
       run.transcripts.push_back(read_shown(fs::path(folder) / name, name, size, shown_name(name)));
     }
-    run.files.push_back({name, size, describe(name, transcript)});
+    std::vector<std::string> opening;
+    if (ext == ".csv") opening = table_opening(fs::path(folder) / name, shown_name(name));
+    // The element normalisation the study's tables name on their second line.
+    for (const std::string& line : opening)
+      if (run.element_note.empty() && line.find("self_conductance = ") != std::string::npos)
+        run.element_note = line.substr(line.find("self_conductance = "));
+    if (name == "warnings.txt") {
+      std::string text = read_start(fs::path(folder) / name, kMaxShownBytes, shown_name(name));
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at && text[at] != '#') run.warnings.push_back(text.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    run.files.push_back({name, size, describe(name, transcript, opening, sizes)});
   }
   for (const auto& [name, size] : sizes) {
     const std::string ext = extension_of(name);

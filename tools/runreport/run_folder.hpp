@@ -46,6 +46,8 @@ struct RunFolder {
   std::vector<std::string> not_drawn;      // plot and pattern files without a picture
   std::vector<ListedFile> files;           // every regular file but the page itself, by name
   std::vector<std::string> outside_links;  // links that lead out of the folder: skipped, named on the page
+  std::string element_note;                // "self_conductance = ..." as the study's tables name it
+  std::vector<std::string> warnings;       // the lines of the study's warnings.txt
 };
 
 // Text files longer than this are shown up to the last line end before it, with a link

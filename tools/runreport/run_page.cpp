@@ -185,6 +185,11 @@ std::string run_page(const RunFolder& run, const KeyFigures& figures, const std:
     if (f.name == "unconverged.csv")
       page += "<p class=\"warning\">Not converged: solves of this run stopped short of their residual (" + link(f.name) +
               " names them); every table of the folder holds their results.</p>\n";
+  // The run's warnings (a network that is not passive, with the key that fixes it), then
+  // the element normalisation the figures were computed with.
+  for (const std::string& w : run.warnings) page += "<p class=\"warning\">" + escape_html(w) + "</p>\n";
+  if (!run.element_note.empty())
+    page += "<p class=\"note\">Element normalisation: " + escape_html(run.element_note) + ".</p>\n";
   page += "<p class=\"note\">Folder " + escape_html(run.folder) + ": " + std::to_string(run.pictures.size()) +
           " picture(s), " + std::to_string(run.files.size()) + " file(s). Click a picture to open it alone.</p>\n";
   page += "<nav>";

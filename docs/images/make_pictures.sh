@@ -45,7 +45,7 @@ fi
 
 # The infinite array on a grounded slab: its blind rings over the u-v disk (matplotlib, not compared).
 if ((!check)) && [[ -d $build/python/patcharray ]]; then
-  PYTHONPATH="$build/python" MPLBACKEND=Agg python3 "$root/examples/python/slab_blindness.py" \
+  PYTHONPATH="$build/python" MPLBACKEND=Agg "${PYTHON:-/usr/bin/python3}" "$root/examples/python/slab_blindness.py" \
     "$out/infinite_array_slab.png" >/dev/null
 fi
 

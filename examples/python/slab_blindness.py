@@ -35,7 +35,7 @@ def main(picture):
     t = np.linspace(0, 2 * math.pi, 400)
     fig, axes = plt.subplots(1, 2, figsize=(11, 5.2))
     for ax, (eps, h, length_cm, title) in zip(axes, CASES):
-        res = _engine.infinite_array_slab(False, length_cm, length_cm, 0.0, 4, 0.0, 0.01, F, 1.0, 0.6 * LAMBDA,
+        res = _engine.infinite_array_slab("edge_pair", length_cm, length_cm, 0.0, 4, 0.0, 0.01, F, 1.0, 0.6 * LAMBDA,
                                           0.6 * LAMBDA, 0.0, eps, h * LAMBDA, 0.0, theta, phi)
         g = np.full(u.shape, np.nan)
         g[inside] = np.abs(res["gamma"])

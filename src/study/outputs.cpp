@@ -422,7 +422,7 @@ void StudyOutputs::reflection_picture() {
       }
     }
   }
-  write_svg(path("active_reflection.svg"), svg::line_chart_svg(chart));
+  write_svg(path("active_reflection.svg"), svg::reflection_views_svg(chart));
 }
 
 void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {

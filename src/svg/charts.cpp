@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 #include "svg.hpp"
@@ -142,6 +143,68 @@ std::string line_chart_svg(const LineChart& c) {
   }
   o << "</svg>\n";
   return o.str();
+}
+
+namespace {
+
+// `chart` with each curve's values mapped by `f` (NaN stays NaN), titled and scaled anew.
+LineChart mapped(const LineChart& chart, const std::string& title, const std::string& y_label, double y_min,
+                 double y_max, double (*f)(double)) {
+  LineChart out = chart;
+  out.title = title;
+  out.y_label = y_label;
+  out.y_min = y_min;
+  out.y_max = y_max;
+  for (Curve& c : out.curves)
+    for (double& y : c.y) y = std::isfinite(y) ? f(y) : NAN;
+  return out;
+}
+
+double vswr_of(double g) { return g < 1.0 ? (1.0 + g) / (1.0 - g) : NAN; }
+double return_loss_of(double g) { return g > 0.0 ? -20.0 * std::log10(g) : 200.0; }
+
+// The largest finite value of the charts' curves, or `otherwise`.
+double largest(const LineChart& c, double otherwise) {
+  double top = -INFINITY;
+  for (const Curve& k : c.curves)
+    for (double y : k.y)
+      if (std::isfinite(y)) top = std::max(top, y);
+  return std::isfinite(top) ? top : otherwise;
+}
+
+// SVG pictures one under the other in one picture, each at its own size.
+std::string stacked(const std::vector<std::string>& pictures) {
+  static const std::regex size(R"re(<svg xmlns="http://www.w3.org/2000/svg" width="([0-9.]+)" height="([0-9.]+)")re");
+  double width = 0, height = 0;
+  std::vector<double> heights;
+  for (const std::string& p : pictures) {
+    std::smatch m;
+    std::regex_search(p, m, size);
+    width = std::max(width, std::stod(m[1]));
+    heights.push_back(std::stod(m[2]));
+  }
+  std::string body;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    body += std::regex_replace(pictures[i], std::regex("^<svg xmlns=\"http://www.w3.org/2000/svg\""),
+                               "<svg x=\"0\" y=\"" + num(height) + "\"",
+                               std::regex_constants::format_first_only);
+    height += heights[i];
+  }
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
+         "\" viewBox=\"0 0 " + num(width) + ' ' + num(height) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body +
+         "</svg>\n";
+}
+
+}  // namespace
+
+std::string reflection_views_svg(const LineChart& g) {
+  const LineChart vswr = mapped(g, "VSWR of the same elements", "VSWR", 1.0, 10.0, vswr_of);
+  LineChart rl = mapped(g, "Return loss of the same elements", "return loss (dB)", 0.0, 40.0, return_loss_of);
+  rl.y_max = std::min(40.0, std::max(5.0, std::ceil(largest(rl, 40.0) / 5.0) * 5.0));
+  LineChart v = vswr;
+  v.y_max = std::min(10.0, std::max(2.0, std::ceil(largest(vswr, 10.0))));
+  return stacked({line_chart_svg(g), line_chart_svg(v), line_chart_svg(rl)});
 }
 
 namespace {

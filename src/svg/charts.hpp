@@ -28,6 +28,13 @@ struct LineChart {
 // others by colour and by dash (svg::trace_stroke).
 std::string line_chart_svg(const LineChart& chart);
 
+// The active reflection of `gamma_chart` (curves of |Gamma| as a ratio) in the three views
+// an engineer reads it in, one under the other in one picture: |Gamma|, the VSWR
+// (1 + |Gamma|) / (1 - |Gamma|) from 1 to at most 10 (none where |Gamma| >= 1) and the
+// return loss -20 log10 |Gamma| in dB from 0 to at most 40 (above the range drawn at its
+// top edge).
+std::string reflection_views_svg(const LineChart& gamma_chart);
+
 // One map of values at the points (u, v) of a square grid of `n` points per side over
 // [-1, 1], drawn as cells coloured from `low` to `high`; marked points get a black dot.
 struct UvMap {

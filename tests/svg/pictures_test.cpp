@@ -60,6 +60,7 @@ std::vector<std::pair<std::string, std::string>> crowded_pictures() {
     chart.curves.push_back(c);
   }
   pictures.emplace_back("line chart", svg::line_chart_svg(chart));
+  pictures.emplace_back("reflection views", svg::reflection_views_svg(chart));
   chart.curves.resize(1);
   chart.title = "x";
   pictures.emplace_back("line chart, one short trace", svg::line_chart_svg(chart));
@@ -134,6 +135,28 @@ TEST(UvMaps, MarkValuesAboveTheScaleAndTheScanLimit) {
   EXPECT_EQ(without.find("scan limit"), std::string::npos);
   // The ticks of u and v are labelled.
   EXPECT_NE(without.find(">-0.5</text>"), std::string::npos);
+}
+
+// |Gamma| = 0.5 everywhere reads VSWR 3 and a return loss of 6.02 dB: the views' scales
+// end at the next whole step above those (VSWR 3, return loss 10 dB).
+TEST(ReflectionViews, ShowGammaVswrAndReturnLossOneUnderTheOther) {
+  svg::LineChart chart;
+  chart.title = "Active reflection";
+  chart.x = {0, 10, 20};
+  chart.y_min = 0;
+  chart.y_max = 1;
+  chart.curves.push_back({"centre element", {0.5, 0.5, 0.5}, {}});
+  const std::string views = svg::reflection_views_svg(chart);
+  EXPECT_NE(views.find(">Active reflection</text>"), std::string::npos);
+  EXPECT_NE(views.find(">VSWR of the same elements</text>"), std::string::npos);
+  EXPECT_NE(views.find(">Return loss of the same elements</text>"), std::string::npos);
+  EXPECT_NE(views.find(">return loss (dB)</text>"), std::string::npos);
+  // The VSWR panel's scale runs from 1 to 3, the return loss panel's from 0 to 10.
+  const std::size_t vswr = views.find("VSWR of the same elements"), rl = views.find("Return loss of the same");
+  EXPECT_NE(views.find(">3</text>", vswr), std::string::npos);
+  EXPECT_EQ(views.substr(vswr, rl - vswr).find(">4</text>"), std::string::npos);
+  EXPECT_NE(views.find(">10</text>", rl), std::string::npos);
+  EXPECT_EQ(views.find(">12</text>", rl), std::string::npos);
 }
 
 TEST(Surveys, OfThePowerNameNoPhase) {

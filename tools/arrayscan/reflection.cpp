@@ -52,7 +52,7 @@ std::string cut_picture(const Options& o, const ScanDirections& d, int centre, c
   for (std::size_t k = 0; k < o.elements.size(); ++k) {
     chart.curves.push_back({"element " + std::to_string(o.elements[k]), c.chosen[k], {}});
   }
-  return svg::line_chart_svg(chart);
+  return svg::reflection_views_svg(chart);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ void make_inputs(const ScratchDir& dir) {
   test_support::write_text(dir.file("-s.pat"), "   Phi    Theta   Amplitude  Phase\n"
                                                "    0.00    0.00    -1.00     0.00\n    0.00   10.00    -2.00     0.00\n"
                                                "   90.00    0.00    -1.00     0.00\n   90.00   10.00    -2.00     0.00\n");
+  test_support::write_text(dir.file("s.toml"), "[array]\nrows = 2\ncolumns = 2\ndx = 0.5\ndy = 0.5\nfrequency_ghz = 10.0\n"
+                                             "[element]\nmodel = \"edge_pair\"\nunit = \"cm\"\nlength = 0.9\n"
+                                             "[scan]\ndirections = [[0, 0]]\n[output]\nfolder = \"out\"\n");
   std::filesystem::create_directories(dir.path() / "run");
   test_support::write_text(dir.file("run/p.plt"), "IN;SP1;PU0,0;PD1000,1000;PU;\n");
 }
@@ -58,6 +61,12 @@ TEST(CommandConventions, HoldOnEveryTool) {
       {"attached value", "hpgl2svg", {"--width=400", "p.plt"}, 0, ""},
       {"attached value", "runreport", {"--title=A run", "run"}, 0, ""},
       {"unknown option", "runreport", {"--colour", "run"}, 2, "Try 'runreport --help'"},
+      {"attached value", "arrayscan", {"figures", "--array=a.znt", "--scan=10,0"}, 0, ""},
+      {"unknown option", "arrayscan", {"figures", "--array", "a.znt", "--colour"}, 2, "Try 'arrayscan --help'"},
+      {"attached value, quiet", "mkarray", {"-q", "-o", "b.znt", "--freq=10", "--rows=2", "--cols=2"}, 0, ""},
+      {"attached value", "arraystudy", {"-q", "--threads=2", "s.toml"}, 0, ""},
+      {"unknown option", "arraystudy", {"--colour", "s.toml"}, 2, "Try 'arraystudy --help'"},
+      {"attached value on a flag", "arraystudy", {"--quiet=yes", "s.toml"}, 2, "option --quiet takes no value"},
   };
   for (const Convention& c : cases) {
     const e2e::RunResult r = run_tool(dir.path().string(), c.tool, c.args);
@@ -67,6 +76,13 @@ TEST(CommandConventions, HoldOnEveryTool) {
     }
   }
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "s.png")) << "--png=FILE names the picture";
+  // Data to standard output, messages to standard error: what mkarray wrote is a message,
+  // which -q leaves out.
+  const e2e::RunResult said = run_tool(dir.path().string(), "mkarray", {"-o", "c.znt", "--freq", "10"});
+  EXPECT_EQ(said.out, "");
+  EXPECT_TRUE(contains(said.err, "mkarray: wrote 1 elements")) << said.err;
+  const e2e::RunResult quiet = run_tool(dir.path().string(), "mkarray", {"-q", "-o", "c.znt", "--freq", "10"});
+  EXPECT_EQ(quiet.out + quiet.err, "");
 }
 
 // A study long enough to be hung up on while it runs (its fill alone takes a good part of

@@ -42,7 +42,7 @@ constexpr const char* kHelp =
     "Options:\n"
     "  --memory-limit BYTES  take this much memory as available (K, M, G suffixes) instead\n"
     "                        of the system's MemAvailable\n"
-    "  --quiet               no progress line\n"
+    "  -q, --quiet           no progress line\n"
     "  --threads N           threads to use, 1 to 1024, in place of the study's threads key\n"
     "                        (default: the key, else PA_THREADS, else the CPUs this process\n"
     "                        may use: its affinity mask and CPU quota)\n"
@@ -55,16 +55,51 @@ constexpr const char* kHelp =
     "3 done, but a solve of the structured path stopped short of its residual (every output is\n"
     "marked; [solver] accept_unconverged = true ends such a study with 0).\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // An interrupted study (SIGINT, SIGTERM, mpirun ending a job) leaves no partial output.
-  files::remove_temporaries_on_signals();
+// What the command line asks for: the study file and the run's options.
+struct CommandLine {
   study::RunOptions options;
   std::string file;
   int threads = 0;  // 0: the study's key
+};
+
+// Reads the command line by the tools' conventions (tools::Arguments: --option=value, "--",
+// -q/--quiet); throws tools::UsageError.
+CommandLine read_command_line(int argc, char** argv) {
+  CommandLine c;
+  tools::Arguments args(argc, argv);
+  while (!args.done()) {
+    const std::string arg = args.next();
+    if (arg == "--memory-limit") {
+      const std::string v = args.value_of(arg);
+      c.options.memory_limit = study::parse_bytes(v);
+      if (!c.options.memory_limit) throw tools::UsageError("--memory-limit: '" + v + "' is not a size in bytes");
+    } else if (arg == "--threads") {
+      const std::string v = args.value_of(arg);
+      const auto n = numeric::thread_count_of(v.c_str());
+      if (!n) {
+        throw tools::UsageError("--threads " + v + ": must be a whole number from 1 to " +
+                                std::to_string(numeric::kMostThreads));
+      }
+      c.threads = *n;
+    } else if (args.is_option()) {
+      throw tools::UsageError("unknown option '" + arg + "'");
+    } else if (c.file.empty()) {
+      c.file = arg;
+    } else {
+      throw tools::UsageError("one study file only: '" + c.file + "' and '" + arg + "'");
+    }
+  }
+  if (c.file.empty()) throw tools::UsageError("name the study file");
+  c.options.quiet = args.quiet();
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
@@ -77,40 +112,19 @@ int main(int argc, char** argv) {
       std::printf("arraystudy %s\n", std::string(pa::kVersion).c_str());
       return 0;
     }
-    if (arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "--memory-limit" && i + 1 < argc) {
-      options.memory_limit = study::parse_bytes(argv[++i]);
-      if (!options.memory_limit) {
-        std::fprintf(stderr, "arraystudy: --memory-limit: '%s' is not a size in bytes\n", argv[i]);
-        return tools::kExitUsage;
-      }
-    } else if (arg == "--threads") {
-      const auto n = i + 1 < argc ? numeric::thread_count_of(argv[i + 1]) : std::nullopt;
-      if (!n) {
-        std::fprintf(stderr, "arraystudy: --threads needs a whole number from 1 to %d (see --help)\n",
-                     numeric::kMostThreads);
-        return tools::kExitUsage;
-      }
-      threads = *n;
-      ++i;
-    } else if (arg == "--memory-limit") {
-      std::fprintf(stderr, "arraystudy: --memory-limit needs a value, a size in bytes (see --help)\n");
-      return tools::kExitUsage;
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "arraystudy: unknown option %s (see --help)\n", arg.c_str());
-      return tools::kExitUsage;
-    } else if (file.empty()) {
-      file = arg;
-    } else {
-      std::fprintf(stderr, "arraystudy: one study file only (see --help)\n");
-      return tools::kExitUsage;
-    }
   }
-  if (file.empty()) {
-    std::fprintf(stderr, "arraystudy: no study file (see --help)\n");
+  // An interrupted study (SIGINT, SIGTERM, mpirun ending a job) leaves no partial output.
+  files::remove_temporaries_on_signals();
+  CommandLine command;
+  try {
+    command = read_command_line(argc, argv);
+  } catch (const tools::UsageError& e) {
+    std::fprintf(stderr, "arraystudy: %s\nTry 'arraystudy --help'.\n", e.what());
     return tools::kExitUsage;
   }
+  study::RunOptions& options = command.options;
+  const std::string& file = command.file;
+  const int threads = command.threads;
   // The run's notes and warnings, under this program's name.
   options.on_diagnostic = study::print_diagnostics("arraystudy", options.quiet);
 #ifdef PA_WITH_MPI

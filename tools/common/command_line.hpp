@@ -45,7 +45,9 @@ class Arguments {
       } else if (options && (a == "-v" || a == "--verbose")) {
         verbose_ = true;
       } else if (const std::size_t eq = a.find('='); options && a.rfind("--", 0) == 0 && eq != std::string::npos) {
-        args_.push_back({a.substr(0, eq), true, a.substr(eq + 1)});
+        const std::string name = a.substr(0, eq);
+        if (name == "--quiet" || name == "--verbose") refused_ = "option " + name + " takes no value";
+        else args_.push_back({name, true, a.substr(eq + 1)});
       } else {
         const bool option = options && a.size() > 1 && a[0] == '-';
         args_.push_back({std::move(a), option, std::nullopt});
@@ -126,6 +128,7 @@ class Arguments {
     return next_ < args_.size() ? args_[next_].text : std::string();
   }
   void refuse_unused_value() {
+    if (!refused_.empty()) throw UsageError(std::exchange(refused_, std::string()));
     if (current_ < args_.size() && args_[current_].attached) {
       const std::string option = args_[current_].text;
       args_[current_].attached.reset();
@@ -137,6 +140,7 @@ class Arguments {
   std::size_t next_ = 0;
   std::size_t current_ = static_cast<std::size_t>(-1);
   bool quiet_ = false, verbose_ = false;
+  std::string refused_;  // a wrong argument met while splitting, refused at the first read
 };
 
 // The text of the input file `name`, read bounded to `limit` bytes (a FIFO nobody writes

@@ -93,6 +93,7 @@ Exit status: 0 done, 1 input refused or unreadable, 2 wrong command line.
 )";
 
 struct Options {
+  bool quiet = false;  // -q: no line saying what was written
   std::string output;
   std::optional<double> frequency;
   std::string table;
@@ -308,8 +309,10 @@ int run(const Options& o) {
     files::replace_file_atomically(o.output, files::adjusted_copy(source, perturbed));
     int failed = 0;
     for (const numeric::Complex& x : perturbed) failed += x.re == 0.0f && x.im == 0.0f ? 1 : 0;
-    std::printf("mkarray: wrote %zu elements to %s: %s perturbed, %d with zero coefficient\n", perturbed.size(),
-                o.output.c_str(), o.perturb.c_str(), failed);
+    if (!o.quiet) {
+      std::fprintf(stderr, "mkarray: wrote %zu elements to %s: %s perturbed, %d with zero coefficient\n",
+                   perturbed.size(), o.output.c_str(), o.perturb.c_str(), failed);
+    }
     return tools::kExitOk;
   }
   if (!o.frequency) throw tools::UsageError("give the file frequency with --freq GHZ");
@@ -340,8 +343,11 @@ int run(const Options& o) {
   run_files.take_output("the array file", o.output);
   if (table_out) files::write_element_table(o.output, static_cast<float>(*o.frequency), records);
   else files::write_array_file(o.output, static_cast<float>(*o.frequency), records);
-  std::printf("mkarray: wrote %zu elements at %g GHz to %s: %s\n", records.size(), *o.frequency, o.output.c_str(),
-              what.c_str());
+  // What was written is a message, not data: standard error, as every tool's messages.
+  if (!o.quiet) {
+    std::fprintf(stderr, "mkarray: wrote %zu elements at %g GHz to %s: %s\n", records.size(), *o.frequency,
+                 o.output.c_str(), what.c_str());
+  }
   if (!table_out && o.output.size() > static_cast<std::size_t>(capacity::kFileNameChars)) {
     std::fprintf(stderr, "mkarray: note: the programs take file names of at most %d characters; '%s' has %zu\n",
                  capacity::kFileNameChars, o.output.c_str(), o.output.size());
@@ -354,6 +360,8 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
   return tools::tool_main("mkarray", kUsage, argc, argv, [argc](tools::Arguments& args) {
     if (argc < 2) throw tools::UsageError("nothing to do");
-    return run(parse(args));
+    Options o = parse(args);
+    o.quiet = args.quiet();
+    return run(o);
   });
 }

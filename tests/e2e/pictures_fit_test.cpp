@@ -69,7 +69,7 @@ TEST(Pictures, EveryPictureOfTheToolsKeepsItsTextOnTheCanvas) {
       {"mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "5", "--cols", "5", "--dx", "0.6", "--dy", "0.6"}},
       {"arrayscan", with_model({"reflection", "--array", "a.znt", "--cut", "45", "--elements", "1,3,7,13,25",
                                 "--svg", "cut.svg"})},
-      {"arrayscan", with_model({"reflection", "--array", "a.znt", "--map", "15", "--svg", "map.svg"})},
+      {"arrayscan", with_model({"reflection", "--array", "a.znt", "--map", "15", "--scan-limit", "50", "--svg", "map.svg"})},
       {"arrayscan", with_model({"embedded", "--array", "a.znt", "--elements", "1,13,25", "--svg", "emb.svg"})},
       {"arrayscan", with_model({"infinite", "--array", "a.znt", "--map", "15", "--svg", "inf_map.svg"})},
       {"arrayscan", with_model({"infinite", "--array", "a.znt", "--cut", "0", "--finite", "--svg", "inf_cut.svg"})},
@@ -90,6 +90,12 @@ TEST(Pictures, EveryPictureOfTheToolsKeepsItsTextOnTheCanvas) {
     EXPECT_EQ(svg_check::ink_outside_canvas(page), 0) << entry.path().filename() << " draws beyond its canvas";
   }
   EXPECT_GE(pictures, 6) << "the runs wrote fewer pictures than they were asked for";
+  // The scan limit the user gives is a ring on the maps, named under them.
+  EXPECT_NE(test_support::read_text(dir.file("map.svg")).find("the scan limit, 50 deg"), std::string::npos);
+  const e2e::RunResult beyond = run_tool(folder, "arrayscan", with_model({"reflection", "--array", "a.znt", "--map", "15",
+                                                                         "--scan-limit", "95"}));
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("--scan-limit 95: must be above 0 and at most 90 degrees"), std::string::npos) << beyond.err;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::string infinite_picture(const Options& o, const Inputs& in, const ScanDirec
                       circles});
     }
     return svg::uv_maps_svg("|Gamma| over the scan (u-v) disk, " + self + "; dashed: grating-lobe onsets",
-                                  maps, 0.0, 1.0, "|Gamma|");
+                                  maps, 0.0, 1.0, "|Gamma|", o.scan_limit);
   }
   svg::LineChart chart;
   chart.title = "Infinite array, active reflection against scan, phi = " + fmt(*o.cut_phi, 1) + " deg (" + self + ")";

@@ -19,12 +19,12 @@ const char* const kUsage = R"(NAME
     phased array of microstrip patches
 
 SYNOPSIS
-    arrayscan reflection --array FILE [INPUTS] (--cut PHI [--theta A,B,S] | --map N)
+    arrayscan reflection --array FILE [INPUTS] (--cut PHI [--theta A,B,S] | --map N [--scan-limit DEG])
               [--reference G[,B]] [--elements LIST] [--sharp SLOPE] [--csv FILE] [--svg FILE]
     arrayscan embedded   --array FILE [INPUTS] [--phi PHI] [--theta A,B,S] [--elements LIST]
               [--code N] [--csv FILE] [--svg FILE]
     arrayscan figures    --array FILE [INPUTS] [--scan THETA,PHI]... [--efficiency MODE] [--csv FILE]
-    arrayscan infinite   --array FILE --model NAME [INPUTS] (--cut PHI [--theta A,B,S] | --map N)
+    arrayscan infinite   --array FILE --model NAME [INPUTS] (--cut PHI [--theta A,B,S] | --map N [--scan-limit DEG])
               [--self radiated|programs] [--window SIGMA] [--finite] [--reference G[,B]]
               [--csv FILE] [--svg FILE]
     arrayscan montecarlo --array FILE [INPUTS] [--scan THETA,PHI] [--trials K] [--seed S]
@@ -131,6 +131,8 @@ OPTIONS
     --theta A,B,S        start, stop and step of theta in degrees (reflection default 0,80,1;
                          embedded default -90,90,1; negative theta lies at PHI + 180)
     --map N              reflection map on an N x N grid over the u-v disk (N 3..401)
+    --scan-limit DEG     the scan limit of the design, degrees from broadside: a solid ring on
+                         the u-v maps (reflection and infinite --map)
     --reference G[,B]    reference admittance G + jB, normalised like YMUT (isolated
                          element = 1); default: each element's YMUT(m,m)/2
     --elements LIST      element numbers, e.g. 1,12,40 (reflection: extra curves;

@@ -145,6 +145,13 @@ bool direction_option(const std::string& a, tools::Arguments& args, Options& o) 
   if (a == "--cut") o.cut_phi = args.real_of(a);
   else if (a == "--theta") o.theta = theta_range(a, args.value_of(a));
   else if (a == "--map") o.map = static_cast<int>(checked_whole(args, a, Quantity::map_grid));
+  else if (a == "--scan-limit") {
+    const std::string v = args.value_of(a);
+    double deg = 0;
+    if (!files::read_real(v, deg) || !(deg > 0.0 && deg <= 90.0))
+      throw tools::UsageError("--scan-limit " + v + ": must be above 0 and at most 90 degrees from broadside");
+    o.scan_limit = deg;
+  }
   else if (a == "--reference") {
     const std::string text = args.value_of(a);
     const auto v = reals(a, text, 0);

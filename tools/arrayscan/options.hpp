@@ -31,6 +31,7 @@ struct Options {
   std::optional<double> cut_phi;
   std::optional<std::vector<double>> theta;  // start, stop, step (cut_range)
   int map = 0;
+  std::optional<double> scan_limit;  // --scan-limit: the ring drawn on the u-v maps, degrees
   std::optional<numeric::Complex> reference;
   std::vector<int> elements;
   std::optional<double> sharp;

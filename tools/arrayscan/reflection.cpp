@@ -27,7 +27,7 @@ std::string map_picture(const Options& o, const Inputs& in, const array::UvGrid&
       "Active reflection |Gamma| over the scan (u-v) disk, " + std::to_string(in.elements) + " elements" +
           element_title_suffix(o),
       maps, 0.0,
-      1.0, "|Gamma|");
+      1.0, "|Gamma|", o.scan_limit);
 }
 
 // The curves of a cut against theta: the worst element, the centre element, the average

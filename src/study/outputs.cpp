@@ -542,7 +542,7 @@ void StudyOutputs::infinite_array(const array::InfiniteArray& a, const array::In
                                array::onset_circle_centres(a.lattice(), a.wavelength_m())};
     write_svg(path("infinite_array.svg"),
               svg::uv_maps_svg("Infinite array, |Gamma| over the scan (u-v) disk; dashed: grating-lobe onsets",
-                                     {map}, 0.0, 1.0, "|Gamma|"));
+                                     {map}, 0.0, 1.0, "|Gamma|", study_.analyses.infinite_array->scan_limit));
     return;
   }
   svg::LineChart chart;

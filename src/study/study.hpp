@@ -170,6 +170,7 @@ struct InfiniteArrayAnalysis {
   double window = 8.0;         // the lattice sum's window edge, wavelengths
   std::optional<numeric::Complex> reference;  // nothing: the element's self admittance
   int map = 0;                 // > 0: the u-v grid instead of the scan directions
+  std::optional<double> scan_limit;  // the design's scan limit, degrees: a ring on the u-v map
 };
 
 // What is computed for every scan direction. New analyses add a member and a table in

@@ -511,7 +511,7 @@ MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
 
 InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t) {
   constexpr std::string_view where = "[analyses.infinite_array]";
-  r.only(t, where, {"self", "window", "reference", "map"});
+  r.only(t, where, {"self", "window", "reference", "map", "scan_limit"});
   InfiniteArrayAnalysis a;
   const InfiniteArrayAnalysis& made = defaults::infinite_array();
   const std::string self = r.text(t, where, "self", made.programs_self ? "programs" : "radiated");
@@ -526,6 +526,12 @@ InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t)
   if (a.map != 0) {
     if (const Refusal why = refusal(Quantity::map_grid, a.map))
       r.fail(Reader::key(where, "map"), t.get("map"), *why + " (or 0: the scan directions)");
+  }
+  if (t.get("scan_limit")) {
+    const double limit = r.number(t, where, "scan_limit", std::nullopt);
+    if (!(limit > 0.0 && limit <= 90.0))
+      r.fail(Reader::key(where, "scan_limit"), t.get("scan_limit"), "must be above 0 and at most 90 degrees from broadside");
+    a.scan_limit = limit;
   }
   return a;
 }

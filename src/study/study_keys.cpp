@@ -142,6 +142,7 @@ const std::array kKeys = {
   StudyKey{"[analyses.infinite_array]", "window", "real", [] { return number(defaults::infinite_array().window); }, "", Q::window, "", "edge of the lattice sum's window, wavelengths"},
   StudyKey{"[analyses.infinite_array]", "reference", "string or [G, B]", nullptr, "the self admittance", kNoRule, "isolated or an admittance (finite, not 0)", "the admittance Gamma is measured against"},
   StudyKey{"[analyses.infinite_array]", "map", "integer", [] { return number(defaults::infinite_array().map); }, "", kNoRule, "0, or 3 to 401", "points per side of a u-v map; 0: the scan directions"},
+  StudyKey{"[analyses.infinite_array]", "scan_limit", "real", nullptr, "none", kNoRule, "above 0 to 90 degrees", "the design's scan limit from broadside: a solid ring on the u-v map"},
 
   StudyKey{"[output]", "folder", "string", [] { return quoted(made().outputs.folder); }, "", kNoRule, "", "the output folder, relative to the study file's folder"},
   StudyKey{"[output]", "formats", "list of strings", formats, "", kNoRule, "csv, npy, report, svg, touchstone", "what is written: CSV tables, NumPy arrays, the programs' report layout (study.txt), SVG pictures, the array's N-port as S-parameters (network.s<N>p)"},

@@ -418,3 +418,29 @@ TEST(StudyFile, TheInfiniteArraysSelfTermIsTheElementsSelfConductanceUnlessItNam
 }
 
 }  // namespace
+
+namespace {
+
+// The design's scan limit is a ring on the infinite array's u-v map: above 0 to 90 degrees
+// from broadside, refused otherwise naming the key.
+TEST(StudyFile, TheInfiniteArraysScanLimitIsAnAngleFromBroadside) {
+  const auto study_with = [](const std::string& line) {
+    return "[array]\nrows = 3\ncolumns = 3\nfrequency_ghz = 10.0\n\n[element]\nmodel = \"edge_pair\"\nunit = \"cm\"\n"
+           "length = 0.9\n\n[scan]\ndirections = [[0, 0]]\n\n[analyses.infinite_array]\nmap = 11\n" + line;
+  };
+  const study::Study s = study::read_study_text(study_with("scan_limit = 45\n"), "s.toml");
+  ASSERT_TRUE(s.analyses.infinite_array && s.analyses.infinite_array->scan_limit);
+  EXPECT_EQ(*s.analyses.infinite_array->scan_limit, 45.0);
+  EXPECT_FALSE(study::read_study_text(study_with(""), "s.toml").analyses.infinite_array->scan_limit);
+  for (const char* bad : {"scan_limit = 0\n", "scan_limit = 95\n", "scan_limit = -10\n"}) {
+    try {
+      (void)study::read_study_text(study_with(bad), "s.toml");
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const study::StudyError& e) {
+      EXPECT_NE(std::string(e.what()).find("[analyses.infinite_array] scan_limit"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("must be above 0 and at most 90 degrees"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "study/compressed_solver.hpp"
 
+#include "study/convergence.hpp"
+
 #include <algorithm>
 #include <complex>
 #include <cstdio>
@@ -79,21 +81,13 @@ using ComplexD = std::complex<double>;
 
 ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
 
-void warn_of_unconverged(const std::vector<compressed::IterativeReport>& reports, double residual) {
-  for (const compressed::IterativeReport& r : reports)
-    if (!r.converged)
-      std::fprintf(stderr,
-                   "arraystudy: a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
-                   "iterations: its currents are those reached, residual %.2e\n",
-                   residual, r.iterations, r.relative_residual);
-}
-
 // The analyses' questions answered by the compressed admittance: products and GMRES
 // solves to the study's residual. YMUT(m, m) is (2.0, 0.0) for every element.
 class CompressedNetwork final : public array::NetworkSolver {
  public:
-  CompressedNetwork(const compressed::CompressedAdmittance& y, const compressed::IterativeOptions& options)
-      : y_(y), options_(options) {}
+  CompressedNetwork(const compressed::CompressedAdmittance& y, const compressed::IterativeOptions& options,
+                    std::function<void(const std::string&)> warn)
+      : y_(y), options_(options), warn_(std::move(warn)) {}
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int) const override { return y_.diagonal(); }
   // Both halves of the fill take one displacement per pair, and the compression holds one
@@ -101,7 +95,7 @@ class CompressedNetwork final : public array::NetworkSolver {
   bool symmetric() const override { return true; }
   void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
     std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    warn_of_unconverged(compressed::solve_iterative(y_, b, x, count, options_), options_.relative_residual);
+    warn_of_unconverged(compressed::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
   }
   void active_admittances(std::span<const numeric::Complex> x, int count,
                           std::span<std::optional<numeric::Complex>> out, int) const override {
@@ -159,12 +153,13 @@ class CompressedNetwork final : public array::NetworkSolver {
  private:
   const compressed::CompressedAdmittance& y_;
   compressed::IterativeOptions options_;
+  std::function<void(const std::string&)> warn_;
 };
 
 }  // namespace
 
 std::unique_ptr<array::NetworkSolver> CompressedSolver::network() const {
-  return std::make_unique<CompressedNetwork>(*y_, options_);
+  return std::make_unique<CompressedNetwork>(*y_, options_, warn_);
 }
 
 }  // namespace study

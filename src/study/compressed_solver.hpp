@@ -6,6 +6,7 @@
 // compressed products and GMRES solves. Which path a study takes is chosen beside the
 // structured path's choice (structured_solver.hpp: choose_path).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ class CompressedSolver final : public CoupledSolver {
   const compressed::CompressedAdmittance& admittance() const { return *y_; }
   // The reports of the last solve's directions, as the structured path gives them.
   const std::vector<structured::IterativeReport>& reports() const { return reports_; }
+  // Where a solve of the analyses short of its residual is said (the runner's diagnostics).
+  void on_unconverged(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
   // The compression in words for the progress line: bytes held against the whole
   // matrix's, blocks and ranks, the cross approximation's error estimate and the error of
   // entries sampled anew.
@@ -62,6 +65,7 @@ class CompressedSolver final : public CoupledSolver {
   int threads_;
   std::unique_ptr<compressed::CompressedAdmittance> y_;
   std::vector<structured::IterativeReport> reports_;
+  std::function<void(const std::string&)> warn_;
 };
 
 }  // namespace study

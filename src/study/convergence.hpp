@@ -6,6 +6,8 @@
 // outputs carry the note (mark_unconverged_outputs), and arraystudy ends with status
 // kUnconvergedStatus unless the study accepts it ([solver] accept_unconverged = true).
 
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +37,22 @@ inline void note_unconverged_directions(const std::vector<structured::IterativeR
     if (!reports[d].converged)
       out.push_back({"scan direction " + std::to_string(first + d + 1), reports[d].iterations,
                      reports[d].relative_residual, asked});
+}
+
+// A solve of the analyses short of its residual is said with what was kept, through `warn`
+// (the runner's diagnostics): the study goes on with the currents reached.
+inline void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual,
+                                const std::function<void(const std::string&)>& warn) {
+  if (!warn) return;
+  for (const structured::IterativeReport& r : reports)
+    if (!r.converged) {
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
+                    "iterations: its currents are those reached, residual %.2e",
+                    residual, r.iterations, r.relative_residual);
+      warn(line);
+    }
 }
 
 // Every solve short of its residual, noted by the solves themselves (from any thread).

@@ -13,8 +13,11 @@
 namespace study::distributed {
 namespace {
 
-JobEnd run_root(const std::function<Study()>& study, RunOptions options, const JobFront& front) {
-  const char* program = front.program.c_str();
+JobOutcome run_root(const std::function<Study()>& study, RunOptions options, const JobFront& front) {
+  // The job's own notes go where the front end hears the run's diagnostics.
+  const auto note = [&options](const std::string& text) {
+    if (options.on_diagnostic) options.on_diagnostic({Diagnostic::Kind::note, Diagnostic::Topic::general, text});
+  };
   try {
     const Study s = study();
     const int directions = static_cast<int>(std::min(s.scan.directions.size(), kDirectionsPerBatch));
@@ -29,25 +32,23 @@ JobEnd run_root(const std::function<Study()>& study, RunOptions options, const J
       const std::uint64_t outputs = memory_need(s, n).working;
       if (const auto refusal = check_memory_together(n, directions, outputs, limit, s.threads, front))
         throw MemoryRefusal(*refusal);
-      if (!options.quiet && n != noted)
-        std::fprintf(stderr, "%s: %d elements over %d processes, %s on process 0\n", program, n, world_size(),
-                     bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs).c_str());
+      if (n != noted)
+        note(std::to_string(n) + " elements over " + std::to_string(world_size()) + " processes, " +
+             bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs) + " on process 0");
       noted = n;
     };
     options.program = front.program;
-    options.on_diagnostic = print_diagnostics(front.program, options.quiet);
     options.make_solver = [&front](int n, int threads) { return spread_solver(n, threads, front); };
     const StageTimes t = run_study(s, options);
-    if (!options.quiet) {
-      std::fprintf(stderr, "%s: fill %.2f s, factorisation %.2f s, scan directions %.2f s on %d processes\n", program,
-                   t.fill, t.factorisation, t.directions, world_size());
-    }
+    char times[160];
+    std::snprintf(times, sizeof times, "fill %.2f s, factorisation %.2f s, scan directions %.2f s on %d processes", t.fill,
+                  t.factorisation, t.directions, world_size());
+    note(times);
     end_service();
-    return JobEnd::done;
+    return {JobEnd::done, {}};
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", program, e.what());
     end_service();
-    return JobEnd::refused;
+    return {JobEnd::refused, e.what()};
   }
 }
 
@@ -58,9 +59,9 @@ bool several_processes() {
   return size != nullptr && std::atoi(size) > 1;
 }
 
-JobEnd run_on_all_processes(const std::function<Study()>& study, const RunOptions& options, const JobFront& front) {
+JobOutcome run_on_all_processes(const std::function<Study()>& study, const RunOptions& options, const JobFront& front) {
   MPI_Init(nullptr, nullptr);
-  JobEnd end = JobEnd::done;
+  JobOutcome end;
   if (world_rank() == 0) end = run_root(study, options, front);
   else serve(options.memory_limit, front);
   MPI_Finalize();

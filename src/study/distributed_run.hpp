@@ -8,7 +8,7 @@
 //
 // A process that fails in a stage taken together ends the whole job with MPI_Abort and the
 // front's failure status; a study refused by process 0 before then ends every process
-// with JobEnd::refused.
+// with JobEnd::refused and the refusal, for the front end to say.
 
 #include <functional>
 #include <string>
@@ -24,16 +24,22 @@ bool several_processes();
 
 enum class JobEnd {
   done,     // the study ran to its end
-  refused,  // process 0 refused the study or failed in it; the reason is on standard error
+  refused,  // process 0 refused the study or failed in it
 };
 
-// Runs the study on every process of the job, writing progress and refusals on standard
-// error after the front's name. Only process 0 holds the study: `study` is called there
-// alone (a front end reading a study file reads it once; a refusal of it is said once).
-JobEnd run_on_all_processes(const std::function<Study()>& study, const RunOptions& options, const JobFront& front);
+struct JobOutcome {
+  JobEnd end = JobEnd::done;
+  std::string refusal;  // why, on process 0, when refused
+};
+
+// Runs the study on every process of the job. Its diagnostics and the job's own notes
+// (the processes' shares, the stages' times) go to `options.on_diagnostic` on process 0,
+// the refusal comes back in the outcome: the front end says them. Only process 0 holds the
+// study: `study` is called there alone (a front end reading a study file reads it once).
+JobOutcome run_on_all_processes(const std::function<Study()>& study, const RunOptions& options, const JobFront& front);
 
 // The same for a study in hand.
-inline JobEnd run_on_all_processes(const Study& study, const RunOptions& options, const JobFront& front) {
+inline JobOutcome run_on_all_processes(const Study& study, const RunOptions& options, const JobFront& front) {
   return run_on_all_processes([&study] { return study; }, options, front);
 }
 

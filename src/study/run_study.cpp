@@ -498,11 +498,6 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
                                 scratch.file("element.cur"));
 }
 
-std::function<void(const Diagnostic&)> print_diagnostics(const std::string& program, bool quiet) {
-  return [program, quiet](const Diagnostic& d) {
-    if (d.kind == Diagnostic::Kind::warning || !quiet) std::fprintf(stderr, "%s: %s\n", program.c_str(), d.text.c_str());
-  };
-}
 
 namespace {
 
@@ -556,6 +551,7 @@ std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions&
   if (path.compressed) {
     auto solver = std::make_unique<CompressedSolver>(study.solver, study.threads);
     compressed_solver = solver.get();
+    compressed_solver->on_unconverged([&log](const std::string& text) { log.warn(Diagnostic::Topic::convergence, text); });
     return solver;
   }
   if (path.structured) {

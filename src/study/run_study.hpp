@@ -118,8 +118,4 @@ RunSummary run(const Study& study, const RunOptions& options, OutputSink& sink);
 // (unconverged_marks.hpp).
 RunSummary run_study(const Study& study, const RunOptions& options);
 
-// arraystudy's way of saying a diagnostic: on standard error after the program's name,
-// a note only when the run is not quiet.
-std::function<void(const Diagnostic&)> print_diagnostics(const std::string& program, bool quiet);
-
 }  // namespace study

@@ -1,5 +1,7 @@
 #include "study/structured_solver.hpp"
 
+#include "study/convergence.hpp"
+
 #include <algorithm>
 #include <complex>
 #include <cstdio>
@@ -128,22 +130,6 @@ namespace {
 using ComplexD = std::complex<double>;
 
 ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
-
-// A solve of the analyses short of its residual is said with what was kept: the study
-// goes on with the currents reached.
-void warn_of_unconverged(const std::vector<structured::IterativeReport>& reports, double residual,
-                         const std::function<void(const std::string&)>& warn) {
-  if (!warn) return;
-  for (const structured::IterativeReport& r : reports)
-    if (!r.converged) {
-      char line[200];
-      std::snprintf(line, sizeof line,
-                    "a solve of the array analyses did not reach the residual %.1e ([solver] residual) in %d "
-                    "iterations: its currents are those reached, residual %.2e",
-                    residual, r.iterations, r.relative_residual);
-      warn(line);
-    }
-}
 
 // The analyses' questions answered by the admittance per site difference: products by FFT
 // and GMRES solves to the study's residual.

@@ -18,6 +18,7 @@
 #include "study/run_study.hpp"
 #include "study/structured_solver.hpp"
 #include "study/study_array.hpp"
+#include "common/diagnostics.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -375,7 +376,7 @@ TEST(StructuredPath, SolvesShortOfTheirResidualAreSaid) {
   study::RunOptions quiet;
   quiet.quiet = true;
   // Said even in a quiet run, as arraystudy says its warnings; the engine itself prints nothing.
-  quiet.on_diagnostic = study::print_diagnostics("arraystudy", true);
+  quiet.on_diagnostic = tools::print_diagnostics("arraystudy", true);
   testing::internal::CaptureStderr();
   const study::RunSummary summary = study::run_study(s, quiet);
   const std::string err = testing::internal::GetCapturedStderr();

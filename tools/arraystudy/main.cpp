@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../common/command_line.hpp"
+#include "../common/diagnostics.hpp"
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "numeric/thread_count.hpp"
@@ -126,13 +127,15 @@ int main(int argc, char** argv) {
   const std::string& file = command.file;
   const int threads = command.threads;
   // The run's notes and warnings, under this program's name.
-  options.on_diagnostic = study::print_diagnostics("arraystudy", options.quiet);
+  options.on_diagnostic = tools::print_diagnostics("arraystudy", options.quiet);
 #ifdef PA_WITH_MPI
   if (study::distributed::several_processes()) {
     // The study file is read by process 0 alone, and the study handed to the job whole.
     const auto end = study::distributed::run_on_all_processes([&file] { return study::read_study(file); }, options,
                                                               {"arraystudy", tools::kExitBadInput});
-    return end == study::distributed::JobEnd::done ? tools::kExitOk : tools::kExitBadInput;
+    if (end.end == study::distributed::JobEnd::done) return tools::kExitOk;
+    std::fprintf(stderr, "arraystudy: %s\n", end.refusal.c_str());
+    return tools::kExitBadInput;
   }
 #endif
   try {

@@ -66,12 +66,13 @@ PYTHON_TEST_CHECKS := \
 	$(PYTHON) -c "import matplotlib" >/dev/null 2>&1 || missing="$$missing python3-matplotlib";
 
 # What the tests need besides: the test and benchmark libraries, the HP-GL interpreter the
-# plot tests render with, the headless browser that opens the run page, libpng to read
+# plot tests render with, column (bsdextrautils) that the README's study example runs, the headless browser that opens the run page, libpng to read
 # its screenshot, OpenBLAS, which only the solver benchmark links (its cgetrf is timed
 # beside the factorisation), and Open MPI with ScaLAPACK for arraystudy on a cluster and
 # its tests under mpirun.
 TEST_CHECKS := \
 	command -v hp2xx    >/dev/null 2>&1 || missing="$$missing hp2xx"; \
+	command -v column   >/dev/null 2>&1 || missing="$$missing bsdextrautils"; \
 	command -v chromium >/dev/null 2>&1 || missing="$$missing chromium"; \
 	[ -f /usr/include/gtest/gtest.h ]         || missing="$$missing libgtest-dev"; \
 	[ -f /usr/include/benchmark/benchmark.h ] || missing="$$missing libbenchmark-dev"; \

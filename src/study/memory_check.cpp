@@ -147,14 +147,15 @@ std::string out_of_memory_refusal(const std::string& stage, bool ended) {
          "nothing more was computed and no partial output is left";
 }
 
-std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {
+std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n,
+                                          const std::string& path) {
   if (need.total() <= available) return std::nullopt;
   std::string largest;
   const auto most = std::max_element(need.outputs.begin(), need.outputs.end(),
                                      [](const auto& a, const auto& b) { return a.second < b.second; });
   if (most != need.outputs.end() && most->second > 0)
     largest = ", of which " + most->first + " needs " + bytes_text(most->second);
-  return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " (" +
+  return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + path + " (" +
          bytes_text(need.matrices) + " for " + need.matrices_are + ", " + bytes_text(need.working) +
          " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
 }
@@ -192,21 +193,14 @@ MemoryNeed compressed_memory_need(const Study& study, int n) {
     }
   }
   need.matrices = compressed_matrix_bytes(n);
+  need.matrices_are = "the compressed admittance matrix, estimated";
   // GMRES: 51 Krylov vectors, the product's per-thread sums and the preconditioner's work.
   need.working += (51 + 2 * 32 + 4) * nn * kComplex;
   return need;
 }
 
 std::optional<std::string> compressed_memory_refusal(const MemoryNeed& need, std::uint64_t available, int n) {
-  if (need.total() <= available) return std::nullopt;
-  std::string largest;
-  const auto most = std::max_element(need.outputs.begin(), need.outputs.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-  if (most != need.outputs.end() && most->second > 0)
-    largest = ", of which " + most->first + " needs " + bytes_text(most->second);
-  return "An array of " + std::to_string(n) + " elements needs " + bytes_text(need.total()) + " on the compressed path (" +
-         bytes_text(need.matrices) + " for the compressed admittance matrix, estimated, " + bytes_text(need.working) +
-         " working storage" + largest + "); " + bytes_text(available) + " is available. Nothing was computed.";
+  return memory_refusal(need, available, n, " on the compressed path");
 }
 
 }  // namespace study

@@ -45,8 +45,10 @@ std::optional<std::uint64_t> parse_bytes(const std::string& text);
 std::string out_of_memory_refusal(const std::string& stage, bool ended);
 
 // Nothing when `need` fits in `available`; else the refusal, giving both and the output
-// that needs the most.
-std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n);
+// that needs the most; `path` (" on the compressed path") says where when it is not the
+// dense path.
+std::optional<std::string> memory_refusal(const MemoryNeed& need, std::uint64_t available, int n,
+                                          const std::string& path = {});
 
 }  // namespace study
 

@@ -52,11 +52,13 @@ void add_outputs(const Study& study, std::uint64_t nn, MemoryNeed& need) {
   }
   // An uncoupled scan's analyses: the matrix of elements without coupling with its factors.
   if (!study.scan.coupled && solving) add_output(need, "the analyses of an uncoupled scan", 3 * nn * nn * kComplex);
-  // The S-parameters come a block of rows at a time from the factors of a copy of YMUT
-  // (N x N complex floats) and a block of rows of complex doubles; the text is written as it is made.
+  // The S-parameters come a block of rows at a time from the run's own factors: a block
+  // of rows of complex doubles, and each row's solution and correction (two vectors of N
+  // complex doubles) while it is made, at most a block of rows at once; the interchanges;
+  // the text is written as it is made.
   if (study.outputs.touchstone)
     add_output(need, "the Touchstone S-parameters ([output] formats \"touchstone\")",
-               nn * nn * kComplex + numeric::kScatteringRowsPerBlock * nn * 16 + nn * 8);
+               numeric::kScatteringRowsPerBlock * nn * (16 + 2 * 16) + nn * 8);
 }
 
 }  // namespace

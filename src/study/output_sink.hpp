@@ -16,10 +16,12 @@
 #include "array/admittance.hpp"
 #include "array/array_errors.hpp"
 #include "array/beam_figures.hpp"
+#include "array/coupled_solve.hpp"
 #include "array/embedded_pattern.hpp"
 #include "array/infinite_array.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/progress.hpp"
 
 namespace study {
 
@@ -46,6 +48,14 @@ class OutputSink {
   virtual void admittance_sweep(std::span<const array::SweepPoint> /*points*/) {}
   // The mutual admittance matrix YMUT (n x n) at the operating frequency.
   virtual void admittance_matrix(const numeric::ComplexMatrix& /*ymut*/, float /*frequency_ghz*/) {}
+  // The same matrix with the run's LUDCMC factors of it, for a sink that exports the
+  // array's N-port (the Touchstone S-parameters): it solves with these factors on `threads`
+  // threads, never a copy of its own, and reports the share written to `progress` (a report
+  // that throws stops the export). By default the matrix alone goes to admittance_matrix.
+  virtual void factorised_matrix(const array::FactorisedMatrix& m, float frequency_ghz, int /*threads*/,
+                                 const numeric::Progress& /*progress*/) {
+    admittance_matrix(m.y, frequency_ghz);
+  }
   // The beam figures of the current scan direction.
   virtual void beam_figures(const array::BeamFigures& /*f*/) {}
   // The active reflection starts: the centre element, the elements reported one by one

@@ -481,12 +481,22 @@ void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) 
   if (trials_.npy) trials_.npy->put(values);
 }
 
-void StudyOutputs::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
+void StudyOutputs::factorised_matrix(const array::FactorisedMatrix& m, float frequency_ghz, int threads,
+                                     const numeric::Progress& progress) {
   if (!study_.outputs.touchstone) return;
-  const files::touchstone::Description d{study_.file, study_.element.fnorm, frequency_ghz};
-  // Written as it is made: the text of a large matrix is many times the matrix.
+  files::touchstone::Description d;
+  d.source = study_.file;
+  d.fnorm = study_.element.fnorm;
+  d.frequency_ghz = frequency_ghz;
+  // The S-parameters solve with the run's factors; nothing of N x N is copied.
+  d.lu = &m.lu;
+  d.pivrec = m.pivots;
+  d.threads = threads;
+  d.progress = progress;
+  // Written as it is made: the text of a large matrix is many times the matrix. A report
+  // that throws leaves no file: the temporary one is removed.
   files::OutputFile out(path("network" + files::touchstone::extension(n_)));
-  files::touchstone::write(out.stream(), ymut, n_, d);
+  files::touchstone::write(out.stream(), m.y, n_, d);
   out.commit();
 }
 

@@ -71,8 +71,9 @@ class StudyOutputs : public OutputSink {
   void survey(std::size_t s, const std::string& pattern_text, std::span<const float> inner,
               std::span<const float> outer, std::span<const float> db, std::span<const float> degrees) override;
   void admittance_sweep(std::span<const array::SweepPoint> points) override;
-  // Written when the format asks (Touchstone).
-  void admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) override;
+  // Written when the format asks (Touchstone), from the run's factors.
+  void factorised_matrix(const array::FactorisedMatrix& m, float frequency_ghz, int threads,
+                         const numeric::Progress& progress) override;
   void beam_figures(const array::BeamFigures& f) override;
   void begin_reflection(int centre, std::span<const int> elements, const std::string& reference) override;
   void reflection(std::size_t k, std::span<const numeric::Complex> gamma,

@@ -584,6 +584,21 @@ struct PreparedRun {
   std::unique_ptr<CoupledSolver> solver;
 };
 
+// The matrix with the run's factors to the sink, at the operating frequency (the array
+// file's frequency times FNORM). The Touchstone export, which solves with those factors,
+// is a stage of the run's progress of its own.
+void give_matrix(const Study& study, const files::ArrayFile& array, const array::FactorisedMatrix& matrix,
+                 OutputSink& out, RunLog& log) {
+  const float frequency_ghz = array.frequency_ghz() * study.element.fnorm;
+  if (!study.outputs.touchstone) {
+    out.factorised_matrix(matrix, frequency_ghz, study.threads, {});
+    return;
+  }
+  log.progress.begin("Touchstone export");
+  out.factorised_matrix(matrix, frequency_ghz, study.threads, log.progress.thousandths());
+  log.progress.end();
+}
+
 // The scan directions, the analyses and the outputs of a study whose matrix is in `run`.
 void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun& run, OutputSink& out, RunLog& log) {
   const files::ArrayFile& array = run.array;
@@ -598,8 +613,7 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
   // Refused before any output is started, so that no file holds the entries that are not finite.
   if (matrix) require_finite_study_matrix(study, array, matrix->y);
   out.start(n);
-  // The operating frequency: the array file's frequency times FNORM.
-  if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
+  if (matrix) give_matrix(study, array, *matrix, out, log);
   // The array as the array analyses read it.
   const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
   // Asked for ([analyses] network_check = true), a flat lattice on the structured path is

@@ -220,10 +220,11 @@ TEST(ArrayStudy, StudyBeyondTheMemoryIsRefusedBeforeTheFillWithWhatItNeedsAndWha
 }
 
 // Every output counts in the memory a study needs. 900 elements: the matrix and its
-// factors 13.0 MB and about 103 MB of working storage; the Touchstone S-parameters come a
-// block of rows at a time from the factors of a copy of YMUT: 900^2 x 8 bytes for the copy,
-// 64 rows x 900 x 16 bytes for the block and 900 x 8 for the interchanges, 7.4 MB more; a survey of
-// 2400 x 721 points at 35 characters each in the report, 60.6 MB.
+// factors 13.0 MB and 102.9 MB of working storage (115.9 MB); the Touchstone S-parameters
+// come a block of rows at a time from the run's own factors: 64 rows x 900 x 16 bytes for
+// the block, twice as much for the rows' solutions and corrections while they are made,
+// and 900 x 8 for the interchanges, 2.8 MB more (118.7 MB); a survey of 2400 x 721 points at
+// 35 characters each in the report, 60.6 MB.
 TEST(ArrayStudy, OutputsBeyondTheMemoryAreRefusedBeforeTheFillNamingTheOutput) {
   const struct {
     std::string formats, survey;
@@ -231,7 +232,7 @@ TEST(ArrayStudy, OutputsBeyondTheMemoryAreRefusedBeforeTheFillNamingTheOutput) {
     std::string says;
   } cases[] = {
       {R"(["report", "touchstone"])", "", 1,
-       R"(of which the Touchstone S-parameters ([output] formats "touchstone") needs 7.4 MB); 120.0 MB is available)"},
+       R"(of which the Touchstone S-parameters ([output] formats "touchstone") needs 2.8 MB); 117.0 MB is available)"},
       {R"(["report"])", "", 0, ""},
       {R"(["report"])", "inner = [0, 299.875, 0.125]\nouter = [0, 90, 0.125]", 1,
        "of which survey 1 of [[analyses.surveys]] needs 60.6 MB"},
@@ -243,7 +244,7 @@ TEST(ArrayStudy, OutputsBeyondTheMemoryAreRefusedBeforeTheFillNamingTheOutput) {
     const std::string demo_survey = "inner = [0, 355, 5]\nouter = [0, 90, 2]";
     if (!c.survey.empty()) study.replace(study.find(demo_survey), demo_survey.size(), c.survey);
     write_text(dir.file("s.toml"), study);
-    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--memory-limit", "120M", "s.toml"});
+    const e2e::RunResult r = run_tool(dir.path().string(), "arraystudy", {"--memory-limit", "117M", "s.toml"});
     EXPECT_EQ(r.status, c.status) << c.formats << c.survey << "\n" << r.err;
     if (c.status == 0) continue;
     EXPECT_TRUE(contains(r.err, c.says)) << r.err;

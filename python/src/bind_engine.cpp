@@ -1,6 +1,8 @@
 // The coupling study for Python: the matrix fill, the factorisation, the scan solves, the
 // active admittance and the far field. The long calls run without the interpreter lock
-// and report progress between pieces of work (progress.hpp).
+// and report progress between pieces of work (progress.hpp); those without a callback
+// of their own (the array analyses) still look at the signals there, so that Ctrl-C
+// raises KeyboardInterrupt at the next piece and leaves the study as it was.
 
 #include "bindings.hpp"
 
@@ -205,9 +207,10 @@ py::tuple admittance_sweep(const CouplingStudy& s, int m, float phi, const Range
   require_finite("phi", phi);
   const pattern::SurveyRange angles = range_of("theta", theta);
   std::vector<array::SweepPoint> points;
+  Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    points = s.admittance_sweep(m, phi, angles, coupled);
+    points = s.admittance_sweep(m, phi, angles, coupled, &signals);
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<float> angle;
@@ -289,9 +292,10 @@ py::array_t<std::complex<float>> reflection(const CouplingStudy& s, const RealAr
                                             int threads, bool coupled) {
   const std::vector<array::ScanAngle> scans = scans_of(theta, phi);
   array::ReflectionSweep r;
+  Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    r = s.active_reflection(scans, bits, reference_of(reference), threads, coupled);
+    r = s.active_reflection(scans, bits, reference_of(reference), threads, coupled, &signals);
   }
   py::array_t<std::complex<float>> g = to_numpy(std::span<const numeric::Complex>(r.gamma));
   g.resize({static_cast<py::ssize_t>(scans.size()), static_cast<py::ssize_t>(r.elements)});
@@ -303,9 +307,10 @@ py::dict reflection_summary(const CouplingStudy& s, const RealArray& theta, cons
   const std::vector<array::ScanAngle> scans = scans_of(theta, phi);
   std::vector<array::ReflectionSummary> r;
   int centre = 0;
+  Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    r = s.active_reflection_summary(scans, bits, reference_of(reference), threads, centre, coupled);
+    r = s.active_reflection_summary(scans, bits, reference_of(reference), threads, centre, coupled, &signals);
   }
   std::vector<float> worst, mid, average;
   std::vector<int> worst_element;
@@ -331,9 +336,10 @@ py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, flo
   const pattern::SurveyRange angles = range_of("theta", theta);
   const array::PatternCut c = array::great_circle_cut(phi, angles.start, angles.stop, angles.step);
   array::EmbeddedPatterns p;
+  Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    p = s.embedded_patterns(c, elements, code, element, threads, coupled);
+    p = s.embedded_patterns(c, elements, code, element, threads, coupled, &signals);
   }
   const auto rows = [&c](const std::vector<std::vector<float>>& per_element) {
     std::vector<float> each;
@@ -372,9 +378,10 @@ py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float the
   options.phi_nodes = phi_nodes;
   options.sidelobe_map = sidelobe_map;
   array::BeamFigures f;
+  Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    f = s.beam_figures(x, {theta, phi}, efficiency, element, options, coupled, reference_of(reference));
+    f = s.beam_figures(x, {theta, phi}, efficiency, element, options, coupled, reference_of(reference), &signals);
   }
   py::dict d;
   d["directivity"] = f.directivity;
@@ -424,9 +431,10 @@ py::dict monte_carlo(const CouplingStudy& s, float theta, float phi, int bits, i
   options.figures.threads = threads;
   options.figures.sidelobe_map = sidelobe_map;
   array::MonteCarloResult r;
+  Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    r = s.monte_carlo({theta, phi}, bits, model, element, options, coupled);
+    r = s.monte_carlo({theta, phi}, bits, model, element, options, coupled, &signals);
   }
   std::vector<double> sll, realized, dir, eff;
   for (const array::TrialFigures& t : r.trials) {
@@ -456,9 +464,10 @@ py::array_t<std::complex<float>> perturbed(const CouplingStudy& s, std::uint64_t
 
 py::dict network_power(const CouplingStudy& s, const std::string& element, int threads) {
   std::pair<array::NetworkPassivity, array::PowerAgreement> r;
+  Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    r = s.network_power(element, threads);
+    r = s.network_power(element, threads, &signals);
   }
   py::dict d;
   d["smallest"] = r.first.smallest;

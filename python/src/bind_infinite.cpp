@@ -1,5 +1,6 @@
 // The infinite array for Python: an element of an endless lattice scanned over a set of
-// directions (array/infinite_array.hpp), the long computation without the interpreter lock.
+// directions (array/infinite_array.hpp), the long computation without the interpreter lock;
+// Ctrl-C stops it between pieces of the lattice's fill and blocks of directions (progress.hpp).
 
 #include "bindings.hpp"
 
@@ -11,6 +12,7 @@
 #include "array/infinite_array.hpp"
 #include "array/radiated_self_admittance.hpp"
 #include "numpy_bridge.hpp"
+#include "progress.hpp"
 
 namespace patcharray {
 
@@ -31,6 +33,7 @@ py::dict infinite_array(const std::string& model, float length, float width, flo
   if (programs_self) in.self_admittance = array::kProgramsSelfAdmittance;
   if (reference) in.reference.value = numeric::Complex{reference->real(), reference->imag()};
   in.threads = threads;
+  in.progress = signal_checks();
   std::vector<array::ScanAngle> scans;
   for (py::ssize_t i = 0; i < theta.size(); ++i) scans.push_back({theta.data()[i], phi.data()[i]});
   std::optional<array::InfiniteArray> a;
@@ -38,7 +41,7 @@ py::dict infinite_array(const std::string& model, float length, float width, flo
   {
     py::gil_scoped_release unlocked;
     a.emplace(array::InfiniteArray::prepare(in));
-    r = a->scan(scans);
+    r = a->scan(scans, signal_checks());
   }
   std::vector<numeric::Complex> y, gamma;
   std::vector<float> vswr, onset;

@@ -48,20 +48,22 @@ pattern::ArrayExcitation ArrayLayout::radiating(std::span<const numeric::Complex
 CoupledNetwork::CoupledNetwork(int ldim)
     : ymut_(std::make_shared<numeric::ComplexMatrix>(ldim)), ylu_(std::make_shared<numeric::ComplexMatrix>(ldim)) {}
 
-void CoupledNetwork::factorise_in_place() {
+void CoupledNetwork::factorise_in_place(const numeric::Progress& progress) {
   for (int j = 1; j <= nel_; ++j)
     for (int i = 1; i <= nel_; ++i) (*ylu_)(i, j) = (*ymut_)(i, j);
   pivrec_.assign(static_cast<std::size_t>(nel_), 0);
   float pivsgn = 1.0f;
-  numeric::LUDCMC(*ylu_, nel_, pivrec_, pivsgn, [this] { ++singular_rows_; });
+  numeric::SolverOptions options;
+  options.progress = progress;  // the factors are the same bits with reports or without
+  numeric::LUDCMC(*ylu_, nel_, pivrec_, pivsgn, [this] { ++singular_rows_; }, options);
 }
 
-CoupledNetwork CoupledNetwork::factorise(const numeric::ComplexMatrix& ymut, int nel) {
+CoupledNetwork CoupledNetwork::factorise(const numeric::ComplexMatrix& ymut, int nel, const numeric::Progress& progress) {
   CoupledNetwork net(std::max(nel, 1));
   net.nel_ = nel;
   for (int j = 1; j <= nel; ++j)
     for (int i = 1; i <= nel; ++i) (*net.ymut_)(i, j) = ymut(i, j);
-  net.factorise_in_place();
+  net.factorise_in_place(progress);
   return net;
 }
 

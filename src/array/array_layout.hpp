@@ -13,6 +13,7 @@
 #include "array/element.hpp"
 #include "array/network_solver.hpp"
 #include "files/array_file.hpp"
+#include "numeric/progress.hpp"
 #include "files/current_model.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
@@ -58,8 +59,9 @@ struct ArrayLayout {
 class CoupledNetwork final : public NetworkSolver {
  public:
   // Factorises a copy of the leading nel x nel block of `ymut`. A row of zeros is
-  // counted in singular_rows() rather than asked about.
-  static CoupledNetwork factorise(const numeric::ComplexMatrix& ymut, int nel);
+  // counted in singular_rows() rather than asked about. `progress` hears the share of the
+  // factorisation done (LUDCMC's); a report that throws stops it.
+  static CoupledNetwork factorise(const numeric::ComplexMatrix& ymut, int nel, const numeric::Progress& progress = {});
   // Loads a coupling-matrix file written by veskan or vorkan; its FNORM is kept in fnorm().
   static CoupledNetwork load(const std::string& matrix_file);
   // Fills the matrix of `array` at FNORM with an element model from the element
@@ -102,7 +104,7 @@ class CoupledNetwork final : public NetworkSolver {
  private:
   CoupledNetwork(int ldim);
   CoupledNetwork() = default;
-  void factorise_in_place();
+  void factorise_in_place(const numeric::Progress& progress = {});
   int nel_ = 0;
   float fnorm_ = 1.0f;
   int singular_rows_ = 0;

@@ -324,10 +324,20 @@ pattern::Direction principal_plane_direction(ScanAngle scan, int plane, double t
   return direction_of(plane_vector(scan, plane, t_deg));
 }
 
-double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads) {
+double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads,
+                      const numeric::Progress& progress) {
   const std::size_t rows = static_cast<std::size_t>(q.theta_nodes), cols = static_cast<std::size_t>(q.phi_nodes);
   std::vector<double> power(rows * cols);
-  array.powers(q.directions, power, threads);
+  // A block of directions at a time (about 2^26 element terms) with a report between:
+  // each direction's power is its own, so the bits are those of one pass.
+  const std::size_t count = power.size();
+  const std::size_t elements = std::max<std::size_t>(1, static_cast<std::size_t>(array.layout->size()));
+  const std::size_t block = progress ? std::max<std::size_t>(4096, (std::size_t{1} << 26) / elements) : count;
+  for (std::size_t first = 0; first < count; first += block) {
+    const std::size_t n = std::min(block, count - first);
+    array.powers(std::span(q.directions).subspan(first, n), std::span(power).subspan(first, n), threads);
+    if (progress) progress(static_cast<double>(first + n) / static_cast<double>(count));
+  }
   // Row by row, then the rows in order: the sums as they were when each row was a part.
   double total = 0.0;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -357,7 +367,10 @@ void directivity_step(const FigureContext& c, float efficiency, BeamFigures& f) 
                                      : hemisphere_quadrature_for_extent(c.extent);
   f.theta_nodes = q.theta_nodes;
   f.phi_nodes = q.phi_nodes;
-  const double total = radiated_power(c.array, q, c.options.threads);
+  const numeric::Progress& watched = c.options.progress;
+  const double total = radiated_power(c.array, q, c.options.threads,
+                                      watched ? numeric::Progress([&watched](double s) { watched(s / 3.0); })
+                                              : numeric::Progress());
   const pattern::Direction beam = direction_of(scan_frame(c.scan).r);
   f.directivity = total > 0.0 ? 4.0 * kPi * c.array.power(beam) / total : 0.0;
   f.directivity_db = to_db(f.directivity);
@@ -431,6 +444,7 @@ BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float effi
   const FigureContext c{array, scan, options, std::max(array_extent_wavelengths(*array.layout), 0.5),
                         find_lattice(*array.layout)};
   directivity_step(c, efficiency, f);
+  if (options.progress) options.progress(1.0 / 3.0);
   f.grating_lobes = grating_lobes(c.lattice, scan);
   f.grating_onset_deg = grating_lobe_onset_deg(c.lattice, scan.phi_deg);
   // Lobes set aside in the sidelobe search besides the grating lobes: the visible ones and
@@ -438,7 +452,9 @@ BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float effi
   // beamwidth, lambda/D, in u-v).
   const std::vector<GratingLobe> set_aside = grating_lobes(c.lattice, scan, 1.0 / c.extent);
   const double peak_power = principal_plane_step(c, set_aside, f);
+  if (options.progress) options.progress(2.0 / 3.0);
   hemisphere_sidelobe_step(c, set_aside, peak_power, f);
+  if (options.progress) options.progress(1.0);
   return f;
 }
 

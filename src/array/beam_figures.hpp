@@ -30,6 +30,7 @@
 #include "array/hemisphere_quadrature.hpp"
 #include "array/port_power.hpp"
 #include "array/array_layout.hpp"
+#include "numeric/progress.hpp"
 
 namespace array {
 
@@ -50,8 +51,10 @@ struct RadiatingArray {
   void powers(std::span<const pattern::Direction> directions, std::span<double> out, int threads = 0) const;
 };
 
-// P = integral of |E|^2 over the upper hemisphere with the rule `q`, on `threads` threads.
-double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads = 0);
+// P = integral of |E|^2 over the upper hemisphere with the rule `q`, on `threads` threads;
+// `progress` hears the share of the rule's directions done, a block of them at a time.
+double radiated_power(const RadiatingArray& array, const HemisphereQuadrature& q, int threads = 0,
+                      const numeric::Progress& progress = {});
 
 struct SidelobePeak {
   double level_db = -INFINITY;  // relative to the beam peak; -inf when there is no sidelobe
@@ -84,6 +87,9 @@ struct FigureOptions {
       array_sums = nullptr;
   int theta_nodes = 0, phi_nodes = 0;  // 0: sized from the array extent
   bool sidelobe_map = true;            // search the whole hemisphere for the peak sidelobe
+  // Told the share of the figures done between their steps (the directivity, the
+  // principal planes, the sidelobe map); a report that throws stops them there.
+  numeric::Progress progress{};
 };
 
 // The figures of the beam that `array` radiates towards `scan`, with the coupled

@@ -1,6 +1,7 @@
 #include "array/infinite_array_bounds.hpp"
 #include "array/infinite_array.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -105,6 +106,30 @@ std::vector<std::array<double, 2>> onset_circle_centres(const PlanarLattice& lat
   return out;
 }
 
+namespace {
+
+// The lattice sums of the directions (u, v), a block at a time with a report between: a
+// block of about 2^28 terms in all (a fraction of a second on all cores), at least 1024
+// directions so that every core has some.
+std::vector<std::complex<double>> phased_in_blocks(const LatticeSum& sum, std::span<const double> u,
+                                                   std::span<const double> v, int threads,
+                                                   const numeric::Progress& progress) {
+  if (!progress) return sum.phased(u, v, threads);
+  const std::size_t block = std::max<std::size_t>(1024, (std::size_t{1} << 28) / std::max<std::size_t>(1, sum.terms()));
+  std::vector<std::complex<double>> out;
+  out.reserve(u.size());
+  progress(0.0);
+  for (std::size_t first = 0; first < u.size(); first += block) {
+    const std::size_t count = std::min(block, u.size() - first);
+    const std::vector<std::complex<double>> part = sum.phased(u.subspan(first, count), v.subspan(first, count), threads);
+    out.insert(out.end(), part.begin(), part.end());
+    progress(static_cast<double>(first + count) / static_cast<double>(u.size()));
+  }
+  return out;
+}
+
+}  // namespace
+
 InfiniteArray InfiniteArray::prepare(const InfiniteArrayInput& in) {
   if (!(in.f_file_ghz > 0.0f) || !(in.fnorm > 0.0f)) {
     throw std::invalid_argument("Infinite array: frequency " + std::to_string(in.f_file_ghz) + " GHz and FNORM " +
@@ -124,6 +149,7 @@ InfiniteArray InfiniteArray::prepare(const InfiniteArrayInput& in) {
   const coupling::ElementCoupling coupling = coupling::element_coupling(steps, in.element, in.f_file_ghz, in.fnorm);
   coupling::FillOptions fill;
   fill.threads = in.threads;
+  fill.progress = in.progress;
   a.sum_.set_values(coupling::mutual_at_displacements(coupling, a.sum_.dx(), a.sum_.dy(), fill));
   a.model_ = coupling.model;
   a.self_ = in.self_admittance ? *in.self_admittance : radiated_self_admittance(a.model_);
@@ -137,7 +163,7 @@ double InfiniteArray::onset_band() const {
   return std::sqrt(4.0 * std::log(100.0)) / (6.283185307179586 * edge_wavelengths_);
 }
 
-InfiniteArrayScan InfiniteArray::scan(std::span<const ScanAngle> scans) const {
+InfiniteArrayScan InfiniteArray::scan(std::span<const ScanAngle> scans, const numeric::Progress& progress) const {
   check_floquet_modes(lattice_, wavelength_, scans.size());
   InfiniteArrayScan out;
   out.scans.assign(scans.begin(), scans.end());
@@ -147,7 +173,7 @@ InfiniteArrayScan InfiniteArray::scan(std::span<const ScanAngle> scans) const {
     u[s] = std::sin(th) * std::cos(ph);
     v[s] = std::sin(th) * std::sin(ph);
   }
-  const std::vector<std::complex<double>> mutual = sum_.phased(u, v, threads_);
+  const std::vector<std::complex<double>> mutual = phased_in_blocks(sum_, u, v, threads_, progress);
   const double band = onset_band();
   out.points.resize(scans.size());
   for (std::size_t s = 0; s < scans.size(); ++s) {

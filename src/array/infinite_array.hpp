@@ -35,6 +35,7 @@
 #include "coupling/element_model.hpp"
 #include "files/current_model.hpp"
 #include "numeric/complex.hpp"
+#include "numeric/progress.hpp"
 
 namespace array {
 
@@ -50,6 +51,7 @@ struct InfiniteArrayInput {
   std::optional<numeric::Complex> self_admittance;
   ReferenceAdmittance reference;  // nothing: the self admittance above
   int threads = 0;                // 0: all cores
+  numeric::Progress progress{};   // told the share of the lattice's entries filled (prepare)
 };
 
 // A propagating Floquet mode of a scan direction.
@@ -87,7 +89,10 @@ class InfiniteArray {
   // models cannot take (points per edge, spacings, elements that overlap).
   static InfiniteArray prepare(const InfiniteArrayInput& input);
 
-  InfiniteArrayScan scan(std::span<const ScanAngle> scans) const;
+  // `progress` hears the share of the directions summed, a block of them at a time; a
+  // report that throws stops the scan. Each direction's sum is its own: the same bits in
+  // blocks or at once.
+  InfiniteArrayScan scan(std::span<const ScanAngle> scans, const numeric::Progress& progress = {}) const;
 
   numeric::Complex self_admittance() const { return self_; }
   numeric::Complex reference() const { return reference_; }

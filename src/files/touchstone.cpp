@@ -66,7 +66,11 @@ void factors_for_export(const numeric::ComplexMatrix& ymut, int n, const Descrip
   f.pivrec.assign(static_cast<std::size_t>(n), 0);
   float sign = 1.0f;
   bool zero_row = false;
-  numeric::LUDCMC(f.own, n, f.pivrec, sign, [&] { zero_row = true; }, {.threads = d.threads});
+  numeric::SolverOptions options;
+  options.threads = d.threads;
+  // The factorisation looks for a stop between its pieces: it reports no rows done yet.
+  if (d.progress) options.progress = [&d](double) { d.progress(0.0); };
+  numeric::LUDCMC(f.own, n, f.pivrec, sign, [&] { zero_row = true; }, options);
   if (zero_row) throw std::invalid_argument("the admittance matrix is singular");
   f.lu = &f.own;
 }

@@ -31,7 +31,8 @@ struct Description {
   Form form = Form::scattering;
   // The S form solves with LUDCMC's factors of YMUT: these when the caller has them, else
   // those of a copy factorised for the export. On `threads` threads (0: all cores); the
-  // share of the rows written goes to `progress`.
+  // share of the rows written goes to `progress`, after each block of rows (and a share of
+  // 0 between the pieces of the copy's factorisation); a report that throws stops the text.
   const numeric::ComplexMatrix* lu = nullptr;
   std::span<const int> pivrec;
   int threads = 0;

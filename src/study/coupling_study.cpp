@@ -260,10 +260,14 @@ std::optional<numeric::Complex> CouplingStudy::active_admittance(const std::vect
 }
 
 std::vector<array::SweepPoint> CouplingStudy::admittance_sweep(int m, float phi, const pattern::SurveyRange& theta,
-                                                               bool coupled) const {
+                                                               bool coupled, ProgressReport* progress) const {
   check_element_number(m, n_);
   check_cut_points(theta, "sweep");
   if (coupled) require_factors();
+  if (coupled && progress) {
+    const ProgressStage stage(progress, "admittance sweep");
+    return array::admittance_sweep(*array_, fnorm_, network(), coupled, m, phi, theta, 0, stage.shares());
+  }
   return array::admittance_sweep(*array_, fnorm_, factorised_matrix(), coupled, m, phi, theta);
 }
 

@@ -128,9 +128,10 @@ class CouplingStudy {
   // The normalised active admittance of element m (1..N) under `currents`.
   std::optional<numeric::Complex> active_admittance(const std::vector<numeric::Complex>& currents, int m) const;
 
-  // The admittance sweep of element m against theta in the plane phi.
+  // The admittance sweep of element m against theta in the plane phi. With `progress`
+  // the coupled sweep reports its angles in blocks (the same bits); a report that throws stops it.
   std::vector<array::SweepPoint> admittance_sweep(int m, float phi, const pattern::SurveyRange& theta,
-                                                  bool coupled) const;
+                                                  bool coupled, ProgressReport* progress = nullptr) const;
 
   // A principal cut of the field of `currents` (the scan stage's currents times the square
   // root of the efficiency, as the pattern stage radiates them): conical (theta fixed,
@@ -154,39 +155,45 @@ class CouplingStudy {
   // The array analyses (array/array.hpp) of this array at FNORM. Each uses the study's
   // factors once factorise() has run, and a factorised copy of YMUT before then. `element` names the element
   // pattern radiated: "model" (the element current model), "isotropic" or "cosine".
+  // Each reports to `progress` (when given) between pieces of its work, the copy's
+  // factorisation included; a report that throws stops it there, the study unchanged.
   array::ArrayLayout layout(int bits) const;
   // The matrix and its factors; `coupled` false: the elements alone with their matched
   // sources (YMUT = 2 I), as every analysis may also be run.
-  array::CoupledNetwork network(bool coupled = true) const;
+  array::CoupledNetwork network(bool coupled = true, ProgressReport* progress = nullptr) const;
   array::ElementPattern element_pattern(const std::string& element) const;
 
   // Gamma of every element in each scan direction; `reference` the admittance Gamma is
   // measured against (none: each element's isolated self admittance).
   array::ReflectionSweep active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
                                            std::optional<numeric::Complex> reference, int threads,
-                                           bool coupled = true) const;
+                                           bool coupled = true, ProgressReport* progress = nullptr) const;
   // The same summarised per direction (worst, centre, average |Gamma|); `centre` is set to
   // the centre element used.
   std::vector<array::ReflectionSummary> active_reflection_summary(const std::vector<array::ScanAngle>& scans, int bits,
                                                                   std::optional<numeric::Complex> reference,
-                                                                  int threads, int& centre, bool coupled = true) const;
+                                                                  int threads, int& centre, bool coupled = true,
+                                                                  ProgressReport* progress = nullptr) const;
   // Embedded patterns of `elements` (1..N) in the directions of `cut`, output `code` 1..9.
   array::EmbeddedPatterns embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements, int code,
-                                            const std::string& element, int threads, bool coupled = true) const;
+                                            const std::string& element, int threads, bool coupled = true,
+                                            ProgressReport* progress = nullptr) const;
   // The passivity of the array's network and the far field's power against the network's
   // for the broadside currents (passivity.hpp), radiated by the element pattern `element`.
-  std::pair<array::NetworkPassivity, array::PowerAgreement> network_power(const std::string& element, int threads) const;
+  std::pair<array::NetworkPassivity, array::PowerAgreement> network_power(const std::string& element, int threads,
+                                                                          ProgressReport* progress = nullptr) const;
   // Beam figures of `currents` (unit total power) scanned to `scan`, with the coupled
   // efficiency `efficiency` beside the directivity and the realized gain of the ports,
   // whose sources have the admittance `reference` (normalised like YMUT; none: each
   // element's isolated self admittance, as the active reflection takes it).
   array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                   float efficiency, const std::string& element, const array::FigureOptions& options,
-                                  bool coupled = true, std::optional<numeric::Complex> reference = {}) const;
+                                  bool coupled = true, std::optional<numeric::Complex> reference = {},
+                                  ProgressReport* progress = nullptr) const;
   // Monte-Carlo trials of failures and errors of the array file's coefficients.
   array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
                                       const std::string& element, const array::MonteCarloOptions& options,
-                                      bool coupled = true) const;
+                                      bool coupled = true, ProgressReport* progress = nullptr) const;
   // The array file's coefficients with trial `trial`'s failures and errors.
   std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
 

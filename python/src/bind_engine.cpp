@@ -9,6 +9,7 @@
 #include <pybind11/complex.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -260,8 +261,21 @@ py::tuple directions(const CouplingStudy& s, const ComplexArray& currents, int c
   require_finite_each("phi", ph);
   std::vector<float> db, degrees;
   {
+    // A block of directions at a time, Ctrl-C looked at between: each direction's values
+    // are its own, the same bits in blocks or at once.
+    constexpr std::size_t kBlock = 1 << 16;
     py::gil_scoped_release unlocked;
-    s.directions(x, code, th, ph, db, degrees, threads);
+    std::vector<float> part_db, part_degrees;
+    if (th.size() != ph.size()) s.directions(x, code, th, ph, db, degrees, threads);  // refused there
+    for (std::size_t first = 0; first < th.size(); first += kBlock) {
+      const std::size_t count = std::min(kBlock, th.size() - first);
+      const auto at = static_cast<std::ptrdiff_t>(first), end = static_cast<std::ptrdiff_t>(first + count);
+      const std::vector<float> block_th(th.begin() + at, th.begin() + end), block_ph(ph.begin() + at, ph.begin() + end);
+      s.directions(x, code, block_th, block_ph, part_db, part_degrees, threads);
+      db.insert(db.end(), part_db.begin(), part_db.end());
+      degrees.insert(degrees.end(), part_degrees.begin(), part_degrees.end());
+      raise_pending_signal();
+    }
   }
   return py::make_tuple(to_numpy(std::span<const float>(db)), to_numpy(std::span<const float>(degrees)));
 }

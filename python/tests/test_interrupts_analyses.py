@@ -1,7 +1,7 @@
 """Ctrl-C in the long calls besides the fill, the factorisation, the survey and the whole
 study: the array analyses (active reflection and its summary, embedded patterns, the
-Monte-Carlo, beam figures, the network's power, the admittance sweep), the infinite array
-and the Touchstone text. Each runs in a child /usr/bin/python3 that SIGINT reaches in the
+Monte-Carlo, beam figures, the network's power, the admittance sweep), the far field in
+many directions, the infinite array and the Touchstone text. Each runs in a child /usr/bin/python3 that SIGINT reaches in the
 middle of the call (every call here runs for several seconds uninterrupted); the child
 must raise KeyboardInterrupt soon after (2 s is a bound for a loaded machine, not a
 timing: the pieces of work between two looks at the signals take a fraction of a second),
@@ -76,6 +76,11 @@ CALLS = {
         "th = np.linspace(0, 60, 2_000_000); ph = np.zeros(th.size)",
         "pa.infinite_array(el, 10.0, 0.55, 0.6, th, ph, threads=2)",
         "[pa.infinite_array(el, 10.0, 0.55, 0.6, [0, 30], [0, 45], threads=2).gamma]"),
+    # The far field in many directions, computed a block of directions at a time.
+    "pattern": (
+        "s = study_of(32, 32); r = s.solve(20, 0); th = np.linspace(0, 90, 8_000_000)",
+        "s.pattern(r, th, 30.0, threads=2)",
+        "[s.pattern(r, [0, 30], [0, 45])[0], s.solve(10, 20).currents]"),
     # The file is written once the text is whole: stopped, nothing is written.
     "write_touchstone": (
         "s = study_of(64, 32)",

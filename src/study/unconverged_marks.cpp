@@ -1,13 +1,16 @@
 #include "study/unconverged_marks.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
+#include "svg/banner.hpp"
 
 namespace study {
 
@@ -39,7 +42,44 @@ void mark_file(const std::filesystem::path& p, const std::string& lines, bool af
   out.commit();
 }
 
+// The comment lines of the solves, as every table carries them.
+std::string comment_lines(const std::vector<UnconvergedSolve>& solves) {
+  std::string comments;
+  for (const UnconvergedSolve& s : solves) comments += "# NOT CONVERGED: " + unconverged_line(s) + "\n";
+  return comments;
+}
+
+void mark_svg(const std::filesystem::path& p, const std::vector<UnconvergedSolve>& solves) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw files::FatalError("open", p.string(), "Cannot read the output file '" + p.string() + "' to mark it");
+  std::ostringstream text;
+  text << in.rdbuf();
+  files::replace_file_atomically(p.string(), svg_with_unconverged_banner(text.str(), solves));
+}
+
+// The file `p` marked as its kind takes it.
+void mark_by_kind(const std::filesystem::path& p, const std::vector<UnconvergedSolve>& solves,
+                  const std::string& comments) {
+  if (p.extension() == ".csv") mark_file(p, comments, true);
+  else if (p.extension() == ".svg") mark_svg(p, solves);
+  else mark_file(p, comments, false);
+}
+
 }  // namespace
+
+std::string svg_with_unconverged_banner(const std::string& svg, const std::vector<UnconvergedSolve>& solves) {
+  if (solves.empty()) return svg;
+  return svg::with_banner_below(svg, "NOT CONVERGED: " + std::to_string(solves.size()) +
+                                         (solves.size() == 1 ? " solve" : " solves") +
+                                         " short of the residual asked; its results are those reached "
+                                         "(unconverged.csv)",
+                                "NOT CONVERGED (unconverged.csv)");
+}
+
+void mark_unconverged_file(const std::filesystem::path& file, const std::vector<UnconvergedSolve>& solves) {
+  if (solves.empty()) return;
+  mark_by_kind(file, solves, comment_lines(solves));
+}
 
 void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedSolve>& solves,
                               std::filesystem::file_time_type run_start) {
@@ -51,9 +91,9 @@ void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedS
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(list, ec))) std::filesystem::remove(list, ec);
     return;
   }
-  std::string comments, rows;
+  const std::string comments = comment_lines(solves);
+  std::string rows;
   for (const UnconvergedSolve& s : solves) {
-    comments += "# NOT CONVERGED: " + unconverged_line(s) + "\n";
     char row[96];
     std::snprintf(row, sizeof row, ",%d,%.6e,%.6e\n", s.iterations, s.residual, s.asked);
     rows += "\"" + s.what + "\"" + row;
@@ -61,8 +101,11 @@ void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedS
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     std::error_code e;
     if (!entry.is_regular_file(e) || entry.is_symlink(e) || entry.last_write_time(e) < run_start) continue;
-    if (entry.path().extension() == ".csv") mark_file(entry.path(), comments, true);
-    else if (entry.path().filename() == "study.txt") mark_file(entry.path(), comments, false);
+    // The tables, the pictures, the report and the surveys' pattern files.
+    const std::string name = entry.path().filename().string();
+    const bool pattern_file = name.rfind("survey", 0) == 0 && entry.path().extension() == ".txt";
+    if (entry.path().extension() == ".csv" || entry.path().extension() == ".svg" || name == "study.txt" || pattern_file)
+      mark_by_kind(entry.path(), solves, comments);
   }
   files::replace_file_atomically(list.string(),
                                  "# arraystudy " + study.file + ": the solves short of their residual; every output " +

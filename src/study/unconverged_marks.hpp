@@ -1,9 +1,11 @@
 #pragma once
 // The marks of a study's outputs that hold solves short of their residual. Each table of
 // the study's output folder written by the run (its CSV files) gets, after its first
-// line, one comment line per such solve; the report study.txt ends with them; and the
-// folder gets unconverged.csv, which names them for the .npy files and the run page. A
-// study whose solves all converged writes none of this: its files are as ever.
+// line, one comment line per such solve; the report study.txt and each survey's pattern
+// file (survey<s>_d<k>.txt) end with them (pattern2svg reads '#' lines as notes); each
+// SVG picture gets a banner in a strip added below its canvas; and the folder gets
+// unconverged.csv, which names them for the .npy files and the run page. A study whose
+// solves all converged writes none of this: its files are as ever.
 
 #include <filesystem>
 #include <string>
@@ -18,6 +20,17 @@ namespace study {
 // `solves` is empty, only removes an earlier run's unconverged.csv.
 void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedSolve>& solves,
                               std::filesystem::file_time_type run_start);
+
+// One output file marked as its kind takes it: a CSV table after its first line, an SVG
+// picture with its banner, any other text at its end; for a front end that writes its
+// files elsewhere than a study's folder (arrayscan). Nothing when `solves` is empty.
+void mark_unconverged_file(const std::filesystem::path& file, const std::vector<UnconvergedSolve>& solves);
+
+// The SVG text `svg` with a strip below its canvas holding the
+// banner of `solves`, in red, sized to the canvas's width. The picture is otherwise as
+// it was; text that is not one of our pictures (no height and viewBox "0 0 W H" on its
+// root) is returned as it was.
+std::string svg_with_unconverged_banner(const std::string& svg, const std::vector<UnconvergedSolve>& solves);
 
 // The run's warnings (a network that is not passive, with the key that fixes it, an
 // overlap, a frequency outside the element's range, ...) kept beside its outputs in

@@ -33,7 +33,12 @@ std::vector<std::string> words_of(std::string_view line) {
   return out;
 }
 
-bool blank(std::string_view line) { return words_of(line).empty(); }
+// A line of no words, or a note: a line whose first word begins with '#' (arraystudy marks
+// a pattern file of an unconverged solve so; the programs never write one).
+bool blank(std::string_view line) {
+  const std::vector<std::string> words = words_of(line);
+  return words.empty() || words.front().front() == '#';
+}
 
 bool all_stars(std::string_view field) {
   bool any = false;

@@ -3,7 +3,7 @@
 // optional header line, then "(F8.2,F8.2,F9.2,F9.2)" lines of inner coordinate, outer
 // coordinate, dB and phase) and principal-cut listings ("(F7.2,F9.2,F9.2)" lines of
 // angle, dB and phase, as on the console and in the report, with their " Theta = " or
-// " Phi = " headings).
+// " Phi = " headings). Lines beginning with '#' are notes, read past like blank lines.
 
 #include <optional>
 #include <string>

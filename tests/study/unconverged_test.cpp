@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "structured/site_offsets.hpp"
 #include "study/run_study.hpp"
 #include "study/structured_solver.hpp"
+#include "svg/pattern_text.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -89,6 +91,58 @@ TEST(Unconverged, EveryOutputOfAStudyShortOfItsResidualIsMarked) {
     }
     EXPECT_EQ(currents[3].rfind("# 36 elements", 0), 0u) << currents[3];
     EXPECT_EQ(lines_of(dir.file("out/unconverged.csv")).size(), 4u);  // two heading lines and two solves
+  }
+}
+
+// The pictures and the surveys' pattern files of a study short of its residual are
+// marked too: every SVG gets the banner below its canvas (its canvas 22 units taller than
+// the converged run's), every pattern file ends with the comment lines and still reads
+// as the same survey (pattern2svg's reader takes '#' lines as notes); a converged run's
+// pictures and pattern files carry no mark.
+TEST(Unconverged, PicturesAndPatternFilesOfAStudyShortOfItsResidualAreMarked) {
+  std::map<std::string, std::string> converged;
+  for (const int max_iterations : {500, 1}) {
+    SCOPED_TRACE(max_iterations);
+    test_support::ScratchDir dir;
+    study::Study s = small_lattice_study(dir.file("out"));
+    s.solver.residual = 1e-7;
+    s.solver.max_iterations = max_iterations;
+    s.outputs.report = s.outputs.svg = true;
+    s.analyses.cuts.push_back({true, 30.0f, {0.0f, 360.0f, 5.0f}, 1, {}});
+    s.analyses.surveys.push_back({pattern::SurveyKind::conic, {0.0f, 350.0f, 10.0f}, {0.0f, 90.0f, 10.0f}, 9, true, {}});
+    const study::StageTimes t = study::run_study(s, {.quiet = true});
+    ASSERT_EQ(t.unconverged.empty(), max_iterations == 500);
+    int pictures = 0, patterns = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("out"))) {
+      const std::string name = entry.path().filename().string(), text = test_support::read_text(entry.path().string());
+      const bool picture = entry.path().extension() == ".svg";
+      const bool pattern_file = name.rfind("survey", 0) == 0 && entry.path().extension() == ".txt";
+      if (!picture && !pattern_file) continue;
+      (picture ? pictures : patterns) += 1;
+      const bool marked = text.find("NOT CONVERGED") != std::string::npos;
+      EXPECT_EQ(marked, !t.unconverged.empty()) << name;
+      if (t.unconverged.empty()) {
+        converged[name] = text;
+        continue;
+      }
+      ASSERT_TRUE(converged.count(name)) << name;
+      if (picture) {
+        const auto height = [](const std::string& svg) {
+          const std::size_t at = svg.find("height=\"") + 8;
+          return std::stod(svg.substr(at, svg.find('"', at) - at));
+        };
+        EXPECT_DOUBLE_EQ(height(text), height(converged[name]) + 22.0) << name;
+        continue;
+      }
+      const std::string mark = "# NOT CONVERGED: scan direction 2: GMRES stopped after 1";
+      EXPECT_NE(text.find("\n" + mark), std::string::npos) << name;
+      const svg::pattern::Survey read = svg::pattern::read_survey(text, name);
+      const svg::pattern::Survey plain = svg::pattern::read_survey(converged[name], name);
+      EXPECT_EQ(read.points.size(), plain.points.size()) << name;
+      EXPECT_EQ(read.header, plain.header) << name;
+    }
+    EXPECT_EQ(pictures, 4);  // a cut and a survey picture of each of the two directions
+    EXPECT_EQ(patterns, 2);
   }
 }
 

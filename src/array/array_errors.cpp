@@ -151,26 +151,20 @@ MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& net
   // Each trial's solve starts from the nominal currents: a few failures or small errors
   // move them little, and every trial starts alike whatever its order.
   std::vector<numeric::Complex> nominal;
-  // Within a trial the figures' steps look for a stop too, reporting the trials' share again.
-  FigureOptions figures = options.figures;
-  int trials_done = 0;
-  if (options.progress)
-    figures.progress = [&](double) { options.progress(static_cast<double>(trials_done) / options.trials); };
   r.nominal = excitation_figures(layout, network, element, scan, layout.coefficient, options.efficiency_mode,
-                                 figures, {}, &nominal);
+                                 options.figures, {}, &nominal);
   std::vector<double> sll, directivity, eff, realized, change;
   for (int k = 0; k < options.trials; ++k) {
     const std::vector<numeric::Complex> c = perturbed_coefficients(layout.coefficient, model, static_cast<std::uint64_t>(k));
     const TrialFigures t =
-        excitation_figures(layout, network, element, scan, c, options.efficiency_mode, figures, nominal);
+        excitation_figures(layout, network, element, scan, c, options.efficiency_mode, options.figures, nominal);
     r.trials.push_back(t);
     sll.push_back(t.sidelobe_db);
     directivity.push_back(t.directivity_db);
     eff.push_back(t.efficiency);
     realized.push_back(t.realized_gain_db);
     change.push_back(t.realized_gain_db - r.nominal.realized_gain_db);
-    trials_done = k + 1;
-    if (options.progress) options.progress(static_cast<double>(trials_done) / options.trials);
+    if (options.progress) options.progress(static_cast<double>(k + 1) / options.trials);
   }
   r.sidelobe_db = distribution_of(sll);
   r.directivity_db = distribution_of(directivity);

@@ -265,8 +265,11 @@ std::vector<array::SweepPoint> CouplingStudy::admittance_sweep(int m, float phi,
   check_cut_points(theta, "sweep");
   if (coupled) require_factors();
   if (coupled && progress) {
+    // The factors shared, as network() shares them (which is kept apart with the analyses,
+    // so that the programs link no eigenvalue routines).
     const ProgressStage stage(progress, "admittance sweep");
-    return array::admittance_sweep(*array_, fnorm_, network(), coupled, m, phi, theta, 0, stage.shares());
+    return array::admittance_sweep(*array_, fnorm_, array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_), coupled, m,
+                                   phi, theta, 0, stage.shares());
   }
   return array::admittance_sweep(*array_, fnorm_, factorised_matrix(), coupled, m, phi, theta);
 }

@@ -5,6 +5,8 @@
 // programs) does not link the eigenvalue routines of the passivity check.
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <span>
 #include <stdexcept>
 
@@ -132,7 +134,16 @@ array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bi
   const array::CoupledNetwork net = network(coupled, progress);
   const ProgressStage stage(progress, "Monte-Carlo");
   array::MonteCarloOptions watched = options;
-  if (progress) watched.progress = stage.shares();
+  if (progress) {
+    // The trials done, and within a trial the steps of its figures report them again.
+    const long long trials = options.trials;
+    auto done = std::make_shared<long long>(0);
+    watched.progress = [progress, done, trials](double share) {
+      *done = std::llround(share * static_cast<double>(trials));
+      progress->step(*done, trials);
+    };
+    watched.figures.progress = [progress, done, trials](double) { progress->step(*done, trials); };
+  }
   return array::monte_carlo(layout(bits), net, element_pattern(element), scan, model, watched);
 }
 

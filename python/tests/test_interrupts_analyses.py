@@ -1,7 +1,8 @@
 """Ctrl-C in the long calls besides the fill, the factorisation, the survey and the whole
 study: the array analyses (active reflection and its summary, embedded patterns, the
 Monte-Carlo, beam figures, the network's power, the admittance sweep), the far field in
-many directions, the infinite array and the Touchstone text. Each runs in a child /usr/bin/python3 that SIGINT reaches in the
+many directions, the infinite array, the Touchstone text, and a whole study in its
+Touchstone export. Each runs in a child /usr/bin/python3 that SIGINT reaches in the
 middle of the call (every call here runs for several seconds uninterrupted); the child
 must raise KeyboardInterrupt soon after (2 s is a bound for a loaded machine, not a
 timing: the pieces of work between two looks at the signals take a fraction of a second),
@@ -37,6 +38,25 @@ def grid(rows, cols):
 def study_of(rows, cols, factorised=True):
     s = pa.CouplingStudy.fill(grid(rows, cols), el, threads=2)
     return s.factorise(threads=2) if factorised else s
+EXPORT_STUDY = '''
+[array]
+rows = 48
+columns = 48
+dx = 0.5
+dy = 0.55
+unit = "lambda"
+frequency_ghz = 10.0
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.9
+points_per_edge = 4
+[scan]
+directions = [[30, 0]]
+[output]
+folder = "out"
+formats = ["touchstone"]
+'''
 def same(a, b):
     return all(np.array_equal(np.asarray(x), np.asarray(y)) for x, y in zip(a, b))
 """
@@ -81,6 +101,12 @@ CALLS = {
         "s = study_of(32, 32); r = s.solve(20, 0); th = np.linspace(0, 90, 8_000_000)",
         "s.pattern(r, th, 30.0, threads=2)",
         "[s.pattern(r, [0, 30], [0, 45])[0], s.solve(10, 20).currents]"),
+    # A whole study whose Touchstone export (2304 ports, some seconds) SIGINT reaches: its
+    # output folder (beside the study file, outside the child's folder) holds no file.
+    "run_study_file, Touchstone export": (
+        "import tempfile; d = tempfile.mkdtemp(); open(d + '/s.toml', 'w').write(EXPORT_STUDY)",
+        "pa.run_study_file(d + '/s.toml')",
+        "[os.listdir(d + '/out') if os.path.isdir(d + '/out') else []]"),
     # The file is written once the text is whole: stopped, nothing is written.
     "write_touchstone": (
         "s = study_of(64, 32)",

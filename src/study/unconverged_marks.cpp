@@ -1,6 +1,5 @@
 #include "study/unconverged_marks.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -74,11 +73,6 @@ std::string svg_with_unconverged_banner(const std::string& svg, const std::vecto
                                          " short of the residual asked; its results are those reached "
                                          "(unconverged.csv)",
                                 "NOT CONVERGED (unconverged.csv)");
-}
-
-void mark_unconverged_file(const std::filesystem::path& file, const std::vector<UnconvergedSolve>& solves) {
-  if (solves.empty()) return;
-  mark_by_kind(file, solves, comment_lines(solves));
 }
 
 void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedSolve>& solves,

@@ -21,15 +21,9 @@ namespace study {
 void mark_unconverged_outputs(const Study& study, const std::vector<UnconvergedSolve>& solves,
                               std::filesystem::file_time_type run_start);
 
-// One output file marked as its kind takes it: a CSV table after its first line, an SVG
-// picture with its banner, any other text at its end; for a front end that writes its
-// files elsewhere than a study's folder (arrayscan). Nothing when `solves` is empty.
-void mark_unconverged_file(const std::filesystem::path& file, const std::vector<UnconvergedSolve>& solves);
-
-// The SVG text `svg` with a strip below its canvas holding the
-// banner of `solves`, in red, sized to the canvas's width. The picture is otherwise as
-// it was; text that is not one of our pictures (no height and viewBox "0 0 W H" on its
-// root) is returned as it was.
+// The SVG text `svg` with a strip below its canvas holding the banner of `solves`, in red,
+// sized to the canvas's width (svg/banner.hpp), for any front end's pictures. The picture
+// is otherwise as it was; text that is not one of our pictures is returned as it was.
 std::string svg_with_unconverged_banner(const std::string& svg, const std::vector<UnconvergedSolve>& solves);
 
 // The run's warnings (a network that is not passive, with the key that fixes it, an

@@ -25,20 +25,7 @@ from conftest import BUILD
 SENT_AFTER = 0.5
 BOUND = 2.0
 
-COMMON = """
-import json, os, sys, time
-import numpy as np
-import patcharray as pa
-el = pa.Element(length=0.9, pol=0, points_per_edge=4, ratio_db=1.0, unit="cm")
-def grid(rows, cols):
-    # rows x cols at 0.55 x 0.6 wavelengths, in memory (beyond an array file's 1024 elements)
-    x, y = np.meshgrid(0.55 * (np.arange(cols) - (cols - 1) / 2), 0.6 * (np.arange(rows) - (rows - 1) / 2))
-    x, y = (2 * np.pi * x.ravel()).astype(np.float32), (2 * np.pi * y.ravel()).astype(np.float32)
-    return pa.ArrayDefinition(10.0, x, y, np.zeros_like(x), np.ones(x.size, dtype=np.complex64), "grid")
-def study_of(rows, cols, factorised=True):
-    s = pa.CouplingStudy.fill(grid(rows, cols), el, threads=2)
-    return s.factorise(threads=2) if factorised else s
-EXPORT_STUDY = '''
+EXPORT_STUDY = """
 [array]
 rows = 48
 columns = 48
@@ -56,7 +43,22 @@ directions = [[30, 0]]
 [output]
 folder = "out"
 formats = ["touchstone"]
-'''
+"""
+
+COMMON = """
+import json, os, sys, time
+import numpy as np
+import patcharray as pa
+el = pa.Element(length=0.9, pol=0, points_per_edge=4, ratio_db=1.0, unit="cm")
+def grid(rows, cols):
+    # rows x cols at 0.55 x 0.6 wavelengths, in memory (beyond an array file's 1024 elements)
+    x, y = np.meshgrid(0.55 * (np.arange(cols) - (cols - 1) / 2), 0.6 * (np.arange(rows) - (rows - 1) / 2))
+    x, y = (2 * np.pi * x.ravel()).astype(np.float32), (2 * np.pi * y.ravel()).astype(np.float32)
+    return pa.ArrayDefinition(10.0, x, y, np.zeros_like(x), np.ones(x.size, dtype=np.complex64), "grid")
+def study_of(rows, cols, factorised=True):
+    s = pa.CouplingStudy.fill(grid(rows, cols), el, threads=2)
+    return s.factorise(threads=2) if factorised else s
+EXPORT_STUDY = """ + repr(EXPORT_STUDY) + """
 def same(a, b):
     return all(np.array_equal(np.asarray(x), np.asarray(y)) for x, y in zip(a, b))
 """
@@ -158,3 +160,25 @@ def test_ctrl_c_stops_the_call_soon_with_the_study_as_it_was(name, tmp_path):
         if child.poll() is None:
             child.kill()
         child.wait()
+
+
+def test_arraystudy_stopped_in_its_touchstone_export_leaves_no_file(tmp_path):
+    """arraystudy's export of 2304 ports (some seconds) stopped by SIGINT half a second into
+    its stage: the run ends by the signal and the output folder holds no file, not even
+    the temporary one of the export."""
+    (tmp_path / "s.toml").write_text(EXPORT_STUDY)
+    run = subprocess.Popen([str(BUILD / "arraystudy"), "s.toml"], cwd=tmp_path, stderr=subprocess.PIPE, text=True)
+    try:
+        # Away from a terminal each stage's line comes when it ends: the export follows
+        # the factorisation.
+        for line in run.stderr:
+            if "factorisation: done" in line:
+                time.sleep(SENT_AFTER)
+                run.send_signal(signal.SIGINT)
+                break
+        assert run.wait(timeout=120) == -signal.SIGINT
+    finally:
+        run.kill()
+        run.wait()
+    out = tmp_path / "out"
+    assert not out.exists() or not any(out.iterdir()), sorted(p.name for p in out.iterdir())

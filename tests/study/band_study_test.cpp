@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "arrayscan/options.hpp"
+#include "files/refusal.hpp"
 #include "study/run_study.hpp"
 #include "study/study.hpp"
 #include "study/validate.hpp"
@@ -147,40 +149,65 @@ TEST(BandStudy, OneFrequencyOfTheProgramsElementIsTodaysRowsLedByIt) {
   }
 }
 
-TEST(BandStudy, TheNewKeysAreRefusedByTheRuleTable) {
-  const std::string base = patch_study("out", "rows = 1\ncolumns = 2\ndx = 15.0\ndy = 15.0\n", "");
+// arrayscan's refusal of a command line ("" when it takes it).
+std::string arrayscan_refusal(std::vector<std::string> args) {
+  std::vector<char*> argv{const_cast<char*>("arrayscan")};
+  for (std::string& a : args) argv.push_back(a.data());
+  tools::Arguments arguments(static_cast<int>(argv.size()), argv.data());
+  try {
+    scan_tool::parse(arguments);
+  } catch (const files::RequestError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The study file's keys and arrayscan's options of the band, refused alike: the key or
+// the option with its value, then the rule table's sentence (stated here by hand).
+TEST(BandStudy, TheStudyFileAndArrayscanRefuseTheBandsValuesWithOneSentence) {
+  const std::string base = patch_study("out", "rows = 1\ncolumns = 2\ndx = 15.0\ndy = 15.0\n", "") +
+                           "[scan]\ndirections = [[0, 0]]\n[frequency]\nghz = [10.0]\n";
+  const std::vector<std::string> scan = {"band", "--array", "a.znt", "--model", "vorkan", "--design-ghz", "10", "--ghz", "10"};
   struct Case {
-    std::string find, replace, refusal;
+    std::string find, replace;           // in the study file
+    std::string key;                     // as its refusal names it
+    std::vector<std::string> option;     // arrayscan's
+    std::string sentence;
   };
   const std::vector<Case> cases = {
-      {"eps_r = 2.2", "eps_r = 0.5", "[element.patch] eps_r = 0.5: must be 1 to 100"},
-      {"feed_mm = 3.126", "feed_mm = -1", "[element.patch] feed_mm = -1: must be 0 or more mm"},
-      {"feed_mm = 3.126", "feed_mm = 3.126\nport_ohm = 0", "[element.patch] port_ohm = 0: must be above 0 ohm"},
-      {"feed_mm = 3.126", "feed_mm = 3.126\ntan_delta = 1", "[element.patch] tan_delta = 1: must be 0 or more and below 1"},
+      {"eps_r = 2.2", "eps_r = 0.5", "[element.patch] eps_r = 0.5", {"--eps-r", "0.5"}, "must be 1 to 100"},
+      {"feed_mm = 3.126", "feed_mm = -1", "[element.patch] feed_mm = -1", {"--feed-mm", "-1"}, "must be 0 or more mm"},
+      {"feed_mm = 3.126", "feed_mm = 3.126\nport_ohm = 0", "[element.patch] port_ohm = 0", {"--port-ohm", "0"},
+       "must be above 0 ohm"},
+      {"feed_mm = 3.126", "feed_mm = 3.126\ntan_delta = 1", "[element.patch] tan_delta = 1", {"--tan-delta", "1"},
+       "must be 0 or more and below 1"},
+      {"height_mm = 1.588", "height_mm = 0", "[element.patch] height_mm = 0", {"--height-mm", "0"}, "must be above 0 mm"},
+      {"ghz = [10.0]", "ghz = [10.0]\nanchors = 17", "[frequency] anchors = 17", {"--anchors", "17"},
+       "must be 0 to 16 (0: as the band's width needs)"},
+      {"ghz = [10.0]", "start_ghz = 9.0\nstop_ghz = 11.0\npoints = 0", "[frequency] points = 0",
+       {"--frequency-points", "0"}, "must be 1 to 100001"},
   };
   for (const Case& c : cases) {
-    std::string text = base + "[scan]\ndirections = [[0, 0]]\n";
+    SCOPED_TRACE(c.key);
+    std::string text = base;
     text.replace(text.find(c.find), c.find.size(), c.replace);
     try {
       (void)study::read_study_text(text, "band.toml");
       ADD_FAILURE() << c.replace << " was taken";
     } catch (const study::StudyError& e) {
-      EXPECT_EQ(std::string(e.what()), "band.toml: " + c.refusal);
+      EXPECT_EQ(std::string(e.what()), "band.toml: " + c.key + ": " + c.sentence);
     }
+    std::vector<std::string> args = scan;
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    EXPECT_EQ(arrayscan_refusal(args), c.option[0] + " " + c.option[1] + ": " + c.sentence);
   }
-  const std::vector<std::pair<std::string, std::string>> bands = {
-      {"ghz = [10.0, 9.5]", "band.toml: [frequency] ghz = [ 10.0, 9.5 ]: the frequencies must rise"},
-      {"ghz = [10.0]\nanchors = 17", "band.toml: [frequency] anchors = 17: must be 0 to 16 (0: as the band's width needs)"},
-      {"start_ghz = 9.0\nstop_ghz = 11.0\npoints = 0", "band.toml: [frequency] points = 0: must be 1 to 100001"},
-  };
-  for (const auto& [keys, refusal] : bands) {
-    try {
-      (void)study::read_study_text(base + "[scan]\ndirections = [[0, 0]]\n[frequency]\n" + keys + "\n", "band.toml");
-      ADD_FAILURE() << keys << " was taken";
-    } catch (const study::StudyError& e) {
-      EXPECT_EQ(std::string(e.what()), refusal);
-    }
-  }
+  // The frequencies must rise, in either front end.
+  std::string falling = base;
+  falling.replace(falling.find("ghz = [10.0]"), 12, "ghz = [10.0, 9.5]");
+  EXPECT_THROW((void)study::read_study_text(falling, "band.toml"), study::StudyError);
+  std::vector<std::string> args = scan;
+  args.back() = "10,9.5";
+  EXPECT_EQ(arrayscan_refusal(args), "--ghz 10,9.5: the frequencies must rise");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "pattern/surveys.hpp"
 #include "study/defaults.hpp"
 #include "study/names.hpp"
+#include "study/study.hpp"
 
 namespace scan_tool {
 
@@ -48,6 +49,15 @@ struct Options {
   bool finite = false;             // infinite: the finite array's centre element beside it
   std::optional<double> amplitude_sd_relative;  // instead of errors.amplitude_sd_db
   std::string csv, svg;
+  // band: the patch in ohms, the frequencies and the steering as built (a study file's
+  // [element.patch], [frequency] and [steering], by the same rules); --gain-csv the band's
+  // gain table beside --csv's reflection table.
+  std::optional<study::PatchInOhms> band_patch;
+  study::FrequencyAxis frequency;
+  std::optional<double> start_ghz, stop_ghz;
+  std::optional<int> points;
+  study::Steering steering;
+  std::string gain_csv;
 };
 
 // The range of theta start, stop, step as the study layer counts it (in single precision).

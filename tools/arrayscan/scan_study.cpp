@@ -7,6 +7,7 @@
 #include "console/units.hpp"
 #include "files/fatal_error.hpp"
 #include "study/analyses/beam_figures.hpp"
+#include "study/band_patch.hpp"
 
 namespace scan_tool {
 namespace {
@@ -28,6 +29,14 @@ study::Element element_of(const Options& o) {
   e.ratio_db = o.patch.ratio_db;
   e.fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
   e.conductance = o.patch.conductance;
+  if (o.band_patch) {
+    // The patch in ohms: its geometry, in millimetres, in place of --length and --width.
+    e.patch = o.band_patch;
+    const coupling::PatchGeometry g = study::patch_geometry(*o.band_patch);
+    e.length = static_cast<float>(g.length_m * 1e3);
+    e.width = coupling::element_model(e.model).has_width ? static_cast<float>(g.width_m * 1e3) : 0.0f;
+    e.metres_per_unit = 1e-3f;
+  }
   return e;
 }
 
@@ -156,6 +165,8 @@ study::Study study_of(const Options& o, const Inputs& in, const std::vector<arra
   s.scan.phase_bits = o.bits;
   s.analyses.efficiency_mode = o.efficiency_mode;
   analysis_of(o, in, s.analyses);
+  s.frequency = o.frequency;
+  s.steering = o.steering;
   return s;
 }
 

@@ -107,3 +107,21 @@ def test_the_isolated_rows_are_a_lone_patchs_s11(tmp_path):
         g = abs(lone.s[k, 0, 0])
         assert float(r["vswr"]) == pytest.approx((1 + g) / (1 - g), rel=1e-12)
         assert float(r["return_loss_db"]) == pytest.approx(-20 * np.log10(g), rel=1e-12)
+
+
+def test_python_runs_the_band_study_as_arraystudy_does(tmp_path):
+    """The same study from Python: each direction's row has its frequency, and the band's
+    tables are arraystudy's band_reflection.csv and band_gain.csv, number for number."""
+    import patcharray as pa
+    out = run_band(tmp_path, 2, 2)
+    result = pa.run_study(str(tmp_path / "s.toml"))
+    np.testing.assert_array_equal(result["frequency_ghz"], np.repeat(np.linspace(9.5, 10.5, 11), 3))
+    for name in ("band_reflection", "band_gain"):
+        rows = table(out / (name + ".csv"))
+        columns = result[name]
+        for column in rows[0]:
+            if column == "element":
+                assert list(columns[column]) == [r[column] for r in rows]
+            else:
+                np.testing.assert_array_equal(np.asarray(columns[column], dtype=float),
+                                              [float(r[column]) for r in rows])

@@ -45,7 +45,6 @@ array::PatchArrayNetwork BandNetworks::at(double f_ghz) const {
     coupling_->mutual_at(f_ghz, mutual, threads_);
   } else {
     coupling::fill_mutual_siemens(mutual, element_.edges(), static_cast<float>(f_ghz), x_, y_, {.threads = threads_});
-    ++direct_fills_;
   }
   return array::patch_array_network(element_, mutual, n, f_ghz);
 }
@@ -60,7 +59,5 @@ std::string BandNetworks::description() const {
                 anchors(), checked_at_, error_);
   return text;
 }
-
-int BandNetworks::fills() const { return coupling_ ? anchors() + 1 : direct_fills_; }
 
 }  // namespace study

@@ -39,8 +39,6 @@ class BandNetworks {
   double error() const { return error_; }
   // How the coupling is had, in words, for the notes and the '#' lines.
   std::string description() const;
-  // The fills the networks took: the anchors, the error's check, and the direct ones so far.
-  int fills() const;
 
  private:
   const array::PatchElementInOhms& element_;
@@ -48,7 +46,6 @@ class BandNetworks {
   int threads_ = 0;
   std::optional<coupling::BandCoupling> coupling_;
   double error_ = 0.0, checked_at_ = 0.0;
-  mutable int direct_fills_ = 0;
 };
 
 }  // namespace study

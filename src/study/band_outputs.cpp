@@ -195,6 +195,7 @@ void BandOutputs::gather_npy(const std::string& name) {
 
 void BandOutputs::gather_report(const std::string& name) {
   std::string text;
+  for (const std::string& note : notes_) text += " " + note + "\n";
   for (std::size_t k = 0; k < f_ghz_.size(); ++k) {
     if (axis_) text += " FREQUENCY " + std::to_string(k + 1) + " OF " + std::to_string(f_ghz_.size()) + ": " +
                        shortest(f_ghz_[k]) + " GHZ\n";

@@ -769,6 +769,10 @@ void run_band(const Study& study, const RunOptions& options, PreparedRun& run, O
   out.band_table("band_gain", tables.gain());
   if (patch && study.outputs.touchstone) {
     files::touchstone_band::BandDescription d;
+    const int n = run.array.element_count();
+    log.note("Touchstone over the band: " + std::to_string(d.block_columns) + " columns of S at a time, " +
+             bytes_text(files::touchstone_band::export_bytes(n, d.block_columns)) + " besides the network of one " +
+             "frequency and its factors (" + bytes_text(3ull * 16ull * static_cast<std::uint64_t>(n) * n) + ")");
     d.source = "patch array in ohms, " + std::to_string(run.array.element_count()) + " ports, " + study.file;
     d.port_ohm = patch->design().port_ohm;
     const BandNetworks& band = *networks;
@@ -791,6 +795,8 @@ RunSummary run_stages(const Study& study, const RunOptions& options, OutputSink&
   summary.array = log.progress.end();
 
   if (study.element.patch) {
+    if (options.make_solver)
+      throw StudyError(study.file + ": [element.patch]: the patch in ohms is solved on one machine, on the dense path");
     check_memory_of(study, options, available, n);
     log.note("dense: the patch in ohms");
     log.summary().solver_path = "dense: the patch in ohms";

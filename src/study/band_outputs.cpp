@@ -136,6 +136,8 @@ std::vector<std::string> BandOutputs::note_lines() const {
 }
 
 void BandOutputs::band_table(const std::string& name, const Table& table) {
+  // The band's pictures (the VSWR and the gain against frequency) are drawn from these
+  // tables by the SVG layer's band charts when the study asks for "svg": their hook is here.
   if (!study_.outputs.csv) return;
   const std::string text = csv::table_text(table, "arraystudy", study_.file, n_, study_.scan.directions.size(),
                                            study_.scan.coupled);

@@ -45,9 +45,12 @@ device = "phase_shifters"
 [scan]
 directions = [[0, 0], [25, 0], [20, 90]]
 
+[analyses]
+efficiency = "tapered"
+
 [output]
 folder = "out"
-formats = ["csv", "touchstone"]
+formats = ["csv", "npy", "touchstone"]
 """
 
 
@@ -94,6 +97,13 @@ def test_scikit_rf_reads_the_study_band_and_forms_the_studys_active_reflection(t
             assert float(r["gamma_abs"]) == pytest.approx(gamma.max(), abs=1e-5)
         checked += 1
     assert checked == 11 * 3 * 2
+    # The arrays gain a leading frequency axis: efficiency.npy (frequencies, directions),
+    # the CSV's rows in order.
+    efficiency = np.load(out / "efficiency.npy")
+    assert efficiency.shape == (11, 3)
+    rows = table(out / "efficiency.csv")
+    np.testing.assert_array_equal(efficiency.ravel(), np.array([float(r["efficiency"]) for r in rows], dtype=np.float32))
+    assert [float(r["frequency_ghz"]) for r in rows] == list(np.repeat(np.linspace(9.5, 10.5, 11), 3))
 
 
 def test_the_isolated_rows_are_a_lone_patchs_s11(tmp_path):

@@ -715,6 +715,25 @@ std::optional<array::PatchArrayNetwork> matrix_at_frequency(const Study& at, con
   return net;
 }
 
+// The memory of the patch in ohms: the dense path's matrix and factors (single
+// precision), the products' matrix P beside them, the network in ohms in double precision
+// twice over while it is made, the anchors of the band's coupling (a triangle of each, and
+// the distances and phases of a sweep) and, for the Touchstone file, the factors of one
+// frequency in double precision. Throws MemoryRefusal.
+void check_patch_memory(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available, int n,
+                        RunLog& log) {
+  if (options.check_memory) return options.check_memory(study, n);
+  MemoryNeed need = memory_need(study, n);
+  const std::uint64_t entries = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+  const std::uint64_t anchors = 9;  // the most the band's width asks, and the interpolation's check
+  need.matrices += entries * (8 + 2 * 16 + (study.outputs.touchstone ? 16 : 0)) + entries / 2 * (8 * anchors + 40);
+  need.matrices_are = "the port matrix, its factors and products, the network in ohms and the band's anchors";
+  log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+           (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  if (!available) return;
+  if (const auto refusal = memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+}
+
 // A band study: each frequency run through the same stages as a study of its own at
 // FNORM = f / the array's frequency, steered as built; then the band's tables and, for the
 // patch in ohms, its Touchstone file over the band.
@@ -794,10 +813,10 @@ RunSummary run_stages(const Study& study, const RunOptions& options, OutputSink&
   check_infinite_array_lattice(study, run.array);
   summary.array = log.progress.end();
 
+  if (is_band_study(study) && options.make_solver)
+    throw StudyError(study.file + ": [frequency]: a band study runs on one machine");
   if (study.element.patch) {
-    if (options.make_solver)
-      throw StudyError(study.file + ": [element.patch]: the patch in ohms is solved on one machine, on the dense path");
-    check_memory_of(study, options, available, n);
+    check_patch_memory(study, options, available, n, log);
     log.note("dense: the patch in ohms");
     log.summary().solver_path = "dense: the patch in ohms";
   } else {

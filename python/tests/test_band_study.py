@@ -135,3 +135,27 @@ def test_python_runs_the_band_study_as_arraystudy_does(tmp_path):
             else:
                 np.testing.assert_array_equal(np.asarray(columns[column], dtype=float),
                                               [float(r[column]) for r in rows])
+
+
+def test_the_realized_gain_of_lossless_patches_is_the_directivity_less_what_s_reflects(tmp_path):
+    """Lossless patches (tan delta 0, perfect conductors): the realized gain over the
+    directivity is the share of the incident power the ports keep, 1 - |S a|^2 / |a|^2,
+    formed here from the Touchstone file's S (a second path to the study's port voltages).
+    To 1e-5: the study's single-precision solve."""
+    (tmp_path / "s.toml").write_text(STUDY.format(rows=3, columns=3).replace("tan_delta = 0.001\n", "")
+                                     .replace("conductivity = 5.8e7\n", ""))
+    done = run_tool("arraystudy", "--quiet", "s.toml", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    network = skrf.Network(str(tmp_path / "out" / "network.s9p"))
+    n = np.arange(9)
+    x, y = (n % 3) * 15e-3, (n // 3) * 16e-3
+    k0 = 2 * np.pi * 10e9 / 299792458.0
+    rows = table(tmp_path / "out" / "band_gain.csv")
+    assert len(rows) == 11 * 3
+    for r in rows:
+        theta, phi = np.radians(float(r["theta_deg"])), np.radians(float(r["phi_deg"]))
+        a = np.exp(-1j * k0 * np.sin(theta) * (x * np.cos(phi) + y * np.sin(phi)))
+        k = int(np.argmin(np.abs(network.f - float(r["frequency_ghz"]) * 1e9)))
+        kept = 1 - np.sum(np.abs(network.s[k] @ a) ** 2) / np.sum(np.abs(a) ** 2)
+        ratio = 10 ** ((float(r["realized_gain_dbi"]) - float(r["directivity_dbi"])) / 10)
+        assert ratio == pytest.approx(kept, abs=1e-5)

@@ -1,6 +1,6 @@
 // A study over a band, from its file to its tables, against independent theory: the
 // textbook patch alone is matched at its design frequency and its VSWR <= 2 band is the
-// resonator's closed form; the one element of an array of one reads the lone patch's
+// resonator's closed form; a lossy one radiates its radiation efficiency of what it takes; the one element of an array of one reads the lone patch's
 // reflection through the study's coupled solve; a line of phase shifters squints as
 // sin theta(f) = (f0/f) sin theta0 and a line of true time delay does not; a study over
 // one frequency of the programs' element writes today's rows led by that frequency; the
@@ -99,6 +99,26 @@ TEST(BandStudy, TheTextbookPatchAloneIsMatchedAtItsDesignAndItsBandIsTheResonato
   const double width = crossing(hi) - crossing(lo - 1);
   const double q = 3.141592653589793 * 228.3 / (2.0 * 25.99);
   EXPECT_NEAR(width / 10.0, 1.0 / (q * std::sqrt(2.0)), 0.03 / (q * std::sqrt(2.0)));
+}
+
+// A lone lossy patch at its resonance (copper, tan delta 0.0009): the realized gain over
+// the directivity is the power the port keeps, 1 - |Gamma|^2, times the radiation
+// efficiency Q / Q_rad = (1/Q_rad) / (1/Q_rad + tan delta + 1/Q_c), by hand: Q_rad = 13.80
+// (as above), Q_c = h sqrt(pi f mu0 sigma) = 2403, so 0.98236. To 1e-3: Q_rad from the
+// textbook's four figures, and the side edges' -4e-4 of the model's radiation.
+TEST(BandStudy, ALossyPatchRadiatesItsRadiationEfficiencyOfWhatItAccepts) {
+  test_support::ScratchDir dir;
+  run(patch_study(dir.file("out"), "rows = 1\ncolumns = 1\ndx = 15.0\ndy = 15.0\n",
+                  "tan_delta = 0.0009\nconductivity = 5.8e7\n[frequency]\nghz = [10.0]\n[scan]\ndirections = [[0, 0]]\n"));
+  double gamma = NAN;
+  for (const Row& r : csv_rows(dir.file("out/band_reflection.csv")))
+    if (r.at("element") == "isolated") gamma = number(r, "gamma_abs");
+  const Row gain = csv_rows(dir.file("out/band_gain.csv")).at(0);
+  const double ratio = std::pow(10.0, (number(gain, "realized_gain_dbi") - number(gain, "directivity_dbi")) / 10.0);
+  const double q_rad = 3.141592653589793 * 228.3 / (2.0 * 25.99);
+  const double q_c = 1.588e-3 * std::sqrt(3.141592653589793 * 10e9 * 1.25663706212e-6 * 5.8e7);
+  const double efficiency = (1.0 / q_rad) / (1.0 / q_rad + 0.0009 + 1.0 / q_c);
+  EXPECT_NEAR(ratio, (1.0 - gamma * gamma) * efficiency, 1e-3);
 }
 
 // The beam of a line of 64 isotropic elements half a wavelength apart at 10 GHz steered to

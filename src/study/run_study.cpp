@@ -775,7 +775,11 @@ void run_band(const Study& study, const RunOptions& options, PreparedRun& run, O
     out.begin_frequency(i, frequencies[i]);
     const std::optional<array::PatchArrayNetwork> net =
         matrix_at_frequency(at, options, run, networks ? &*networks : nullptr, frequencies[i], log);
+    // The stages each frequency times anew are the band's sums.
+    const double directions = log.summary().directions, check = log.summary().network_check;
     scan_and_analyse(at, each, run, out, log, steering_fnorm);
+    log.summary().directions += directions;
+    log.summary().network_check += check;
     array::ArrayLayout layout = array::ArrayLayout::from_file(run.array, at.element.fnorm, at.scan.phase_bits);
     layout.steering_fnorm = steering_fnorm;
     const std::unique_ptr<array::NetworkSolver> network = run.solver->network();

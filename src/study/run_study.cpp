@@ -658,12 +658,18 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
   out.finish();
 }
 
-// The positions of the array's elements in metres (the file's are radians at its frequency).
-void positions_in_metres(const files::ArrayFile& array, std::vector<float>& x, std::vector<float>& y) {
+// The positions of the array's elements in metres (the file's are radians at its
+// frequency); the patches in ohms lie on one ground plane, so every z must be 0.
+void positions_in_metres(const Study& study, const files::ArrayFile& array, std::vector<float>& x,
+                         std::vector<float>& y) {
   const auto n = static_cast<std::size_t>(array.element_count());
   std::vector<float> z(n);
   x.resize(n), y.resize(n);
   array::element_positions(array, x, y, z);
+  for (std::size_t i = 0; i < n; ++i)
+    if (z[i] != 0.0f)
+      throw StudyError(study.file + ": [element.patch]: the patches in ohms lie on one ground plane, and element " +
+                       std::to_string(i + 1) + " is at z = " + files::value_text(z[i]) + " rad");
   const double k_file = 2.0 * 3.141592653589793 * array.frequency_ghz() / coupling::kLightSpeedExact;
   for (std::size_t i = 0; i < n; ++i) {
     x[i] = static_cast<float>(x[i] / k_file);
@@ -752,7 +758,7 @@ void run_band(const Study& study, const RunOptions& options, PreparedRun& run, O
                     "Gamma is against the port impedance; the efficiency is the share of the sources' available "
                     "power the ports accept");
     std::vector<float> x, y;
-    positions_in_metres(run.array, x, y);
+    positions_in_metres(study, run.array, x, y);
     log.progress.begin("band coupling");
     networks.emplace(*patch, std::move(x), std::move(y), frequencies, study.frequency.anchors, study.threads);
     log.summary().fill += log.progress.end();

@@ -4,7 +4,29 @@
 #include <cmath>
 #include <cstdio>
 
+#include <dlfcn.h>
+
 namespace study {
+
+namespace {
+
+using SetThreads = void (*)(int);
+using GetThreads = int (*)();
+
+}  // namespace
+
+OneBlasThread::OneBlasThread() {
+  const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+  const auto get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+  if (!set || !get) return;
+  before_ = get();
+  set(1);
+}
+
+OneBlasThread::~OneBlasThread() {
+  if (before_ <= 0) return;
+  if (const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) set(before_);
+}
 
 int anchors_for_band(double f_lo_ghz, double f_hi_ghz) {
   const double width = (f_hi_ghz - f_lo_ghz) / (0.5 * (f_lo_ghz + f_hi_ghz));

@@ -22,6 +22,22 @@ namespace study {
 // The anchors a band of relative width (f_hi - f_lo) / f_centre needs.
 int anchors_for_band(double f_lo_ghz, double f_hi_ghz);
 
+// While it lives, the BLAS library (OpenBLAS, when it is the one loaded) runs on one
+// thread: the band's Touchstone export solves each column of S on its own in double
+// precision, thousands of small solves per frequency, which the library's own threads
+// would fight the engine's worker team over (for 256 ports over 5 frequencies, 12.9 s
+// against 0.5 s on the shared 15-core machine). Any other BLAS is left as it is.
+class OneBlasThread {
+ public:
+  OneBlasThread();
+  ~OneBlasThread();
+  OneBlasThread(const OneBlasThread&) = delete;
+  OneBlasThread& operator=(const OneBlasThread&) = delete;
+
+ private:
+  int before_ = 0;  // 0: nothing to restore
+};
+
 class BandNetworks {
  public:
   // The patches at x, y (metres); `f_ghz` the study's frequencies, rising; `anchors` 0:

@@ -805,6 +805,7 @@ void run_band(const Study& study, const RunOptions& options, PreparedRun& run, O
     d.source = "patch array in ohms, " + std::to_string(run.array.element_count()) + " ports, " + study.file;
     d.port_ohm = patch->design().port_ohm;
     const BandNetworks& band = *networks;
+    const OneBlasThread one_thread;
     out.band_touchstone(run.array.element_count(), frequencies,
                         array::band_columns([&band](double f) { return band.at(f); }), d);
   }

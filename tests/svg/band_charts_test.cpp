@@ -115,7 +115,7 @@ TEST(BandCharts, SayTheBandsTheSteeringAndTheSquint) {
   const std::string gain = svg::band::gain_chart_svg(t);
   for (const char* said :
        {"scan theta = 30, phi = 0 deg: beam at 28.89 to 31.21 deg", "scan theta = 0, phi = 0 deg: beam at 0 to 0 deg",
-        "realized gain, scan theta = 30", "directivity, scan theta = 0", ">gain (dBi)</text>", ">beam theta (deg)</text>",
+        "realized gain, scan theta = 30", "directivity, scan theta = 0", ">gain (dBi)</text>", ">beam theta less the asked theta (deg)</text>",
         "Beam direction against frequency, phase shifters set at 10 GHz"})
     EXPECT_NE(gain.find(said), std::string::npos) << said;
   // A steering given by the caller is the one stated.

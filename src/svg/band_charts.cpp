@@ -18,6 +18,7 @@ constexpr double kPi = 3.141592653589793;
 // drawn on the top edge.
 constexpr double kLeastVswrTop = 3.0, kMostVswrTop = 6.0;
 // The return-loss axis, likewise (dB).
+constexpr double kMapVswrTop = 5.0;
 constexpr double kLeastReturnLossTop = 15.0, kMostReturnLossTop = 40.0;
 
 std::string direction_text(const Direction& d) { return "theta = " + num(d.first, 2) + ", phi = " + num(d.second, 2) + " deg"; }
@@ -194,6 +195,7 @@ std::string gain_chart_svg(const BandTables& t, const ChartOptions& o) {
 namespace {
 
 struct UvPoint {
+  double theta, phi;  // degrees
   double u, v, vswr;
 };
 
@@ -207,20 +209,70 @@ std::optional<int> grid_of(const std::vector<UvPoint>& points) {
   return std::nullopt;
 }
 
-// The map of one frequency: on the points' own grid when they lie on one, else a grid of
-// kResampledSide cells each showing the nearest point within 3/4 of the points' typical
-// spacing (the median distance to a nearest neighbour).
+// Points on rings: every theta off broadside at every phi (broadside at most once), as a
+// scan grid of thetas by phis gives them.
+struct PolarGrid {
+  std::vector<double> thetas, phis;  // rising
+  std::map<std::pair<double, double>, const UvPoint*> at;
+  const UvPoint* broadside = nullptr;
+  bool whole_circle = false;  // the phis go round
+};
+
+std::optional<PolarGrid> polar_grid_of(const std::vector<UvPoint>& points) {
+  PolarGrid g;
+  std::set<double> thetas, phis;
+  for (const UvPoint& p : points) {
+    if (p.theta == 0.0) {
+      g.broadside = &p;
+      continue;
+    }
+    thetas.insert(p.theta), phis.insert(p.phi);
+    g.at[{p.theta, p.phi}] = &p;
+  }
+  g.thetas.assign(thetas.begin(), thetas.end());
+  g.phis.assign(phis.begin(), phis.end());
+  if (g.thetas.empty() || g.phis.size() < 3 || g.at.size() != g.thetas.size() * g.phis.size()) return std::nullopt;
+  g.whole_circle = std::fabs(std::remainder(g.phis.back() + (g.phis[1] - g.phis[0]) - g.phis[0], 360.0)) < 1e-6;
+  return g;
+}
+
+// The nearest of `values` (rising) to x, and its distance; on the circle of phi when `circular`.
+std::pair<double, double> nearest_of(const std::vector<double>& values, double x, bool circular) {
+  double best = values[0], d = INFINITY;
+  for (double value : values) {
+    const double e = circular ? std::fabs(std::remainder(value - x, 360.0)) : std::fabs(value - x);
+    if (e < d) d = e, best = value;
+  }
+  return {best, d};
+}
+
+// The point a cell at (theta, phi) shows on rings: that of the nearest theta and phi, within
+// half a step beyond the outermost ring and the ends of phis short of the whole circle;
+// broadside, when computed, inside half the first ring.
+const UvPoint* polar_pick(const PolarGrid& g, double theta, double phi) {
+  const double theta_step = g.thetas.size() > 1 ? g.thetas[1] - g.thetas[0] : g.thetas[0];
+  if (theta > g.thetas.back() + theta_step / 2 + 1e-9) return nullptr;
+  if (g.broadside && theta < g.thetas[0] / 2) return g.broadside;
+  const auto [t, td] = nearest_of(g.thetas, theta, false);
+  const auto [f, fd] = nearest_of(g.phis, phi, true);
+  if (!g.whole_circle && fd > (g.phis[1] - g.phis[0]) / 2 + 1e-9) return nullptr;
+  return g.at.at({t, f});
+}
+
+// The map of one frequency: on the points' own u-v grid when they lie on one; else a grid
+// of kResampledSide cells, each the point of the nearest theta and phi when the points are
+// rings of thetas by phis, or else the nearest point within 3/4 of the points' typical
+// spacing (the median distance to a nearest neighbour). Dots mark the points above VSWR 2,
+// in the cell each lies in.
 constexpr int kResampledSide = 61;
 UvMap map_of(const std::vector<UvPoint>& points, std::optional<int> grid, double cone_deg) {
   UvMap m;
   m.n = grid.value_or(kResampledSide);
-  if (grid) {
-    for (const UvPoint& p : points) {
-      m.u.push_back(static_cast<float>(p.u)), m.v.push_back(static_cast<float>(p.v));
-      m.value.push_back(static_cast<float>(p.vswr)), m.marked.push_back(p.vswr > kVswrLimit);
-    }
-    return m;
-  }
+  const auto cell_of = [&](double x) { return static_cast<int>(std::lround((x + 1.0) / 2.0 * (m.n - 1))); };
+  std::set<std::pair<int, int>> dotted;
+  for (const UvPoint& p : points)
+    if (p.vswr > kVswrLimit) dotted.insert({cell_of(p.u), cell_of(p.v)});
+  const std::optional<PolarGrid> polar = grid ? std::nullopt : polar_grid_of(points);
   std::vector<double> nearest;
   for (const UvPoint& p : points) {
     double d = INFINITY;
@@ -229,18 +281,23 @@ UvMap map_of(const std::vector<UvPoint>& points, std::optional<int> grid, double
     nearest.push_back(d);
   }
   std::nth_element(nearest.begin(), nearest.begin() + nearest.size() / 2, nearest.end());
-  const double reach = 0.75 * nearest[nearest.size() / 2], rim = std::sin(cone_deg * kPi / 180.0);
+  const double reach = grid ? 1e-6 : 0.75 * nearest[nearest.size() / 2], rim = std::sin(cone_deg * kPi / 180.0);
   for (int j = 0; j < m.n; ++j)
     for (int i = 0; i < m.n; ++i) {
       const double u = -1.0 + 2.0 * i / (m.n - 1), v = -1.0 + 2.0 * j / (m.n - 1);
       if (std::hypot(u, v) > rim + 1e-9) continue;
       const UvPoint* best = nullptr;
-      double d = INFINITY;
-      for (const UvPoint& p : points)
-        if (std::hypot(p.u - u, p.v - v) < d) d = std::hypot(p.u - u, p.v - v), best = &p;
-      if (!best || d > reach) continue;
+      if (polar) {
+        best = polar_pick(*polar, std::asin(std::min(1.0, std::hypot(u, v))) * 180.0 / kPi, std::atan2(v, u) * 180.0 / kPi);
+      } else {
+        double d = INFINITY;
+        for (const UvPoint& p : points)
+          if (std::hypot(p.u - u, p.v - v) < d) d = std::hypot(p.u - u, p.v - v), best = &p;
+        if (d > reach) best = nullptr;
+      }
+      if (!best) continue;
       m.u.push_back(static_cast<float>(u)), m.v.push_back(static_cast<float>(v));
-      m.value.push_back(static_cast<float>(best->vswr)), m.marked.push_back(best->vswr > kVswrLimit);
+      m.value.push_back(static_cast<float>(best->vswr)), m.marked.push_back(dotted.count({i, j}) != 0);
     }
   return m;
 }
@@ -262,7 +319,7 @@ std::string active_vswr_maps_svg(const BandTables& t, const ChartOptions& o) {
     if (r.element != "worst" || !within_cone(r.theta_deg, o.scan_cone_deg)) continue;
     const double s = std::sin(r.theta_deg * kPi / 180.0);
     by_frequency[r.frequency_ghz].push_back(
-        {s * std::cos(r.phi_deg * kPi / 180.0), s * std::sin(r.phi_deg * kPi / 180.0), r.vswr});
+        {r.theta_deg, r.phi_deg, s * std::cos(r.phi_deg * kPi / 180.0), s * std::sin(r.phi_deg * kPi / 180.0), r.vswr});
     largest_theta = std::max(largest_theta, r.theta_deg);
   }
   std::vector<double> all;
@@ -286,10 +343,10 @@ std::string active_vswr_maps_svg(const BandTables& t, const ChartOptions& o) {
     top = std::max(top, worst);
     maps.push_back(std::move(m));
   }
-  // One colour scale for every frequency: VSWR 1 to the worst rounded up to a half, at most
-  // kMostVswrTop (above it the maps' out-of-range colour); a worst a rounding above a
-  // half (5.0000001) is that half.
-  const double high = std::min(kMostVswrTop, std::ceil(top * 2.0 - 1e-6) / 2.0);
+  // One colour scale for every frequency, labelled at quarters: VSWR 1 to 3 (2 its middle
+  // label) when the worst is at most 3 (a rounding above, 3.0000001, is 3), else 1 to 5
+  // (2 its first label above 1); above 5 in the maps' out-of-range colour.
+  const double high = top <= kLeastVswrTop + 1e-6 ? kLeastVswrTop : kMapVswrTop;
   std::string title = "Active VSWR of the worst element over " + cone_text(o) + steering_of(t, o) + "; dots: VSWR above 2";
   if (resampled) title += "; each cell the nearest scan direction computed";
   if (shown.size() < all.size()) title += "; " + std::to_string(shown.size()) + " of " + std::to_string(all.size()) + " frequencies";

@@ -19,6 +19,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kLeastVswrTop = 3.0, kMostVswrTop = 6.0;
 // The return-loss axis, likewise (dB).
 constexpr double kMapVswrTop = 5.0;
+// Realized gain above directivity by more than the tables' rounding (dB) is flagged.
+constexpr double kGainSlackDb = 0.01;
 constexpr double kLeastReturnLossTop = 15.0, kMostReturnLossTop = 40.0;
 
 std::string direction_text(const Direction& d) { return "theta = " + num(d.first, 2) + ", phi = " + num(d.second, 2) + " deg"; }
@@ -144,6 +146,9 @@ std::string vswr_chart_svg(const BandTables& t, const ChartOptions& o) {
                                 : "";
   v.title = "VSWR against frequency" + steering_of(t, o) + shown;
   if (v_top > v.y_max) v.title += "; above " + num(v.y_max) + " on the top edge";
+  // |Gamma| >= 1 has no VSWR: an element that gives power back, said rather than hidden in a gap.
+  if (std::any_of(t.reflection.begin(), t.reflection.end(), [](const ReflectionRow& r) { return r.gamma_abs >= 1.0; }))
+    v.title += "; |Gamma| >= 1 (no VSWR, a gap) where an element gives power back";
   rl.title = "Return loss of the same elements" + steering_of(t, o);
   v.levels.push_back({kVswrLimit, "VSWR = 2"});
   // VSWR 2 is |Gamma| = 1/3: a return loss of 20 log10 3 dB.
@@ -188,6 +193,11 @@ std::string gain_chart_svg(const BandTables& t, const ChartOptions& o) {
                                                                std::to_string(all.size()) + " scan directions"
                                                          : "";
   g.title = "Realized gain and directivity against frequency" + steering_of(t, o) + shown;
+  // The realized gain is the directivity times the share of the available power accepted:
+  // never above it in a passive array. A table that says otherwise is flagged, not smoothed.
+  if (std::any_of(t.gain.begin(), t.gain.end(),
+                  [](const GainRow& r) { return r.realized_gain_dbi > r.directivity_dbi + kGainSlackDb; }))
+    g.title += "; realized gain above directivity: the network is not passive";
   beam.title = "Beam direction against frequency" + steering_of(t, o);
   return stacked_svg({line_chart_svg(g), line_chart_svg(beam)});
 }

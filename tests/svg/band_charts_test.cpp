@@ -123,6 +123,22 @@ TEST(BandCharts, SayTheBandsTheSteeringAndTheSquint) {
             std::string::npos);
 }
 
+// What a physicist would reject is said on the chart: a realized gain above the directivity
+// (a network that is not passive) and |Gamma| >= 1 (no VSWR); the hand-made tables have neither.
+TEST(BandCharts, SayWhatNoPassiveArrayGives) {
+  const svg::band::BandTables good = fixture();
+  EXPECT_EQ(svg::band::gain_chart_svg(good).find("not passive"), std::string::npos);
+  EXPECT_EQ(svg::band::vswr_chart_svg(good).find("gives power back"), std::string::npos);
+  svg::band::BandTables bad = good;
+  bad.gain[3].realized_gain_dbi = bad.gain[3].directivity_dbi + 0.2;
+  bad.reflection[5].gamma_abs = 1.05;
+  bad.reflection[5].vswr = NAN;
+  EXPECT_NE(svg::band::gain_chart_svg(bad).find("realized gain above directivity: the network is not passive"),
+            std::string::npos);
+  EXPECT_NE(svg::band::vswr_chart_svg(bad).find("|Gamma| &gt;= 1 (no VSWR, a gap) where an element gives power back"),
+            std::string::npos);
+}
+
 // A table of the worst element over a u-v grid of 0.25 (9 x 9 over [-1, 1]) within 45 deg,
 // at two frequencies: VSWR 1 + 4 (u^2 + v^2) at 9 GHz and 1 + 8 (u^2 + v^2) at 11 GHz.
 std::vector<svg::band::ReflectionRow> map_rows() {
@@ -165,6 +181,29 @@ TEST(BandActiveMaps, ShareOneColourScaleAndDotTheVswrAboveTwo) {
   // Fewer than three directions: no map.
   t.reflection.resize(2);
   EXPECT_TRUE(svg::band::active_vswr_maps_svg(t).empty());
+}
+
+// A scan of rings (broadside, theta 20 and 40 at phi 0, 90, 180, 270; VSWR 1.2, 1.5, 2.5) is
+// drawn ring by ring: the cells are many, but the dots are the four computed directions
+// above VSWR 2, and the scale runs 1 to 3 (the worst, 2.5, is at most 3).
+TEST(BandActiveMaps, OfRingsDotTheComputedDirectionsOnly) {
+  svg::band::BandTables t;
+  for (double f : {9.0, 10.0}) {
+    t.reflection.push_back({f, "worst", 1, 0, 0, 0.2 / 2.2, 1.2, 0});
+    for (double theta : {20.0, 40.0})
+      for (double phi : {0.0, 90.0, 180.0, 270.0}) {
+        const double vswr = theta < 30 ? 1.5 : 2.5;
+        t.reflection.push_back({f, "worst", 2, theta, phi, (vswr - 1) / (vswr + 1), vswr, 0});
+      }
+  }
+  const std::string maps = svg::band::active_vswr_maps_svg(t, {"", 45.0});
+  std::size_t dots = 0, cells = 0;
+  for (std::size_t at = maps.find("fill=\"black\"/>"); at != std::string::npos; at = maps.find("fill=\"black\"/>", at + 1)) ++dots;
+  for (std::size_t at = maps.find("<rect x="); at != std::string::npos; at = maps.find("<rect x=", at + 1)) ++cells;
+  EXPECT_EQ(dots, 2u * 4u);
+  EXPECT_GT(cells, 2u * 500u);  // the 45 deg disk of a 61 x 61 grid holds about 1460 cells
+  EXPECT_NE(maps.find(">3</text>"), std::string::npos);
+  EXPECT_NE(maps.find("each cell the nearest scan direction computed"), std::string::npos);
 }
 
 // The pictures of the hand-made tables, of a crowded table (ten scan directions, a long

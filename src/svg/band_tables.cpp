@@ -139,8 +139,8 @@ std::string steering_of(std::string_view text) {
     const std::size_t key = line.find("steering: ");
     if (key != std::string_view::npos) {
       std::string_view said = line.substr(key + 10);
-      const std::size_t stop = said.find_first_of(";\r");
-      if (stop != std::string_view::npos) said = said.substr(0, stop);
+      // Up to the end of the sentence or a remark in parentheses.
+      said = said.substr(0, std::min({said.find(';'), said.find(" ("), said.find('\r')}));
       while (!said.empty() && (said.back() == '.' || said.back() == ' ')) said.remove_suffix(1);
       return std::string(said);
     }

@@ -49,7 +49,8 @@ std::vector<ReflectionRow> read_reflection_csv(std::string_view text, const std:
 std::vector<GainRow> read_gain_csv(std::string_view text, const std::string& source);
 
 // How the beam was steered, as the '#' lines of a table say it after "steering: " (up to
-// the end of the sentence); empty when they do not.
+// the end of the sentence or a remark in parentheses: "# steering: phase shifters set at
+// 10 GHz (the beam squints)" gives "phase shifters set at 10 GHz"); empty when they do not.
 std::string steering_of(std::string_view text);
 
 // A range of frequencies where the VSWR is at or below the limit. An edge that is the

@@ -103,6 +103,10 @@ TEST(BandPassbands, OpenAtTheSweepsEdgesAndBrokenByNoValue) {
 TEST(BandCharts, SayTheBandsTheSteeringAndTheSquint) {
   const svg::band::BandTables t = fixture();
   EXPECT_EQ(t.steering, "phase shifters set at 10 GHz");
+  // As a study's tables say it: the remark in parentheses is not the steering.
+  EXPECT_EQ(svg::band::steering_of("# arraystudy s.toml: band\n# steering: true time delay (the beam does not squint)\nf\n"),
+            "true time delay");
+  EXPECT_EQ(svg::band::steering_of("# no word of it\nfrequency_ghz\n# steering: after the header\n"), "");
   const std::string vswr = svg::band::vswr_chart_svg(t);
   for (const char* said :
        {"isolated patch; VSWR &lt;= 2: 9.9 to 10.1 GHz (200 MHz)",

@@ -18,10 +18,11 @@ constexpr double kPi = 3.141592653589793;
 // drawn on the top edge.
 constexpr double kLeastVswrTop = 3.0, kMostVswrTop = 6.0;
 // The return-loss axis, likewise (dB).
+constexpr double kLeastReturnLossTop = 15.0, kMostReturnLossTop = 40.0;
+// The maps' colour scale ends at kLeastVswrTop or at this.
 constexpr double kMapVswrTop = 5.0;
 // Realized gain above directivity by more than the tables' rounding (dB) is flagged.
 constexpr double kGainSlackDb = 0.01;
-constexpr double kLeastReturnLossTop = 15.0, kMostReturnLossTop = 40.0;
 
 std::string direction_text(const Direction& d) { return "theta = " + num(d.first, 2) + ", phi = " + num(d.second, 2) + " deg"; }
 

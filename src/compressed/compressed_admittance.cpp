@@ -6,6 +6,7 @@
 #include <random>
 
 #include "compressed/leaf_factors.hpp"
+#include "compressed/recompression.hpp"
 #include "numeric/parallel.hpp"
 
 namespace compressed {
@@ -63,6 +64,21 @@ void partition(const std::vector<Cluster>& c, int a, int b, double eta, std::vec
     partition(c, ca.left, b, eta, near, far);
     partition(c, ca.right, b, eta, near, far);
   }
+}
+
+// The block counted in its size class (smaller side from 2^p to 2^(p+1) - 1); the ranks
+// summed, divided by the count once every block is in.
+void add_to_sizes(std::vector<FarBlocksOfSize>& sizes, const LowRankBlock& lr, int aca_rank) {
+  const int side = std::min(lr.rows, lr.cols);
+  std::size_t p = 0;
+  while ((2 << p) <= side) ++p;
+  if (sizes.size() <= p)
+    for (std::size_t q = sizes.size(); q <= p; ++q) sizes.push_back({1 << q});
+  FarBlocksOfSize& s = sizes[p];
+  ++s.blocks;
+  s.bytes += lr.bytes();
+  s.mean_rank += lr.rank;
+  s.mean_aca_rank += aca_rank;
 }
 
 std::span<const int> elements_of(const ClusterTree& t, const Cluster& c) {
@@ -133,7 +149,9 @@ CompressedAdmittance::~CompressedAdmittance() = default;
 void CompressedAdmittance::build_far(const CompressionOptions& options, numeric::ProgressCounter& progress) {
   Blocks& b = *blocks_;
   std::vector<std::optional<LowRankBlock>> lr(b.far_pairs.size());
+  std::vector<int> aca_rank(b.far_pairs.size(), 0);
   const auto& c = tree_.clusters();
+  const std::optional<BlasOnCallingThreads> blas = options.recompress ? std::optional<BlasOnCallingThreads>(std::in_place) : std::nullopt;
   numeric::run_parts(b.far_pairs.size(), threads_, [&](std::size_t k) {
     const Cluster& rows = c[static_cast<std::size_t>(b.far_pairs[k].row)];
     const Cluster& cols = c[static_cast<std::size_t>(b.far_pairs[k].col)];
@@ -146,9 +164,14 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
     // diagonal's 2 sqrt(N): tolerance x 2 sqrt(m n / N).
     const double absolute = options.tolerance * 2.0 * std::sqrt(double(rows.size()) * cols.size() / size());
     lr[k] = cross_approximation(rows.size(), cols.size(), row, column, options.tolerance, absolute, most);
+    if (lr[k]) {
+      aca_rank[k] = lr[k]->rank;
+      // The truncation may drop what the cross approximation's own stopping rule allows.
+      if (options.recompress) recompress(*lr[k], std::max(options.tolerance * lr[k]->norm, absolute));
+    }
     progress.part_done();
   });
-  double error2 = 0.0, norm2_far = 0.0, ranks = 0.0;
+  double error2 = 0.0, norm2_far = 0.0, ranks = 0.0, aca_ranks = 0.0;
   std::vector<BlockPair> far_pairs;
   for (std::size_t k = 0; k < lr.size(); ++k) {
     if (!lr[k]) {  // held whole after all
@@ -158,6 +181,8 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
     error2 += lr[k]->error * lr[k]->error;
     norm2_far += 2.0 * lr[k]->norm * lr[k]->norm;  // the block and its mirror
     ranks += lr[k]->rank;
+    aca_ranks += aca_rank[k];
+    add_to_sizes(figures_.far_by_size, *lr[k], aca_rank[k]);
     figures_.largest_rank = std::max(figures_.largest_rank, lr[k]->rank);
     figures_.far_bytes += lr[k]->bytes();
     far_pairs.push_back(b.far_pairs[k]);
@@ -166,6 +191,9 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
   b.far_pairs = std::move(far_pairs);
   figures_.far_blocks = b.far.size();
   figures_.mean_rank = b.far.empty() ? 0.0 : ranks / static_cast<double>(b.far.size());
+  figures_.mean_aca_rank = b.far.empty() ? 0.0 : aca_ranks / static_cast<double>(b.far.size());
+  for (FarBlocksOfSize& s : figures_.far_by_size)
+    if (s.blocks > 0) s.mean_rank /= static_cast<double>(s.blocks), s.mean_aca_rank /= static_cast<double>(s.blocks);
   figures_.estimated_error = 2.0 * error2;  // squared, both halves; divided by |Y|^2 in build_near
   figures_.matrix_norm = norm2_far;         // squared until build_near
 }

@@ -50,8 +50,16 @@ struct CompressionOptions {
   double eta = 1.5;                      // admissible: larger diameter <= eta x distance
   int leaf_size = 64;                    // elements of a leaf cluster at most
   int preconditioner_size = 256;         // elements of a preconditioner block at most
+  bool recompress = true;                // far blocks brought to their least rank (recompression.hpp)
   int threads = 0;                       // 0: all cores
   numeric::Progress progress{};          // told the share of the blocks built
+};
+
+// The far blocks of one size: the smaller side of each between `side` and 2 side - 1.
+struct FarBlocksOfSize {
+  int side = 0;
+  std::size_t blocks = 0, bytes = 0;
+  double mean_rank = 0.0, mean_aca_rank = 0.0;  // kept, and as the cross approximation found it
 };
 
 // What the compression holds and how good it is.
@@ -60,6 +68,8 @@ struct CompressionFigures {
   std::size_t near_bytes = 0, far_bytes = 0, preconditioner_bytes = 0;
   int largest_rank = 0;
   double mean_rank = 0.0;
+  double mean_aca_rank = 0.0;      // before the recompression
+  std::vector<FarBlocksOfSize> far_by_size;  // smallest side first
   double matrix_norm = 0.0;        // estimate of |Y|_F
   double estimated_error = 0.0;    // the cross approximation's own estimate of |Y - Yc|_F / |Y|_F
   std::size_t bytes() const { return near_bytes + far_bytes + preconditioner_bytes; }

@@ -124,6 +124,7 @@ compressed::CompressionOptions options() {
   if (const char* t = std::getenv("ETA")) o.eta = std::atof(t);
   if (const char* t = std::getenv("LEAF")) o.leaf_size = std::atoi(t);
   if (const char* t = std::getenv("BLOCK")) o.preconditioner_size = std::atoi(t);
+  if (const char* t = std::getenv("OVERLAP")) o.preconditioner_overlap = std::atof(t);
   if (const char* t = std::getenv("RECOMPRESS")) o.recompress = std::atoi(t) != 0;
   return o;
 }
@@ -138,9 +139,9 @@ compressed::IterativeOptions iterative_options() {
 // Where the compressed matrix's bytes go: near blocks, preconditioner, and the far blocks
 // by the size of their smaller side, with their ranks before and after the recompression.
 void print_memory(const compressed::CompressionFigures& f, int n) {
-  std::printf("  %d elements: near %.3f GB in %zu blocks, preconditioner %.3f GB, far %.3f GB in %zu blocks "
+  std::printf("  %d elements: near %.3f GB in %zu blocks, preconditioner %.3f GB (%.2f elements per own), far %.3f GB in %zu blocks "
               "(rank mean %.1f, %.1f from the cross approximation)\n",
-              n, f.near_bytes / 1e9, f.near_blocks, f.preconditioner_bytes / 1e9, f.far_bytes / 1e9, f.far_blocks,
+              n, f.near_bytes / 1e9, f.near_blocks, f.preconditioner_bytes / 1e9, double(f.preconditioner_elements) / n, f.far_bytes / 1e9, f.far_blocks,
               f.mean_rank, f.mean_aca_rank);
   for (const compressed::FarBlocksOfSize& s : f.far_by_size)
     if (s.blocks > 0)
@@ -192,9 +193,10 @@ void compare(int n_asked) {
   std::fflush(stdout);
 }
 
-void scale(int n) {
+void scale(int n_asked) {
   const auto t0 = std::chrono::steady_clock::now();
-  const files::ArrayFile array = sunflower_array(n);
+  const files::ArrayFile array = sunflower_array(n_asked);
+  const int n = array.element_count();
   const coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), array, 1.0f, kElement, scratch());
   auto t = std::chrono::steady_clock::now();
   const compressed::CompressedAdmittance c(fill, options());

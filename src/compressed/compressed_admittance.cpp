@@ -28,11 +28,20 @@ struct FarBlock {
   LowRankBlock lr;
 };
 
+// A block of the preconditioner: a cluster's elements and their neighbours across its
+// edge, factorised together; the solve keeps the cluster's own part (restricted additive
+// Schwarz), so a strongly coupled pair on either side of an edge is solved together.
+struct PreconditionerBlock {
+  std::vector<int> elements;  // (from 0) the cluster's own first, then its neighbours
+  int own = 0;
+  std::unique_ptr<LeafFactors> factors;
+};
+
 struct CompressedAdmittance::Blocks {
   std::vector<BlockPair> near_pairs, far_pairs;
   std::vector<NearBlock> near;
   std::vector<FarBlock> far;
-  std::vector<LeafFactors> leaves;
+  std::vector<PreconditionerBlock> preconditioner;
   std::vector<std::size_t> chunk_end;  // products: blocks (near, then far) [chunk_end[c-1], chunk_end[c])
 };
 
@@ -140,7 +149,7 @@ CompressedAdmittance::CompressedAdmittance(const coupling::FillPreparation& fill
   numeric::ProgressCounter progress(options.progress, blocks_->near_pairs.size() + blocks_->far_pairs.size());
   build_far(options, progress);
   build_near(options, progress);
-  build_preconditioner(options.preconditioner_size);
+  build_preconditioner(fill, options.preconditioner_size, options.preconditioner_overlap);
   plan_products();
 }
 
@@ -237,49 +246,63 @@ void preconditioner_clusters(const std::vector<Cluster>& c, int at, int most, st
 
 bool inside(const Cluster& part, const Cluster& whole) { return part.begin >= whole.begin && part.end <= whole.end; }
 
+// The mean distance between neighbours in a cluster: the side of the square each element
+// holds in its bounding box (of a row of elements: its length over their count).
+double mean_spacing(const Cluster& k) {
+  const double area = (k.high[0] - k.low[0]) * (k.high[1] - k.low[1]);
+  return area > 0.0 ? std::sqrt(area / k.size()) : k.diameter() / std::max(1, k.size() - 1);
+}
+
+// The elements of other clusters than `whole` within `reach` of its bounding box, appended
+// in the tree's order.
+void add_neighbours(const ClusterTree& t, const coupling::FillPreparation& fill, const Cluster& whole, double reach,
+                    std::vector<int>& out) {
+  const auto& c = t.clusters();
+  std::vector<int> stack{0};
+  while (!stack.empty()) {
+    const Cluster& k = c[static_cast<std::size_t>(stack.back())];
+    stack.pop_back();
+    if (inside(k, whole) || box_distance(k, whole) > reach) continue;
+    if (!k.leaf()) {
+      stack.push_back(k.right);
+      stack.push_back(k.left);
+      continue;
+    }
+    for (int p = k.begin; p < k.end; ++p) {
+      const int e = t.order()[static_cast<std::size_t>(p)];
+      const double px = fill.x[static_cast<std::size_t>(e)], py = fill.y[static_cast<std::size_t>(e)];
+      const double dx = std::max({0.0, whole.low[0] - px, px - whole.high[0]});
+      const double dy = std::max({0.0, whole.low[1] - py, py - whole.high[1]});
+      if (std::hypot(dx, dy) <= reach) out.push_back(e);
+    }
+  }
+}
+
 }  // namespace
 
-// Each preconditioner cluster's own block, assembled from the blocks inside it (near
-// blocks as held, far blocks expanded, each with its mirror), then factorised.
-void CompressedAdmittance::build_preconditioner(int most) {
+// Each preconditioner cluster's block, widened by the elements of other clusters within
+// the overlap of its bounding box, computed by the fill and factorised.
+void CompressedAdmittance::build_preconditioner(const coupling::FillPreparation& fill, int most, double overlap) {
   Blocks& b = *blocks_;
   const auto& c = tree_.clusters();
   std::vector<int> roots;
   if (size() > 0) preconditioner_clusters(c, 0, std::max(1, most), roots);
-  std::vector<std::optional<LeafFactors>> factors(roots.size());
+  b.preconditioner.resize(roots.size());
   numeric::run_parts(roots.size(), threads_, [&](std::size_t k) {
+    PreconditionerBlock& p = b.preconditioner[k];
     const Cluster& whole = c[static_cast<std::size_t>(roots[k])];
-    const auto m = static_cast<std::size_t>(whole.size());
+    const std::span<const int> own = elements_of(tree_, whole);
+    p.elements.assign(own.begin(), own.end());
+    p.own = whole.size();
+    if (overlap > 0.0) add_neighbours(tree_, fill, whole, overlap * mean_spacing(whole), p.elements);
+    const auto m = p.elements.size();
     std::vector<Complex> d(m * m);
-    const auto put = [&](const Cluster& rc, const Cluster& cc, std::size_t i, std::size_t j, Complex v) {
-      const std::size_t r = static_cast<std::size_t>(rc.begin - whole.begin) + i, q = static_cast<std::size_t>(cc.begin - whole.begin) + j;
-      d[q * m + r] = v;
-      d[r * m + q] = v;  // the mirror (the same entry on the diagonal)
-    };
-    for (const NearBlock& nb : b.near) {
-      const Cluster& rc = c[static_cast<std::size_t>(nb.at.row)];
-      const Cluster& cc = c[static_cast<std::size_t>(nb.at.col)];
-      if (!inside(rc, whole) || !inside(cc, whole)) continue;
-      const auto rows = static_cast<std::size_t>(rc.size());
-      for (std::size_t e = 0; e < nb.a.size(); ++e) put(rc, cc, e % rows, e / rows, nb.a[e]);
-    }
-    for (const FarBlock& fb : b.far) {
-      const Cluster& rc = c[static_cast<std::size_t>(fb.at.row)];
-      const Cluster& cc = c[static_cast<std::size_t>(fb.at.col)];
-      if (!inside(rc, whole) || !inside(cc, whole)) continue;
-      const auto rows = static_cast<std::size_t>(fb.lr.rows), cols = static_cast<std::size_t>(fb.lr.cols);
-      for (std::size_t j = 0; j < cols; ++j)
-        for (std::size_t i = 0; i < rows; ++i) {
-          Complex v{0.0f, 0.0f};
-          for (std::size_t r = 0; r < static_cast<std::size_t>(fb.lr.rank); ++r) v += fb.lr.u[r * rows + i] * fb.lr.v[r * cols + j];
-          put(rc, cc, i, j, v);
-        }
-    }
-    factors[k].emplace(roots[k], whole.size(), d);
+    entries_.block(p.elements, p.elements, d);
+    p.factors = std::make_unique<LeafFactors>(roots[k], static_cast<int>(m), d);
   });
-  for (std::optional<LeafFactors>& f : factors) {
-    figures_.preconditioner_bytes += f->bytes();
-    b.leaves.push_back(std::move(*f));
+  for (const PreconditionerBlock& p : b.preconditioner) {
+    figures_.preconditioner_bytes += p.factors->bytes() + p.elements.size() * sizeof(int);
+    figures_.preconditioner_elements += p.elements.size();
   }
 }
 
@@ -356,19 +379,16 @@ void CompressedAdmittance::multiply(std::span<const Complex> x, std::span<Comple
 
 void CompressedAdmittance::precondition(std::span<const Complex> r, std::span<Complex> z) const {
   const Blocks& b = *blocks_;
-  const auto& c = tree_.clusters();
-  const std::vector<int>& order = tree_.order();
-  team_->run(b.leaves.size(), [&](std::size_t k) {
-    const Cluster& leaf = c[static_cast<std::size_t>(b.leaves[k].cluster())];
-    std::vector<CD> v(static_cast<std::size_t>(leaf.size()));
+  team_->run(b.preconditioner.size(), [&](std::size_t k) {
+    const PreconditionerBlock& p = b.preconditioner[k];
+    std::vector<CD> v(p.elements.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
-      const Complex ri = r[static_cast<std::size_t>(order[static_cast<std::size_t>(leaf.begin) + i])];
+      const Complex ri = r[static_cast<std::size_t>(p.elements[i])];
       v[i] = {ri.re, ri.im};
     }
-    b.leaves[k].solve(v);
-    for (std::size_t i = 0; i < v.size(); ++i)
-      z[static_cast<std::size_t>(order[static_cast<std::size_t>(leaf.begin) + i])] = {static_cast<float>(v[i].real()),
-                                                                                   static_cast<float>(v[i].imag())};
+    p.factors->solve(v);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(p.own); ++i)
+      z[static_cast<std::size_t>(p.elements[i])] = {static_cast<float>(v[i].real()), static_cast<float>(v[i].imag())};
   });
 }
 

@@ -50,6 +50,7 @@ struct CompressionOptions {
   double eta = 1.5;                      // admissible: larger diameter <= eta x distance
   int leaf_size = 64;                    // elements of a leaf cluster at most
   int preconditioner_size = 256;         // elements of a preconditioner block at most
+  double preconditioner_overlap = 1.0;   // its neighbours across its edge: within so many mean spacings
   bool recompress = true;                // far blocks brought to their least rank (recompression.hpp)
   int threads = 0;                       // 0: all cores
   numeric::Progress progress{};          // told the share of the blocks built
@@ -66,6 +67,7 @@ struct FarBlocksOfSize {
 struct CompressionFigures {
   std::size_t near_blocks = 0, far_blocks = 0;
   std::size_t near_bytes = 0, far_bytes = 0, preconditioner_bytes = 0;
+  std::size_t preconditioner_elements = 0;  // over its blocks, the overlaps counted in each
   int largest_rank = 0;
   double mean_rank = 0.0;
   double mean_aca_rank = 0.0;      // before the recompression
@@ -108,7 +110,7 @@ class CompressedAdmittance {
   struct Blocks;
   void build_near(const CompressionOptions& options, numeric::ProgressCounter& progress);
   void build_far(const CompressionOptions& options, numeric::ProgressCounter& progress);
-  void build_preconditioner(int most);
+  void build_preconditioner(const coupling::FillPreparation& fill, int most, double overlap);
   void plan_products();
   void multiply_one(std::span<const numeric::Complex> x, std::span<numeric::Complex> y) const;
 

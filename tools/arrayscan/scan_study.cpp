@@ -147,7 +147,8 @@ study::Study study_of(const Options& o, const Inputs& in, const std::vector<arra
   s.threads = o.threads;
   s.array.file = o.array;
   s.source = source_of(o);
-  s.solver.path = study::SolverKeys::Path::dense;  // the programs' dense solve, as their files hold it
+  s.solver.path = o.path;  // dense unless --path: the programs' solve, as their files hold it
+  s.solver.tolerance = o.tolerance;
   s.outputs = {};
   s.outputs.csv = s.outputs.report = false;
   s.scan.coupled = s.source.kind != study::MatrixSource::Kind::none;

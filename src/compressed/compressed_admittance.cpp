@@ -160,7 +160,6 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
   std::vector<std::optional<LowRankBlock>> lr(b.far_pairs.size());
   std::vector<int> aca_rank(b.far_pairs.size(), 0);
   const auto& c = tree_.clusters();
-  const std::optional<BlasOnCallingThreads> blas = options.recompress ? std::optional<BlasOnCallingThreads>(std::in_place) : std::nullopt;
   numeric::run_parts(b.far_pairs.size(), threads_, [&](std::size_t k) {
     const Cluster& rows = c[static_cast<std::size_t>(b.far_pairs[k].row)];
     const Cluster& cols = c[static_cast<std::size_t>(b.far_pairs[k].col)];

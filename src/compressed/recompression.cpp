@@ -1,57 +1,122 @@
 #include "compressed/recompression.hpp"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <stdexcept>
-#include <string>
+#include <numeric>
 #include <vector>
-
-extern "C" {
-// LAPACK (Fortran calling convention, gfortran's hidden string lengths last).
-void zgeqrf_(const int* m, const int* n, std::complex<double>* a, const int* lda, std::complex<double>* tau,
-             std::complex<double>* work, const int* lwork, int* info);
-void zunmqr_(const char* side, const char* trans, const int* m, const int* n, const int* k,
-             const std::complex<double>* a, const int* lda, const std::complex<double>* tau, std::complex<double>* c,
-             const int* ldc, std::complex<double>* work, const int* lwork, int* info, std::size_t, std::size_t);
-void zgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, std::complex<double>* a, const int* lda,
-             double* s, std::complex<double>* u, const int* ldu, std::complex<double>* vt, const int* ldvt,
-             std::complex<double>* work, const int* lwork, double* rwork, int* info, std::size_t, std::size_t);
-}
 
 namespace compressed {
 namespace {
 
 using CD = std::complex<double>;
 
-void check(int info, const char* routine) {
-  if (info != 0) throw std::runtime_error(std::string(routine) + " failed with info " + std::to_string(info));
-}
+// The Householder QR of a rows x k matrix (column by column): the reflectors I - 2 v v^H
+// (v of unit norm, zero above its own row) and R, k x k upper triangular.
+struct Householder {
+  int rows = 0, k = 0;
+  std::vector<std::vector<CD>> v;  // reflector j: entries j .. rows-1
+  std::vector<CD> r;               // k x k, column by column
 
-// The Householder QR of a (rows x k, column by column) in place, with its reflectors' tau.
-std::vector<CD> householder_qr(std::vector<CD>& a, int rows, int k) {
-  std::vector<CD> tau(static_cast<std::size_t>(k));
-  int info = 0, lwork = -1;
-  CD query;
-  zgeqrf_(&rows, &k, a.data(), &rows, tau.data(), &query, &lwork, &info);
-  lwork = std::max(1, static_cast<int>(query.real()));
-  std::vector<CD> work(static_cast<std::size_t>(lwork));
-  zgeqrf_(&rows, &k, a.data(), &rows, tau.data(), work.data(), &lwork, &info);
-  check(info, "zgeqrf");
-  return tau;
-}
+  Householder(std::vector<CD> a, int rows_, int k_) : rows(rows_), k(k_), v(static_cast<std::size_t>(k_)), r(static_cast<std::size_t>(k_ * k_)) {
+    const auto m = static_cast<std::size_t>(rows);
+    const auto col = [&](int j) { return a.data() + static_cast<std::size_t>(j) * m; };
+    for (int j = 0; j < k; ++j) {
+      CD* x = col(j);
+      double norm2 = 0.0;
+      for (std::size_t i = static_cast<std::size_t>(j); i < m; ++i) norm2 += std::norm(x[i]);
+      const double norm = std::sqrt(norm2);
+      std::vector<CD>& h = v[static_cast<std::size_t>(j)];
+      h.assign(x + j, x + m);
+      const CD phase = x[j] == 0.0 ? CD{1.0} : x[j] / std::abs(x[j]);
+      const CD alpha = -phase * norm;  // x is taken to alpha e_j
+      h[0] -= alpha;
+      double hn2 = 0.0;
+      for (const CD& z : h) hn2 += std::norm(z);
+      if (hn2 > 0.0) {
+        const double s = 1.0 / std::sqrt(hn2);
+        for (CD& z : h) z *= s;
+        for (int c = j + 1; c < k; ++c) reflect(h, j, col(c));
+      } else {
+        h.clear();  // nothing to reflect: x is zero
+      }
+      for (int i = 0; i < j; ++i) r[static_cast<std::size_t>(j * k + i)] = x[i];
+      r[static_cast<std::size_t>(j * k + j)] = hn2 > 0.0 ? alpha : x[j];
+    }
+  }
 
-// Q c for the Q of householder_qr (c rows x cols, column by column).
-void apply_q(const std::vector<CD>& qr, const std::vector<CD>& tau, int rows, int k, std::vector<CD>& c, int cols) {
-  int info = 0, lwork = -1;
-  CD query;
-  zunmqr_("L", "N", &rows, &cols, &k, qr.data(), &rows, tau.data(), c.data(), &rows, &query, &lwork, &info, 1, 1);
-  lwork = std::max(1, static_cast<int>(query.real()));
-  std::vector<CD> work(static_cast<std::size_t>(lwork));
-  zunmqr_("L", "N", &rows, &cols, &k, qr.data(), &rows, tau.data(), c.data(), &rows, work.data(), &lwork, &info, 1, 1);
-  check(info, "zunmqr");
+  // y (entries 0 .. rows-1) <- (I - 2 h h^H) y over entries j ..
+  static void reflect(const std::vector<CD>& h, int j, CD* y) {
+    CD s{};
+    for (std::size_t i = 0; i < h.size(); ++i) s += std::conj(h[i]) * y[static_cast<std::size_t>(j) + i];
+    s *= 2.0;
+    for (std::size_t i = 0; i < h.size(); ++i) y[static_cast<std::size_t>(j) + i] -= s * h[i];
+  }
+
+  // Q c for a column c of `rows` entries, Q = H_0 H_1 ... H_{k-1}.
+  void apply_q(CD* c) const {
+    for (int j = k; j-- > 0;)
+      if (!v[static_cast<std::size_t>(j)].empty()) reflect(v[static_cast<std::size_t>(j)], j, c);
+  }
+};
+
+// The singular values of the k x k matrix m (column by column, destroyed) by one-sided
+// Jacobi rotations: m V = U Sigma. Returns sigma and fills u, w (= V), both k x k, in the
+// order of decreasing sigma.
+std::vector<double> jacobi_svd(std::vector<CD> m, int k, std::vector<CD>& u, std::vector<CD>& w) {
+  const auto uk = static_cast<std::size_t>(k);
+  std::vector<CD> vv(uk * uk);
+  for (std::size_t i = 0; i < uk; ++i) vv[i * uk + i] = 1.0;
+  const auto col = [&](std::vector<CD>& a, std::size_t j) { return a.data() + j * uk; };
+  for (int sweep = 0; sweep < 60; ++sweep) {
+    bool rotated = false;
+    for (std::size_t p = 0; p + 1 < uk; ++p)
+      for (std::size_t q = p + 1; q < uk; ++q) {
+        CD* mp = col(m, p);
+        CD* mq = col(m, q);
+        double a = 0.0, b = 0.0;
+        CD c{};
+        for (std::size_t i = 0; i < uk; ++i) a += std::norm(mp[i]), b += std::norm(mq[i]), c += std::conj(mp[i]) * mq[i];
+        const double ac = std::abs(c);
+        if (ac == 0.0 || ac <= 1e-15 * std::sqrt(a * b)) continue;
+        rotated = true;
+        const CD e = std::conj(c) / ac;  // m_q e has a real inner product with m_p
+        const double zeta = (b - a) / (2.0 * ac);
+        const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
+        const double cs = 1.0 / std::sqrt(1.0 + t * t), sn = cs * t;
+        for (std::vector<CD>* x : {&m, &vv}) {
+          CD* xp = col(*x, p);
+          CD* xq = col(*x, q);
+          for (std::size_t i = 0; i < uk; ++i) {
+            const CD xpi = xp[i], xqi = xq[i] * e;
+            xp[i] = cs * xpi - sn * xqi;
+            xq[i] = sn * xpi + cs * xqi;
+          }
+        }
+      }
+    if (!rotated) break;
+  }
+  std::vector<double> sigma(uk);
+  for (std::size_t j = 0; j < uk; ++j) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < uk; ++i) s += std::norm(m[j * uk + i]);
+    sigma[j] = std::sqrt(s);
+  }
+  std::vector<std::size_t> by(uk);
+  std::iota(by.begin(), by.end(), std::size_t{0});
+  std::stable_sort(by.begin(), by.end(), [&](std::size_t x, std::size_t y) { return sigma[x] > sigma[y]; });
+  u.assign(uk * uk, CD{});
+  w.assign(uk * uk, CD{});
+  std::vector<double> sorted(uk);
+  for (std::size_t j = 0; j < uk; ++j) {
+    const std::size_t from = by[j];
+    sorted[j] = sigma[from];
+    for (std::size_t i = 0; i < uk; ++i) {
+      u[j * uk + i] = sigma[from] > 0.0 ? m[from * uk + i] / sigma[from] : CD{};
+      w[j * uk + i] = vv[from * uk + i];
+    }
+  }
+  return sorted;
 }
 
 std::vector<CD> widened(const std::vector<numeric::Complex>& a) {
@@ -60,38 +125,23 @@ std::vector<CD> widened(const std::vector<numeric::Complex>& a) {
   return out;
 }
 
-// R (k x k upper triangle) of a QR factor held in `qr` with `rows` rows.
-CD r_entry(const std::vector<CD>& qr, int rows, int i, int j) {
-  return i <= j ? qr[static_cast<std::size_t>(j) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)] : CD{};
-}
-
 }  // namespace
 
 double recompress(LowRankBlock& b, double discard) {
   const int m = b.rows, n = b.cols, k = b.rank;
   if (k < 2 || m < k || n < k) return 0.0;
-  std::vector<CD> qu = widened(b.u), qv = widened(b.v);
-  const std::vector<CD> tau_u = householder_qr(qu, m, k), tau_v = householder_qr(qv, n, k);
+  const Householder qu(widened(b.u), m, k), qv(widened(b.v), n, k);
   // The core Ru Rv^T, k x k.
   const auto uk = static_cast<std::size_t>(k);
   std::vector<CD> core(uk * uk);
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) {
+  for (std::size_t j = 0; j < uk; ++j)
+    for (std::size_t i = 0; i < uk; ++i) {
       CD s{};
-      for (int l = std::max(i, j); l < k; ++l) s += r_entry(qu, m, i, l) * r_entry(qv, n, j, l);
-      core[static_cast<std::size_t>(j) * uk + static_cast<std::size_t>(i)] = s;
+      for (std::size_t l = std::max(i, j); l < uk; ++l) s += qu.r[l * uk + i] * qv.r[l * uk + j];
+      core[j * uk + i] = s;
     }
-  std::vector<double> sigma(uk), rwork(5 * uk);
-  std::vector<CD> w(uk * uk), zh(uk * uk);
-  int info = 0, lwork = -1;
-  CD query;
-  zgesvd_("A", "A", &k, &k, core.data(), &k, sigma.data(), w.data(), &k, zh.data(), &k, &query, &lwork, rwork.data(),
-          &info, 1, 1);
-  lwork = std::max(1, static_cast<int>(query.real()));
-  std::vector<CD> work(static_cast<std::size_t>(lwork));
-  zgesvd_("A", "A", &k, &k, core.data(), &k, sigma.data(), w.data(), &k, zh.data(), &k, work.data(), &lwork,
-          rwork.data(), &info, 1, 1);
-  check(info, "zgesvd");
+  std::vector<CD> w, z;
+  const std::vector<double> sigma = jacobi_svd(core, k, w, z);
   // The least rank r whose dropped tail sum_{i >= r} sigma_i^2 stays within discard^2.
   int r = k;
   double tail2 = 0.0;
@@ -100,48 +150,30 @@ double recompress(LowRankBlock& b, double discard) {
     --r;
   }
   if (r == k) return 0.0;
-  // U' = Qu [W_r Sigma_r; 0], V' = Qv [conj(Z_r); 0]: B_r = U' V'^T.
+  // core = W Sigma Z^H, so B = Qu W Sigma Z^H Qv^T: U' = Qu [W_r Sigma_r; 0], V' = Qv [conj(Z_r); 0].
   const auto um = static_cast<std::size_t>(m), un = static_cast<std::size_t>(n), ur = static_cast<std::size_t>(r);
-  std::vector<CD> nu(um * ur), nv(un * ur);
-  for (std::size_t c = 0; c < ur; ++c)
-    for (std::size_t i = 0; i < uk; ++i) {
-      nu[c * um + i] = w[c * uk + i] * sigma[c];
-      nv[c * un + i] = zh[i * uk + c];  // (Z^H)^T = conj(Z): row c of Z^H
-    }
-  apply_q(qu, tau_u, m, k, nu, r);
-  apply_q(qv, tau_v, n, k, nv, r);
   b.u.resize(um * ur);
   b.v.resize(un * ur);
-  for (std::size_t i = 0; i < nu.size(); ++i) b.u[i] = {static_cast<float>(nu[i].real()), static_cast<float>(nu[i].imag())};
-  for (std::size_t i = 0; i < nv.size(); ++i) b.v[i] = {static_cast<float>(nv[i].real()), static_cast<float>(nv[i].imag())};
+  std::vector<CD> cu(um), cv(un);
+  for (std::size_t c = 0; c < ur; ++c) {
+    std::fill(cu.begin(), cu.end(), CD{});
+    std::fill(cv.begin(), cv.end(), CD{});
+    for (std::size_t i = 0; i < uk; ++i) {
+      cu[i] = w[c * uk + i] * sigma[c];
+      cv[i] = std::conj(z[c * uk + i]);
+    }
+    qu.apply_q(cu.data());
+    qv.apply_q(cv.data());
+    for (std::size_t i = 0; i < um; ++i) b.u[c * um + i] = {static_cast<float>(cu[i].real()), static_cast<float>(cu[i].imag())};
+    for (std::size_t i = 0; i < un; ++i) b.v[c * un + i] = {static_cast<float>(cv[i].real()), static_cast<float>(cv[i].imag())};
+  }
   b.rank = r;
   double total2 = 0.0;
-  for (std::size_t i = 0; i < uk; ++i) total2 += sigma[i] * sigma[i];
+  for (double s : sigma) total2 += s * s;
   b.norm = std::sqrt(total2);
   const double dropped = std::sqrt(tail2);
   b.error = std::hypot(b.error, dropped);
   return dropped;
-}
-
-namespace {
-
-using GetThreads = int (*)();
-using SetThreads = void (*)(int);
-
-SetThreads openblas_setter() { return reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")); }
-
-}  // namespace
-
-BlasOnCallingThreads::BlasOnCallingThreads() {
-  const auto get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
-  const SetThreads set = openblas_setter();
-  if (!get || !set) return;
-  threads_ = get();
-  set(1);
-}
-
-BlasOnCallingThreads::~BlasOnCallingThreads() {
-  if (threads_ > 0) openblas_setter()(threads_);
 }
 
 }  // namespace compressed

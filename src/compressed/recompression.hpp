@@ -5,7 +5,12 @@
 // singular values of the small k x k core Ru Rv^T are those of B. The terms whose singular
 // values together stay within `discard` (a Frobenius norm) are dropped: the rank kept is
 // the least with |B - B_r|_F <= discard, and the block's error estimate grows by that part.
-// LAPACK in double precision (zgeqrf, zgesvd, zunmqr); the factors are kept in single.
+//
+// In double precision, written here rather than through LAPACK: the far blocks are
+// recompressed on every core at once, and the OpenBLAS under Debian's LAPACK crashed when
+// called so (a segmentation fault in its kernels at 65 536 elements, with its own threads
+// set to one). The core's singular values come from one-sided Jacobi rotations, accurate
+// to the rounding of double for any k. The factors are kept in single precision.
 
 #include "compressed/cross_approximation.hpp"
 
@@ -13,20 +18,5 @@ namespace compressed {
 
 // The Frobenius norm of what the truncation dropped (0 when the rank stays).
 double recompress(LowRankBlock& block, double discard);
-
-// While one lives, OpenBLAS (when it is the BLAS under LAPACK) runs each call on the thread
-// that makes it: the far blocks are recompressed on every core at once, and OpenBLAS's own
-// threads under each of those calls would oversubscribe the cores and, measured here,
-// crash it. Its thread count is put back afterwards. One at a time per process.
-class BlasOnCallingThreads {
- public:
-  BlasOnCallingThreads();
-  ~BlasOnCallingThreads();
-  BlasOnCallingThreads(const BlasOnCallingThreads&) = delete;
-  BlasOnCallingThreads& operator=(const BlasOnCallingThreads&) = delete;
-
- private:
-  int threads_ = 0;  // OpenBLAS's before; 0 when the BLAS is another
-};
 
 }  // namespace compressed

@@ -10,9 +10,14 @@
 //       arrays through the compressed path alone: fill and compression, ten scan
 //       directions (theta 0..45 by 5 degrees, phi 45), their efficiencies and one
 //       181 x 361 theta-phi pattern of the power; the compressed matrix's bytes against N.
+// Each run also prints where the compressed matrix's bytes go: near blocks, preconditioner,
+// and the far blocks by the size of their smaller side with their ranks before and after
+// the recompression.
 // LAYOUT=random|thinned|jittered takes that layout instead of the sunflower (about N
 // elements); THREADS=k in the environment caps the threads (default: all cores); TOLERANCE=t sets the
-// compression tolerance (default compressed::kDefaultTolerance).
+// compression tolerance (default compressed::kDefaultTolerance); ETA, LEAF, BLOCK, OVERLAP
+// and RECOMPRESS=0|1 the compression's other options, RESTART and ITERATIONS the GMRES's
+// (compressed_admittance.hpp, iterative_solve.hpp).
 #include <sys/resource.h>
 
 #include <chrono>

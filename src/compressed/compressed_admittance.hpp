@@ -12,13 +12,18 @@
 // displacement), so of each pair of mirror blocks one is held and the other used
 // transposed.
 //
-// The iterative solve's preconditioner is the inverse of the diagonal block of each of
-// the largest clusters of at most 256 elements (four leaves): the strong coupling of
-// neighbours inside such a cluster is solved exactly, what remains is the weaker coupling
-// between clusters. Measured on arrays of 4096 elements: blocks of up to 256 against
-// leaves of 64 take the random array of nearly touching patches (bench/compressed_path.cpp)
-// from more than 500 iterations to 232, the sunflower from 30 to 27, for 3.2 kB more per
-// element (their factors in double precision).
+// Each far block's cross approximation is then recompressed to the least rank its
+// tolerance allows (recompression.hpp): a quarter fewer far-block bytes.
+//
+// The iterative solve's preconditioner solves the block of each of the largest clusters
+// of at most 256 elements (four leaves) widened by the elements of other clusters within
+// one mean spacing of its bounding box, and keeps the cluster's own part of the solution
+// (restricted additive Schwarz): the strong coupling of neighbours is solved exactly on
+// both sides of every cluster edge, what remains is the weaker coupling between clusters.
+// Measured on the random array of nearly touching patches (bench/compressed_path.cpp):
+// blocks ending at the cluster edge took 1 795 iterations a direction at 16 384 elements,
+// the widened blocks 16; on the sunflower 29 against 16, for 1.23 times the elements per
+// block (its factors in single precision, 3 kB per element).
 
 #include <cstdint>
 #include <memory>

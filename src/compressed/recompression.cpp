@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace compressed {
@@ -11,52 +12,54 @@ namespace {
 
 using CD = std::complex<double>;
 
-// The Householder QR of a rows x k matrix (column by column): the reflectors I - 2 v v^H
-// (v of unit norm, zero above its own row) and R, k x k upper triangular.
+// The Householder QR of a rows x k matrix (column by column), in place: reflector j,
+// I - 2 h h^H with h of unit norm and zero above row j, is kept in column j from row j
+// down (the matrix itself is not needed again), and R, k x k upper triangular, apart.
 struct Householder {
   int rows = 0, k = 0;
-  std::vector<std::vector<CD>> v;  // reflector j: entries j .. rows-1
-  std::vector<CD> r;               // k x k, column by column
+  std::vector<CD> a;             // the reflectors, rows x k
+  std::vector<bool> reflects;    // column j holds a reflector (false: its column was zero)
+  std::vector<CD> r;             // k x k, column by column
 
-  Householder(std::vector<CD> a, int rows_, int k_) : rows(rows_), k(k_), v(static_cast<std::size_t>(k_)), r(static_cast<std::size_t>(k_ * k_)) {
+  Householder(std::vector<CD> a_, int rows_, int k_)
+      : rows(rows_), k(k_), a(std::move(a_)), reflects(static_cast<std::size_t>(k_)), r(static_cast<std::size_t>(k_ * k_)) {
     const auto m = static_cast<std::size_t>(rows);
-    const auto col = [&](int j) { return a.data() + static_cast<std::size_t>(j) * m; };
     for (int j = 0; j < k; ++j) {
       CD* x = col(j);
       double norm2 = 0.0;
       for (std::size_t i = static_cast<std::size_t>(j); i < m; ++i) norm2 += std::norm(x[i]);
-      const double norm = std::sqrt(norm2);
-      std::vector<CD>& h = v[static_cast<std::size_t>(j)];
-      h.assign(x + j, x + m);
-      const CD phase = x[j] == 0.0 ? CD{1.0} : x[j] / std::abs(x[j]);
-      const CD alpha = -phase * norm;  // x is taken to alpha e_j
-      h[0] -= alpha;
-      double hn2 = 0.0;
-      for (const CD& z : h) hn2 += std::norm(z);
-      if (hn2 > 0.0) {
-        const double s = 1.0 / std::sqrt(hn2);
-        for (CD& z : h) z *= s;
-        for (int c = j + 1; c < k; ++c) reflect(h, j, col(c));
-      } else {
-        h.clear();  // nothing to reflect: x is zero
-      }
       for (int i = 0; i < j; ++i) r[static_cast<std::size_t>(j * k + i)] = x[i];
-      r[static_cast<std::size_t>(j * k + j)] = hn2 > 0.0 ? alpha : x[j];
+      const CD phase = x[j] == 0.0 ? CD{1.0} : x[j] / std::abs(x[j]);
+      const CD alpha = -phase * std::sqrt(norm2);  // x is taken to alpha e_j
+      const CD xj = x[j];
+      x[j] -= alpha;
+      double h2 = 0.0;
+      for (std::size_t i = static_cast<std::size_t>(j); i < m; ++i) h2 += std::norm(x[i]);
+      reflects[static_cast<std::size_t>(j)] = h2 > 0.0;
+      r[static_cast<std::size_t>(j * k + j)] = h2 > 0.0 ? alpha : xj;
+      if (h2 == 0.0) continue;
+      const double s = 1.0 / std::sqrt(h2);
+      for (std::size_t i = static_cast<std::size_t>(j); i < m; ++i) x[i] *= s;
+      for (int c = j + 1; c < k; ++c) reflect(j, col(c));
     }
   }
 
-  // y (entries 0 .. rows-1) <- (I - 2 h h^H) y over entries j ..
-  static void reflect(const std::vector<CD>& h, int j, CD* y) {
+  CD* col(int j) { return a.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows); }
+  const CD* col(int j) const { return a.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows); }
+
+  // y (rows entries) <- (I - 2 h_j h_j^H) y.
+  void reflect(int j, CD* y) const {
+    const CD* h = col(j);
     CD s{};
-    for (std::size_t i = 0; i < h.size(); ++i) s += std::conj(h[i]) * y[static_cast<std::size_t>(j) + i];
+    for (std::size_t i = static_cast<std::size_t>(j); i < static_cast<std::size_t>(rows); ++i) s += std::conj(h[i]) * y[i];
     s *= 2.0;
-    for (std::size_t i = 0; i < h.size(); ++i) y[static_cast<std::size_t>(j) + i] -= s * h[i];
+    for (std::size_t i = static_cast<std::size_t>(j); i < static_cast<std::size_t>(rows); ++i) y[i] -= s * h[i];
   }
 
   // Q c for a column c of `rows` entries, Q = H_0 H_1 ... H_{k-1}.
   void apply_q(CD* c) const {
     for (int j = k; j-- > 0;)
-      if (!v[static_cast<std::size_t>(j)].empty()) reflect(v[static_cast<std::size_t>(j)], j, c);
+      if (reflects[static_cast<std::size_t>(j)]) reflect(j, c);
   }
 };
 

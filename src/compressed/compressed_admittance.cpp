@@ -174,8 +174,10 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
     lr[k] = cross_approximation(rows.size(), cols.size(), row, column, options.tolerance, absolute, most);
     if (lr[k]) {
       aca_rank[k] = lr[k]->rank;
-      // The truncation may drop what the cross approximation's own stopping rule allows.
-      if (options.recompress) recompress(*lr[k], std::max(options.tolerance * lr[k]->norm, absolute));
+      // The truncation may drop half of what the cross approximation's stopping rule
+      // allows: with both, the error sampled anew stays within the tolerance (at 16 384
+      // elements 9e-6 of |Y|; dropping the whole allowance gave 1.4e-5).
+      if (options.recompress) recompress(*lr[k], 0.5 * std::max(options.tolerance * lr[k]->norm, absolute));
     }
     progress.part_done();
   });

@@ -170,6 +170,9 @@ double recompress(LowRankBlock& b, double discard) {
     for (std::size_t i = 0; i < um; ++i) b.u[c * um + i] = {static_cast<float>(cu[i].real()), static_cast<float>(cu[i].imag())};
     for (std::size_t i = 0; i < un; ++i) b.v[c * un + i] = {static_cast<float>(cv[i].real()), static_cast<float>(cv[i].imag())};
   }
+  // The factors' storage given back: the cross approximation grew it term by term.
+  b.u.shrink_to_fit();
+  b.v.shrink_to_fit();
   b.rank = r;
   double total2 = 0.0;
   for (double s : sigma) total2 += s * s;

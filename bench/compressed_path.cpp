@@ -52,7 +52,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 double peak_gb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / (1024.0 * 1024.0);
+  return static_cast<double>(u.ru_maxrss) * 1024.0 / 1e9;  // kB to GB, as the matrices are said
 }
 int threads() { return std::getenv("THREADS") ? std::atoi(std::getenv("THREADS")) : 0; }
 

@@ -166,8 +166,8 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
     const std::span<const int> re = elements_of(tree_, rows), ce = elements_of(tree_, cols);
     const auto row = [&](int i, std::span<Complex> out) { entries_.block(re.subspan(static_cast<std::size_t>(i), 1), ce, out); };
     const auto column = [&](int j, std::span<Complex> out) { entries_.block(re, ce.subspan(static_cast<std::size_t>(j), 1), out); };
-    // A rank beyond a third of the smaller side holds more than the whole block's share.
-    const int most = std::min(rows.size(), cols.size()) / 3;
+    // A rank beyond half the smaller side holds more than the whole block (k (m + n) > m n).
+    const int most = std::min(rows.size(), cols.size()) / 2;
     // The block's share of the error budget tolerance x |Y|_F, |Y|_F at least the
     // diagonal's 2 sqrt(N): tolerance x 2 sqrt(m n / N).
     const double absolute = options.tolerance * 2.0 * std::sqrt(double(rows.size()) * cols.size() / size());
@@ -178,6 +178,8 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
       // allows: with both, the error sampled anew stays within the tolerance (at 16 384
       // elements 9e-6 of |Y|; dropping the whole allowance gave 1.4e-5).
       if (options.recompress) recompress(*lr[k], 0.5 * std::max(options.tolerance * lr[k]->norm, absolute));
+      // Held whole when that is no more than its recompressed factors.
+      if (static_cast<double>(lr[k]->rank) * (rows.size() + cols.size()) >= double(rows.size()) * cols.size()) lr[k].reset();
     }
     progress.part_done();
   });

@@ -4,16 +4,20 @@
 // into blocks between pairs of clusters, the blocks of clusters close together are held
 // whole (the near field) and those of clusters far apart as low-rank products from
 // adaptive cross approximation (cross_approximation.hpp). Storage and a product Y x grow
-// about as N log N for an array of given spacing, against N^2 for the whole matrix.
+// as N log N times the far blocks' ranks, which grow slowly with the clusters' size in
+// wavelengths (measured: as N^1.33 to N^1.42 from 4096 to 100 000 elements, docs/cluster.md),
+// against N^2 for the whole matrix.
 //
 // Every entry computed is the ordinary fill's, bit for bit (admittance_entries.hpp); the
-// far blocks are good to the compression tolerance, relative to each block's own norm.
+// far blocks are good to the compression tolerance, relative to each block's own norm or
+// to its share of the matrix's.
 // The matrix is symmetric entry for entry (both halves of the fill take the same
 // displacement), so of each pair of mirror blocks one is held and the other used
 // transposed.
 //
 // Each far block's cross approximation is then recompressed to the least rank its
-// tolerance allows (recompression.hpp): a quarter fewer far-block bytes.
+// tolerance allows (recompression.hpp): 17 % lower ranks. A block is held whole only
+// where that is no more than its recompressed factors.
 //
 // The iterative solve's preconditioner solves the block of each of the largest clusters
 // of at most 256 elements (four leaves) widened by the elements of other clusters within
@@ -43,11 +47,11 @@
 
 namespace compressed {
 
-// The default compression tolerance: each far block to 1e-5 of its own Frobenius norm.
-// Measured on random, spiral, thinned and jittered arrays of 1024 to 4096 coupled patches
-// (tests/compressed, bench/compressed_path.cpp): the currents then agree with the dense
-// solve to 1e-5 to 3e-5 relative (2-norm), inside the 1e-4 the path promises, with the
-// margin the rounding of single-precision blocks needs.
+// The default compression tolerance: each far block to 1e-5 of its own Frobenius norm or
+// of its share of the matrix's. Measured on random, spiral, thinned and jittered arrays of
+// 1024 to 16 384 coupled patches (tests/compressed, bench/compressed_path.cpp): the
+// currents then agree with the dense solve to 5e-6 to 3e-5 relative (2-norm), inside the
+// 1e-4 the path promises, with the margin the rounding of single-precision blocks needs.
 inline constexpr double kDefaultTolerance = 1e-5;
 
 struct CompressionOptions {

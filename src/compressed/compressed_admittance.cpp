@@ -175,8 +175,8 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
     if (lr[k]) {
       aca_rank[k] = lr[k]->rank;
       // The truncation may drop half of what the cross approximation's stopping rule
-      // allows: with both, the error sampled anew stays within the tolerance (at 16 384
-      // elements 9e-6 of |Y|; dropping the whole allowance gave 1.4e-5).
+      // allows: the error of entries sampled anew then grows little (at 16 384 elements
+      // 1.3e-5 of |Y| against 1.2e-5 without it; dropping the whole allowance gave 1.4e-5).
       if (options.recompress) recompress(*lr[k], 0.5 * std::max(options.tolerance * lr[k]->norm, absolute));
       // Held whole when that is no more than its recompressed factors.
       if (static_cast<double>(lr[k]->rank) * (rows.size() + cols.size()) >= double(rows.size()) * cols.size()) lr[k].reset();

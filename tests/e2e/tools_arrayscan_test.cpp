@@ -531,6 +531,13 @@ TEST(ToolsArrayscan, ThePathOfTheCoupledSolveIsAskedForAsInAStudyFile) {
     EXPECT_EQ(r.status, 2) << c.said;
     EXPECT_TRUE(contains(r.err, c.said)) << r.err;
   }
+  // A path the array cannot take is refused naming the option.
+  std::vector<std::string> structured = args;
+  structured.insert(structured.end(), {"--path", "structured"});
+  const e2e::RunResult off = run_tool(folder, "arrayscan", structured);
+  EXPECT_EQ(off.status, 1);
+  EXPECT_TRUE(contains(off.err, "s.znt: --path structured: element")) << off.err;
+  EXPECT_TRUE(contains(off.err, "off the lattice")) << off.err;
   // A matrix the programs saved is theirs, solved by its factors: --path wants --model.
   const e2e::RunResult r = run_tool(folder, "arrayscan", {"figures", "--array", "s.znt", "--path", "compressed"});
   EXPECT_EQ(r.status, 2);

@@ -272,7 +272,16 @@ struct SolverKeys {
   double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
   int max_iterations = 500;   // products with Y per direction
   bool accept_unconverged = false;  // a solve short of the residual ends arraystudy with status 0 (its outputs marked)
+  double tolerance = 1e-5;    // the compressed path's far blocks, relative to each block's norm (compressed::kDefaultTolerance)
 };
+
+// The names of [solver] path, as the study file and the tools take them.
+inline constexpr std::array<Named<SolverKeys::Path>, 4> kSolverPaths = {{
+    {"auto", SolverKeys::Path::automatic},
+    {"dense", SolverKeys::Path::dense},
+    {"structured", SolverKeys::Path::structured},
+    {"compressed", SolverKeys::Path::compressed},
+}};
 
 // Where the study's mutual admittance matrix comes from.
 struct MatrixSource {

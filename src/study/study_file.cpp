@@ -705,7 +705,7 @@ MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
 }
 
 SolverKeys read_solver(const Reader& r, const toml::table& t) {
-  r.only(t, "[solver]", {"path", "residual", "max_iterations", "accept_unconverged"});
+  r.only(t, "[solver]", {"path", "residual", "max_iterations", "accept_unconverged", "tolerance"});
   SolverKeys k;
   const std::string path = r.text(t, "[solver]", "path", "auto");
   if (path == "dense") k.path = SolverKeys::Path::dense;
@@ -715,6 +715,7 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
   k.residual = r.real(t, "[solver]", "residual", defaults::study().solver.residual, Quantity::residual);
   k.max_iterations = r.whole(t, "[solver]", "max_iterations", defaults::study().solver.max_iterations, Quantity::max_iterations);
   k.accept_unconverged = r.boolean(t, "[solver]", "accept_unconverged", false);
+  k.tolerance = r.real(t, "[solver]", "tolerance", defaults::study().solver.tolerance, Quantity::compression_tolerance);
   return k;
 }
 

@@ -175,6 +175,7 @@ const std::array kKeys = {
   StudyKey{"[solver]", "path", "string", nullptr, "auto", kNoRule, "auto, dense, structured or compressed", "how the coupled currents are solved"},
   StudyKey{"[solver]", "residual", "real", [] { return number(made().solver.residual); }, "", Q::residual, "", "|b - Y x| / |b| the structured path reaches"},
   StudyKey{"[solver]", "max_iterations", "integer", [] { return number(made().solver.max_iterations); }, "", Q::max_iterations, "", "products with Y per direction on the structured path"},
+  StudyKey{"[solver]", "tolerance", "real", [] { return number(made().solver.tolerance); }, "", Q::compression_tolerance, "", "the compressed path's far blocks, each to this share of its own norm or of its share of the matrix's: the currents agree with the dense solve to about ten times it"},
   StudyKey{"[solver]", "accept_unconverged", "boolean", [] { return boolean(made().solver.accept_unconverged); }, "", kNoRule, "", "a solve short of the residual ends arraystudy with status 0 (its outputs marked) instead of 3"},
 };
 // clang-format on

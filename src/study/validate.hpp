@@ -45,6 +45,7 @@ enum class Quantity {
   jitter,               // largest displacement of a lattice element, share of the spacing
   residual,             // the structured path's relative residual
   max_iterations,       // the structured path's products per direction
+  compression_tolerance,  // the compressed path's far blocks, relative to each block's norm
   threads,              // 0: all cores
   // The patch in ohms and the band ([element.patch], [frequency]).
   patch_permittivity,   // the substrate's relative permittivity

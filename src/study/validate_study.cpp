@@ -156,6 +156,7 @@ std::vector<StudyRefusal> refusals(const Study& s) {
   if (s.matrix.save && s.matrix.load) c.add("[matrix] save", "and load name two files: a loaded matrix is saved already");
   c.value(Quantity::residual, s.solver.residual, "[solver] residual");
   c.value(Quantity::max_iterations, s.solver.max_iterations, "[solver] max_iterations");
+  c.value(Quantity::compression_tolerance, s.solver.tolerance, "[solver] tolerance");
   c.value(Quantity::threads, s.threads, "threads");
   return c.take();
 }

@@ -133,6 +133,10 @@ INPUTS
     --phase-bits N       bits of the phase shifters, 0 to 16 (default 0: ideal phases;
                          also --bits)
     --threads N          threads to use (default: PA_THREADS, else the CPUs this process may use)
+    --path P             with --model, how the coupled currents are solved, as a study file's
+                         [solver] path: auto, dense (the default), structured or compressed
+    --tolerance T        the compressed path's compression tolerance, 1e-7 to 0.01 (default
+                         1e-5), as [solver] tolerance
 
 OPTIONS
     --cut PHI            reflection along the plane PHI (degrees), theta from --theta

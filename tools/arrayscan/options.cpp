@@ -114,6 +114,11 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   }
   else if (a == "--bits" || a == "--phase-bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
   else if (a == "--threads") o.threads = static_cast<int>(checked_whole(args, a, Quantity::threads));
+  else if (a == "--path") {
+    const auto path = study::find_name(study::kSolverPaths, args.value_of(a));
+    if (!path) throw tools::UsageError("--path must be " + study::names_text(study::kSolverPaths));
+    o.path = *path;
+  } else if (a == "--tolerance") o.tolerance = checked_real(args, a, Quantity::compression_tolerance);
   else return false;
   return true;
 }
@@ -274,6 +279,9 @@ void check_together(const std::vector<std::string>& given, Options& o) {
     if (!has_width) o.patch.width = 0.0f;
   }
   if (o.command == "infinite" && o.model.empty()) throw tools::UsageError("infinite needs the element model: --model NAME");
+  // A matrix read from the programs' files is theirs, solved by its saved factors.
+  if (o.model.empty() && o.path != study::SolverKeys::Path::dense)
+    throw tools::UsageError("--path chooses how a matrix filled here is solved: give it with --model NAME");
   if (o.element == study::ElementKind::model && o.model.empty() && o.currents.empty())
     throw tools::UsageError("--element model needs the element model: --model NAME or --currents FILE");
   const auto has = [&given](const char* name) { return std::find(given.begin(), given.end(), name) != given.end(); };

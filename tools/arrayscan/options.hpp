@@ -29,6 +29,10 @@ struct Options {
   int bits = 0;
   std::optional<double> fnorm;
   int threads = 0;
+  // --path: how the coupled currents are solved, as [solver] path (arrayscan's own default:
+  // dense, the programs' solve); --tolerance: the compressed path's [solver] tolerance.
+  study::SolverKeys::Path path = study::SolverKeys::Path::dense;
+  double tolerance = study::defaults::study().solver.tolerance;
   std::optional<double> cut_phi;
   std::optional<std::vector<double>> theta;  // start, stop, step (cut_range)
   int map = 0;

@@ -118,6 +118,20 @@ study::ElementKind element_kind(const Options& o, const Inputs& in) {
   return in.has_model ? study::ElementKind::model : o.element;
 }
 
+namespace {
+
+// A refusal of the study layer in arrayscan's words: its [solver] path = "P" is --path P.
+std::string with_option_names(std::string text) {
+  const std::string key = "[solver] path = \"";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return text;
+  const std::size_t end = text.find('"', at + key.size());
+  if (end == std::string::npos) return text;
+  return text.replace(at, end + 1 - at, "--path " + text.substr(at + key.size(), end - at - key.size()));
+}
+
+}  // namespace
+
 void run_command(const Options& o, const study::Study& s, study::OutputSink& sink) {
   study::RunOptions options;
   options.quiet = true;
@@ -142,7 +156,7 @@ void run_command(const Options& o, const study::Study& s, study::OutputSink& sin
   } catch (const study::AnalysisRefusal& e) {
     throw tools::UsageError(e.detail());
   } catch (const study::StudyError& e) {
-    throw tools::InputError(e.what());
+    throw tools::InputError(with_option_names(e.what()));
   }
   if (summary.singular_rows > 0) {
     std::fprintf(stderr, "arrayscan: warning: the matrix has %d row(s) of zeros; its solutions are not to be trusted\n",
@@ -156,7 +170,8 @@ study::Study study_of(const Options& o, const Inputs& in, const std::vector<arra
   s.threads = o.threads;
   s.array.file = o.array;
   s.source = source_of(o);
-  s.solver.path = study::SolverKeys::Path::dense;  // the programs' dense solve, as their files hold it
+  s.solver.path = o.path;  // dense unless --path: the programs' solve, as their files hold it
+  s.solver.tolerance = o.tolerance;
   s.outputs = {};
   s.outputs.csv = s.outputs.report = false;
   s.scan.coupled = s.source.kind != study::MatrixSource::Kind::none;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
-#include <unordered_map>
+#include <map>
 
 #include "coupling/grounded_slab_element.hpp"
 #include "numeric/parallel.hpp"
@@ -16,6 +16,33 @@ namespace {
 using CD = std::complex<double>;
 
 CD as_cd(const numeric::Complex& c) { return {c.re, c.im}; }
+
+// Open addressing on the bit patterns of (dx, dy), kept at most half full.
+class DisplacementIds {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  explicit DisplacementIds(std::size_t most) {
+    while ((std::size_t{1} << bits_) < 2 * most + 2) ++bits_;
+    keys_.assign(std::size_t{1} << bits_, 0);
+    ids_.assign(std::size_t{1} << bits_, kNone);
+  }
+  // The id of `key`, or `fresh` after recording it when it is new; `added` says which.
+  std::uint32_t find_or_add(std::uint64_t key, std::uint32_t fresh, bool& added) {
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    while (ids_[slot] != kNone && keys_[slot] != key) slot = (slot + 1) & (ids_.size() - 1);
+    added = ids_[slot] == kNone;
+    if (added) {
+      keys_[slot] = key;
+      ids_[slot] = fresh;
+    }
+    return ids_[slot];
+  }
+
+ private:
+  int bits_ = 4;
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> ids_;
+};
 
 std::uint64_t displacement_key(float dx, float dy) {
   return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(dx)) << 32) | std::bit_cast<std::uint32_t>(dy);
@@ -28,15 +55,26 @@ SlabCoupling slab_coupling(const ElementCoupling& e, const GroundedSlab& slab, d
   out.kernel = std::make_shared<const SlabKernel>(slab, k0, reach_m, threads);
   const double scale = spectral_entry_scale(e);
   const std::size_t n = e.edges.point.size();
-  out.pairs.reserve(n * n);
+  // Pairs of points at the same offset (the edges' regular sampling has many) are one.
+  std::map<std::pair<double, double>, std::size_t> offsets;
   for (std::size_t p = 0; p < n; ++p) {
     const double w = e.edges.weight[p];
     const CD mx = as_cd(e.edges.current[p][0]) * w, my = as_cd(e.edges.current[p][1]) * w;
     for (std::size_t q = 0; q < n; ++q) {
       const CD sx = as_cd(e.model.magnetic[q][0]) * scale, sy = as_cd(e.model.magnetic[q][1]) * scale;
-      out.pairs.push_back({double(e.edges.point[p][0]) - double(e.edges.point[q][0]),
-                           double(e.edges.point[p][1]) - double(e.edges.point[q][1]), mx * sx + my * sy, mx * sx,
-                           mx * sy + my * sx, my * sy});
+      const SlabCoupling::PointPair pair{double(e.edges.point[p][0]) - double(e.edges.point[q][0]),
+                                         double(e.edges.point[p][1]) - double(e.edges.point[q][1]), mx * sx + my * sy,
+                                         mx * sx, mx * sy + my * sx, my * sy};
+      const auto [at, fresh] = offsets.try_emplace({pair.ox, pair.oy}, out.pairs.size());
+      if (fresh) {
+        out.pairs.push_back(pair);
+      } else {
+        SlabCoupling::PointPair& same = out.pairs[at->second];
+        same.dot += pair.dot;
+        same.xx += pair.xx;
+        same.xy += pair.xy;
+        same.yy += pair.yy;
+      }
     }
   }
   const LoneElementPower on_slab = lone_element_power(e, slab, k0);
@@ -49,32 +87,54 @@ SlabCoupling slab_coupling(const ElementCoupling& e, const GroundedSlab& slab, d
 }
 
 CD slab_change(const SlabCoupling& s, double dx, double dy) {
-  CD sum = 0.0;
+  // In chunks, each in three passes (distances, the table, the products) so that the
+  // passes without the table's lookups run in vector lanes and the lookups overlap.
+  constexpr std::size_t kChunk = 64;
+  double rho[kChunk], inverse[kChunk], cc[kChunk], cs[kChunk], ss[kChunk], g[kChunk][4];
+  double re = 0.0, im = 0.0;
   const double floor = 0.5 * s.kernel->step_m();  // points of touching patches: kept off the image's 1/rho
-  for (const SlabCoupling::PointPair& p : s.pairs) {
-    const double rx = dx + p.ox, ry = dy + p.oy, rho = std::max(floor, std::hypot(rx, ry));
-    const double c = rx / rho, sn = ry / rho;
-    const SlabKernelValue g = s.kernel->scaled_at(rho);
-    sum += (g.azimuthal * p.dot + (g.radial - g.azimuthal) * (p.xx * (c * c) + p.xy * (c * sn) + p.yy * (sn * sn))) / rho;
+  const SlabKernel& kernel = *s.kernel;
+  const SlabCoupling::PointPair* pairs = s.pairs.data();
+  for (std::size_t begin = 0; begin < s.pairs.size(); begin += kChunk) {
+    const std::size_t n = std::min(kChunk, s.pairs.size() - begin);
+    const SlabCoupling::PointPair* p = pairs + begin;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double rx = dx + p[k].ox, ry = dy + p[k].oy;
+      rho[k] = std::max(floor, std::sqrt(rx * rx + ry * ry));
+      inverse[k] = 1.0 / rho[k];
+      const double c = rx * inverse[k], sn = ry * inverse[k];
+      cc[k] = c * c;
+      cs[k] = c * sn;
+      ss[k] = sn * sn;
+    }
+    for (std::size_t k = 0; k < n; ++k) kernel.scaled_at(rho[k], g[k]);  // rho D_rho, rho D_phi
+    for (std::size_t k = 0; k < n; ++k) {
+      const SlabCoupling::PointPair& q = p[k];
+      const double ar = q.xx.real() * cc[k] + q.xy.real() * cs[k] + q.yy.real() * ss[k];
+      const double ai = q.xx.imag() * cc[k] + q.xy.imag() * cs[k] + q.yy.imag() * ss[k];
+      const double dr = g[k][0] - g[k][2], di = g[k][1] - g[k][3];
+      re += (g[k][2] * q.dot.real() - g[k][3] * q.dot.imag() + dr * ar - di * ai) * inverse[k];
+      im += (g[k][2] * q.dot.imag() + g[k][3] * q.dot.real() + dr * ai + di * ar) * inverse[k];
+    }
   }
-  return sum;
+  return {re, im};
 }
 
 void add_slab_change(const SlabCoupling& s, const MatrixBlock& block, BlockTarget target, std::span<const float> x,
                      std::span<const float> y_pos, const FillOptions& options) {
   // Each entry's displacement, as the fill forms it, and the distinct ones.
-  std::unordered_map<std::uint64_t, std::uint32_t> index;
+  DisplacementIds index(block.rows() * block.cols());
   std::vector<std::pair<float, float>> distinct;
-  std::vector<std::uint32_t> which(block.rows() * block.cols(), 0xFFFFFFFFu);
+  std::vector<std::uint32_t> which(block.rows() * block.cols(), DisplacementIds::kNone);
   for (int j = block.col_begin; j <= block.col_end; ++j)
     for (int i = block.row_begin; i <= block.row_end; ++i) {
       if (i == j) continue;
       const auto a = static_cast<std::size_t>(std::min(i, j) - 1), b = static_cast<std::size_t>(std::max(i, j) - 1);
       const float dx = x[b] - x[a], dy = y_pos[b] - y_pos[a];
-      const auto [it, fresh] = index.try_emplace(displacement_key(dx, dy), static_cast<std::uint32_t>(distinct.size()));
+      bool fresh = false;
+      const std::uint32_t id = index.find_or_add(displacement_key(dx, dy), static_cast<std::uint32_t>(distinct.size()), fresh);
       if (fresh) distinct.emplace_back(dx, dy);
-      which[static_cast<std::size_t>(j - block.col_begin) * block.rows() + static_cast<std::size_t>(i - block.row_begin)] =
-          it->second;
+      which[static_cast<std::size_t>(j - block.col_begin) * block.rows() + static_cast<std::size_t>(i - block.row_begin)] = id;
     }
   std::vector<CD> change(distinct.size());
   numeric::run_parts(distinct.size(), options.threads,
@@ -83,7 +143,7 @@ void add_slab_change(const SlabCoupling& s, const MatrixBlock& block, BlockTarge
     for (std::size_t r = 0; r < block.rows(); ++r) {
       numeric::Complex& entry = target.out[c * target.leading + r];
       const std::uint32_t k = which[c * block.rows() + r];
-      if (k == 0xFFFFFFFFu) {
+      if (k == DisplacementIds::kNone) {
         entry = {static_cast<float>(s.diagonal), 0.0f};
       } else {
         entry = {static_cast<float>(entry.re + change[k].real()), static_cast<float>(entry.im + change[k].imag())};

@@ -230,8 +230,9 @@ SlabKernel::SlabKernel(const GroundedSlab& slab, double k0, double reach_m, int 
     zone_start = zone_end[z];
   }
   step_ = std::min(wavelength / 128.0, h / 4.0);
+  inverse_step_ = 1.0 / step_;
   const auto count = static_cast<std::size_t>(std::ceil(reach_ / step_)) + 4;
-  table_.assign(4 * count, 0.0);
+  std::vector<double> table(4 * count, 0.0);  // per node: Re, Im of rho D_rho, Re, Im of rho D_phi
   numeric::run_parts(count, threads, [&](std::size_t i) {
     const double rho = step_ * static_cast<double>(i);
     Pair scaled{s.a_sum, s.a_diff};  // the limit of rho S at 0: the image's 1/rho
@@ -243,18 +244,32 @@ SlabKernel::SlabKernel(const GroundedSlab& slab, double k0, double reach_m, int 
       scaled = {rho * c.sum + r.sum * back, rho * c.diff + r.diff * back};
     }
     const SlabKernelValue v = from_sums(scaled);
-    table_[4 * i] = v.radial.real();
-    table_[4 * i + 1] = v.radial.imag();
-    table_[4 * i + 2] = v.azimuthal.real();
-    table_[4 * i + 3] = v.azimuthal.imag();
+    table[4 * i] = v.radial.real();
+    table[4 * i + 1] = v.radial.imag();
+    table[4 * i + 2] = v.azimuthal.real();
+    table[4 * i + 3] = v.azimuthal.imag();
   });
+  intervals_ = count - 2;
+  last_interval_ = static_cast<int>(intervals_) - 1;
+  cubics_.assign(16 * intervals_, 0.0);
+  for (std::size_t i = 0; i < intervals_; ++i)
+    for (int v = 0; v < 4; ++v) {
+      const auto at = [&](std::size_t n) { return table[4 * n + static_cast<std::size_t>(v)]; };
+      // The node before the first: the cubic through the first four, extrapolated.
+      const double fm = i == 0 ? 4.0 * at(0) - 6.0 * at(1) + 4.0 * at(2) - at(3) : at(i - 1);
+      const double f0 = at(i), f1 = at(i + 1), f2 = at(i + 2);
+      double* c = &cubics_[16 * i + 4 * static_cast<std::size_t>(v)];
+      c[0] = f0;
+      c[1] = -fm / 3.0 - f0 / 2.0 + f1 - f2 / 6.0;
+      c[2] = fm / 2.0 - f0 + f1 / 2.0;
+      c[3] = -fm / 6.0 + f0 / 2.0 - f1 / 2.0 + f2 / 6.0;
+    }
 }
 
 SlabKernelValue SlabKernel::scaled_at(double rho) const {
-  const std::size_t count = table_.size() / 4;
-  const double u = rho / step_;
-  return {CD(lagrange4(table_, count, 4, 0, u), lagrange4(table_, count, 4, 1, u)),
-          CD(lagrange4(table_, count, 4, 2, u), lagrange4(table_, count, 4, 3, u))};
+  double v[4];
+  scaled_at(rho, v);
+  return {CD(v[0], v[1]), CD(v[2], v[3])};
 }
 
 }  // namespace coupling

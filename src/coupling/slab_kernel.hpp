@@ -34,6 +34,7 @@
 // A lossless slab only (real poles); lengths in metres, wave numbers in radians per metre.
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "coupling/grounded_slab.hpp"
@@ -57,12 +58,26 @@ class SlabKernel {
   SlabKernel(const GroundedSlab& slab, double k0, double reach_m, int threads);
   // rho D at 0 <= rho <= reach (the interpolated table; its limit rho -> 0 at 0).
   SlabKernelValue scaled_at(double rho) const;
+  // The same as four values (Re, Im of rho D_rho, Re, Im of rho D_phi), for the fill's
+  // inner loop: the interval's cubic in Horner's form.
+  void scaled_at(double rho, double out[4]) const {
+    const double u = rho * inverse_step_;
+    int i = static_cast<int>(u);
+    if (i >= last_interval_) i = last_interval_;
+    const double t = u - static_cast<double>(i);
+    const double* c = &cubics_[16 * static_cast<std::size_t>(i)];
+    for (int v = 0; v < 4; ++v, c += 4) out[v] = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
+  }
   double reach_m() const { return reach_; }
   double step_m() const { return step_; }
 
  private:
-  double reach_ = 0.0, step_ = 0.0;
-  std::vector<double> table_;  // per node: Re, Im of rho D_rho, Re, Im of rho D_phi
+  double reach_ = 0.0, step_ = 0.0, inverse_step_ = 0.0;
+  std::size_t intervals_ = 0;
+  int last_interval_ = 0;
+  // Per interval between nodes, for each of the four values, the four-point Lagrange cubic
+  // through the nodes around it as powers of the fraction of the interval.
+  std::vector<double> cubics_;
 };
 
 }  // namespace coupling

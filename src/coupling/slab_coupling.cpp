@@ -52,6 +52,7 @@ std::uint64_t displacement_key(float dx, float dy) {
 
 SlabCoupling slab_coupling(const ElementCoupling& e, const GroundedSlab& slab, double k0, double reach_m, int threads) {
   SlabCoupling out;
+  out.slab = slab;
   out.kernel = std::make_shared<const SlabKernel>(slab, k0, reach_m, threads);
   const double scale = spectral_entry_scale(e);
   const std::size_t n = e.edges.point.size();

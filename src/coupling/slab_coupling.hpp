@@ -15,6 +15,7 @@
 
 #include <complex>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,7 @@
 namespace coupling {
 
 struct SlabCoupling {
+  std::optional<GroundedSlab> slab;  // the slab, as given
   std::shared_ptr<const SlabKernel> kernel;
   // Every pair of a receiving point p and a source point q: p - q, and the products of
   // their currents (the entry scale 1/(2 eta0 Q) in them): m . M, m_x M_x, m_x M_y + m_y M_x, m_y M_y.

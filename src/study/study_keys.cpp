@@ -76,6 +76,11 @@ const std::array kKeys = {
   StudyKey{"[element]", "normalised_frequency", "real", [] { return number(made().element.fnorm); }, "", Q::normalised_frequency, "", "operating frequency over the array's file frequency (FNORM)"},
   StudyKey{"[element]", "self_conductance", "string", [] { return quoted(name_of(kSelfConductances, made().element.conductance)); }, "", kNoRule, "radiated, programs (also closed_form)", "radiated: each element's self conductance is the power its sampled edge currents radiate (power-consistent, a passive network); programs: the models' closed form, veskan's and vorkan's figures"},
 
+  StudyKey{"[substrate]", "permittivity", "real", nullptr, "required (no [substrate]: the bare ground plane)", Q::permittivity, "", "relative permittivity of the grounded slab the patches stand on"},
+  StudyKey{"[substrate]", "thickness", "real", nullptr, "required", Q::length, "", "the slab's thickness, in its unit; up to a quarter of the wavelength in the dielectric"},
+  StudyKey{"[substrate]", "unit", "string", nullptr, "required", kNoRule, "mm, cm, m, in, mil or lambda", "unit of the thickness (lambda: the operating frequency's free-space wavelength)"},
+  StudyKey{"[substrate]", "loss_tangent", "real", [] { return number(0.0); }, "", Q::loss_tangent, "", "the slab's loss tangent; the finite array's fill takes 0 for now"},
+
   StudyKey{"[scan]", "directions", "list of [theta, phi]", nullptr, "none", kNoRule, "theta -90 to 90 degrees", "scan directions, degrees, before the grid"},
   StudyKey{"[scan]", "theta", "[start, stop, step]", nullptr, "none", kNoRule, "with phi", "theta of a grid of scan directions (theta fastest), degrees"},
   StudyKey{"[scan]", "phi", "[start, stop, step]", nullptr, "none", kNoRule, "with theta", "phi of the grid, degrees"},

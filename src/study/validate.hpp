@@ -46,6 +46,8 @@ enum class Quantity {
   residual,             // the structured path's relative residual
   max_iterations,       // the structured path's products per direction
   threads,              // 0: all cores
+  permittivity,         // a substrate's relative permittivity
+  loss_tangent,         // a substrate's loss tangent
 };
 
 // One rule: the values taken are those from `lowest` to `highest` (each bound itself taken

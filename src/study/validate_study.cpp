@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "study/study.hpp"
+#include "study/substrate_keys.hpp"
 #include "study/validate.hpp"
 
 namespace study {
@@ -51,6 +52,17 @@ void check_element(const Element& e, Checks& c) {
   c.value(Quantity::points_per_edge, e.points_per_edge, "[element] points_per_edge");
   c.value(Quantity::edge_ratio_db, e.ratio_db, "[element] ratio_db");
   c.value(Quantity::normalised_frequency, e.fnorm, "[element] normalised_frequency");
+}
+
+void check_substrate(const std::optional<Substrate>& s, Checks& c) {
+  if (!s) return;
+  c.value(Quantity::permittivity, s->permittivity, "[substrate] permittivity");
+  c.value(Quantity::length, s->thickness, "[substrate] thickness");
+  c.value(Quantity::loss_tangent, s->loss_tangent, "[substrate] loss_tangent");
+  if (s->loss_tangent > 0.0 && s->loss_tangent < 1.0)
+    c.add("[substrate] loss_tangent", "must be 0 for now: the finite array's coupling through the slab is for a "
+                                      "lossless slab (the element's own dielectric loss needs the patch's cavity)");
+  if (!substrate_unit_metres(s->unit, 1.0)) c.add("[substrate] unit", "must be " + std::string(kSubstrateUnitNames));
 }
 
 void check_scan(const Scan& s, Checks& c) {
@@ -108,6 +120,7 @@ std::vector<StudyRefusal> refusals(const Study& s) {
   Checks c;
   check_array(s.array, c);
   check_element(s.element, c);
+  check_substrate(s.substrate, c);
   check_scan(s.scan, c);
   check_patterns(s.analyses, c);
   check_array_analyses(s.analyses, c);

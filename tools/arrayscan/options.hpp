@@ -24,6 +24,7 @@ struct Options {
                                  study::defaults::study().element.points_per_edge,
                                  study::defaults::study().element.ratio_db,
                                  study::defaults::study().element.conductance};
+  std::optional<study::Substrate> substrate;  // --permittivity, --thickness, --thickness-unit, --loss-tangent
   int units = 0;
   int bits = 0;
   std::optional<double> fnorm;

@@ -76,6 +76,12 @@ coupling::GroundedSlab substrate_slab(const Substrate& s, const std::string& fil
   return slab;
 }
 
+std::string substrate_words(const std::optional<Substrate>& s) {
+  if (!s) return {};
+  return ", on a grounded slab (eps_r " + files::value_text(s->permittivity) + ", h " + files::value_text(s->thickness) +
+         " " + s->unit + ")";
+}
+
 std::string substrate_note(const coupling::GroundedSlab& slab, double k0, double surface_wave_share) {
   char text[200];
   std::snprintf(text, sizeof text, "substrate: eps_r %.6g, h = %.6g m (%.4g wavelengths), lossless;", slab.permittivity,
@@ -87,7 +93,9 @@ std::string substrate_note(const coupling::GroundedSlab& slab, double k0, double
     note += text;
   }
   std::snprintf(text, sizeof text, " a lone element loses %.1f %% of its power to surface waves", 100.0 * surface_wave_share);
-  return note + text;
+  // The far fields are still the element's own over the bare ground plane: the network's
+  // power and the far field's differ by the surface waves' share and the slab's pattern.
+  return note + text + " (the patterns radiate with the element's free-space pattern)";
 }
 
 }  // namespace study

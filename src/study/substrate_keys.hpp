@@ -33,6 +33,11 @@ Substrate read_substrate_keys(const std::string& study_file, const toml::table& 
 // dielectric).
 coupling::GroundedSlab substrate_slab(const Substrate& s, const std::string& study_file, double wavelength_m);
 
+// The slab as an output's comment line or a picture's title names it, after the element's
+// normalisation: ", on a grounded slab (eps_r 2.55, h 0.06 lambda)"; empty without one
+// (the outputs of a study without a substrate are unchanged).
+std::string substrate_words(const std::optional<Substrate>& s);
+
 // The run's note of the slab: its permittivity, thickness, surface waves and a lone
 // element's share of power in them.
 std::string substrate_note(const coupling::GroundedSlab& slab, double k0, double surface_wave_share);

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "coupling/edge_pair_model.hpp"
+#include "coupling/slab_coupling.hpp"
 #include "coupling/slab_kernel.hpp"
 #include "files/array_file.hpp"
 #include "numeric/complex_matrix.hpp"
@@ -43,25 +45,30 @@ files::ArrayFile grid_array(int side, bool regular) {
   return files::ArrayFile::open(name);
 }
 
-coupling::PatchElement board(int which) {
-  coupling::PatchElement e{0.30f * static_cast<float>(kLambda), 0.0f, 0.0f, 4, 1.0f,
-                           coupling::SelfConductance::radiated, std::nullopt};
-  if (which == 1) e.substrate = coupling::GroundedSlab{2.55, 0.06 * kLambda, 0.0};
+struct Board {
+  coupling::PatchElement element;
+  std::optional<coupling::GroundedSlab> slab;
+};
+Board board(int which) {
+  Board b{{0.30f * static_cast<float>(kLambda), 0.0f, 0.0f, 4, 1.0f, coupling::SelfConductance::radiated}, {}};
+  if (which == 1) b.slab = coupling::GroundedSlab{2.55, 0.06 * kLambda, 0.0};
   if (which == 2) {
-    e.length_m = 0.15f * static_cast<float>(kLambda);
-    e.substrate = coupling::GroundedSlab{12.8, 0.02 * kLambda, 0.0};
+    b.element.length_m = 0.15f * static_cast<float>(kLambda);
+    b.slab = coupling::GroundedSlab{12.8, 0.02 * kLambda, 0.0};
   }
-  return e;
+  return b;
 }
 
 void BM_Fill(benchmark::State& state) {
   const files::ArrayFile array = grid_array(32, state.range(1) != 0);
-  const coupling::PatchElement e = board(static_cast<int>(state.range(0)));
-  numeric::ComplexMatrix y;
-  files::CurrentModel model;
+  const Board b = board(static_cast<int>(state.range(0)));
+  numeric::ComplexMatrix y(array.element_count());
   const std::string scratch = (std::filesystem::temp_directory_path() / "pa_bench_slab_fill.cur").string();
   for (auto _ : state) {
-    coupling::edge_pair::SPMIMC(y, array, 1.0f, e, scratch, model, {});
+    // The study's fill: the preparation, the slab's kernel and coupling, the matrix.
+    coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), array, 1.0f, b.element, scratch);
+    if (b.slab) coupling::attach_slab(fill, *b.slab, 0);
+    coupling::fill_prepared_matrix(fill, y, {}, {});
     benchmark::DoNotOptimize(y.data().data());
   }
 }
@@ -77,10 +84,10 @@ BENCHMARK(BM_Fill)
     ->UseRealTime();
 
 void BM_SlabKernel(benchmark::State& state) {
-  const coupling::PatchElement e = board(static_cast<int>(state.range(0)));
+  const Board b = board(static_cast<int>(state.range(0)));
   const double k0 = 2.0 * 3.141592653589793 / kLambda;
   for (auto _ : state) {
-    const coupling::SlabKernel kernel(*e.substrate, k0, 22.5 * kLambda, 0);
+    const coupling::SlabKernel kernel(*b.slab, k0, 22.5 * kLambda, 0);
     benchmark::DoNotOptimize(kernel.step_m());
   }
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include "coupling/edge_currents.hpp"
 #include "coupling/element_array.hpp"
@@ -14,18 +12,6 @@
 namespace coupling {
 namespace {
 
-// The slab's coupling of the prepared element, for every pair of the array's points.
-SlabCoupling slab_of(const FillPreparation& fill, const GroundedSlab& slab, int threads) {
-  const double k0 = fill.model.k;
-  require_patch_substrate(slab, 2.0 * 3.141592653589793 / k0);
-  if (slab.loss_tangent != 0.0)
-    throw std::invalid_argument("The finite array's coupling through the slab is for a lossless slab (loss tangent " +
-                                std::to_string(slab.loss_tangent) +
-                                "): the element's own dielectric loss would need the patch's cavity");
-  const ElementCoupling element{fill.q, fill.model, fill.edges};
-  return slab_coupling(element, slab, k0, slab_reach_m(fill.x, fill.y, fill.edges), threads);
-}
-
 // The slab's change over the leading N x N block of `y`, tile by tile.
 void add_slab_matrix(const SlabCoupling& slab, numeric::ComplexMatrix& y, std::span<const float> x,
                      std::span<const float> y_pos, const FillOptions& options) {
@@ -35,14 +21,14 @@ void add_slab_matrix(const SlabCoupling& slab, numeric::ComplexMatrix& y, std::s
     for (int i0 = 1; i0 <= n; i0 += kFillTile) {
       const MatrixBlock block{i0, std::min(n, i0 + kFillTile - 1), j0, std::min(n, j0 + kFillTile - 1)};
       const std::size_t offset = static_cast<std::size_t>(j0 - 1) * ld + static_cast<std::size_t>(i0 - 1);
-      add_slab_change(slab, block, {y.data().subspan(offset), ld}, x, y_pos, options);
+      slab.add_change(slab, block, {y.data().subspan(offset), ld}, x, y_pos, options);
     }
 }
 
 }  // namespace
 
 FillPreparation prepare_fill(const ElementModelSteps& steps, const files::ArrayFile& array, float fnorm,
-                             const PatchElement& e, const std::string& scratch_file, int threads) {
+                             const PatchElement& e, const std::string& scratch_file) {
   require_valid_points_per_edge(e.npts);
   const float f_file = array.frequency_ghz();
   const float f = f_file * fnorm;
@@ -64,14 +50,13 @@ FillPreparation prepare_fill(const ElementModelSteps& steps, const files::ArrayF
   ElementPositions pos = element_positions_m(array);
   fill.x = std::move(pos.x);
   fill.y = std::move(pos.y);
-  if (e.substrate && !e.substrate->is_air()) fill.slab = std::make_shared<const SlabCoupling>(slab_of(fill, *e.substrate, threads));
   return fill;
 }
 
 void fill_prepared_block(const FillPreparation& fill, const MatrixBlock& block, BlockTarget target,
                          const FillOptions& options) {
   fill_mutual_block(block, target, fill.x, fill.y, fill.model, fill.edges, fill.q, options);
-  if (fill.slab) add_slab_change(*fill.slab, block, target, fill.x, fill.y, options);
+  if (fill.slab) fill.slab->add_change(*fill.slab, block, target, fill.x, fill.y, options);
 }
 
 void fill_prepared_matrix(const FillPreparation& fill, numeric::ComplexMatrix& y, const FillOptions& options,
@@ -85,7 +70,7 @@ float fill_admittance_matrix(const ElementModelSteps& steps, numeric::ComplexMat
                              files::CurrentModel& model, const FillOptions& options) {
   require_valid_points_per_edge(e.npts);
   require_matrix_fits(y, array);
-  FillPreparation fill = prepare_fill(steps, array, fnorm, e, scratch_file, options.threads);
+  FillPreparation fill = prepare_fill(steps, array, fnorm, e, scratch_file);
   if (options.plain_scalar && e.conductance == SelfConductance::radiated) {
     // The models' one-entry routines normalise by their closed forms; the same reaction
     // over the prepared Q instead.
@@ -97,7 +82,6 @@ float fill_admittance_matrix(const ElementModelSteps& steps, numeric::ComplexMat
   } else {
     fill_prepared_matrix(fill, y, options, {});
   }
-  if (fill.slab && options.plain_scalar) add_slab_matrix(*fill.slab, y, fill.x, fill.y, options);
   model = std::move(fill.model);
   return fill.gnorm;
 }

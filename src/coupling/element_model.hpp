@@ -11,13 +11,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "coupling/edge_currents.hpp"
-#include "coupling/grounded_slab.hpp"
 #include "coupling/mutual_fill.hpp"
 #include "files/array_file.hpp"
 #include "files/current_model.hpp"
@@ -43,9 +41,6 @@ struct PatchElement {
   int npts = 0;           // points per edge in the edge integrals, 1..5000
   float ratio = 0.0f;     // amplitude ratio of the currents on opposite edges
   SelfConductance conductance = SelfConductance::closed_form;
-  // The grounded slab the patches stand on (slab_coupling.hpp); nothing: free space over
-  // the ground plane, the models' own fill bit for bit.
-  std::optional<GroundedSlab> substrate;
 };
 
 // The two normalisations of an element model: GNORM, returned with the matrix, and Q,
@@ -89,18 +84,18 @@ struct FillPreparation {
   files::CurrentModel model;     // the element current model, as loaded back from the scratch file
   SampledEdges edges;            // the receiving element's edges
   std::vector<float> x, y;       // element positions, metres
-  // The slab's coupling when the element stands on a substrate: added to every entry of
-  // the free-space fill, its diagonal in place of (2, 0). Null: free space.
+  // The slab's coupling when the element stands on a substrate (slab_coupling.hpp's
+  // attach_slab): added to every entry of the free-space fill, its diagonal in place of
+  // (2, 0). Null: free space. Reached through the coupling's own function pointer, so that
+  // the programs, which never stand on a slab, link none of its integrals.
   std::shared_ptr<const SlabCoupling> slab;
 };
 
 // The preparation of fill_admittance_matrix (point count checked, normalisations, the
 // current model written to `scratch_file` and loaded back, positions in metres) for the
-// N elements of `array`; N is bounded by memory only (files::ArrayFile::in_memory). With a
-// substrate, also the slab's coupling, its kernel tabulated on `threads` threads (0: all):
-// throws std::invalid_argument for a slab that is not a lossless patch substrate.
+// N elements of `array`; N is bounded by memory only (files::ArrayFile::in_memory).
 FillPreparation prepare_fill(const ElementModelSteps& steps, const files::ArrayFile& array, float fnorm,
-                             const PatchElement& element, const std::string& scratch_file, int threads = 0);
+                             const PatchElement& element, const std::string& scratch_file);
 
 // One block of the matrix into `target` (mutual_fill.hpp).
 void fill_prepared_block(const FillPreparation& fill, const MatrixBlock& block, BlockTarget target,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <map>
+#include <string>
 
 #include "coupling/grounded_slab_element.hpp"
 #include "numeric/parallel.hpp"
@@ -53,6 +54,7 @@ std::uint64_t displacement_key(float dx, float dy) {
 SlabCoupling slab_coupling(const ElementCoupling& e, const GroundedSlab& slab, double k0, double reach_m, int threads) {
   SlabCoupling out;
   out.slab = slab;
+  out.add_change = &add_slab_change;
   out.kernel = std::make_shared<const SlabKernel>(slab, k0, reach_m, threads);
   const double scale = spectral_entry_scale(e);
   const std::size_t n = e.edges.point.size();
@@ -150,6 +152,19 @@ void add_slab_change(const SlabCoupling& s, const MatrixBlock& block, BlockTarge
         entry = {static_cast<float>(entry.re + change[k].real()), static_cast<float>(entry.im + change[k].imag())};
       }
     }
+}
+
+void attach_slab(FillPreparation& fill, const GroundedSlab& slab, int threads) {
+  if (slab.is_air()) return;
+  const double k0 = fill.model.k;
+  require_patch_substrate(slab, 2.0 * 3.141592653589793 / k0);
+  if (slab.loss_tangent != 0.0)
+    throw std::invalid_argument("The finite array's coupling through the slab is for a lossless slab (loss tangent " +
+                                std::to_string(slab.loss_tangent) +
+                                "): the element's own dielectric loss would need the patch's cavity");
+  const ElementCoupling element{fill.q, fill.model, fill.edges};
+  fill.slab = std::make_shared<const SlabCoupling>(
+      slab_coupling(element, slab, k0, slab_reach_m(fill.x, fill.y, fill.edges), threads));
 }
 
 double slab_reach_m(std::span<const float> x, std::span<const float> y_pos, const SampledEdges& edges) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "coupling/displacement_coupling.hpp"
+#include "coupling/element_model.hpp"
 #include "coupling/grounded_slab.hpp"
 #include "coupling/mutual_fill.hpp"
 #include "coupling/slab_kernel.hpp"
@@ -28,6 +29,9 @@ namespace coupling {
 
 struct SlabCoupling {
   std::optional<GroundedSlab> slab;  // the slab, as given
+  // add_slab_change, for the fill skeleton to call (element_model.hpp).
+  void (*add_change)(const SlabCoupling&, const MatrixBlock&, BlockTarget, std::span<const float>,
+                     std::span<const float>, const FillOptions&) = nullptr;
   std::shared_ptr<const SlabKernel> kernel;
   // Every pair of a receiving point p and a source point q: p - q, and the products of
   // their currents (the entry scale 1/(2 eta0 Q) in them): m . M, m_x M_x, m_x M_y + m_y M_x, m_y M_y.
@@ -56,6 +60,12 @@ std::complex<double> slab_change(const SlabCoupling& slab, double dx, double dy)
 // once) and puts the slab's diagonal on the diagonal, on options.threads threads.
 void add_slab_change(const SlabCoupling& slab, const MatrixBlock& block, BlockTarget target, std::span<const float> x,
                      std::span<const float> y_pos, const FillOptions& options);
+
+// The slab's coupling of a prepared fill (element_model.hpp) for every pair of its array's
+// points, its kernel tabulated on `threads` threads (0: all): from then on its blocks and
+// matrix carry the slab. Nothing for a slab of air. Throws std::invalid_argument naming
+// the value for a slab that is no patch substrate at the element's wavelength or is lossy.
+void attach_slab(FillPreparation& fill, const GroundedSlab& slab, int threads);
 
 // The distance within which every pair of points of the elements at x, y can lie.
 double slab_reach_m(std::span<const float> x, std::span<const float> y_pos, const SampledEdges& edges);

@@ -496,12 +496,15 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
   // The element current model goes through a scratch file of the run's own, never into
   // the user's output folder; it is removed once read back.
   files::PrivateScratch scratch("arraystudy");
-  coupling::PatchElement patch = array::patch_in_metres(parameters, e.metres_per_unit);
+  coupling::FillPreparation fill = coupling::prepare_fill(
+      model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit), scratch.file("element.cur"));
   if (study.substrate) {
-    const double wavelength = 0.299792458 / (static_cast<double>(array.frequency_ghz()) * static_cast<double>(e.fnorm));
-    patch.substrate = substrate_slab(*study.substrate, study.file, wavelength);
+    // The operating wavelength as the element models hold the speed of light (metres per ns).
+    const double wavelength = static_cast<double>(numeric::kLightSpeed) /
+                              (static_cast<double>(array.frequency_ghz()) * static_cast<double>(e.fnorm));
+    coupling::attach_slab(fill, substrate_slab(*study.substrate, study.file, wavelength), study.threads);
   }
-  return coupling::prepare_fill(model_steps(e), array, e.fnorm, patch, scratch.file("element.cur"), study.threads);
+  return fill;
 }
 
 

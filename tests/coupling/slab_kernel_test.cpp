@@ -29,7 +29,7 @@ const double kLambda = 0.299792458 / 10.0;
 // veskan's element (square, 4 points per edge) of side `length_wl` wavelengths.
 coupling::ElementCoupling patch(double length_wl) {
   const coupling::PatchElement e{static_cast<float>(length_wl * kLambda), 0.0f, 0.0f, 4, 1.0f,
-                                 coupling::SelfConductance::radiated, std::nullopt};
+                                 coupling::SelfConductance::radiated};
   return coupling::element_coupling(coupling::edge_pair::model_steps(), e, kFileGHz, 1.0f);
 }
 

@@ -104,6 +104,32 @@ Pair closed_form(const Spectrum& s, double rho) {
 
 double bessel_j2(double x, double j0, double j1) { return x > 1.0 ? 2.0 * j1 / x - j0 : gsl_sf_bessel_Jn(2, x); }
 
+// J0 and J1 at x >= 0: GSL's below 25, above it Hankel's asymptotic expansion through the
+// term in 1/x^6 (DLMF 10.17.3; the next term is below 3e-10 of the value at 25), both from
+// one sine and cosine. Most of the quadrature's nodes lie far out, where this halves the
+// table's cost.
+void bessel_j0_j1(double x, double& j0, double& j1) {
+  if (x < 25.0) {
+    j0 = gsl_sf_bessel_J0(x);
+    j1 = gsl_sf_bessel_J1(x);
+    return;
+  }
+  // a_k(0) and a_k(1) of the expansion.
+  constexpr double a0[7] = {1.0, -0.125, 0.0703125, -0.0732421875, 0.112152099609375, -0.227108001708984375,
+                            0.572501420974731445};
+  constexpr double a1[7] = {1.0, 0.375, -0.1171875, 0.1025390625, -0.144195556640625, 0.277576446533203125,
+                            -0.676592588424682617};
+  const double z = 1.0 / x, z2 = z * z;
+  const double p0 = a0[0] - a0[2] * z2 + a0[4] * z2 * z2 - a0[6] * z2 * z2 * z2;
+  const double q0 = z * (a0[1] - a0[3] * z2 + a0[5] * z2 * z2);
+  const double p1 = a1[0] - a1[2] * z2 + a1[4] * z2 * z2 - a1[6] * z2 * z2 * z2;
+  const double q1 = z * (a1[1] - a1[3] * z2 + a1[5] * z2 * z2);
+  const double w = x - 0.25 * kPi, c = std::cos(w), sn = std::sin(w), amplitude = std::sqrt(2.0 / (kPi * x));
+  // J1's phase is a quarter turn behind J0's: cos(w - pi/2) = sin w, sin(w - pi/2) = -cos w.
+  j0 = amplitude * (c * p0 - sn * q0);
+  j1 = amplitude * (sn * p1 + c * q1);
+}
+
 // The Hankel transforms of the remainder at rho > 0, panel by panel.
 Pair remainder_transform(const Spectrum& s, double rho) {
   static const std::vector<double> nodes = [] {
@@ -120,7 +146,9 @@ Pair remainder_transform(const Spectrum& s, double rho) {
       const double t = mid + half * nodes[static_cast<std::size_t>(i)];
       const double k = map(t), f = half * nodes[static_cast<std::size_t>(kPanelNodes + i)] * jacobian(t) * k * weight(k);
       const Pair r = remainder(s, k);
-      const double x = k * rho, j0 = gsl_sf_bessel_J0(x), j1 = gsl_sf_bessel_J1(x);
+      const double x = k * rho;
+      double j0 = 0.0, j1 = 0.0;
+      bessel_j0_j1(x, j0, j1);
       total.sum += f * j0 * r.sum;
       total.diff += f * bessel_j2(x, j0, j1) * r.diff;
     }

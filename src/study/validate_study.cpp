@@ -121,6 +121,9 @@ std::vector<StudyRefusal> refusals(const Study& s) {
   check_array(s.array, c);
   check_element(s.element, c);
   check_substrate(s.substrate, c);
+  if (s.substrate && s.analyses.infinite_array)
+    c.add("[analyses.infinite_array]", "is the infinite array in free space, not on the study's [substrate]: the "
+                                       "infinite array on a slab is Python's _engine.infinite_array_slab for now");
   check_scan(s.scan, c);
   check_patterns(s.analyses, c);
   check_array_analyses(s.analyses, c);

@@ -73,6 +73,15 @@ TEST(Substrate, RefusedWithTheFileTheKeyAndTheValue) {
       EXPECT_NE(std::string(e.what()).find("slab.toml: " + c.said), std::string::npos) << e.what();
     }
   }
+  // The study's infinite array is in free space: not beside a substrate.
+  try {
+    study::read_study_text(study_text(3, 0.5, kPtfe, "[0, 0, 1]") + "[analyses.infinite_array]\nmap = 5\n", "slab.toml");
+    ADD_FAILURE() << "the infinite array beside a substrate";
+  } catch (const study::StudyError& e) {
+    EXPECT_NE(std::string(e.what()).find("slab.toml: [analyses.infinite_array]: is the infinite array in free space"),
+              std::string::npos)
+        << e.what();
+  }
   // Thicker than a quarter of the wavelength in the dielectric (0.157 wavelengths at eps_r
   // 2.55): no patch substrate, refused when the frequency is known, at the fill.
   try {

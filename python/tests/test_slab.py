@@ -116,11 +116,14 @@ def test_a_study_on_a_substrate_through_python():
     lossy slab is refused naming the key."""
     bare = _slab_study(None)
     air = _slab_study({"permittivity": 1.0, "thickness": 1.0, "unit": "mm"})
-    np.testing.assert_array_equal(bare["active_reflection"]["centre_abs_gamma"],
-                                  air["active_reflection"]["centre_abs_gamma"])
+    np.testing.assert_array_equal(bare["active_reflection"]["summary"],
+                                  air["active_reflection"]["summary"])
     ptfe = _slab_study({"permittivity": 2.55, "thickness": 0.06, "unit": "lambda"})
-    assert not np.allclose(ptfe["active_reflection"]["centre_abs_gamma"],
-                           bare["active_reflection"]["centre_abs_gamma"], atol=1e-2)
-    assert any("TM0 beta/k0 = 1.0279" in n for n in ptfe["notes"])
+    assert not np.allclose(ptfe["active_reflection"]["summary"],
+                           bare["active_reflection"]["summary"], atol=1e-2)
+    notes = [n for n in ptfe["notes"] if n.startswith("substrate: eps_r 2.55")]
+    assert len(notes) == 1
+    beta = float(notes[0].split("TM0 beta/k0 = ")[1].split(";")[0])
+    assert beta == pytest.approx(1.02790, abs=1e-5)
     with pytest.raises(Exception, match=r"\[substrate\] loss_tangent"):
         _slab_study({"permittivity": 2.55, "thickness": 0.06, "unit": "lambda", "loss_tangent": 0.002})

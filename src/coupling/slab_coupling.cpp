@@ -1,7 +1,6 @@
 #include "coupling/slab_coupling.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -45,8 +44,17 @@ class DisplacementIds {
   std::vector<std::uint32_t> ids_;
 };
 
-std::uint64_t displacement_key(float dx, float dy) {
-  return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(dx)) << 32) | std::bit_cast<std::uint32_t>(dy);
+// The slab's change is taken at displacements on a grid of 0.1 micrometre: the elements
+// of a lattice at equal index differences, whose single-precision displacements differ by
+// the rounding (some 3e-8 m across half a metre), share one value, computed at the grid
+// point whatever block it falls in (so blocks and the whole matrix agree bit for bit). The
+// change moves by under 1e-5 of itself at 10 GHz over half a grid step.
+constexpr double kDisplacementGrid = 1e-7;
+
+std::int32_t on_grid(float d) { return static_cast<std::int32_t>(std::lround(static_cast<double>(d) / kDisplacementGrid)); }
+
+std::uint64_t displacement_key(std::int32_t gx, std::int32_t gy) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(gx)) << 32) | static_cast<std::uint32_t>(gy);
 }
 
 }  // namespace
@@ -127,21 +135,23 @@ void add_slab_change(const SlabCoupling& s, const MatrixBlock& block, BlockTarge
                      std::span<const float> y_pos, const FillOptions& options) {
   // Each entry's displacement, as the fill forms it, and the distinct ones.
   DisplacementIds index(block.rows() * block.cols());
-  std::vector<std::pair<float, float>> distinct;
+  std::vector<std::pair<std::int32_t, std::int32_t>> distinct;
   std::vector<std::uint32_t> which(block.rows() * block.cols(), DisplacementIds::kNone);
   for (int j = block.col_begin; j <= block.col_end; ++j)
     for (int i = block.row_begin; i <= block.row_end; ++i) {
       if (i == j) continue;
       const auto a = static_cast<std::size_t>(std::min(i, j) - 1), b = static_cast<std::size_t>(std::max(i, j) - 1);
-      const float dx = x[b] - x[a], dy = y_pos[b] - y_pos[a];
+      const std::int32_t gx = on_grid(x[b] - x[a]), gy = on_grid(y_pos[b] - y_pos[a]);
       bool fresh = false;
-      const std::uint32_t id = index.find_or_add(displacement_key(dx, dy), static_cast<std::uint32_t>(distinct.size()), fresh);
-      if (fresh) distinct.emplace_back(dx, dy);
+      const std::uint32_t id = index.find_or_add(displacement_key(gx, gy), static_cast<std::uint32_t>(distinct.size()), fresh);
+      if (fresh) distinct.emplace_back(gx, gy);
       which[static_cast<std::size_t>(j - block.col_begin) * block.rows() + static_cast<std::size_t>(i - block.row_begin)] = id;
     }
   std::vector<CD> change(distinct.size());
   numeric::run_parts(distinct.size(), options.threads,
-                     [&](std::size_t k) { change[k] = slab_change(s, distinct[k].first, distinct[k].second); });
+                     [&](std::size_t k) {
+                       change[k] = slab_change(s, kDisplacementGrid * distinct[k].first, kDisplacementGrid * distinct[k].second);
+                     });
   for (std::size_t c = 0; c < block.cols(); ++c)
     for (std::size_t r = 0; r < block.rows(); ++r) {
       numeric::Complex& entry = target.out[c * target.leading + r];

@@ -56,8 +56,9 @@ SlabCoupling slab_coupling(const ElementCoupling& element, const GroundedSlab& s
 std::complex<double> slab_change(const SlabCoupling& slab, double dx, double dy);
 
 // Adds the slab's change to every entry of `block` off the diagonal (the displacement of the
-// later element from the earlier one, as the fill takes it; each distinct displacement
-// once) and puts the slab's diagonal on the diagonal, on options.threads threads.
+// later element from the earlier one, as the fill takes it, on a grid of 0.1 micrometre;
+// each distinct one once) and puts the slab's diagonal on the diagonal, on options.threads
+// threads. Any block gets the bits of the whole matrix.
 void add_slab_change(const SlabCoupling& slab, const MatrixBlock& block, BlockTarget target, std::span<const float> x,
                      std::span<const float> y_pos, const FillOptions& options);
 

@@ -11,9 +11,15 @@
 #include <cmath>
 #include <complex>
 #include <vector>
+#include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "coupling/displacement_coupling.hpp"
 #include "coupling/edge_pair_model.hpp"
+#include "coupling/element_model.hpp"
+#include "files/array_file.hpp"
+#include "numeric/complex_matrix.hpp"
 #include "coupling/grounded_slab.hpp"
 #include "coupling/grounded_slab_element.hpp"
 #include "coupling/slab_coupling.hpp"
@@ -146,6 +152,45 @@ TEST(SlabKernel, ReciprocalBetweenTheTwoElements) {
       EXPECT_NEAR(std::abs(there - back), 0.0, 1e-9 * std::abs(there));
     }
   }
+}
+
+// The fill's hook: the whole matrix is the free-space fill plus the slab's change of each
+// entry (the lone element's entry on the diagonal), and any block of it the same bits.
+TEST(SlabKernel, TheFillIsTheFreeSpaceFillPlusTheChangeInAnyBlock) {
+  const float to_radians = static_cast<float>(2.0 * kPi / kLambda);
+  std::vector<files::ArrayElement> elements;
+  for (int i = 0; i < 20; ++i)
+    elements.push_back({static_cast<float>((i % 5) * 0.55 * kLambda + 1e-4 * (i % 3)) * to_radians,
+                        static_cast<float>((i / 5) * 0.5 * kLambda) * to_radians, 0.0f, {1.0f, 0.0f}});
+  const std::string name = (std::filesystem::temp_directory_path() / "pa_slab_fill_test.arr").string();
+  files::write_array_file(name, kFileGHz, elements);
+  const files::ArrayFile array = files::ArrayFile::open(name);
+  const coupling::PatchElement e{static_cast<float>(0.3 * kLambda), 0.0f, 0.0f, 4, 1.0f, coupling::SelfConductance::radiated};
+  const std::string scratch = (std::filesystem::temp_directory_path() / "pa_slab_fill_test.cur").string();
+  coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), array, 1.0f, e, scratch);
+  numeric::ComplexMatrix free(20), slab(20);
+  coupling::fill_prepared_matrix(fill, free, {}, {});
+  coupling::attach_slab(fill, kBoards[0].slab, 0);
+  coupling::fill_prepared_matrix(fill, slab, {}, {});
+  for (int j = 1; j <= 20; ++j)
+    for (int i = 1; i <= 20; ++i) {
+      if (i == j) {
+        EXPECT_EQ(slab(i, j).re, static_cast<float>(fill.slab->diagonal));
+        continue;
+      }
+      const int a = std::min(i, j) - 1, b = std::max(i, j) - 1;
+      const CD change = coupling::slab_change(*fill.slab, double(fill.x[b] - fill.x[a]), double(fill.y[b] - fill.y[a]));
+      // The change at the displacement's 0.1-micrometre grid point: within 1e-5 of itself.
+      EXPECT_NEAR(slab(i, j).re, free(i, j).re + change.real(), 1e-5 * std::abs(change) + 1e-6);
+      EXPECT_NEAR(slab(i, j).im, free(i, j).im + change.imag(), 1e-5 * std::abs(change) + 1e-6);
+    }
+  std::vector<numeric::Complex> block(7 * 9);
+  coupling::fill_prepared_block(fill, {4, 10, 9, 17}, {block, 7}, {});
+  for (int c = 0; c < 9; ++c)
+    for (int r = 0; r < 7; ++r) ASSERT_EQ(block[c * 7 + r], slab(4 + r, 9 + c)) << r << " " << c;
+  // The lone element on the slab: its conductance over the free-space one, twice (the
+  // matched source beside it), 28.5 % of it in TM0 (the infinite array's table).
+  EXPECT_NEAR(fill.slab->surface_wave_share, 0.285, 5e-4);
 }
 
 TEST(SlabKernel, RefusesALossySlab) {

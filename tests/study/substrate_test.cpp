@@ -34,6 +34,11 @@ class Recorder final : public study::OutputSink {
  public:
   numeric::ComplexMatrix y;
   std::vector<double> gamma;
+  std::vector<float> angle, embedded_db;  // the driven element's embedded pattern
+  void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) override {
+    angle = cut.angle_deg;
+    embedded_db = p.element_db.at(0);
+  }
   void start(int) override {}
   void admittance_matrix(const numeric::ComplexMatrix& m, float) override { y = m; }
   int centre = 0;
@@ -133,6 +138,31 @@ TEST(Substrate, TheCentreElementApproachesTheInfiniteArraysBlindness) {
   }
   EXPECT_LT(last_distance, 0.5);
   EXPECT_GT(last_peak, 0.9);
+}
+
+// The embedded pattern of the centre element (the others terminated in their matched
+// sources) dips where the array is blind: by Hannan's relation its gain is the active
+// element's, cos theta (1 - |Gamma|^2) for a large array.
+TEST(Substrate, TheCentreElementsEmbeddedPatternDipsAtTheBlindAngle) {
+  double last_depth = 0.0;
+  for (int n : {21, 41}) {
+    const std::string text = "[array]\nrows = " + std::to_string(n) + "\ncolumns = " + std::to_string(n) +
+                             "\ndx = 0.6\ndy = 0.5\nfrequency_ghz = 10.0\n[element]\nmodel = \"edge_pair\"\n"
+                             "unit = \"cm\"\nlength = 0.899377\npoints_per_edge = 4\n" + kPtfe +
+                             "[scan]\ndirections = [[0, 0]]\n[analyses.embedded_patterns]\nphi = 0\n"
+                             "theta = [30, 50, 0.5]\n";
+    const Recorder r = run(text);
+    ASSERT_EQ(r.angle.size(), r.embedded_db.size());
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < r.embedded_db.size(); ++k)
+      if (r.embedded_db[k] < r.embedded_db[at]) at = k;
+    const double depth = r.embedded_db.front() - r.embedded_db[at];
+    // Measured at 41 x 41: the minimum at 39.5 degrees, 23.5 dB below the pattern at 30.
+    EXPECT_NEAR(r.angle[at], 39.70, n == 41 ? 0.5 : 1.5) << n;
+    EXPECT_GT(depth, last_depth) << n;
+    last_depth = depth;
+  }
+  EXPECT_GT(last_depth, 15.0);
 }
 
 }  // namespace

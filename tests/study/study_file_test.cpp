@@ -370,7 +370,7 @@ TEST(ElementParameters, TheStudyRunNamesTheKey) {
 }
 
 TEST(StudyFile, ExampleStudiesAreAccepted) {
-  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml", "my_array.toml"}) {
+  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml", "my_array.toml", "slab_blindness.toml"}) {
     const std::string file = std::string(PA_SOURCE_DIR) + "/examples/" + name;
     EXPECT_NO_THROW(study::read_study(file)) << file;
   }

@@ -88,7 +88,10 @@ Pair closed_form(const Spectrum& s, double rho) {
   const double t2_cube = (2.0 * one_less / (ar * ar) - 2.0 * e / ar - e) / a;
   Pair out{s.a_sum * t0_root + s.b_sum * t0_cube, s.a_diff * t2_root + s.b_diff * t2_cube};
   if (s.poles.empty()) return out;
-  const double k0a = gsl_sf_bessel_K0(ar), k2a = gsl_sf_bessel_Kn(2, ar);
+  // K0 and K2 of a rho fall as e^{-a rho}: beyond 500 below any double, where GSL would
+  // report an underflow rather than return 0.
+  const bool far = ar > 500.0;
+  const double k0a = far ? 0.0 : gsl_sf_bessel_K0(ar), k2a = far ? 0.0 : gsl_sf_bessel_Kn(2, ar);
   for (const Pole& p : s.poles) {
     const double x = p.beta * rho;
     const double j0 = gsl_sf_bessel_J0(x), y0 = gsl_sf_bessel_Y0(x);

@@ -62,7 +62,7 @@ std::uint64_t displacement_key(std::int32_t gx, std::int32_t gy) {
 SlabCoupling slab_coupling(const ElementCoupling& e, const GroundedSlab& slab, double k0, double reach_m, int threads) {
   SlabCoupling out;
   out.slab = slab;
-  out.add_change = &add_slab_change;
+  out.add_change = &add_slab_change_to;
   out.kernel = std::make_shared<const SlabKernel>(slab, k0, reach_m, threads);
   const double scale = spectral_entry_scale(e);
   const std::size_t n = e.edges.point.size();
@@ -88,8 +88,13 @@ SlabCoupling slab_coupling(const ElementCoupling& e, const GroundedSlab& slab, d
       }
     }
   }
-  const LoneElementPower on_slab = lone_element_power(e, slab, k0);
-  const LoneElementPower in_air = lone_element_power(e, GroundedSlab{1.0, slab.thickness_m, 0.0}, k0);
+  // The lone element on the slab and in free space, the two at once.
+  LoneElementPower lone[2];
+  numeric::run_parts(2, threads, [&](std::size_t k) {
+    lone[k] = lone_element_power(e, k == 0 ? slab : GroundedSlab{1.0, slab.thickness_m, 0.0}, k0);
+  });
+  const LoneElementPower& on_slab = lone[0];
+  const LoneElementPower& in_air = lone[1];
   out.lone_slab = on_slab.total();
   out.lone_air = in_air.total();
   out.diagonal = 2.0 * out.lone_slab / out.lone_air;
@@ -133,13 +138,18 @@ CD slab_change(const SlabCoupling& s, double dx, double dy) {
 
 void add_slab_change(const SlabCoupling& s, const MatrixBlock& block, BlockTarget target, std::span<const float> x,
                      std::span<const float> y_pos, const FillOptions& options) {
+  add_slab_change_to(s, block, target, x, y_pos, options, false);
+}
+
+void add_slab_change_to(const SlabCoupling& s, const MatrixBlock& block, BlockTarget target, std::span<const float> x,
+                        std::span<const float> y_pos, const FillOptions& options, bool upper_only) {
   // Each entry's displacement, as the fill forms it, and the distinct ones.
   DisplacementIds index(block.rows() * block.cols());
   std::vector<std::pair<std::int32_t, std::int32_t>> distinct;
   std::vector<std::uint32_t> which(block.rows() * block.cols(), DisplacementIds::kNone);
   for (int j = block.col_begin; j <= block.col_end; ++j)
     for (int i = block.row_begin; i <= block.row_end; ++i) {
-      if (i == j) continue;
+      if (i == j || (upper_only && i > j)) continue;
       const auto a = static_cast<std::size_t>(std::min(i, j) - 1), b = static_cast<std::size_t>(std::max(i, j) - 1);
       const std::int32_t gx = on_grid(x[b] - x[a]), gy = on_grid(y_pos[b] - y_pos[a]);
       bool fresh = false;
@@ -157,7 +167,8 @@ void add_slab_change(const SlabCoupling& s, const MatrixBlock& block, BlockTarge
       numeric::Complex& entry = target.out[c * target.leading + r];
       const std::uint32_t k = which[c * block.rows() + r];
       if (k == DisplacementIds::kNone) {
-        entry = {static_cast<float>(s.diagonal), 0.0f};
+        const bool diagonal = block.row_begin + static_cast<int>(r) == block.col_begin + static_cast<int>(c);
+        if (diagonal) entry = {static_cast<float>(s.diagonal), 0.0f};
       } else {
         entry = {static_cast<float>(entry.re + change[k].real()), static_cast<float>(entry.im + change[k].imag())};
       }

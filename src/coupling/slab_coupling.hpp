@@ -29,9 +29,9 @@ namespace coupling {
 
 struct SlabCoupling {
   std::optional<GroundedSlab> slab;  // the slab, as given
-  // add_slab_change, for the fill skeleton to call (element_model.hpp).
+  // add_slab_change_to, for the fill skeleton to call (element_model.hpp).
   void (*add_change)(const SlabCoupling&, const MatrixBlock&, BlockTarget, std::span<const float>,
-                     std::span<const float>, const FillOptions&) = nullptr;
+                     std::span<const float>, const FillOptions&, bool upper_only) = nullptr;
   std::shared_ptr<const SlabKernel> kernel;
   // Every pair of a receiving point p and a source point q: p - q, and the products of
   // their currents (the entry scale 1/(2 eta0 Q) in them): m . M, m_x M_x, m_x M_y + m_y M_x, m_y M_y.
@@ -67,6 +67,11 @@ void add_slab_change(const SlabCoupling& slab, const MatrixBlock& block, BlockTa
 // matrix carry the slab. Nothing for a slab of air. Throws std::invalid_argument naming
 // the value for a slab that is no patch substrate at the element's wavelength or is lossy.
 void attach_slab(FillPreparation& fill, const GroundedSlab& slab, int threads);
+
+// The same, with `upper_only` only the entries on and above the diagonal (I <= J), for a
+// whole matrix whose lower triangle is then the mirror of the upper.
+void add_slab_change_to(const SlabCoupling& slab, const MatrixBlock& block, BlockTarget target, std::span<const float> x,
+                        std::span<const float> y_pos, const FillOptions& options, bool upper_only);
 
 // The distance within which every pair of points of the elements at x, y can lie.
 double slab_reach_m(std::span<const float> x, std::span<const float> y_pos, const SampledEdges& edges);

@@ -30,8 +30,20 @@ array::CoupledNetwork CouplingStudy::network(bool coupled, ProgressReport* progr
 
 namespace {
 
-// The reports of the directions' blocks of the active reflection.
+// The directions of the active reflection solved together, with a report after each block.
 constexpr std::size_t kReflectionBlock = 256;
+
+// part(directions) for each block of kReflectionBlock of `scans`, in order, the stage told
+// the directions done after each: each block's solves are their own, the same bits as at once.
+template <class Part>
+void in_blocks(const std::vector<array::ScanAngle>& scans, const ProgressStage& stage, const Part& part) {
+  const std::span<const array::ScanAngle> all(scans);
+  for (std::size_t first = 0; first < scans.size(); first += kReflectionBlock) {
+    const std::size_t count = std::min(kReflectionBlock, scans.size() - first);
+    part(all.subspan(first, count));
+    stage.step(static_cast<long long>(first + count), static_cast<long long>(scans.size()));
+  }
+}
 
 }  // namespace
 
@@ -50,20 +62,17 @@ array::ReflectionSweep CouplingStudy::active_reflection(const std::vector<array:
   const array::ArrayLayout l = layout(bits);
   const array::CoupledNetwork net = network(coupled, progress);
   if (!progress) return array::active_reflection(l, net, scans, options);
-  // A block of directions at a time, as each block of the solves is its own: the same bits.
   const ProgressStage stage(progress, "active reflection");
   array::ReflectionSweep all;
   all.scans.assign(scans.begin(), scans.end());
   all.elements = n_;
   all.gamma.reserve(scans.size() * static_cast<std::size_t>(n_));
   options.directions_per_block = static_cast<int>(kReflectionBlock);
-  for (std::size_t first = 0; first < scans.size(); first += kReflectionBlock) {
-    const std::size_t count = std::min(kReflectionBlock, scans.size() - first);
-    const array::ReflectionSweep part = array::active_reflection(l, net, std::span<const array::ScanAngle>(scans).subspan(first, count), options);
+  in_blocks(scans, stage, [&](std::span<const array::ScanAngle> block) {
+    const array::ReflectionSweep part = array::active_reflection(l, net, block, options);
     all.elements = part.elements;
     all.gamma.insert(all.gamma.end(), part.gamma.begin(), part.gamma.end());
-    stage.step(static_cast<long long>(first + count), static_cast<long long>(scans.size()));
-  }
+  });
   return all;
 }
 
@@ -80,13 +89,10 @@ std::vector<array::ReflectionSummary> CouplingStudy::active_reflection_summary(
   const ProgressStage stage(progress, "active reflection");
   std::vector<array::ReflectionSummary> all;
   options.directions_per_block = static_cast<int>(kReflectionBlock);
-  for (std::size_t first = 0; first < scans.size(); first += kReflectionBlock) {
-    const std::size_t count = std::min(kReflectionBlock, scans.size() - first);
-    const std::vector<array::ReflectionSummary> part =
-        array::active_reflection_summary(l, net, std::span<const array::ScanAngle>(scans).subspan(first, count), options, centre);
+  in_blocks(scans, stage, [&](std::span<const array::ScanAngle> block) {
+    const std::vector<array::ReflectionSummary> part = array::active_reflection_summary(l, net, block, options, centre);
     all.insert(all.end(), part.begin(), part.end());
-    stage.step(static_cast<long long>(first + count), static_cast<long long>(scans.size()));
-  }
+  });
   return all;
 }
 

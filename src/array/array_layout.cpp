@@ -58,7 +58,8 @@ void CoupledNetwork::factorise_in_place(const numeric::Progress& progress) {
   numeric::LUDCMC(*ylu_, nel_, pivrec_, pivsgn, [this] { ++singular_rows_; }, options);
 }
 
-CoupledNetwork CoupledNetwork::factorise(const numeric::ComplexMatrix& ymut, int nel, const numeric::Progress& progress) {
+CoupledNetwork CoupledNetwork::factorise(const numeric::ComplexMatrix& ymut, int nel,
+                                         const numeric::Progress& progress) {
   CoupledNetwork net(std::max(nel, 1));
   net.nel_ = nel;
   for (int j = 1; j <= nel; ++j)

@@ -79,7 +79,8 @@ TEST(AnalysesProgress, EachAnalysisGivesTheSameBitsWithAReport) {
     const array::ErrorModel errors{{}, 0.1, 0.5, 5.0, 7};
     const auto trials = [](const array::MonteCarloResult& r) {
       std::vector<double> v;
-      for (const array::TrialFigures& t : r.trials) v.insert(v.end(), {double(t.sidelobe_db), double(t.directivity_db), double(t.efficiency)});
+      for (const array::TrialFigures& t : r.trials)
+        v.insert(v.end(), {double(t.sidelobe_db), double(t.directivity_db), double(t.efficiency)});
       return v;
     };
     EXPECT_TRUE(same_bits(trials(s.monte_carlo({20.0f, 0.0f}, 3, errors, "model", mc)),
@@ -94,7 +95,8 @@ TEST(AnalysesProgress, EachAnalysisGivesTheSameBitsWithAReport) {
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t k = 0; k < a.size(); ++k) {
         ASSERT_EQ(a[k].admittance.has_value(), b[k].admittance.has_value()) << k;
-        if (a[k].admittance) EXPECT_EQ(std::memcmp(&*a[k].admittance, &*b[k].admittance, sizeof(numeric::Complex)), 0) << k;
+        if (a[k].admittance)
+          EXPECT_EQ(std::memcmp(&*a[k].admittance, &*b[k].admittance, sizeof(numeric::Complex)), 0) << k;
       }
     }
     EXPECT_GT(report.steps, 10) << factorised;

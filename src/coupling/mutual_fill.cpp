@@ -26,6 +26,15 @@ class DisplacementIds {
  public:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
+  DisplacementIds() = default;
+  // Sized at once for about `expected` keys.
+  explicit DisplacementIds(std::size_t expected) {
+    int bits = 10;
+    while ((std::size_t{1} << bits) < 2 * expected) ++bits;
+    bits_ = bits - 1;
+    resize(bits);
+  }
+
   // The id of `key`, or `fresh` after recording it when it is new.
   std::uint32_t find_or_add(std::uint64_t key, std::uint32_t fresh) {
     if (2 * (used_ + 1) > ids_.size()) grow();
@@ -39,16 +48,21 @@ class DisplacementIds {
     return ids_[slot];
   }
 
+  // The mixed bits of a key: the table's slot is its top bits, a partition of the
+  // parallel build (below) its low word's.
+  static std::uint64_t mix(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+
  private:
-  std::size_t home(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  std::size_t home(std::uint64_t key) const { return static_cast<std::size_t>(mix(key) >> (64 - bits_)); }
+  void resize(int bits) {
+    bits_ = bits;
+    keys_.assign(std::size_t{1} << bits_, 0);
+    ids_.assign(std::size_t{1} << bits_, kEmpty);
   }
   void grow() {
     std::vector<std::uint64_t> keys = std::move(keys_);
     std::vector<std::uint32_t> ids = std::move(ids_);
-    bits_ = ids.empty() ? 10 : bits_ + 1;
-    keys_.assign(std::size_t{1} << bits_, 0);
-    ids_.assign(std::size_t{1} << bits_, kEmpty);
+    resize(ids.empty() ? 10 : bits_ + 1);
     for (std::size_t s = 0; s < ids.size(); ++s) {
       if (ids[s] == kEmpty) continue;
       std::size_t slot = home(keys[s]);
@@ -67,13 +81,29 @@ class DisplacementIds {
 constexpr std::uint32_t kDiagonal = 0xFFFFFFFFu;
 
 // The distinct displacements of a block and, for every entry of the block in column-major
-// order, the index of its displacement (kDiagonal on the diagonal).
+// order, the index of its displacement (kDiagonal on the diagonal). Which of two equal
+// displacements is listed, and in which order, changes no entry: each is a function of
+// its displacement's bits alone.
 struct BlockDisplacements {
   std::vector<Displacement> distinct;
   std::vector<std::uint32_t> entry;
 };
 
-BlockDisplacements block_displacements(const MatrixBlock& block, std::span<const float> x, std::span<const float> y) {
+// The key of entry (i, j), i != j: the bits of the later element seen from the earlier
+// one, as in the upper triangle.
+std::uint64_t displacement_key(int i, int j, std::span<const float> x, std::span<const float> y) {
+  const auto a = static_cast<std::size_t>(std::min(i, j) - 1);
+  const auto b = static_cast<std::size_t>(std::max(i, j) - 1);
+  const float dx = x[b] - x[a], dy = y[b] - y[a];
+  return (std::uint64_t{std::bit_cast<std::uint32_t>(dx)} << 32) | std::bit_cast<std::uint32_t>(dy);
+}
+
+Displacement displacement_of(std::uint64_t key) {
+  return {std::bit_cast<float>(static_cast<std::uint32_t>(key >> 32)), std::bit_cast<float>(static_cast<std::uint32_t>(key))};
+}
+
+// One table for the whole block, on the calling thread: for small blocks.
+BlockDisplacements serial_displacements(const MatrixBlock& block, std::span<const float> x, std::span<const float> y) {
   BlockDisplacements table;
   table.entry.reserve(block.rows() * block.cols());
   DisplacementIds ids;
@@ -83,19 +113,133 @@ BlockDisplacements block_displacements(const MatrixBlock& block, std::span<const
         table.entry.push_back(kDiagonal);
         continue;
       }
-      // The later element seen from the earlier one, as in the upper triangle.
-      const auto a = static_cast<std::size_t>(std::min(i, j) - 1);
-      const auto b = static_cast<std::size_t>(std::max(i, j) - 1);
-      const Displacement d{x[b] - x[a], y[b] - y[a]};
-      const std::uint64_t key =
-          (std::uint64_t{std::bit_cast<std::uint32_t>(d.dx)} << 32) | std::bit_cast<std::uint32_t>(d.dy);
+      const std::uint64_t key = displacement_key(i, j, x, y);
       const auto fresh = static_cast<std::uint32_t>(table.distinct.size());
       const std::uint32_t id = ids.find_or_add(key, fresh);
-      if (id == fresh) table.distinct.push_back(d);
+      if (id == fresh) table.distinct.push_back(displacement_of(key));
       table.entry.push_back(id);
     }
   }
   return table;
+}
+
+// Blocks of more entries than this find their displacements on all threads.
+constexpr std::size_t kParallelTableEntries = std::size_t{1} << 16;
+// The parallel build's stripes of columns and partitions of the keys (by their mixed bits).
+constexpr std::size_t kKeyPartitions = 64;
+constexpr std::size_t kColumnStripes = 64;
+
+std::size_t partition_of(std::uint64_t key) {
+  return static_cast<std::size_t>(DisplacementIds::mix(key) >> 20) & (kKeyPartitions - 1);
+}
+
+// The distinct keys of one stripe of columns, found on its own: its entries' ids in the
+// stripe's list (entry ids of the block table, to be renumbered).
+struct StripeKeys {
+  int col_begin = 0, col_end = -1;
+  std::vector<std::uint64_t> keys;    // in order of first appearance
+  std::vector<std::uint32_t> global;  // the block's id of each
+};
+
+void find_stripe_keys(StripeKeys& stripe, const MatrixBlock& block, std::span<const float> x, std::span<const float> y,
+                      std::uint32_t* entry) {
+  DisplacementIds ids(block.rows() * static_cast<std::size_t>(stripe.col_end - stripe.col_begin + 1) / 2);
+  for (int j = stripe.col_begin; j <= stripe.col_end; ++j) {
+    for (int i = block.row_begin; i <= block.row_end; ++i, ++entry) {
+      if (i == j) {
+        *entry = kDiagonal;
+        continue;
+      }
+      const std::uint64_t key = displacement_key(i, j, x, y);
+      const auto fresh = static_cast<std::uint32_t>(stripe.keys.size());
+      *entry = ids.find_or_add(key, fresh);
+      if (*entry == fresh) stripe.keys.push_back(key);
+    }
+  }
+}
+
+// The stripes' keys merged: sorted by the partition of their mixed bits (stripe after
+// stripe within a partition, so the order is fixed), each partition's distinct keys found
+// on its own and laid end to end in table.distinct; each stripe's `global` set.
+void merge_stripe_keys(std::vector<StripeKeys>& stripes, BlockDisplacements& table, int threads) {
+  const std::size_t n = stripes.size();
+  std::vector<std::size_t> start(n * kKeyPartitions, 0);
+  numeric::run_parts(n, threads, [&](std::size_t s) {
+    for (std::uint64_t key : stripes[s].keys) ++start[s * kKeyPartitions + partition_of(key)];
+    stripes[s].global.resize(stripes[s].keys.size());
+  });
+  std::vector<std::size_t> part_begin(kKeyPartitions + 1, 0);
+  for (std::size_t p = 0, at = 0; p < kKeyPartitions; ++p) {
+    part_begin[p] = at;
+    for (std::size_t s = 0; s < n; ++s) {
+      const std::size_t count = start[s * kKeyPartitions + p];
+      start[s * kKeyPartitions + p] = at;
+      at += count;
+    }
+    part_begin[p + 1] = at;
+  }
+  std::vector<std::uint64_t> sorted_key(part_begin[kKeyPartitions]);
+  std::vector<std::uint32_t*> sorted_home(sorted_key.size());  // where its block id goes
+  numeric::run_parts(n, threads, [&](std::size_t s) {
+    std::size_t* next = &start[s * kKeyPartitions];
+    for (std::size_t k = 0; k < stripes[s].keys.size(); ++k) {
+      const std::size_t at = next[partition_of(stripes[s].keys[k])]++;
+      sorted_key[at] = stripes[s].keys[k];
+      sorted_home[at] = &stripes[s].global[k];
+    }
+  });
+  std::vector<std::vector<std::uint64_t>> found(kKeyPartitions);
+  numeric::run_parts(kKeyPartitions, threads, [&](std::size_t p) {
+    DisplacementIds ids(part_begin[p + 1] - part_begin[p]);
+    for (std::size_t at = part_begin[p]; at < part_begin[p + 1]; ++at) {
+      const auto fresh = static_cast<std::uint32_t>(found[p].size());
+      *sorted_home[at] = ids.find_or_add(sorted_key[at], fresh);
+      if (*sorted_home[at] == fresh) found[p].push_back(sorted_key[at]);
+    }
+  });
+  std::vector<std::size_t> base(kKeyPartitions + 1, 0);
+  for (std::size_t p = 0; p < kKeyPartitions; ++p) base[p + 1] = base[p] + found[p].size();
+  table.distinct.resize(base[kKeyPartitions]);
+  numeric::run_parts(kKeyPartitions, threads, [&](std::size_t p) {
+    for (std::size_t k = 0; k < found[p].size(); ++k) table.distinct[base[p] + k] = displacement_of(found[p][k]);
+    for (std::size_t at = part_begin[p]; at < part_begin[p + 1]; ++at)
+      *sorted_home[at] += static_cast<std::uint32_t>(base[p]);
+  });
+}
+
+// The same table on all threads: each stripe of columns finds its own distinct keys (few
+// on a regular lattice), the stripes' keys are merged, and every entry takes its key's
+// index in the merged list.
+BlockDisplacements parallel_displacements(const MatrixBlock& block, std::span<const float> x,
+                                          std::span<const float> y, int threads) {
+  const std::size_t rows = block.rows(), cols = block.cols();
+  const std::size_t count = std::min(kColumnStripes, cols);
+  const std::size_t per_stripe = (cols + count - 1) / count;
+  std::vector<StripeKeys> stripes;
+  for (std::size_t c = 0; c < cols; c += per_stripe)
+    stripes.push_back({block.col_begin + static_cast<int>(c), block.col_begin + static_cast<int>(std::min(cols, c + per_stripe)) - 1, {}, {}});
+  BlockDisplacements table;
+  table.entry.resize(rows * cols);
+  const auto first_entry = [&](const StripeKeys& stripe) {
+    return table.entry.data() + static_cast<std::size_t>(stripe.col_begin - block.col_begin) * rows;
+  };
+  numeric::run_parts(stripes.size(), threads,
+                     [&](std::size_t s) { find_stripe_keys(stripes[s], block, x, y, first_entry(stripes[s])); });
+  merge_stripe_keys(stripes, table, threads);
+  numeric::run_parts(stripes.size(), threads, [&](std::size_t s) {
+    std::uint32_t* entry = first_entry(stripes[s]);
+    const std::size_t entries = rows * static_cast<std::size_t>(stripes[s].col_end - stripes[s].col_begin + 1);
+    for (std::size_t e = 0; e < entries; ++e)
+      if (entry[e] != kDiagonal) entry[e] = stripes[s].global[entry[e]];
+  });
+  return table;
+}
+
+BlockDisplacements block_displacements(const MatrixBlock& block, std::span<const float> x, std::span<const float> y,
+                                       int threads) {
+  const std::size_t entries = block.rows() * block.cols();
+  if (entries <= kParallelTableEntries || entries >= kDiagonal) return serial_displacements(block, x, y);
+  return parallel_displacements(block, x, y, threads);
 }
 
 // The entry of every displacement, on all cores.
@@ -159,14 +303,14 @@ void fill_mutual_block(const MatrixBlock& block, BlockTarget target, std::span<c
                        float q, const FillOptions& options) {
   require_block_inside(block, target, x.size());
   if (block.rows() == 0 || block.cols() == 0) return;
-  const BlockDisplacements table = block_displacements(block, x, y_pos);
+  const BlockDisplacements table = block_displacements(block, x, y_pos, options.threads);
   const std::vector<numeric::Complex> value = displacement_values(table.distinct, model, edges, q, options);
-  std::size_t e = 0;
-  for (std::size_t c = 0; c < block.cols(); ++c) {
+  const std::size_t rows = block.rows();
+  numeric::run_parts(block.cols(), options.threads, [&](std::size_t c) {
     numeric::Complex* column = target.out.data() + c * target.leading;
-    for (std::size_t r = 0; r < block.rows(); ++r, ++e)
-      column[r] = table.entry[e] == kDiagonal ? numeric::Complex{2.0f, 0.0f} : value[table.entry[e]];
-  }
+    const std::uint32_t* id = table.entry.data() + c * rows;
+    for (std::size_t r = 0; r < rows; ++r) column[r] = id[r] == kDiagonal ? numeric::Complex{2.0f, 0.0f} : value[id[r]];
+  });
 }
 
 void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std::span<const float> y_pos,
@@ -191,9 +335,14 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
       const std::size_t offset = static_cast<std::size_t>(j0 - 1) * ld + static_cast<std::size_t>(i0 - 1);
       fill_mutual_block(tile, {y.data().subspan(offset), ld}, x, y_pos, model, edges, q, options);
       if (j0 == i0) continue;
-      // The tile's mirror below the diagonal.
-      for (int j = tile.col_begin; j <= tile.col_end; ++j)
-        for (int i = tile.row_begin; i <= tile.row_end; ++i) y(j, i) = y(i, j);
+      // The tile's mirror below the diagonal, a stripe of its rows at a time.
+      constexpr int kMirrorRows = 64;
+      const auto stripes = static_cast<std::size_t>((i1 - i0) / kMirrorRows + 1);
+      numeric::run_parts(stripes, options.threads, [&](std::size_t s) {
+        const int r0 = i0 + static_cast<int>(s) * kMirrorRows, r1 = std::min(i1, r0 + kMirrorRows - 1);
+        for (int j = tile.col_begin; j <= tile.col_end; ++j)
+          for (int i = r0; i <= r1; ++i) y(j, i) = y(i, j);
+      });
     }
     if (progress) progress(i1, n);
   }

@@ -123,7 +123,8 @@ BlockDisplacements serial_displacements(const MatrixBlock& block, std::span<cons
   return table;
 }
 
-// Blocks of more entries than this find their displacements on all threads.
+// Blocks of more entries than this find their displacements on all threads (when there
+// are several: the parallel build does more work in all).
 constexpr std::size_t kParallelTableEntries = std::size_t{1} << 16;
 // The parallel build's stripes of columns and partitions of the keys (by their mixed bits).
 constexpr std::size_t kKeyPartitions = 64;
@@ -143,7 +144,7 @@ struct StripeKeys {
 
 void find_stripe_keys(StripeKeys& stripe, const MatrixBlock& block, std::span<const float> x, std::span<const float> y,
                       std::uint32_t* entry) {
-  DisplacementIds ids(block.rows() * static_cast<std::size_t>(stripe.col_end - stripe.col_begin + 1) / 2);
+  DisplacementIds ids;  // grown as keys come: a regular lattice has few
   for (int j = stripe.col_begin; j <= stripe.col_end; ++j) {
     for (int i = block.row_begin; i <= block.row_end; ++i, ++entry) {
       if (i == j) {
@@ -238,7 +239,8 @@ BlockDisplacements parallel_displacements(const MatrixBlock& block, std::span<co
 BlockDisplacements block_displacements(const MatrixBlock& block, std::span<const float> x, std::span<const float> y,
                                        int threads) {
   const std::size_t entries = block.rows() * block.cols();
-  if (entries <= kParallelTableEntries || entries >= kDiagonal) return serial_displacements(block, x, y);
+  if (entries <= kParallelTableEntries || entries >= kDiagonal || numeric::worker_count(threads) <= 1)
+    return serial_displacements(block, x, y);
   return parallel_displacements(block, x, y, threads);
 }
 

@@ -244,6 +244,36 @@ BlockDisplacements block_displacements(const MatrixBlock& block, std::span<const
   return parallel_displacements(block, x, y, threads);
 }
 
+// sum(d) <- sum(d) + CCDOT(H(d), m) w for d = 0 .. count-1 (m = (c0 + j d0, ...)): one edge point's
+// reaction at each displacement, with CCDOT's operations written out so that the loop
+// runs in vector lanes (built for AVX-512 and AVX2 too; none fuses a multiply and add).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void add_reactions(
+    const float* __restrict hxr, const float* __restrict hxi, const float* __restrict hyr,
+    const float* __restrict hyi, const float* __restrict hzr, const float* __restrict hzi, std::size_t count,
+    double c0, double d0, double c1, double d1, double c2, double d2, float w, float* __restrict sr,
+    float* __restrict si) {
+  for (std::size_t d = 0; d < count; ++d) {
+    double re = 0.0, im = 0.0;
+    const double a0 = hxr[d], b0 = hxi[d], a1 = hyr[d], b1 = hyi[d], a2 = hzr[d], b2 = hzi[d];
+    re += a0 * c0 - b0 * d0;
+    im += a0 * d0 + b0 * c0;
+    re += a1 * c1 - b1 * d1;
+    im += a1 * d1 + b1 * c1;
+    re += a2 * c2 - b2 * d2;
+    im += a2 * d2 + b2 * c2;
+    sr[d] = sr[d] + static_cast<float>(re) * w;
+    si[d] = si[d] + static_cast<float>(im) * w;
+  }
+}
+
+// The same for the lanes of one edge point, from `first` in the batch (its current m, weight w).
+void add_reactions(const ObservationBatch& batch, std::size_t first, std::size_t count, const numeric::CVec3& m,
+                   float w, std::vector<float>& sum_re, std::vector<float>& sum_im) {
+  add_reactions(batch.hxr.data() + first, batch.hxi.data() + first, batch.hyr.data() + first,
+                batch.hyi.data() + first, batch.hzr.data() + first, batch.hzi.data() + first, count, m[0].re, m[0].im,
+                m[1].re, m[1].im, m[2].re, m[2].im, w, sum_re.data(), sum_im.data());
+}
+
 // The entry of every displacement, on all cores.
 std::vector<numeric::Complex> displacement_values(std::span<const Displacement> distinct,
                                                   const files::CurrentModel& model, const SampledEdges& edges,
@@ -262,22 +292,20 @@ std::vector<numeric::Complex> displacement_values(std::span<const Displacement> 
 
   numeric::run_parts(shares, options.threads, [&](std::size_t s) {
     thread_local ObservationBatch batch;  // storage kept from share to share
+    thread_local std::vector<float> sum_re, sum_im;
     batch.clear();
     const std::size_t begin = s * per_share;
-    const std::size_t end = std::min(count, begin + per_share);
-    for (std::size_t d = begin; d < end; ++d) {
-      const Displacement& at = distinct[d];
-      // The receiving element's edge points moved to the displacement.
-      for (const numeric::Vec3& p : edges.point) batch.add(p[0] + at.dx, p[1] + at.dy, p[2] + 0.0f);
-    }
+    const std::size_t here = std::min(count, begin + per_share) - begin;
+    // The receiving element's edge points moved to each displacement, edge point by edge
+    // point: lane p * here + d holds point p at displacement begin + d, so that the sums
+    // below run over the displacements in neighbouring lanes.
+    for (const numeric::Vec3& p : edges.point)
+      for (std::size_t d = 0; d < here; ++d) batch.add(p[0] + distinct[begin + d].dx, p[1] + distinct[begin + d].dy, p[2] + 0.0f);
     magnetic_field_batch(sources, batch);
-    std::size_t lane = 0;
-    for (std::size_t d = begin; d < end; ++d) {
-      numeric::Complex sum{0.0f, 0.0f};
-      for (std::size_t p = 0; p < points; ++p, ++lane)
-        sum = sum + numeric::CCDOT(batch.field(lane), edges.current[p]) * edges.weight[p];
-      value[d] = -sum / q;
-    }
+    sum_re.assign(here, 0.0f);
+    sum_im.assign(here, 0.0f);
+    for (std::size_t p = 0; p < points; ++p) add_reactions(batch, p * here, here, edges.current[p], edges.weight[p], sum_re, sum_im);
+    for (std::size_t d = 0; d < here; ++d) value[begin + d] = -numeric::Complex{sum_re[d], sum_im[d]} / q;
     progress.part_done();
   });
   return value;

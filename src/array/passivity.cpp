@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "array/array_layout.hpp"
 #include "array/port_power.hpp"
 #include "numeric/hermitian_eigen.hpp"
 #include "numeric/parallel.hpp"
@@ -226,15 +227,180 @@ void hermitian_product(const numeric::ComplexMatrix& y, int n, std::span<const C
   });
 }
 
+namespace {
+
+// Whether Y(i, j) == Y(j, i) for every pair of the leading n x n block, compared tile by
+// tile so that the reads across the columns stay in the caches, on `threads` threads.
+bool is_symmetric(const numeric::ComplexMatrix& y, int n, int threads) {
+  constexpr int kTile = 64;
+  const int tiles = (n + kTile - 1) / kTile;
+  std::vector<char> differs(static_cast<std::size_t>(tiles), 0);
+  numeric::run_parts(static_cast<std::size_t>(tiles), threads, [&](std::size_t t) {
+    const int j0 = 1 + static_cast<int>(t) * kTile, j1 = std::min(n, j0 + kTile - 1);
+    for (int i0 = 1; i0 <= j1; i0 += kTile)
+      for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i < std::min(j, i0 + kTile); ++i)
+          if (!(y(i, j) == y(j, i))) {
+            differs[t] = 1;
+            return;
+          }
+  });
+  return std::none_of(differs.begin(), differs.end(), [](char d) { return d != 0; });
+}
+
+// acc += a x and returns sum_i a(i) v(i) for the real parts a of one column's first
+// `count` entries (acc and v hold re, im of each row side by side); the second sum in four
+// interleaved partial sums, added in one order at the end.
+__attribute__((target_clones("avx2", "default"))) ComplexD real_column_products(
+    const numeric::Complex* __restrict y, const double* __restrict v, double xr, double xi, double* __restrict acc,
+    int count) {
+  double tr[4] = {0, 0, 0, 0}, ti[4] = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 4 <= count; i += 4)
+    for (int l = 0; l < 4; ++l) {
+      const double a = y[i + l].re;
+      acc[2 * (i + l)] += a * xr;
+      acc[2 * (i + l) + 1] += a * xi;
+      tr[l] += a * v[2 * (i + l)];
+      ti[l] += a * v[2 * (i + l) + 1];
+    }
+  for (; i < count; ++i) {
+    const double a = y[i].re;
+    acc[2 * i] += a * xr;
+    acc[2 * i + 1] += a * xi;
+    tr[0] += a * v[2 * i];
+    ti[0] += a * v[2 * i + 1];
+  }
+  return {(tr[0] + tr[1]) + (tr[2] + tr[3]), (ti[0] + ti[1]) + (ti[2] + ti[3])};
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// real_column_products for `columns` (1 to kColumnsTogether) columns at once, column j's
+// first counts[c] rows, with exactly its operations per column and row: four rows (re, im
+// side by side) in one vector, the real part of each entry in both lanes of its row.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void real_column_block_avx512(const numeric::Complex* const* y, const int* counts,
+                                                                 int columns, const double* __restrict v,
+                                                                 const double* __restrict x, double* __restrict acc,
+                                                                 ComplexD* below) {
+  __m512d x_pairs[kColumnsTogether], partial[kColumnsTogether];
+  for (int c = 0; c < columns; ++c) {
+    x_pairs[c] = _mm512_set_pd(x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c]);
+    partial[c] = _mm512_setzero_pd();
+  }
+  // Rows every column has, four at a time (the columns are in increasing order, so the first has fewest).
+  const int common = counts[0] / 4 * 4;
+  for (int i = 0; i < common; i += 4) {
+    __m512d a = _mm512_loadu_pd(acc + 2 * i);
+    const __m512d vd = _mm512_loadu_pd(v + 2 * i);
+    for (int c = 0; c < columns; ++c) {
+      const __m512d re = _mm512_movedup_pd(_mm512_cvtps_pd(_mm256_loadu_ps(&y[c][i].re)));
+      a = _mm512_add_pd(a, _mm512_mul_pd(re, x_pairs[c]));
+      partial[c] = _mm512_add_pd(partial[c], _mm512_mul_pd(re, vd));
+    }
+    _mm512_storeu_pd(acc + 2 * i, a);
+  }
+  for (int c = 0; c < columns; ++c) {
+    alignas(64) double t[8];
+    _mm512_store_pd(t, partial[c]);
+    // The column's remaining rows: its groups of four, then single rows, as the plain form.
+    int i = common;
+    for (; i + 4 <= counts[c]; i += 4)
+      for (int l = 0; l < 4; ++l) {
+        const double a = y[c][i + l].re;
+        acc[2 * (i + l)] += a * x[2 * c];
+        acc[2 * (i + l) + 1] += a * x[2 * c + 1];
+        t[2 * l] += a * v[2 * (i + l)];
+        t[2 * l + 1] += a * v[2 * (i + l) + 1];
+      }
+    for (; i < counts[c]; ++i) {
+      const double a = y[c][i].re;
+      acc[2 * i] += a * x[2 * c];
+      acc[2 * i + 1] += a * x[2 * c + 1];
+      t[0] += a * v[2 * i];
+      t[1] += a * v[2 * i + 1];
+    }
+    below[c] = {(t[0] + t[2]) + (t[4] + t[6]), (t[1] + t[3]) + (t[5] + t[7])};
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
+// Columns j0 .. j1 - 1 (from 0) of a symmetric Y, each over the rows above its diagonal,
+// swept into acc, their sums with v into below[j], by the build `units` names.
+void sweep_upper_columns(const numeric::ComplexMatrix& y, int j0, int j1, const double* v, double* acc, ComplexD* below,
+                         numeric::VectorUnits units) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (units == numeric::VectorUnits::avx512) {
+    for (int j = j0; j < j1; j += kColumnsTogether) {
+      const int columns = std::min(kColumnsTogether, j1 - j);
+      const numeric::Complex* cols[kColumnsTogether];
+      int counts[kColumnsTogether];
+      for (int c = 0; c < columns; ++c) cols[c] = y.column(j + c + 1).data(), counts[c] = j + c;
+      real_column_block_avx512(cols, counts, columns, v, v + 2 * j, acc, below + j);
+    }
+    return;
+  }
+#endif
+  for (int j = j0; j < j1; ++j) {
+    const auto k = static_cast<std::size_t>(j);
+    below[k] = real_column_products(y.column(j + 1).data(), v, v[2 * k], v[2 * k + 1], acc, j);
+  }
+}
+
+}  // namespace
+
+// For a symmetric Y, H(i, j) = Re Y(i, j) off the diagonal and Re Y(i, i) / 2 on it: real
+// and symmetric, so the columns' parts above the diagonal give both halves of the product
+// and half the matrix is read. The parts are fixed bands of columns of equal area above
+// the diagonal, each summed into its own rows and added in part order: one order whatever
+// the number of threads.
+void hermitian_product_symmetric(const numeric::ComplexMatrix& y, int n, std::span<const ComplexD> v,
+                                 std::span<ComplexD> out, int threads, numeric::VectorUnits units) {
+  if (n <= 0) return;
+  if (units == numeric::VectorUnits::best || !numeric::vector_units_available(units))
+    units = numeric::best_vector_units();
+  const auto nn = static_cast<std::size_t>(n);
+  const int parts = std::min(96, n);
+  std::vector<int> bound(static_cast<std::size_t>(parts) + 1);
+  for (int p = 0; p <= parts; ++p)
+    bound[static_cast<std::size_t>(p)] =
+        static_cast<int>(std::lround(n * std::sqrt(static_cast<double>(p) / static_cast<double>(parts))));
+  const double* vd = reinterpret_cast<const double*>(v.data());
+  std::vector<ComplexD> below(nn);  // column j's sum over the rows above it
+  std::vector<std::vector<double>> sums(static_cast<std::size_t>(parts));
+  numeric::run_parts(static_cast<std::size_t>(parts), threads, [&](std::size_t p) {
+    const int j0 = bound[p], j1 = bound[p + 1];
+    sums[p].assign(2 * static_cast<std::size_t>(j1), 0.0);
+    sweep_upper_columns(y, j0, j1, vd, sums[p].data(), below.data(), units);
+  });
+  numeric::run_parts(static_cast<std::size_t>(parts), threads, [&](std::size_t part) {
+    for (int i = bound[part]; i < bound[part + 1]; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      ComplexD product{0.0, 0.0};
+      for (std::size_t p = 0; p < sums.size(); ++p)
+        if (2 * k < sums[p].size()) product += ComplexD{sums[p][2 * k], sums[p][2 * k + 1]};
+      out[k] = (product + below[k]) + y(i + 1, i + 1).re / 2.0 * v[k];
+    }
+  });
+}
+
 bool NetworkPassivity::passive() const { return !(smallest < -kPassivityTolerance * std::fabs(largest)); }
 
 NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads, int exact_limit,
                                    int lanczos_steps) {
   if (n <= 0) return {};
-  if (n > exact_limit)
+  if (n > exact_limit) {
+    // A reciprocal network (the fill's matrices are symmetric) is read half at each step.
+    const bool symmetric = is_symmetric(ymut, n, threads);
     return lanczos_passivity(n, lanczos_steps, [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
-      hermitian_product(ymut, n, v, out, threads);
+      if (symmetric)
+        hermitian_product_symmetric(ymut, n, v, out, threads);
+      else
+        hermitian_product(ymut, n, v, out, threads);
     });
+  }
   // The lower triangle is what the eigenvalue routine reads.
   return exact_passivity(n, [&](int first, int count, std::span<ComplexD> out) {
     const std::size_t nn = static_cast<std::size_t>(n);
@@ -247,6 +413,9 @@ NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, in
 NetworkPassivity network_passivity(const NetworkSolver& network, int threads, int exact_limit, int lanczos_steps) {
   const int n = network.size();
   if (n <= 0) return {};
+  // The matrix in one memory: the form above, with its symmetric product.
+  if (const auto* local = dynamic_cast<const CoupledNetwork*>(&network))
+    return network_passivity(local->ymut(), n, threads, exact_limit, lanczos_steps);
   if (n > exact_limit)
     return lanczos_passivity(n, lanczos_steps, [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
       network.hermitian_product(v, out, 1, threads);

@@ -83,6 +83,15 @@ void hermitian_product(const numeric::ComplexMatrix& ymut, int n, std::span<cons
                        std::span<std::complex<double>> out, int threads,
                        numeric::VectorUnits units = numeric::VectorUnits::best);
 
+// The same product for a symmetric `ymut` (Y(i, j) == Y(j, i), as the fill makes it), whose
+// H is real and symmetric: Re Y off the diagonal. Half the matrix is read (the columns
+// above the diagonal); the same bits at any thread count and in every build, the rows those of
+// hermitian_product to the rounding of the double sums. The Lanczos estimate takes it for
+// a symmetric matrix.
+void hermitian_product_symmetric(const numeric::ComplexMatrix& ymut, int n, std::span<const std::complex<double>> v,
+                                 std::span<std::complex<double>> out, int threads,
+                                 numeric::VectorUnits units = numeric::VectorUnits::best);
+
 // Entry (i, j), from 1, of H for the leading block of `ymut`.
 std::complex<double> hermitian_entry(const numeric::ComplexMatrix& ymut, int i, int j);
 

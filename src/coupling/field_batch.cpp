@@ -143,6 +143,75 @@ __attribute__((target("avx512f"))) void distance_factors_avx512(const float* rr,
   for (; i < n; i += 16)
     distance_factors_avx512<1>(rr + i, k, kk, c1im_num, a_re + i, a_im + i, d_re + i, d_im + i, g_re + i, g_im + i);
 }
+template <int U>
+__attribute__((target("avx512f"))) void field_lanes_avx512(const float* ox, const float* oy, const float* oz, const float* s2,
+    const float* a_re, const float* a_im, const float* d_re, const float* d_im, const float* g_re, const float* g_im,
+    const float* m, float sx, float sy, float sz, float cbr, float cbi,
+    float* hxr, float* hxi, float* hyr, float* hyi, float* hzr, float* hzi) {
+  const __m512 vsx = _mm512_set1_ps(sx), vsy = _mm512_set1_ps(sy), vsz = _mm512_set1_ps(sz), zero = _mm512_setzero_ps();
+  const __m512 cb_re = _mm512_set1_ps(cbr), cb_im = _mm512_set1_ps(cbi);
+#define L(p, u) _mm512_loadu_ps((p) + 16 * (u))
+#define MUL _mm512_mul_ps
+#define ADD _mm512_add_ps
+#define SUB _mm512_sub_ps
+#define DIV _mm512_div_ps
+#define EACH _Pragma("GCC unroll 4") for (int u = 0; u < U; ++u)
+  __m512 r1[U], r2[U], r3[U], s[U], u11[U], u12[U], u13[U], u22[U], u23[U], u33[U];
+  EACH { r1[u] = SUB(L(ox, u), vsx); r2[u] = SUB(L(oy, u), vsy); r3[u] = SUB(L(oz, u), vsz); s[u] = L(s2, u); }
+  EACH { u11[u] = DIV(MUL(r1[u], r1[u]), s[u]); u12[u] = DIV(MUL(r1[u], r2[u]), s[u]); u13[u] = DIV(MUL(r1[u], r3[u]), s[u]); }
+  EACH { u22[u] = DIV(MUL(r2[u], r2[u]), s[u]); u23[u] = DIV(MUL(r2[u], r3[u]), s[u]); u33[u] = DIV(MUL(r3[u], r3[u]), s[u]); }
+  __m512 are[U], aim[U], dre[U], dim[U], gre[U], gim[U];
+  EACH { are[u] = L(a_re, u); aim[u] = L(a_im, u); dre[u] = L(d_re, u); dim[u] = L(d_im, u); gre[u] = L(g_re, u); gim[u] = L(g_im, u); }
+  __m512 g11r[U], g11i[U], g22r[U], g22i[U], g33r[U], g33i[U], g12r[U], g12i[U], g13r[U], g13i[U], g23r[U], g23i[U];
+#define GE_DIAG(uu, gr, gi) EACH { const __m512 tr = ADD(MUL(uu[u], are[u]), dre[u]), ti = ADD(MUL(uu[u], aim[u]), dim[u]); \
+    gr[u] = SUB(MUL(tr, gre[u]), MUL(ti, gim[u])); gi[u] = ADD(MUL(tr, gim[u]), MUL(ti, gre[u])); }
+#define GE_OFF(uu, gr, gi) EACH { const __m512 tr = MUL(uu[u], are[u]), ti = MUL(uu[u], aim[u]); \
+    gr[u] = SUB(MUL(tr, gre[u]), MUL(ti, gim[u])); gi[u] = ADD(MUL(tr, gim[u]), MUL(ti, gre[u])); }
+  GE_DIAG(u11, g11r, g11i) GE_DIAG(u22, g22r, g22i) GE_DIAG(u33, g33r, g33i)
+  GE_OFF(u12, g12r, g12i) GE_OFF(u13, g13r, g13i) GE_OFF(u23, g23r, g23i)
+  const __m512 m1r = _mm512_set1_ps(m[0]), m1i = _mm512_set1_ps(m[1]), m2r = _mm512_set1_ps(m[2]), m2i = _mm512_set1_ps(m[3]);
+  const __m512 m3r = _mm512_set1_ps(m[4]), m3i = _mm512_set1_ps(m[5]);
+#define ROW(ga_r, ga_i, gb_r, gb_i, gc_r, gc_i, hr, hi) EACH { \
+    __m512 tr = ADD(zero, SUB(MUL(ga_r[u], m1r), MUL(ga_i[u], m1i))); \
+    __m512 ti = ADD(zero, ADD(MUL(ga_r[u], m1i), MUL(ga_i[u], m1r))); \
+    tr = ADD(tr, SUB(MUL(gb_r[u], m2r), MUL(gb_i[u], m2i))); \
+    ti = ADD(ti, ADD(MUL(gb_r[u], m2i), MUL(gb_i[u], m2r))); \
+    tr = ADD(tr, SUB(MUL(gc_r[u], m3r), MUL(gc_i[u], m3i))); \
+    ti = ADD(ti, ADD(MUL(gc_r[u], m3i), MUL(gc_i[u], m3r))); \
+    _mm512_storeu_ps(hr + 16 * u, ADD(L(hr, u), SUB(MUL(cb_re, tr), MUL(cb_im, ti)))); \
+    _mm512_storeu_ps(hi + 16 * u, ADD(L(hi, u), ADD(MUL(cb_re, ti), MUL(cb_im, tr)))); }
+  ROW(g11r, g11i, g12r, g12i, g13r, g13i, hxr, hxi)
+  ROW(g12r, g12i, g22r, g22i, g23r, g23i, hyr, hyi)
+  ROW(g13r, g13i, g23r, g23i, g33r, g33i, hzr, hzi)
+#undef ROW
+#undef GE_DIAG
+#undef GE_OFF
+#undef EACH
+#undef L
+#undef MUL
+#undef ADD
+#undef SUB
+#undef DIV
+}
+
+// GE, T2 and H (the third loop of the chunk body below) for n lanes (a multiple of 16) in
+// AVX-512, three vectors of 16 lanes at a time with their operations interleaved; each
+// lane's operations and their order are those of the loop. m: the current point's
+// magnetic current, re and im of its three components.
+__attribute__((target("avx512f"))) void field_lanes_avx512(const float* ox, const float* oy, const float* oz,
+                                                          const float* s2, const float* a_re, const float* a_im,
+                                                          const float* d_re, const float* d_im, const float* g_re,
+                                                          const float* g_im, const float* m, float sx, float sy,
+                                                          float sz, float cb_re, float cb_im, float* hxr, float* hxi,
+                                                          float* hyr, float* hyi, float* hzr, float* hzi, int n) {
+#define PA_LANES(i)                                                                                               \
+  ox + i, oy + i, oz + i, s2 + i, a_re + i, a_im + i, d_re + i, d_im + i, g_re + i, g_im + i, m, sx, sy, sz, cb_re, \
+      cb_im, hxr + i, hxi + i, hyr + i, hyi + i, hzr + i, hzi + i
+  int i = 0;
+  for (; i + 48 <= n; i += 48) field_lanes_avx512<3>(PA_LANES(i));
+  for (; i < n; i += 16) field_lanes_avx512<1>(PA_LANES(i));
+#undef PA_LANES
+}
 #pragma GCC diagnostic pop
 #endif
 inline void square_roots_baseline(const float* __restrict s, float* __restrict r, int n) {
@@ -175,7 +244,14 @@ inline void square_roots_baseline(const float* __restrict s, float* __restrict r
 using DistanceFactors = void (*)(const float* rr, int n, float k, float kk, float c1im_num, float* a_re, float* a_im,
                                  float* d_re, float* d_im, float* g_re, float* g_im);
 
-template <void (*Roots)(const float* __restrict, float* __restrict, int), DistanceFactors Factors = nullptr>
+// GE, T2 and H written out for a build (null: the loop below).
+using FieldLanes = void (*)(const float* ox, const float* oy, const float* oz, const float* s2, const float* a_re,
+                            const float* a_im, const float* d_re, const float* d_im, const float* g_re,
+                            const float* g_im, const float* m, float sx, float sy, float sz, float cb_re, float cb_im,
+                            float* hxr, float* hxi, float* hyr, float* hyi, float* hzr, float* hzi, int n);
+
+template <void (*Roots)(const float* __restrict, float* __restrict, int), DistanceFactors Factors = nullptr,
+          FieldLanes Fields = nullptr>
 [[gnu::always_inline]] inline void magnetic_chunk_body(PA_CHUNK_PARAMETERS) {
   alignas(64) float s2[kChunk];
   alignas(64) float rr[kChunk];
@@ -221,7 +297,12 @@ template <void (*Roots)(const float* __restrict, float* __restrict, int), Distan
       g_re[i] = gre, g_im[i] = gim;
     }
 
-    for (int i = 0; i < n; ++i) {
+    if constexpr (Fields != nullptr) {
+      const float m[6] = {m1r, m1i, m2r, m2i, m3r, m3i};
+      Fields(ox, oy, oz, s2, a_re, a_im, d_re, d_im, g_re, g_im, m, sx, sy, sz, cb_re, cb_im, hxr, hxi, hyr, hyi, hzr,
+             hzi, n);
+    }
+    for (int i = 0; i < n && Fields == nullptr; ++i) {
       const float r1 = ox[i] - sx, r2 = oy[i] - sy, r3 = oz[i] - sz;
       const float s = s2[i];
       // RRMAT's dyad.
@@ -286,7 +367,7 @@ template <void (*Roots)(const float* __restrict, float* __restrict, int), Distan
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx512f"))) void magnetic_chunk_avx512(PA_CHUNK_PARAMETERS) {
-  magnetic_chunk_body<square_roots_avx512, distance_factors_avx512>(PA_CHUNK_ARGUMENTS);
+  magnetic_chunk_body<square_roots_avx512, distance_factors_avx512, field_lanes_avx512>(PA_CHUNK_ARGUMENTS);
 }
 __attribute__((target("avx2"))) void magnetic_chunk_avx2(PA_CHUNK_PARAMETERS) {
   magnetic_chunk_body<square_roots_avx2>(PA_CHUNK_ARGUMENTS);

@@ -133,7 +133,8 @@ __attribute__((target("avx512f"))) void column_block_avx512(const numeric::Compl
   const __m512i odd_sign = _mm512_set_epi64(INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0);
   __m512d x_direct[kColumnsTogether], x_swapped[kColumnsTogether], partial[kColumnsTogether];
   for (int c = 0; c < columns; ++c) {
-    x_direct[c] = _mm512_set_pd(x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c]);
+    x_direct[c] =
+        _mm512_set_pd(x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c]);
     x_swapped[c] = _mm512_permute_pd(x_direct[c], 0x55);
     partial[c] = _mm512_setzero_pd();
   }
@@ -146,9 +147,11 @@ __attribute__((target("avx512f"))) void column_block_avx512(const numeric::Compl
       const __m512d yy = _mm512_cvtps_pd(_mm256_loadu_ps(&y[c][i].re));
       const __m512d yr = _mm512_movedup_pd(yy), yi = _mm512_permute_pd(yy, 0xFF);
       a = _mm512_add_pd(a, _mm512_add_pd(_mm512_mul_pd(yr, x_direct[c]),
-                                         _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_mul_pd(yi, x_swapped[c])), even_sign))));
-      partial[c] = _mm512_add_pd(partial[c], _mm512_add_pd(_mm512_mul_pd(yr, vd),
-                                                           _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_mul_pd(yi, vs)), odd_sign))));
+                                         _mm512_castsi512_pd(_mm512_xor_si512(
+                                             _mm512_castpd_si512(_mm512_mul_pd(yi, x_swapped[c])), even_sign))));
+      partial[c] = _mm512_add_pd(
+          partial[c], _mm512_add_pd(_mm512_mul_pd(yr, vd), _mm512_castsi512_pd(_mm512_xor_si512(
+                                                               _mm512_castpd_si512(_mm512_mul_pd(yi, vs)), odd_sign))));
     }
     _mm512_storeu_pd(acc + 2 * i, a);
   }
@@ -286,7 +289,8 @@ __attribute__((target("avx512f"))) void real_column_block_avx512(const numeric::
                                                                  ComplexD* below) {
   __m512d x_pairs[kColumnsTogether], partial[kColumnsTogether];
   for (int c = 0; c < columns; ++c) {
-    x_pairs[c] = _mm512_set_pd(x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c]);
+    x_pairs[c] =
+        _mm512_set_pd(x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c], x[2 * c + 1], x[2 * c]);
     partial[c] = _mm512_setzero_pd();
   }
   // Rows every column has, four at a time (the columns are in increasing order, so the first has fewest).
@@ -453,7 +457,8 @@ PowerAgreement power_agreement(const RadiatingArray& array, const numeric::Compl
   return agreement(array, options, network_accepted_power(ymut, array.currents));
 }
 
-PowerAgreement power_agreement(const RadiatingArray& array, const NetworkSolver& network, const FigureOptions& options) {
+PowerAgreement power_agreement(const RadiatingArray& array, const NetworkSolver& network,
+                               const FigureOptions& options) {
   return agreement(array, options, network_accepted_power(network, array.currents));
 }
 

@@ -99,7 +99,8 @@ std::uint64_t displacement_key(int i, int j, std::span<const float> x, std::span
 }
 
 Displacement displacement_of(std::uint64_t key) {
-  return {std::bit_cast<float>(static_cast<std::uint32_t>(key >> 32)), std::bit_cast<float>(static_cast<std::uint32_t>(key))};
+  return {std::bit_cast<float>(static_cast<std::uint32_t>(key >> 32)),
+          std::bit_cast<float>(static_cast<std::uint32_t>(key))};
 }
 
 // One table for the whole block, on the calling thread: for small blocks.
@@ -218,7 +219,10 @@ BlockDisplacements parallel_displacements(const MatrixBlock& block, std::span<co
   const std::size_t per_stripe = (cols + count - 1) / count;
   std::vector<StripeKeys> stripes;
   for (std::size_t c = 0; c < cols; c += per_stripe)
-    stripes.push_back({block.col_begin + static_cast<int>(c), block.col_begin + static_cast<int>(std::min(cols, c + per_stripe)) - 1, {}, {}});
+    stripes.push_back({block.col_begin + static_cast<int>(c),
+                       block.col_begin + static_cast<int>(std::min(cols, c + per_stripe)) - 1,
+                       {},
+                       {}});
   BlockDisplacements table;
   table.entry.resize(rows * cols);
   const auto first_entry = [&](const StripeKeys& stripe) {
@@ -300,11 +304,13 @@ std::vector<numeric::Complex> displacement_values(std::span<const Displacement> 
     // point: lane p * here + d holds point p at displacement begin + d, so that the sums
     // below run over the displacements in neighbouring lanes.
     for (const numeric::Vec3& p : edges.point)
-      for (std::size_t d = 0; d < here; ++d) batch.add(p[0] + distinct[begin + d].dx, p[1] + distinct[begin + d].dy, p[2] + 0.0f);
+      for (std::size_t d = 0; d < here; ++d)
+        batch.add(p[0] + distinct[begin + d].dx, p[1] + distinct[begin + d].dy, p[2] + 0.0f);
     magnetic_field_batch(sources, batch);
     sum_re.assign(here, 0.0f);
     sum_im.assign(here, 0.0f);
-    for (std::size_t p = 0; p < points; ++p) add_reactions(batch, p * here, here, edges.current[p], edges.weight[p], sum_re, sum_im);
+    for (std::size_t p = 0; p < points; ++p)
+      add_reactions(batch, p * here, here, edges.current[p], edges.weight[p], sum_re, sum_im);
     for (std::size_t d = 0; d < here; ++d) value[begin + d] = -numeric::Complex{sum_re[d], sum_im[d]} / q;
     progress.part_done();
   });
@@ -354,8 +360,8 @@ void fill_mutual_matrix(numeric::ComplexMatrix& y, std::span<const float> x, std
                         const FillOptions& options, const std::function<void(int rows_done, int n)>& progress) {
   const int n = static_cast<int>(x.size());
   if (n > y.ldim()) {
-    throw std::invalid_argument("The admittance matrix holds " + std::to_string(y.ldim()) + " elements; the array has " +
-                                std::to_string(n));
+    throw std::invalid_argument("The admittance matrix holds " + std::to_string(y.ldim()) +
+                                " elements; the array has " + std::to_string(n));
   }
   const auto ld = static_cast<std::size_t>(y.ldim());
   for (int i0 = 1; i0 <= n; i0 += kFillTile) {

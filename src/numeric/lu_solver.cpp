@@ -42,7 +42,8 @@ void forward_products(const Complex* base, std::size_t ldim, int n, int first, C
                       int threads) {
   auto col = [base, ldim](int j) { return base + static_cast<std::size_t>(j) * ldim; };  // 0-based column
   if (threads <= 1) {
-    for (int k = first; k < n - 1; ++k) lu_kernels::subtract_multiple(units, x + k + 1, col(k) + k + 1, x[k], n - k - 1);
+    for (int k = first; k < n - 1; ++k)
+      lu_kernels::subtract_multiple(units, x + k + 1, col(k) + k + 1, x[k], n - k - 1);
     return;
   }
   for (int k0 = first; k0 < n - 1; k0 += kForwardBand) {
@@ -134,7 +135,8 @@ void improve_one(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::
 
   substitute_one(alu, n, pivrec, r, threads);
 
-  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - r[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n; ++i)
+    x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - r[static_cast<std::size_t>(i)];
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ TEST(Passivity, SymmetricProductIsTheGeneralOneToRoundingAtEveryThreadCount) {
     array::hermitian_product_symmetric(y, n, v, one, 1, numeric::VectorUnits::baseline);
     for (int i = 1; i <= n; ++i) {
       double m = 0.0;
-      for (int j = 1; j <= n; ++j) m += std::hypot(y(i, j).re, y(i, j).im) * std::abs(v[static_cast<std::size_t>(j - 1)]);
+      for (int j = 1; j <= n; ++j)
+        m += std::hypot(y(i, j).re, y(i, j).im) * std::abs(v[static_cast<std::size_t>(j - 1)]);
       const auto k = static_cast<std::size_t>(i - 1);
       ASSERT_LE(std::abs(one[k] - general[k]), 2.0 * n * 2.3e-16 * m) << "order " << n << ", row " << i;
     }

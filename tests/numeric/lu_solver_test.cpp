@@ -438,7 +438,8 @@ TEST(OneDirectionShared, GetsTheSingleDirectionBitsOnAnyThreads) {
     const Factorised f = factorise(a0, n);
     std::vector<std::size_t> origin(static_cast<std::size_t>(n));
     for (std::size_t r = 0; r < origin.size(); ++r) origin[r] = r;
-    for (std::size_t r = 0; r < origin.size(); ++r) std::swap(origin[r], origin[static_cast<std::size_t>(f.pivrec[r] - 1)]);
+    for (std::size_t r = 0; r < origin.size(); ++r)
+      std::swap(origin[r], origin[static_cast<std::size_t>(f.pivrec[r] - 1)]);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (const int zeros : {0, 5, 256, 290, n}) {
       std::vector<Complex> b(static_cast<std::size_t>(n));
@@ -451,9 +452,11 @@ TEST(OneDirectionShared, GetsTheSingleDirectionBitsOnAnyThreads) {
       for (const int threads : {2, 3, 7}) {
         std::vector<Complex> x = b;
         LUBKSC_shared(f.lu, n, f.pivrec, x, threads);
-        EXPECT_EQ(first_difference(x, solved), -1) << "order " << n << ", " << zeros << " zeros, " << threads << " threads";
+        EXPECT_EQ(first_difference(x, solved), -1)
+            << "order " << n << ", " << zeros << " zeros, " << threads << " threads";
         MPROVC_shared(a0, f.lu, n, f.pivrec, b, x, threads);
-        EXPECT_EQ(first_difference(x, improved), -1) << "order " << n << ", " << zeros << " zeros, " << threads << " threads";
+        EXPECT_EQ(first_difference(x, improved), -1)
+            << "order " << n << ", " << zeros << " zeros, " << threads << " threads";
       }
     }
   }

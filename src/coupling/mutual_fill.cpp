@@ -341,11 +341,17 @@ void fill_mutual_block(const MatrixBlock& block, BlockTarget target, std::span<c
   if (block.rows() == 0 || block.cols() == 0) return;
   const BlockDisplacements table = block_displacements(block, x, y_pos, options.threads);
   const std::vector<numeric::Complex> value = displacement_values(table.distinct, model, edges, q, options);
-  const std::size_t rows = block.rows();
-  numeric::run_parts(block.cols(), options.threads, [&](std::size_t c) {
-    numeric::Complex* column = target.out.data() + c * target.leading;
-    const std::uint32_t* id = table.entry.data() + c * rows;
-    for (std::size_t r = 0; r < rows; ++r) column[r] = id[r] == kDiagonal ? numeric::Complex{2.0f, 0.0f} : value[id[r]];
+  // The entries written a run of columns of at least kWriteEntries entries at a time.
+  constexpr std::size_t kWriteEntries = std::size_t{1} << 15;
+  const std::size_t rows = block.rows(), cols = block.cols();
+  const std::size_t per_part = std::max<std::size_t>(1, kWriteEntries / rows);
+  numeric::run_parts((cols + per_part - 1) / per_part, options.threads, [&](std::size_t p) {
+    for (std::size_t c = p * per_part; c < std::min(cols, (p + 1) * per_part); ++c) {
+      numeric::Complex* column = target.out.data() + c * target.leading;
+      const std::uint32_t* id = table.entry.data() + c * rows;
+      for (std::size_t r = 0; r < rows; ++r)
+        column[r] = id[r] == kDiagonal ? numeric::Complex{2.0f, 0.0f} : value[id[r]];
+    }
   });
 }
 

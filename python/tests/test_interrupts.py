@@ -195,9 +195,10 @@ unit = "cm"
 length = 0.9
 points_per_edge = 4
 [scan]
-directions = [[0, 0], [20, 45]]
+theta = [0, 60, 2]
+phi = [0, 90, 2]
 [analyses]
-currents = true
+currents = false
 efficiency = "tapered"
 [output]
 folder = "out"
@@ -207,9 +208,10 @@ formats = ["csv", "npy"]
 
 @pytest.mark.parametrize("call", ["run_study_file", "run_study"])
 def test_ctrl_c_stops_a_whole_study_with_no_output_left(tmp_path, monkeypatch, call):
-    """A study of 4096 elements (a fill and a factorisation of some seconds) interrupted a
-    second in: KeyboardInterrupt comes from inside the run, at its next step (the fill's
-    rows, the factorisation's thousandths), not after the study has run, and the output
+    """A study of 4096 elements and 1426 scan directions (some seconds: the fill and the
+    factorisation alone now take less than the second) interrupted a second in:
+    KeyboardInterrupt comes from inside the run, at its next step (the fill's rows, the
+    factorisation's thousandths, the scan directions), not after the study has run, and the output
     folder holds no file, not even a temporary one. How soon is said, not asserted (no
     timed tests): the run, had it gone on, would have written every output."""
     monkeypatch.chdir(tmp_path)

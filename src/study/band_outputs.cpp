@@ -15,6 +15,7 @@
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "study/csv_table.hpp"
+#include "study/frequency_pictures.hpp"
 #include "study/names.hpp"
 
 namespace study {
@@ -137,7 +138,9 @@ std::vector<std::string> BandOutputs::note_lines() const {
 
 void BandOutputs::band_table(const std::string& name, const Table& table) {
   // The band's pictures (the VSWR and the gain against frequency) are drawn from these
-  // tables by the SVG layer's band charts when the study asks for "svg": their hook is here.
+  // tables by the SVG layer's band charts when the study asks for "svg", at end_band.
+  if (study_.outputs.svg && name == "band_reflection") band_reflection_ = table;
+  if (study_.outputs.svg && name == "band_gain") band_gain_ = table;
   if (!study_.outputs.csv) return;
   const std::string text = csv::table_text(table, "arraystudy", study_.file, n_, study_.scan.directions.size(),
                                            study_.scan.coupled);
@@ -235,6 +238,13 @@ void BandOutputs::end_band() {
       if (e.is_regular_file()) names.insert(e.path().filename().string());
   }
   for (const std::string& name : names) gather(name);
+  // The band's pictures (frequency_pictures.hpp), titled with the steering its notes state.
+  if (band_reflection_) {
+    std::string notes;
+    for (const std::string& line : note_lines()) notes += line + "\n";
+    write_band_pictures(&*band_reflection_, band_gain_ ? &*band_gain_ : nullptr,
+                        {svg::band::steering_of(notes), std::nullopt}, [&](const std::string& name) { return output(name); });
+  }
 }
 
 }  // namespace study

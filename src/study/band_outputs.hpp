@@ -88,6 +88,8 @@ class BandOutputs final : public OutputSink {
   files::PrivateScratch scratch_;
   std::vector<double> f_ghz_;
   std::vector<std::string> notes_;
+  // The band's tables, kept for its pictures (format "svg"), drawn at end_band.
+  std::optional<Table> band_reflection_, band_gain_;
   std::deque<Study> at_;  // each frequency's study, its folder in the scratch
   std::unique_ptr<StudyOutputs> current_;
   int n_ = 0;

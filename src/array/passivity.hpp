@@ -92,8 +92,16 @@ void hermitian_product_symmetric(const numeric::ComplexMatrix& ymut, int n, std:
                                  std::span<std::complex<double>> out, int threads,
                                  numeric::VectorUnits units = numeric::VectorUnits::best);
 
-// Entry (i, j), from 1, of H for the leading block of `ymut`.
-std::complex<double> hermitian_entry(const numeric::ComplexMatrix& ymut, int i, int j);
+// Whether Y(i, j) == Y(j, i) for every pair of the leading n x n block of `ymut`.
+bool is_symmetric(const numeric::ComplexMatrix& ymut, int n, int threads);
+
+// Entry (i, j), from 1, of H for the leading block of `ymut`. Inline, so that the networks
+// that read it do not bring the eigenvalue solver (LAPACK) into the programs.
+inline std::complex<double> hermitian_entry(const numeric::ComplexMatrix& ymut, int i, int j) {
+  const auto entry = [&](int r, int c) { return std::complex<double>(ymut(r, c).re, ymut(r, c).im); };
+  if (i == j) return {ymut(i, i).re / 2.0, 0.0};
+  return (entry(i, j) + std::conj(entry(j, i))) / 2.0;
+}
 
 // What a figure is: nothing for every eigenvalue, else " (Lanczos estimate after K steps,
 // an upper bound on the smallest eigenvalue, its residual R of the largest)".

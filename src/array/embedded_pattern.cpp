@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <tuple>
 
 #include "array/beam_figures.hpp"
 #include "array/port_power.hpp"
@@ -93,62 +95,146 @@ PatternCut great_circle_cut(float phi_deg, float start_deg, float stop_deg, floa
   return cut;
 }
 
+namespace {
+
+// The elements driven: every one, or the sample's with the asked ones, rising.
+std::vector<int> driven_elements(int n, std::span<const int> elements, const ElementSample* sample) {
+  std::vector<int> driven;
+  if (!sample) {
+    for (int m = 1; m <= n; ++m) driven.push_back(m);
+    return driven;
+  }
+  driven = sample->elements;
+  driven.insert(driven.end(), elements.begin(), elements.end());
+  std::sort(driven.begin(), driven.end());
+  driven.erase(std::unique(driven.begin(), driven.end()), driven.end());
+  return driven;
+}
+
+// What the driven elements leave for the average: the sum of their power patterns over
+// all elements, or each sampled element's pattern and source powers.
+struct AverageParts {
+  std::vector<double> sum;                  // per direction, every element
+  SourcePower total;
+  std::vector<double> sampled;              // [s * directions + d], s in the sample's order
+  std::vector<double> accepted, available;  // per sampled element
+};
+
+// The sampled average with its interval (SampledAverage) on the absolute scale, in dB.
+void add_sampled_average(const ElementSample& sample, std::size_t nd, const AverageParts& parts,
+                         EmbeddedPatterns& out) {
+  SampledAverage a;
+  a.drawn = sample.size();
+  a.population = sample.population;
+  a.strata = sample.strata();
+  std::vector<double> y(static_cast<std::size_t>(sample.size()));
+  for (std::size_t d = 0; d < nd; ++d) {
+    for (std::size_t s = 0; s < y.size(); ++s) y[s] = parts.sampled[s * nd + d];
+    const SampleEstimate e = stratified_mean(sample, y);
+    out.average_db[d] = db_of_power(e.mean);
+    a.relative_error.push_back(e.mean > 0.0 ? static_cast<float>(e.standard_error / e.mean) : 0.0f);
+    a.low_db.push_back(db_of_power(e.mean - kSampleConfidenceZ * e.standard_error));
+    a.high_db.push_back(db_of_power(e.mean + kSampleConfidenceZ * e.standard_error));
+  }
+  out.sampled = std::move(a);
+}
+
+// The gain's interval: the ratio of the mean power pattern to the mean source power, both
+// estimated from the sample, in dBi with the offset of unit power.
+void add_sampled_dbi(const ElementSample& sample, std::size_t nd, const AverageParts& parts, double lone,
+                     EmbeddedPatterns& out) {
+  SampledAverage& a = *out.sampled;
+  std::vector<double> y(static_cast<std::size_t>(sample.size()));
+  for (std::size_t d = 0; d < nd; ++d) {
+    for (std::size_t s = 0; s < y.size(); ++s) y[s] = parts.sampled[s * nd + d];
+    for (const auto& [power, low, high] : {std::tuple{&parts.accepted, &a.low_dbi, &a.high_dbi},
+                                           std::tuple{&parts.available, &a.low_realized_dbi, &a.high_realized_dbi}}) {
+      const SampleEstimate r = stratified_ratio(sample, y, *power);
+      const float offset = dbi_offset(lone, 1.0);
+      const float lo = db_of_power(r.mean - kSampleConfidenceZ * r.standard_error);
+      const float hi = db_of_power(r.mean + kSampleConfidenceZ * r.standard_error);
+      low->push_back(lo > -240.0f ? lo + offset : lo);
+      high->push_back(hi > -240.0f ? hi + offset : hi);
+    }
+  }
+}
+
+}  // namespace
+
 EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolver& network,
                                    const ElementPattern& element, std::span<const pattern::Direction> directions,
                                    std::span<const int> elements, int code, int threads,
-                                   const numeric::Progress& progress) {
+                                   const numeric::Progress& progress, const ElementSample* sample) {
   const int n = network.size();
   const auto un = static_cast<std::size_t>(n);
   const std::size_t nd = directions.size();
+  if (sample && sample->population != n) throw std::invalid_argument("the sample is not of this array");
   EmbeddedPatterns out;
   out.elements.assign(elements.begin(), elements.end());
 
   std::vector<pattern::FarField> element_field(nd);
   for (std::size_t d = 0; d < nd; ++d) element_field[d] = element.field(directions[d]);
 
-  // The currents of every element driven alone (column m of YMUT^-1), a block of
+  // The currents of every driven element alone (column m of YMUT^-1), a block of
   // elements at a time; each block's outputs are added to the average in element order.
-  constexpr int kBlock = 64;
-  std::vector<double> sum(nd, 0.0);
-  SourcePower total;
-  std::vector<SourcePower> driven(elements.size());
+  const std::vector<int> driven = driven_elements(n, elements, sample);
+  // Each driven element's place in the sample (-1: not in it).
+  std::vector<int> sample_place(driven.size(), -1);
+  if (sample)
+    for (std::size_t i = 0, s = 0; i < driven.size(); ++i)
+      if (s < sample->elements.size() && sample->elements[s] == driven[i]) sample_place[i] = static_cast<int>(s++);
+  constexpr std::size_t kBlock = 64;
+  AverageParts parts;
+  parts.sum.assign(nd, 0.0);
+  if (sample) {
+    parts.sampled.assign(static_cast<std::size_t>(sample->size()) * nd, 0.0);
+    parts.accepted.assign(static_cast<std::size_t>(sample->size()), 0.0);
+    parts.available = parts.accepted;
+  }
+  std::vector<SourcePower> powers(elements.size());
   out.element_db.assign(elements.size(), std::vector<float>(nd));
   std::vector<numeric::Complex> unit, columns;
-  for (int first = 1; first <= n; first += kBlock) {
-    const int count = std::min(kBlock, n - first + 1);
-    unit.assign(static_cast<std::size_t>(count) * un, {0.0f, 0.0f});
-    for (int c = 0; c < count; ++c) unit[static_cast<std::size_t>(c) * un + static_cast<std::size_t>(first - 1 + c)] = {1.0f, 0.0f};
+  for (std::size_t first = 0; first < driven.size(); first += kBlock) {
+    const std::size_t count = std::min(kBlock, driven.size() - first);
+    unit.assign(count * un, {0.0f, 0.0f});
+    for (std::size_t c = 0; c < count; ++c) unit[c * un + static_cast<std::size_t>(driven[first + c] - 1)] = {1.0f, 0.0f};
     columns.resize(unit.size());
-    network.solve(unit, columns, count, threads);
-    for (int m = first; m < first + count; ++m) {
-      const auto at = static_cast<std::size_t>(m - first) * un;
+    network.solve(unit, columns, static_cast<int>(count), threads);
+    // The asked elements (their places in `elements`) driven at place c of the block.
+    std::vector<std::vector<std::size_t>> asked(count);
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::size_t at = c * un;
       const SourcePower p = source_power(network, std::span<const numeric::Complex>(unit).subspan(at, un),
                                          std::span<const numeric::Complex>(columns).subspan(at, un));
-      total += p;
+      parts.total += p;
+      if (const int s = sample_place[first + c]; s >= 0) {
+        parts.accepted[static_cast<std::size_t>(s)] = p.accepted;
+        parts.available[static_cast<std::size_t>(s)] = p.available;
+      }
       for (std::size_t k = 0; k < elements.size(); ++k)
-        if (elements[k] == m) driven[k] = p;
+        if (elements[k] == driven[first + c]) powers[k] = p, asked[c].push_back(k);
     }
-    // Output of driven element m (in this block) in direction d.
-    const auto output = [&](int m, std::size_t d) {
-      const std::span<const numeric::Complex> x =
-          std::span<const numeric::Complex>(columns).subspan(static_cast<std::size_t>(m - first) * un, un);
+    // Output of the element driven at place c of this block in direction d.
+    const auto output = [&](std::size_t c, std::size_t d) {
+      const std::span<const numeric::Complex> x = std::span<const numeric::Complex>(columns).subspan(c * un, un);
       const pattern::Direction& dir = directions[d];
       const numeric::Complex s = pattern::array_sum(layout.radiating(x), dir.u, dir.v, dir.w);
       const pattern::FarField e = ElementPattern::array_field(element_field[d], s);
       return pattern::OUTCC(code, e.eth, e.eph);
     };
     numeric::run_parts(nd, threads, [&](std::size_t d) {
-      for (int m = first; m < first + count; ++m) {
-        const numeric::Complex o = output(m, d);
-        sum[d] += static_cast<double>(o.re) * o.re + static_cast<double>(o.im) * o.im;
-      }
-      for (std::size_t k = 0; k < elements.size(); ++k) {
-        if (elements[k] < first || elements[k] >= first + count) continue;
-        float phase = 0.0f;
-        pattern::PMAGC(output(elements[k], d), out.element_db[k][d], phase);
+      for (std::size_t c = 0; c < count; ++c) {
+        const numeric::Complex o = output(c, d);
+        const double power = static_cast<double>(o.re) * o.re + static_cast<double>(o.im) * o.im;
+        if (!sample) parts.sum[d] += power;
+        else if (const int s = sample_place[first + c]; s >= 0) parts.sampled[static_cast<std::size_t>(s) * nd + d] = power;
+        for (std::size_t k : asked[c]) {
+          float phase = 0.0f;
+          pattern::PMAGC(o, out.element_db[k][d], phase);
+        }
       }
     });
-    if (progress) progress(static_cast<double>(first + count - 1) / n);
+    if (progress) progress(static_cast<double>(first + count) / static_cast<double>(driven.size()));
   }
 
   out.average_db.assign(nd, -240.0f);
@@ -156,12 +242,21 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolve
   // The element alone at the origin, fed by the same unit source.
   const numeric::Complex x0 = numeric::Complex{1.0f, 0.0f} / network.diagonal(1);
   for (std::size_t d = 0; d < nd; ++d) {
-    out.average_db[d] = db_of_power(sum[d] / n);
+    out.average_db[d] = db_of_power(parts.sum[d] / n);
     const pattern::FarField e = ElementPattern::array_field(element_field[d], x0);
     float phase = 0.0f;
     pattern::PMAGC(pattern::OUTCC(code, e.eth, e.eph), out.isolated_db[d], phase);
   }
-  add_dbi(layout, network, element, driven, total, threads, out);
+  if (!sample) {
+    add_dbi(layout, network, element, powers, parts.total, threads, out);
+    return out;
+  }
+  add_sampled_average(*sample, nd, parts, out);
+  SourcePower mean;
+  mean.accepted = stratified_mean(*sample, parts.accepted).mean * n;
+  mean.available = stratified_mean(*sample, parts.available).mean * n;
+  add_dbi(layout, network, element, powers, mean, threads, out);
+  add_sampled_dbi(*sample, nd, parts, lone_far_field_per_unit(layout, network, element, threads), out);
   return out;
 }
 

@@ -21,7 +21,7 @@ constexpr float kWidestFrequencyRatio = capacity::kHighestFrequencyGHz / capacit
 // amplitude spread of a million dB); the edge ratio where 10^(dB/20) and the currents
 // made of it still fit a REAL (3.4e38 is 770 dB); the residual where single-precision
 // products still confirm it.
-constexpr std::array<Rule, 18> kRules = {{
+constexpr std::array<Rule, 19> kRules = {{
     {Quantity::phase_bits, "phase_bits", true, 0, true, array::kMaxPhaseBits, true, ""},
     {Quantity::map_grid, "map", true, 3, true, 401, true, ""},
     {Quantity::trials, "trials", true, 1, true, 1000000, true, ""},
@@ -45,6 +45,7 @@ constexpr std::array<Rule, 18> kRules = {{
      "(single-precision products confirm no less)"},
     {Quantity::max_iterations, "max_iterations", true, 1, true, 100000, true, ""},
     {Quantity::threads, "threads", true, 0, true, 1024, true, ""},
+    {Quantity::average_sample, "average_sample", true, 0, true, capacity::kMostElementNumber, true, ""},
 }};
 
 std::string bound_text(const Rule& r, double v) {

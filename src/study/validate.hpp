@@ -46,6 +46,7 @@ enum class Quantity {
   residual,             // the structured path's relative residual
   max_iterations,       // the structured path's products per direction
   threads,              // 0: all cores
+  average_sample,       // elements sampled for the average embedded pattern (0: all)
 };
 
 // One rule: the values taken are those from `lowest` to `highest` (each bound itself taken

@@ -53,6 +53,9 @@ int gmres_cycle(const LinearOperator& y, std::span<const Complex> r, double beta
   int k = 0;
   while (k < steps) {
     const auto uk = static_cast<std::size_t>(k);
+    // The Krylov vectors are made as the cycle reaches them: a solve of a few iterations
+    // holds a few of the restart's vectors, not all of them.
+    if (v.size() < uk + 2) v.emplace_back(n);
     y.precondition(v[uk], z);
     y.multiply(z, v[uk + 1]);
     for (std::size_t i = 0; i <= uk; ++i) {  // modified Gram-Schmidt
@@ -106,7 +109,7 @@ IterativeReport solve_iterative(const LinearOperator& y, std::span<const Complex
   }
   const double target = options.relative_residual * bnorm;
   const int restart = std::max(1, options.restart);
-  std::vector<std::vector<Complex>> v(static_cast<std::size_t>(restart) + 1, std::vector<Complex>(n));
+  std::vector<std::vector<Complex>> v(1, std::vector<Complex>(n));
   std::vector<Complex> r(n);
   double rnorm = residual(y, b, x, r);
   while (rnorm > target && report.iterations < options.max_iterations) {

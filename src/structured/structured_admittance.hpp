@@ -38,7 +38,7 @@ class StructuredAdmittance {
   StructuredAdmittance(const coupling::FillPreparation& fill, const LatticeSites& lattice,
                        const coupling::FillOptions& options = {});
 
-  int size() const { return static_cast<int>(site_.size()); }
+  int size() const { return static_cast<int>(d_->site.size()); }
 
   // Entry (i, j), both from 1, as the dense matrix holds it.
   numeric::Complex entry(int i, int j) const;
@@ -56,17 +56,27 @@ class StructuredAdmittance {
   // Bytes held (differences, transform, work grid, sites).
   std::size_t bytes() const;
 
-  const LatticeSites& lattice() const { return lattice_; }
+  const LatticeSites& lattice() const { return d_->lattice; }
+
+  // The same admittance (its tables shared, not copied) with a work grid of its own, whose
+  // transforms run on `threads` threads: for products on another thread at the same time
+  // as this object's. Its products have the bits of this object's (FFTW's plans of one
+  // problem differ only in how the loops are shared out over threads).
+  StructuredAdmittance sharing(int threads) const;
 
  private:
+  struct Data {
+    LatticeSites lattice;
+    std::vector<std::int64_t> site;              // grid point of each element on the padded grid
+    std::vector<numeric::Complex> table;         // admittance of every site difference (s, t), |s| < extent1, |t| < extent2
+    std::vector<std::complex<float>> spectrum;   // transform of the kernel over the padded grid, / grid size
+  };
+  StructuredAdmittance(std::shared_ptr<Data> data, int rows, int cols, int threads);
   void scatter(std::span<const numeric::Complex> x) const;
   void gather(std::span<numeric::Complex> y) const;
   std::size_t table_index(int s, int t) const;
 
-  LatticeSites lattice_;
-  std::vector<std::int64_t> site_;          // grid point of each element on the padded grid
-  std::vector<numeric::Complex> table_;     // admittance of every site difference (s, t), |s| < extent1, |t| < extent2
-  std::vector<std::complex<float>> spectrum_;  // transform of the kernel over the padded grid, / grid size
+  std::shared_ptr<Data> d_;
   std::unique_ptr<FftGrid> work_;
 };
 

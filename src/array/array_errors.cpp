@@ -151,15 +151,7 @@ namespace {
 
 // The network's workers for trials side by side (none when it has none, or one thread).
 std::vector<std::unique_ptr<NetworkSolver>> trial_workers(const NetworkSolver& network, const MonteCarloOptions& o) {
-  std::vector<std::unique_ptr<NetworkSolver>> workers;
-  const int slots = std::min({kTrialsAtOnce, numeric::worker_count(o.figures.threads), o.trials});
-  for (int s = 0; s < slots && slots > 1; ++s) {
-    std::unique_ptr<NetworkSolver> w = network.worker();
-    if (!w) break;
-    workers.push_back(std::move(w));
-  }
-  if (workers.size() < 2) workers.clear();
-  return workers;
+  return workers_of(network, std::min({kTrialsAtOnce, numeric::worker_count(o.figures.threads), o.trials}));
 }
 
 }  // namespace

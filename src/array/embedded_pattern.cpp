@@ -111,6 +111,23 @@ std::vector<int> driven_elements(int n, std::span<const int> elements, const Ele
   return driven;
 }
 
+// The unit excitations of a block solved: by the network, or its columns shared out over
+// the network's workers (one thread each), each column the same bits as alone.
+void solve_block(const NetworkSolver& network, const std::vector<std::unique_ptr<NetworkSolver>>& workers,
+                 std::span<const numeric::Complex> unit, std::span<numeric::Complex> columns, std::size_t count,
+                 int threads) {
+  if (workers.empty()) {
+    network.solve(unit, columns, static_cast<int>(count), threads);
+    return;
+  }
+  const auto n = static_cast<std::size_t>(network.size());
+  numeric::run_parts(workers.size(), static_cast<int>(workers.size()), [&](std::size_t w) {
+    for (std::size_t c = w; c < count; c += workers.size())
+      workers[w]->solve(unit.subspan(c * n, n), columns.subspan(c * n, n), 1, 1);
+  });
+  for (const auto& w : workers) w->settle();
+}
+
 // What the driven elements leave for the average: the sum of their power patterns over
 // all elements, or each sampled element's pattern and source powers.
 struct AverageParts {
@@ -184,6 +201,8 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolve
     for (std::size_t i = 0, s = 0; i < driven.size(); ++i)
       if (s < sample->elements.size() && sample->elements[s] == driven[i]) sample_place[i] = static_cast<int>(s++);
   constexpr std::size_t kBlock = 64;
+  const std::vector<std::unique_ptr<NetworkSolver>> workers =
+      workers_of(network, std::min(kSolvesAtOnce, numeric::worker_count(threads)));
   AverageParts parts;
   parts.sum.assign(nd, 0.0);
   if (sample) {
@@ -199,7 +218,7 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolve
     unit.assign(count * un, {0.0f, 0.0f});
     for (std::size_t c = 0; c < count; ++c) unit[c * un + static_cast<std::size_t>(driven[first + c] - 1)] = {1.0f, 0.0f};
     columns.resize(unit.size());
-    network.solve(unit, columns, static_cast<int>(count), threads);
+    solve_block(network, workers, unit, columns, count, threads);
     // The asked elements (their places in `elements`) driven at place c of the block.
     std::vector<std::vector<std::size_t>> asked(count);
     for (std::size_t c = 0; c < count; ++c) {

@@ -54,6 +54,9 @@ struct EmbeddedPatterns {
   std::optional<SampledAverage> sampled;      // the average is over a sample
 };
 
+// Unit excitations solved side by side on a network with workers (NetworkSolver::worker).
+inline constexpr int kSolvesAtOnce = 8;
+
 // The patterns of `code` (pattern::OUTCC; 9 = power) in each direction, in dB (PMAGC).
 // The average is of |output|^2 over all NEL elements, so it costs NEL solves, taken in
 // blocks of unit excitations so that only a block of currents is held at once.

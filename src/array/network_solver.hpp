@@ -68,4 +68,16 @@ class NetworkSolver {
   virtual void settle() {}
 };
 
+// Up to `count` workers of `network` (none when it has none, or when fewer than two are asked).
+inline std::vector<std::unique_ptr<NetworkSolver>> workers_of(const NetworkSolver& network, int count) {
+  std::vector<std::unique_ptr<NetworkSolver>> workers;
+  for (int k = 0; k < count && count > 1; ++k) {
+    std::unique_ptr<NetworkSolver> w = network.worker();
+    if (!w) break;
+    workers.push_back(std::move(w));
+  }
+  if (workers.size() < 2) workers.clear();
+  return workers;
+}
+
 }  // namespace array

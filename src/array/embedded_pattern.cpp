@@ -178,31 +178,89 @@ void add_sampled_dbi(const ElementSample& sample, std::size_t nd, const AverageP
 
 }  // namespace
 
+namespace {
+
+// What every block of driven elements reads: the array, its network and workers, the
+// element's field in each direction, the elements driven and each one's place in the sample.
+struct Driving {
+  const ArrayLayout& layout;
+  const NetworkSolver& network;
+  std::span<const pattern::Direction> directions;
+  std::span<const int> elements;
+  int code, threads;
+  const ElementSample* sample;
+  std::vector<pattern::FarField> element_field;
+  std::vector<int> driven;
+  std::vector<int> sample_place;  // -1: not in the sample
+  std::vector<std::unique_ptr<NetworkSolver>> workers;
+};
+
+constexpr std::size_t kBlock = 64;
+
+// The currents of the driven elements first, ... of the block alone (columns of YMUT^-1),
+// their source powers, and their outputs added to the average in element order (or kept
+// for the sample's estimate) and to the asked elements' patterns.
+void drive_block(const Driving& in, std::size_t first, std::vector<SourcePower>& powers, AverageParts& parts,
+                 EmbeddedPatterns& out) {
+  const auto un = static_cast<std::size_t>(in.network.size());
+  const std::size_t nd = in.directions.size(), count = std::min(kBlock, in.driven.size() - first);
+  std::vector<numeric::Complex> unit(count * un, {0.0f, 0.0f}), columns(count * un);
+  for (std::size_t c = 0; c < count; ++c) unit[c * un + static_cast<std::size_t>(in.driven[first + c] - 1)] = {1.0f, 0.0f};
+  solve_block(in.network, in.workers, unit, columns, count, in.threads);
+  // The asked elements (their places in `elements`) driven at place c of the block.
+  std::vector<std::vector<std::size_t>> asked(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::size_t at = c * un;
+    const SourcePower p = source_power(in.network, std::span<const numeric::Complex>(unit).subspan(at, un),
+                                       std::span<const numeric::Complex>(columns).subspan(at, un));
+    parts.total += p;
+    if (const int s = in.sample_place[first + c]; s >= 0) {
+      parts.accepted[static_cast<std::size_t>(s)] = p.accepted;
+      parts.available[static_cast<std::size_t>(s)] = p.available;
+    }
+    for (std::size_t k = 0; k < in.elements.size(); ++k)
+      if (in.elements[k] == in.driven[first + c]) powers[k] = p, asked[c].push_back(k);
+  }
+  // Output of the element driven at place c of this block in direction d.
+  const auto output = [&](std::size_t c, std::size_t d) {
+    const std::span<const numeric::Complex> x = std::span<const numeric::Complex>(columns).subspan(c * un, un);
+    const pattern::Direction& dir = in.directions[d];
+    const numeric::Complex s = pattern::array_sum(in.layout.radiating(x), dir.u, dir.v, dir.w);
+    const pattern::FarField e = ElementPattern::array_field(in.element_field[d], s);
+    return pattern::OUTCC(in.code, e.eth, e.eph);
+  };
+  numeric::run_parts(nd, in.threads, [&](std::size_t d) {
+    for (std::size_t c = 0; c < count; ++c) {
+      const numeric::Complex o = output(c, d);
+      const double power = static_cast<double>(o.re) * o.re + static_cast<double>(o.im) * o.im;
+      if (!in.sample) parts.sum[d] += power;
+      else if (const int s = in.sample_place[first + c]; s >= 0) parts.sampled[static_cast<std::size_t>(s) * nd + d] = power;
+      for (std::size_t k : asked[c]) {
+        float phase = 0.0f;
+        pattern::PMAGC(o, out.element_db[k][d], phase);
+      }
+    }
+  });
+}
+
+}  // namespace
+
 EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolver& network,
                                    const ElementPattern& element, std::span<const pattern::Direction> directions,
                                    std::span<const int> elements, int code, int threads,
                                    const numeric::Progress& progress, const ElementSample* sample) {
   const int n = network.size();
-  const auto un = static_cast<std::size_t>(n);
   const std::size_t nd = directions.size();
   if (sample && sample->population != n) throw std::invalid_argument("the sample is not of this array");
   EmbeddedPatterns out;
   out.elements.assign(elements.begin(), elements.end());
-
-  std::vector<pattern::FarField> element_field(nd);
-  for (std::size_t d = 0; d < nd; ++d) element_field[d] = element.field(directions[d]);
-
-  // The currents of every driven element alone (column m of YMUT^-1), a block of
-  // elements at a time; each block's outputs are added to the average in element order.
-  const std::vector<int> driven = driven_elements(n, elements, sample);
-  // Each driven element's place in the sample (-1: not in it).
-  std::vector<int> sample_place(driven.size(), -1);
+  Driving in{layout, network, directions, elements, code, threads, sample, std::vector<pattern::FarField>(nd),
+             driven_elements(n, elements, sample), {}, workers_of(network, std::min(kSolvesAtOnce, numeric::worker_count(threads)))};
+  for (std::size_t d = 0; d < nd; ++d) in.element_field[d] = element.field(directions[d]);
+  in.sample_place.assign(in.driven.size(), -1);
   if (sample)
-    for (std::size_t i = 0, s = 0; i < driven.size(); ++i)
-      if (s < sample->elements.size() && sample->elements[s] == driven[i]) sample_place[i] = static_cast<int>(s++);
-  constexpr std::size_t kBlock = 64;
-  const std::vector<std::unique_ptr<NetworkSolver>> workers =
-      workers_of(network, std::min(kSolvesAtOnce, numeric::worker_count(threads)));
+    for (std::size_t i = 0, s = 0; i < in.driven.size(); ++i)
+      if (s < sample->elements.size() && sample->elements[s] == in.driven[i]) in.sample_place[i] = static_cast<int>(s++);
   AverageParts parts;
   parts.sum.assign(nd, 0.0);
   if (sample) {
@@ -212,48 +270,10 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolve
   }
   std::vector<SourcePower> powers(elements.size());
   out.element_db.assign(elements.size(), std::vector<float>(nd));
-  std::vector<numeric::Complex> unit, columns;
-  for (std::size_t first = 0; first < driven.size(); first += kBlock) {
-    const std::size_t count = std::min(kBlock, driven.size() - first);
-    unit.assign(count * un, {0.0f, 0.0f});
-    for (std::size_t c = 0; c < count; ++c) unit[c * un + static_cast<std::size_t>(driven[first + c] - 1)] = {1.0f, 0.0f};
-    columns.resize(unit.size());
-    solve_block(network, workers, unit, columns, count, threads);
-    // The asked elements (their places in `elements`) driven at place c of the block.
-    std::vector<std::vector<std::size_t>> asked(count);
-    for (std::size_t c = 0; c < count; ++c) {
-      const std::size_t at = c * un;
-      const SourcePower p = source_power(network, std::span<const numeric::Complex>(unit).subspan(at, un),
-                                         std::span<const numeric::Complex>(columns).subspan(at, un));
-      parts.total += p;
-      if (const int s = sample_place[first + c]; s >= 0) {
-        parts.accepted[static_cast<std::size_t>(s)] = p.accepted;
-        parts.available[static_cast<std::size_t>(s)] = p.available;
-      }
-      for (std::size_t k = 0; k < elements.size(); ++k)
-        if (elements[k] == driven[first + c]) powers[k] = p, asked[c].push_back(k);
-    }
-    // Output of the element driven at place c of this block in direction d.
-    const auto output = [&](std::size_t c, std::size_t d) {
-      const std::span<const numeric::Complex> x = std::span<const numeric::Complex>(columns).subspan(c * un, un);
-      const pattern::Direction& dir = directions[d];
-      const numeric::Complex s = pattern::array_sum(layout.radiating(x), dir.u, dir.v, dir.w);
-      const pattern::FarField e = ElementPattern::array_field(element_field[d], s);
-      return pattern::OUTCC(code, e.eth, e.eph);
-    };
-    numeric::run_parts(nd, threads, [&](std::size_t d) {
-      for (std::size_t c = 0; c < count; ++c) {
-        const numeric::Complex o = output(c, d);
-        const double power = static_cast<double>(o.re) * o.re + static_cast<double>(o.im) * o.im;
-        if (!sample) parts.sum[d] += power;
-        else if (const int s = sample_place[first + c]; s >= 0) parts.sampled[static_cast<std::size_t>(s) * nd + d] = power;
-        for (std::size_t k : asked[c]) {
-          float phase = 0.0f;
-          pattern::PMAGC(o, out.element_db[k][d], phase);
-        }
-      }
-    });
-    if (progress) progress(static_cast<double>(first + count) / static_cast<double>(driven.size()));
+  for (std::size_t first = 0; first < in.driven.size(); first += kBlock) {
+    drive_block(in, first, powers, parts, out);
+    if (progress)
+      progress(static_cast<double>(std::min(first + kBlock, in.driven.size())) / static_cast<double>(in.driven.size()));
   }
 
   out.average_db.assign(nd, -240.0f);
@@ -262,7 +282,7 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolve
   const numeric::Complex x0 = numeric::Complex{1.0f, 0.0f} / network.diagonal(1);
   for (std::size_t d = 0; d < nd; ++d) {
     out.average_db[d] = db_of_power(parts.sum[d] / n);
-    const pattern::FarField e = ElementPattern::array_field(element_field[d], x0);
+    const pattern::FarField e = ElementPattern::array_field(in.element_field[d], x0);
     float phase = 0.0f;
     pattern::PMAGC(pattern::OUTCC(code, e.eth, e.eph), out.isolated_db[d], phase);
   }

@@ -1,7 +1,10 @@
 #include "structured/structured_admittance.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+
+#include "numeric/parallel.hpp"
 #include <string>
 
 namespace structured {
@@ -76,7 +79,8 @@ StructuredAdmittance::StructuredAdmittance(const coupling::FillPreparation& fill
     d_->table[table_index(-diff[k].s, -diff[k].t)] = value[k];
   }
 
-  work_ = std::make_unique<FftGrid>(fft_friendly_size(2 * e1 - 1), fft_friendly_size(2 * e2 - 1), options.threads);
+  threads_ = options.threads;
+  work_ = std::make_unique<FftGrid>(fft_friendly_size(2 * e1 - 1), fft_friendly_size(2 * e2 - 1), threads_);
   const int m1 = work_->rows(), m2 = work_->cols();
   d_->site.resize(lattice.site.size());
   for (std::size_t k = 0; k < d_->site.size(); ++k)
@@ -148,10 +152,35 @@ void StructuredAdmittance::precondition(std::span<const numeric::Complex> r, std
 }
 
 StructuredAdmittance::StructuredAdmittance(std::shared_ptr<Data> data, int rows, int cols, int threads)
-    : d_(std::move(data)), work_(std::make_unique<FftGrid>(rows, cols, threads)) {}
+    : d_(std::move(data)), work_(std::make_unique<FftGrid>(rows, cols, threads)), threads_(threads) {}
 
-StructuredAdmittance StructuredAdmittance::sharing(int threads) const {
-  return StructuredAdmittance(d_, work_->rows(), work_->cols(), threads);
+namespace {
+
+// Whether the grid's transforms give the same bits on one thread as on `threads`: a
+// forward and a backward transform of the same values by both plans.
+bool one_thread_rounds_alike(int rows, int cols, int threads) {
+  if (numeric::worker_count(threads) <= 1) return true;
+  FftGrid one(rows, cols, 1), many(rows, cols, threads);
+  std::uint32_t state = 12345u;
+  for (std::size_t p = 0; p < one.size(); ++p) {
+    const auto next = [&state] { return static_cast<float>((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f; };
+    const float re = next();
+    one.data()[p] = many.data()[p] = {re, next()};
+  }
+  const auto same = [&] { return std::memcmp(one.data(), many.data(), one.size() * sizeof(std::complex<float>)) == 0; };
+  one.forward(), many.forward();
+  if (!same()) return false;
+  one.backward(), many.backward();
+  return same();
+}
+
+}  // namespace
+
+StructuredAdmittance StructuredAdmittance::sharing() const {
+  std::call_once(d_->probed, [this] {
+    d_->sharing_threads = one_thread_rounds_alike(work_->rows(), work_->cols(), threads_) ? 1 : threads_;
+  });
+  return StructuredAdmittance(d_, work_->rows(), work_->cols(), d_->sharing_threads);
 }
 
 std::size_t StructuredAdmittance::bytes() const {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -58,14 +59,19 @@ class StructuredAdmittance {
 
   const LatticeSites& lattice() const { return d_->lattice; }
 
-  // The same admittance (its tables shared, not copied) with a work grid of its own, whose
-  // transforms run on `threads` threads: for products on another thread at the same time
-  // as this object's. Its products have the bits of this object's (FFTW's plans of one
-  // problem differ only in how the loops are shared out over threads).
-  StructuredAdmittance sharing(int threads) const;
+  // The same admittance (its tables shared, not copied) with a work grid of its own: for
+  // products on another thread at the same time as this object's, with the same bits. FFTW
+  // may plan a transform otherwise for another number of threads, and round otherwise
+  // (it does for small grids), so its transforms run on one thread only where the
+  // one-thread plans of the grid give the bits of this object's plans on a probe transform
+  // (as for the grids of large arrays, whose threads only share out the loops), else on
+  // this object's threads.
+  StructuredAdmittance sharing() const;
 
  private:
   struct Data {
+    std::once_flag probed;
+    int sharing_threads = 0;                     // of a sharing object's transforms, once probed
     LatticeSites lattice;
     std::vector<std::int64_t> site;              // grid point of each element on the padded grid
     std::vector<numeric::Complex> table;         // admittance of every site difference (s, t), |s| < extent1, |t| < extent2
@@ -78,6 +84,7 @@ class StructuredAdmittance {
 
   std::shared_ptr<Data> d_;
   std::unique_ptr<FftGrid> work_;
+  int threads_ = 0;  // of the work grid's transforms
 };
 
 // The admittance's products and preconditioner as the operator of the iterative solve

@@ -48,12 +48,11 @@ std::vector<std::size_t> chosen_directions(const Study& study, const std::vector
   return chosen;
 }
 
-ArraySums lattice_array_sums(const AnalysisInputs& in) { return lattice_array_sums(in, in.study.threads); }
-
-ArraySums lattice_array_sums(const AnalysisInputs& in, int threads) {
+ArraySums lattice_array_sums(const AnalysisInputs& in) {
   if (!in.lattice) return nullptr;
   const structured::LatticeSites& lattice = *in.lattice;
   const double k = in.model.k;
+  const int threads = in.study.threads;
   return [&lattice, k, threads](std::span<const numeric::Complex> x) {
     const auto spectrum = std::make_shared<const structured::LatticeSpectrum>(lattice, x, k, threads);
     return std::function<numeric::Complex(const pattern::Direction&)>(

@@ -60,8 +60,6 @@ class AnalysisRefusal : public StudyError {
 using ArraySums =
     std::function<std::function<numeric::Complex(const pattern::Direction&)>(std::span<const numeric::Complex>)>;
 ArraySums lattice_array_sums(const AnalysisInputs& in);
-// The same with the spectrum's transform on `threads` threads (1 for figures computed side by side).
-ArraySums lattice_array_sums(const AnalysisInputs& in, int threads);
 
 // The element pattern of `kind`: the current model, or an ideal element.
 array::ElementPattern element_pattern(ElementKind kind, const files::CurrentModel& model);

@@ -138,12 +138,12 @@ class StructuredNetwork final : public array::NetworkSolver {
   StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
                     std::function<void(const std::string&)> warn, std::shared_ptr<ConvergenceLog> log)
       : y_(y), options_(options), warn_(std::move(warn)), log_(std::move(log)) {}
-  // A worker: the same admittance with its own work grid, one thread for its transforms.
+  // A worker: the same admittance with its own work grid, its transforms planned alike.
   StructuredNetwork(std::unique_ptr<structured::StructuredAdmittance> own, const StructuredNetwork& of)
       : own_(std::move(own)), y_(*own_), options_(of.options_), warn_(of.warn_), log_(of.log_), deferred_(true) {}
   std::unique_ptr<array::NetworkSolver> worker() const override {
     return std::make_unique<StructuredNetwork>(
-        std::make_unique<structured::StructuredAdmittance>(y_.sharing(1)), *this);
+        std::make_unique<structured::StructuredAdmittance>(y_.sharing()), *this);
   }
   // The worker's solves short of their residual, said and noted on the thread that made it.
   void settle() override {

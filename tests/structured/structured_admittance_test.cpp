@@ -128,9 +128,9 @@ TEST(StructuredAdmittance, AWrongEntryShowsInTheProductCheck) {
 
 namespace {
 
-// A second object over the same admittances with its own work grid (and transforms on one
-// thread) multiplies and preconditions with the bits of the first, also while both run at
-// once on two threads: the Monte-Carlo's trials side by side rest on it.
+// A second object over the same admittances with its own work grid multiplies and
+// preconditions with the bits of the first, also while both run at once on two threads:
+// the Monte-Carlo's trials side by side rest on it.
 TEST(StructuredAdmittance, ASharingObjectGivesTheSameBitsOnAThreadOfItsOwn) {
   for (const LatticeCase& c : {kExactCases[0], kRoundedCases[1]}) {
     SCOPED_TRACE(c.name);
@@ -138,7 +138,7 @@ TEST(StructuredAdmittance, ASharingObjectGivesTheSameBitsOnAThreadOfItsOwn) {
     const auto fill = structured_fixtures::prepared(structured_fixtures::positions(c), dir);
     const structured::StructuredAdmittance s(fill, structured::find_lattice_sites(fill.x, fill.y),
                                              coupling::FillOptions{.threads = 4});
-    const structured::StructuredAdmittance t = s.sharing(1);
+    const structured::StructuredAdmittance t = s.sharing();
     ASSERT_EQ(t.size(), s.size());
     const auto x = structured_fixtures::some_currents(static_cast<std::size_t>(s.size()), 5u);
     std::vector<Complex> ys(x.size()), zs(x.size()), yt(x.size()), zt(x.size());

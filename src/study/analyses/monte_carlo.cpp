@@ -25,8 +25,7 @@ void run(const AnalysisInputs& in, OutputSink& out) {
   options.efficiency_mode = in.study.analyses.efficiency_mode;
   options.figures.threads = in.study.threads;
   options.figures.sidelobe_map = m.sidelobe_map;
-  // The trials run side by side on the structured path, one thread each: their spectra too.
-  options.figures.array_sums = lattice_array_sums(in, 1);
+  options.figures.array_sums = lattice_array_sums(in);
   const array::ElementPattern element = element_pattern(m.element, in.model);
   // Steps are trials, over all the chosen directions.
   const std::vector<std::size_t> chosen = chosen_directions(in.study, m.directions);

@@ -74,7 +74,7 @@ struct MonteCarloOptions {
 // holds its own solve's vectors, work grids and pattern tables (about 0.17 GB at a million
 // elements), so a few at a time. At a million elements one trial's transforms on fifteen
 // threads spent most of their time handing out the work; eight trials side by side, their
-// transforms on one thread each, took a third of the time of one at a time.
+// transforms on one thread each, took a quarter of the time of one at a time.
 inline constexpr int kTrialsAtOnce = 8;
 
 // K trials of the array scanned to `scan`: each perturbs the coefficients, solves the

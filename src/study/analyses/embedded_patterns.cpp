@@ -33,13 +33,15 @@ void run(const AnalysisInputs& in, OutputSink& out) {
                                                       stage.shares(), sample ? &*sample : nullptr));
 }
 
-// A block of unit excitations and their currents, and the patterns' table (with the
-// sampled elements' power patterns).
+// A block of unit excitations and their currents, the patterns' table (with the sampled
+// elements' power patterns), and on a network with workers each worker's work grid and
+// solve's vectors (about 110 bytes an element).
 std::uint64_t memory(const Study& study, std::uint64_t n) {
   const EmbeddedPatterns& e = *study.analyses.embedded_patterns;
   const auto angles = static_cast<std::uint64_t>(std::max<std::int64_t>(0, pattern::range_count(e.theta)));
   const auto sampled = static_cast<std::uint64_t>(average_sample(e, static_cast<int>(std::min<std::uint64_t>(n, 1u << 30))));
-  return 2 * std::min(n, kBlock) * n * kComplex + angles * (3 + n) * 4 + sampled * angles * 8;
+  return 2 * std::min(n, kBlock) * n * kComplex + angles * (3 + n) * 4 + sampled * angles * 8 +
+         static_cast<std::uint64_t>(array::kSolvesAtOnce) * 110 * n;
 }
 
 }  // namespace

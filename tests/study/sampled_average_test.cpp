@@ -6,7 +6,9 @@
 
 #include <optional>
 
+#include "study/embedded_chart.hpp"
 #include "study/run_study.hpp"
+#include "svg/canvas_check.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -66,6 +68,22 @@ TEST(SampledAverage, TheKeyAsksForASampleAndASampleOfEveryElementIsTheExactAvera
     EXPECT_EQ(again.average_db, exact.average_db) << every;
     EXPECT_EQ(again.average_dbi, exact.average_dbi) << every;
   }
+}
+
+TEST(SampledAverage, TheChartDrawsTheIntervalAndKeepsItsTextOnTheCanvas) {
+  study::Study s = lattice(12);
+  s.analyses.embedded_patterns->average_sample = 40;
+  s.analyses.embedded_patterns->theta = {-90.0f, 90.0f, 3.0f};
+  const array::EmbeddedPatterns p = run(s);
+  const array::PatternCut cut = array::great_circle_cut(0.0f, -90.0f, 90.0f, 3.0f);
+  const std::string svg = study::embedded_patterns_svg("0", cut, p, "power-consistent element");
+  EXPECT_NE(svg.find("average of 40 of 144 elements"), std::string::npos);
+  EXPECT_NE(svg.find("95% interval, low"), std::string::npos);
+  EXPECT_NE(svg.find("95% interval, high"), std::string::npos);
+  test_support::ScratchDir dir;
+  const svg_check::Rendered page = svg_check::render_with_margin(svg, dir.path().string());
+  ASSERT_TRUE(page.ok);
+  EXPECT_EQ(svg_check::ink_outside_canvas(page), 0);
 }
 
 TEST(SampledAverage, BeyondTheExactAveragesSizeTheStudySamplesByItself) {

@@ -38,8 +38,14 @@ void write_embedded(const Options& o, const Inputs& in, const array::PatternCut&
   }
   if (!o.csv.empty()) write_out(o.csv, csv.str());
   if (!o.svg.empty()) write_out(o.svg, study::embedded_patterns_svg(fmt(o.phi, 1), cut, p, element_title(o)));
-  std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
-              elements.size(), in.elements, cut.angle_deg.size());
+  if (p.sampled)
+    std::fprintf(text_out(o),
+                 "arrayscan: embedded patterns of %zu element(s) and their average estimated from %d of %d, %zu "
+                 "directions\n",
+                 elements.size(), p.sampled->drawn, in.elements, cut.angle_deg.size());
+  else
+    std::fprintf(text_out(o), "arrayscan: embedded patterns of %zu element(s) and their average over %d, %zu directions\n",
+                 elements.size(), in.elements, cut.angle_deg.size());
 }
 
 int embedded(const Options& o, const Inputs& in) {

@@ -57,6 +57,7 @@ int gmres_cycle(const LinearOperator& y, std::span<const Complex> r, double beta
     // holds a few of the restart's vectors, not all of them.
     if (v.size() < uk + 2) v.emplace_back(n);
     y.precondition(v[uk], z);
+    if (v.size() < uk + 2) v.emplace_back(n);  // the Krylov vectors as a solve comes to need them
     y.multiply(z, v[uk + 1]);
     for (std::size_t i = 0; i <= uk; ++i) {  // modified Gram-Schmidt
       h[i][uk] = dot(v[i], v[uk + 1]);

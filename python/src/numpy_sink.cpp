@@ -187,6 +187,7 @@ void NumpySink::embedded_patterns(const array::PatternCut& cut, const array::Emb
   for (const std::vector<float>& e : p.element_db) each.insert(each.end(), e.begin(), e.end());
   embedded_elements_.add(each);
   embedded_numbers_ = p.elements;
+  embedded_sampled_ = p.sampled;
   // The same in dBi: as gain (against the power the array accepts) and realized gain.
   for (Table* t : {&embedded_isolated_dbi_, &embedded_average_dbi_, &embedded_average_realized_dbi_}) t->block = {angles};
   embedded_isolated_dbi_.add(p.isolated_dbi);
@@ -287,6 +288,23 @@ py::dict NumpySink::to_dict() const {
     embedded["average_realized_dbi"] = embedded_average_realized_dbi_.array(true);
     embedded["element_dbi"] = embedded_elements_dbi_.array(true);
     embedded["element_realized_dbi"] = embedded_elements_realized_dbi_.array(true);
+    if (const auto& a = embedded_sampled_) {
+      // The average over a sample of the elements: what was drawn, its standard error over
+      // the estimate and its 95 % interval per angle (the CSV table's columns).
+      const auto values = [](const std::vector<float>& v) { return py::array_t<float>(static_cast<py::ssize_t>(v.size()), v.data()); };
+      py::dict s;
+      s["drawn"] = a->drawn;
+      s["population"] = a->population;
+      s["strata"] = a->strata;
+      s["relative_se"] = values(a->relative_error);
+      s["low_db"] = values(a->low_db);
+      s["high_db"] = values(a->high_db);
+      s["low_dbi"] = values(a->low_dbi);
+      s["high_dbi"] = values(a->high_dbi);
+      s["realized_low_dbi"] = values(a->low_realized_dbi);
+      s["realized_high_dbi"] = values(a->high_realized_dbi);
+      embedded["sampled"] = s;
+    }
     d["embedded_patterns"] = embedded;
   }
   if (monte_carlo_nominal_.blocks) {

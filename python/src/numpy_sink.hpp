@@ -79,6 +79,7 @@ class NumpySink : public study::OutputSink {
   Table embedded_isolated_dbi_, embedded_average_dbi_, embedded_average_realized_dbi_;
   Table embedded_elements_dbi_, embedded_elements_realized_dbi_;
   std::vector<int> embedded_numbers_;
+  std::optional<array::SampledAverage> embedded_sampled_;  // the average over a sample
   Table monte_carlo_nominal_, monte_carlo_trials_;
   Table infinite_;
   std::optional<double> frequency_;          // the band's frequency being run

@@ -5,6 +5,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "numeric/parallel.hpp"
+
 namespace array {
 namespace {
 
@@ -145,6 +147,15 @@ TrialFigures excitation_figures(const ArrayLayout& layout, const NetworkSolver& 
   return t;
 }
 
+namespace {
+
+// The network's workers for trials side by side (none when it has none, or one thread).
+std::vector<std::unique_ptr<NetworkSolver>> trial_workers(const NetworkSolver& network, const MonteCarloOptions& o) {
+  return workers_of(network, std::min({kTrialsAtOnce, numeric::worker_count(o.figures.threads), o.trials}));
+}
+
+}  // namespace
+
 MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                              ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options) {
   MonteCarloResult r;
@@ -153,18 +164,37 @@ MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& net
   std::vector<numeric::Complex> nominal;
   r.nominal = excitation_figures(layout, network, element, scan, layout.coefficient, options.efficiency_mode,
                                  options.figures, {}, &nominal);
-  std::vector<double> sll, directivity, eff, realized, change;
-  for (int k = 0; k < options.trials; ++k) {
+  const auto trial = [&](const NetworkSolver& on, int k, const FigureOptions& figures) {
     const std::vector<numeric::Complex> c = perturbed_coefficients(layout.coefficient, model, static_cast<std::uint64_t>(k));
-    const TrialFigures t =
-        excitation_figures(layout, network, element, scan, c, options.efficiency_mode, options.figures, nominal);
-    r.trials.push_back(t);
+    return excitation_figures(layout, on, element, scan, c, options.efficiency_mode, figures, nominal);
+  };
+  r.trials.resize(static_cast<std::size_t>(std::max(0, options.trials)));
+  // Side by side on the network's workers, one thread each, a round of them at a time
+  // (each trial's figures are the same bits on any number of threads); else one by one.
+  const std::vector<std::unique_ptr<NetworkSolver>> workers = trial_workers(network, options);
+  const int round = workers.empty() ? 1 : static_cast<int>(workers.size());
+  FigureOptions single = options.figures;
+  single.threads = 1;
+  if (!workers.empty()) single.quadrature = std::make_shared<const HemisphereQuadrature>(figure_quadrature(layout, single));
+  for (int first = 0; first < options.trials; first += round) {
+    const int count = std::min(round, options.trials - first);
+    if (workers.empty()) {
+      r.trials[static_cast<std::size_t>(first)] = trial(network, first, options.figures);
+    } else {
+      numeric::run_parts(static_cast<std::size_t>(count), count, [&](std::size_t i) {
+        r.trials[static_cast<std::size_t>(first) + i] = trial(*workers[i], first + static_cast<int>(i), single);
+      });
+      for (const auto& w : workers) w->settle();
+    }
+    if (options.progress) options.progress(static_cast<double>(first + count) / options.trials);
+  }
+  std::vector<double> sll, directivity, eff, realized, change;
+  for (const TrialFigures& t : r.trials) {
     sll.push_back(t.sidelobe_db);
     directivity.push_back(t.directivity_db);
     eff.push_back(t.efficiency);
     realized.push_back(t.realized_gain_db);
     change.push_back(t.realized_gain_db - r.nominal.realized_gain_db);
-    if (options.progress) options.progress(static_cast<double>(k + 1) / options.trials);
   }
   r.sidelobe_db = distribution_of(sll);
   r.directivity_db = distribution_of(directivity);

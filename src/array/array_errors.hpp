@@ -70,8 +70,17 @@ struct MonteCarloOptions {
   numeric::Progress progress{};
 };
 
+// Trials solved side by side when the network has workers (NetworkSolver::worker): each
+// holds its own solve's vectors, work grids and pattern tables (about 0.17 GB at a million
+// elements), so a few at a time. At a million elements one trial's transforms on fifteen
+// threads spent most of their time handing out the work; eight trials side by side, their
+// transforms on one thread each, took a quarter of the time of one at a time.
+inline constexpr int kTrialsAtOnce = 8;
+
 // K trials of the array scanned to `scan`: each perturbs the coefficients, solves the
-// coupled currents through `network`, and takes the beam figures.
+// coupled currents through `network`, and takes the beam figures. With the network's
+// workers, up to kTrialsAtOnce trials at a time, one thread each for the figures: the same
+// figures, bit for bit, as one at a time; the progress hears each round.
 MonteCarloResult monte_carlo(const ArrayLayout& layout, const NetworkSolver& network, const ElementPattern& element,
                              ScanAngle scan, const ErrorModel& model, const MonteCarloOptions& options);
 

@@ -360,11 +360,17 @@ struct FigureContext {
   Lattice lattice;
 };
 
-// Directivity over the hemisphere rule of the options, or one sized from the extent.
+// The hemisphere rule of the options' sizes, or one sized from the extent.
+HemisphereQuadrature rule_of(const FigureOptions& options, double extent) {
+  return options.theta_nodes > 0 && options.phi_nodes > 0 ? hemisphere_quadrature(options.theta_nodes, options.phi_nodes)
+                                                          : hemisphere_quadrature_for_extent(extent);
+}
+
+// Directivity over the hemisphere rule of the options (given, or made here).
 void directivity_step(const FigureContext& c, float efficiency, BeamFigures& f) {
-  const HemisphereQuadrature q = c.options.theta_nodes > 0 && c.options.phi_nodes > 0
-                                     ? hemisphere_quadrature(c.options.theta_nodes, c.options.phi_nodes)
-                                     : hemisphere_quadrature_for_extent(c.extent);
+  HemisphereQuadrature made;
+  if (!c.options.quadrature) made = rule_of(c.options, c.extent);
+  const HemisphereQuadrature& q = c.options.quadrature ? *c.options.quadrature : made;
   f.theta_nodes = q.theta_nodes;
   f.phi_nodes = q.phi_nodes;
   const numeric::Progress& watched = c.options.progress;
@@ -432,6 +438,10 @@ void hemisphere_sidelobe_step(const FigureContext& c, std::span<const GratingLob
 }
 
 }  // namespace
+
+HemisphereQuadrature figure_quadrature(const ArrayLayout& layout, const FigureOptions& options) {
+  return rule_of(options, std::max(array_extent_wavelengths(layout), 0.5));
+}
 
 BeamFigures beam_figures(const RadiatingArray& array, ScanAngle scan, float efficiency, const FigureOptions& options) {
   if (!array.array_sum && options.array_sums) {

@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -90,7 +91,13 @@ struct FigureOptions {
   // Told the share of the figures done between their steps (the directivity, the
   // principal planes, the sidelobe map); a report that throws stops them there.
   numeric::Progress progress{};
+  // When set, the hemisphere rule of the directivity, made once for many figures of one
+  // array by figure_quadrature (at a million elements 6.4 million nodes, 0.2 GB).
+  std::shared_ptr<const HemisphereQuadrature> quadrature;
 };
+
+// The hemisphere rule beam_figures integrates the power of `layout` over with `options`.
+HemisphereQuadrature figure_quadrature(const ArrayLayout& layout, const FigureOptions& options);
 
 // The figures of the beam that `array` radiates towards `scan`, with the coupled
 // efficiency `efficiency` beside the directivity.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <tuple>
 
 #include "array/beam_figures.hpp"
 #include "array/port_power.hpp"
@@ -93,62 +95,185 @@ PatternCut great_circle_cut(float phi_deg, float start_deg, float stop_deg, floa
   return cut;
 }
 
+namespace {
+
+// The elements driven: every one, or the sample's with the asked ones, rising.
+std::vector<int> driven_elements(int n, std::span<const int> elements, const ElementSample* sample) {
+  std::vector<int> driven;
+  if (!sample) {
+    for (int m = 1; m <= n; ++m) driven.push_back(m);
+    return driven;
+  }
+  driven = sample->elements;
+  driven.insert(driven.end(), elements.begin(), elements.end());
+  std::sort(driven.begin(), driven.end());
+  driven.erase(std::unique(driven.begin(), driven.end()), driven.end());
+  return driven;
+}
+
+// The unit excitations of a block solved: by the network, or its columns shared out over
+// the network's workers (one thread each), each column the same bits as alone.
+void solve_block(const NetworkSolver& network, const std::vector<std::unique_ptr<NetworkSolver>>& workers,
+                 std::span<const numeric::Complex> unit, std::span<numeric::Complex> columns, std::size_t count,
+                 int threads) {
+  if (workers.empty()) {
+    network.solve(unit, columns, static_cast<int>(count), threads);
+    return;
+  }
+  const auto n = static_cast<std::size_t>(network.size());
+  numeric::run_parts(workers.size(), static_cast<int>(workers.size()), [&](std::size_t w) {
+    for (std::size_t c = w; c < count; c += workers.size())
+      workers[w]->solve(unit.subspan(c * n, n), columns.subspan(c * n, n), 1, 1);
+  });
+  for (const auto& w : workers) w->settle();
+}
+
+// What the driven elements leave for the average: the sum of their power patterns over
+// all elements, or each sampled element's pattern and source powers.
+struct AverageParts {
+  std::vector<double> sum;                  // per direction, every element
+  SourcePower total;
+  std::vector<double> sampled;              // [s * directions + d], s in the sample's order
+  std::vector<double> accepted, available;  // per sampled element
+};
+
+// The sampled average with its interval (SampledAverage) on the absolute scale, in dB.
+void add_sampled_average(const ElementSample& sample, std::size_t nd, const AverageParts& parts,
+                         EmbeddedPatterns& out) {
+  SampledAverage a;
+  a.drawn = sample.size();
+  a.population = sample.population;
+  a.strata = sample.strata();
+  std::vector<double> y(static_cast<std::size_t>(sample.size()));
+  for (std::size_t d = 0; d < nd; ++d) {
+    for (std::size_t s = 0; s < y.size(); ++s) y[s] = parts.sampled[s * nd + d];
+    const SampleEstimate e = stratified_mean(sample, y);
+    out.average_db[d] = db_of_power(e.mean);
+    a.relative_error.push_back(e.mean > 0.0 ? static_cast<float>(e.standard_error / e.mean) : 0.0f);
+    a.low_db.push_back(db_of_power(e.mean - kSampleConfidenceZ * e.standard_error));
+    a.high_db.push_back(db_of_power(e.mean + kSampleConfidenceZ * e.standard_error));
+  }
+  out.sampled = std::move(a);
+}
+
+// The gain's interval: the ratio of the mean power pattern to the mean source power, both
+// estimated from the sample, in dBi with the offset of unit power.
+void add_sampled_dbi(const ElementSample& sample, std::size_t nd, const AverageParts& parts, double lone,
+                     EmbeddedPatterns& out) {
+  SampledAverage& a = *out.sampled;
+  std::vector<double> y(static_cast<std::size_t>(sample.size()));
+  for (std::size_t d = 0; d < nd; ++d) {
+    for (std::size_t s = 0; s < y.size(); ++s) y[s] = parts.sampled[s * nd + d];
+    for (const auto& [power, low, high] : {std::tuple{&parts.accepted, &a.low_dbi, &a.high_dbi},
+                                           std::tuple{&parts.available, &a.low_realized_dbi, &a.high_realized_dbi}}) {
+      const SampleEstimate r = stratified_ratio(sample, y, *power);
+      const float offset = dbi_offset(lone, 1.0);
+      const float lo = db_of_power(r.mean - kSampleConfidenceZ * r.standard_error);
+      const float hi = db_of_power(r.mean + kSampleConfidenceZ * r.standard_error);
+      low->push_back(lo > -240.0f ? lo + offset : lo);
+      high->push_back(hi > -240.0f ? hi + offset : hi);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What every block of driven elements reads: the array, its network and workers, the
+// element's field in each direction, the elements driven and each one's place in the sample.
+struct Driving {
+  const ArrayLayout& layout;
+  const NetworkSolver& network;
+  std::span<const pattern::Direction> directions;
+  std::span<const int> elements;
+  int code, threads;
+  const ElementSample* sample;
+  std::vector<pattern::FarField> element_field;
+  std::vector<int> driven;
+  std::vector<int> sample_place;  // -1: not in the sample
+  std::vector<std::unique_ptr<NetworkSolver>> workers;
+};
+
+constexpr std::size_t kBlock = 64;
+
+// The currents of the driven elements first, ... of the block alone (columns of YMUT^-1),
+// their source powers, and their outputs added to the average in element order (or kept
+// for the sample's estimate) and to the asked elements' patterns.
+void drive_block(const Driving& in, std::size_t first, std::vector<SourcePower>& powers, AverageParts& parts,
+                 EmbeddedPatterns& out) {
+  const auto un = static_cast<std::size_t>(in.network.size());
+  const std::size_t nd = in.directions.size(), count = std::min(kBlock, in.driven.size() - first);
+  std::vector<numeric::Complex> unit(count * un, {0.0f, 0.0f}), columns(count * un);
+  for (std::size_t c = 0; c < count; ++c) unit[c * un + static_cast<std::size_t>(in.driven[first + c] - 1)] = {1.0f, 0.0f};
+  solve_block(in.network, in.workers, unit, columns, count, in.threads);
+  // The asked elements (their places in `elements`) driven at place c of the block.
+  std::vector<std::vector<std::size_t>> asked(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::size_t at = c * un;
+    const SourcePower p = source_power(in.network, std::span<const numeric::Complex>(unit).subspan(at, un),
+                                       std::span<const numeric::Complex>(columns).subspan(at, un));
+    parts.total += p;
+    if (const int s = in.sample_place[first + c]; s >= 0) {
+      parts.accepted[static_cast<std::size_t>(s)] = p.accepted;
+      parts.available[static_cast<std::size_t>(s)] = p.available;
+    }
+    for (std::size_t k = 0; k < in.elements.size(); ++k)
+      if (in.elements[k] == in.driven[first + c]) powers[k] = p, asked[c].push_back(k);
+  }
+  // Output of the element driven at place c of this block in direction d.
+  const auto output = [&](std::size_t c, std::size_t d) {
+    const std::span<const numeric::Complex> x = std::span<const numeric::Complex>(columns).subspan(c * un, un);
+    const pattern::Direction& dir = in.directions[d];
+    const numeric::Complex s = pattern::array_sum(in.layout.radiating(x), dir.u, dir.v, dir.w);
+    const pattern::FarField e = ElementPattern::array_field(in.element_field[d], s);
+    return pattern::OUTCC(in.code, e.eth, e.eph);
+  };
+  numeric::run_parts(nd, in.threads, [&](std::size_t d) {
+    for (std::size_t c = 0; c < count; ++c) {
+      const numeric::Complex o = output(c, d);
+      const double power = static_cast<double>(o.re) * o.re + static_cast<double>(o.im) * o.im;
+      if (!in.sample) parts.sum[d] += power;
+      else if (const int s = in.sample_place[first + c]; s >= 0) parts.sampled[static_cast<std::size_t>(s) * nd + d] = power;
+      for (std::size_t k : asked[c]) {
+        float phase = 0.0f;
+        pattern::PMAGC(o, out.element_db[k][d], phase);
+      }
+    }
+  });
+}
+
+}  // namespace
+
 EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolver& network,
                                    const ElementPattern& element, std::span<const pattern::Direction> directions,
                                    std::span<const int> elements, int code, int threads,
-                                   const numeric::Progress& progress) {
+                                   const numeric::Progress& progress, const ElementSample* sample) {
   const int n = network.size();
-  const auto un = static_cast<std::size_t>(n);
   const std::size_t nd = directions.size();
+  if (sample && sample->population != n) throw std::invalid_argument("the sample is not of this array");
   EmbeddedPatterns out;
   out.elements.assign(elements.begin(), elements.end());
-
-  std::vector<pattern::FarField> element_field(nd);
-  for (std::size_t d = 0; d < nd; ++d) element_field[d] = element.field(directions[d]);
-
-  // The currents of every element driven alone (column m of YMUT^-1), a block of
-  // elements at a time; each block's outputs are added to the average in element order.
-  constexpr int kBlock = 64;
-  std::vector<double> sum(nd, 0.0);
-  SourcePower total;
-  std::vector<SourcePower> driven(elements.size());
+  Driving in{layout, network, directions, elements, code, threads, sample, std::vector<pattern::FarField>(nd),
+             driven_elements(n, elements, sample), {}, workers_of(network, std::min(kSolvesAtOnce, numeric::worker_count(threads)))};
+  for (std::size_t d = 0; d < nd; ++d) in.element_field[d] = element.field(directions[d]);
+  in.sample_place.assign(in.driven.size(), -1);
+  if (sample)
+    for (std::size_t i = 0, s = 0; i < in.driven.size(); ++i)
+      if (s < sample->elements.size() && sample->elements[s] == in.driven[i]) in.sample_place[i] = static_cast<int>(s++);
+  AverageParts parts;
+  parts.sum.assign(nd, 0.0);
+  if (sample) {
+    parts.sampled.assign(static_cast<std::size_t>(sample->size()) * nd, 0.0);
+    parts.accepted.assign(static_cast<std::size_t>(sample->size()), 0.0);
+    parts.available = parts.accepted;
+  }
+  std::vector<SourcePower> powers(elements.size());
   out.element_db.assign(elements.size(), std::vector<float>(nd));
-  std::vector<numeric::Complex> unit, columns;
-  for (int first = 1; first <= n; first += kBlock) {
-    const int count = std::min(kBlock, n - first + 1);
-    unit.assign(static_cast<std::size_t>(count) * un, {0.0f, 0.0f});
-    for (int c = 0; c < count; ++c) unit[static_cast<std::size_t>(c) * un + static_cast<std::size_t>(first - 1 + c)] = {1.0f, 0.0f};
-    columns.resize(unit.size());
-    network.solve(unit, columns, count, threads);
-    for (int m = first; m < first + count; ++m) {
-      const auto at = static_cast<std::size_t>(m - first) * un;
-      const SourcePower p = source_power(network, std::span<const numeric::Complex>(unit).subspan(at, un),
-                                         std::span<const numeric::Complex>(columns).subspan(at, un));
-      total += p;
-      for (std::size_t k = 0; k < elements.size(); ++k)
-        if (elements[k] == m) driven[k] = p;
-    }
-    // Output of driven element m (in this block) in direction d.
-    const auto output = [&](int m, std::size_t d) {
-      const std::span<const numeric::Complex> x =
-          std::span<const numeric::Complex>(columns).subspan(static_cast<std::size_t>(m - first) * un, un);
-      const pattern::Direction& dir = directions[d];
-      const numeric::Complex s = pattern::array_sum(layout.radiating(x), dir.u, dir.v, dir.w);
-      const pattern::FarField e = ElementPattern::array_field(element_field[d], s);
-      return pattern::OUTCC(code, e.eth, e.eph);
-    };
-    numeric::run_parts(nd, threads, [&](std::size_t d) {
-      for (int m = first; m < first + count; ++m) {
-        const numeric::Complex o = output(m, d);
-        sum[d] += static_cast<double>(o.re) * o.re + static_cast<double>(o.im) * o.im;
-      }
-      for (std::size_t k = 0; k < elements.size(); ++k) {
-        if (elements[k] < first || elements[k] >= first + count) continue;
-        float phase = 0.0f;
-        pattern::PMAGC(output(elements[k], d), out.element_db[k][d], phase);
-      }
-    });
-    if (progress) progress(static_cast<double>(first + count - 1) / n);
+  for (std::size_t first = 0; first < in.driven.size(); first += kBlock) {
+    drive_block(in, first, powers, parts, out);
+    if (progress)
+      progress(static_cast<double>(std::min(first + kBlock, in.driven.size())) / static_cast<double>(in.driven.size()));
   }
 
   out.average_db.assign(nd, -240.0f);
@@ -156,12 +281,21 @@ EmbeddedPatterns embedded_patterns(const ArrayLayout& layout, const NetworkSolve
   // The element alone at the origin, fed by the same unit source.
   const numeric::Complex x0 = numeric::Complex{1.0f, 0.0f} / network.diagonal(1);
   for (std::size_t d = 0; d < nd; ++d) {
-    out.average_db[d] = db_of_power(sum[d] / n);
-    const pattern::FarField e = ElementPattern::array_field(element_field[d], x0);
+    out.average_db[d] = db_of_power(parts.sum[d] / n);
+    const pattern::FarField e = ElementPattern::array_field(in.element_field[d], x0);
     float phase = 0.0f;
     pattern::PMAGC(pattern::OUTCC(code, e.eth, e.eph), out.isolated_db[d], phase);
   }
-  add_dbi(layout, network, element, driven, total, threads, out);
+  if (!sample) {
+    add_dbi(layout, network, element, powers, parts.total, threads, out);
+    return out;
+  }
+  add_sampled_average(*sample, nd, parts, out);
+  SourcePower mean;
+  mean.accepted = stratified_mean(*sample, parts.accepted).mean * n;
+  mean.available = stratified_mean(*sample, parts.available).mean * n;
+  add_dbi(layout, network, element, powers, mean, threads, out);
+  add_sampled_dbi(*sample, nd, parts, lone_far_field_per_unit(layout, network, element, threads), out);
   return out;
 }
 

@@ -13,6 +13,7 @@
 // single precision.
 
 #include <complex>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -56,6 +57,27 @@ class NetworkSolver {
                                  int count, int threads) const = 0;
   // Columns first, ..., first + count - 1 (from 1) of H, N entries each, one after another.
   virtual void hermitian_columns(int first, int count, std::span<std::complex<double>> out) const = 0;
+
+  // A solver of the same network for another thread: its answers are this one's, bit for
+  // bit, and it holds scratch of its own, so that several workers may solve and multiply
+  // at once beside each other (each on one thread: pass threads = 1). nullptr: this
+  // network has none (its own solves are then the fastest way). A worker keeps what it
+  // has to say (solves short of their residual) until settle() is called on the thread
+  // that made it.
+  virtual std::unique_ptr<NetworkSolver> worker() const { return nullptr; }
+  virtual void settle() {}
 };
+
+// Up to `count` workers of `network` (none when it has none, or when fewer than two are asked).
+inline std::vector<std::unique_ptr<NetworkSolver>> workers_of(const NetworkSolver& network, int count) {
+  std::vector<std::unique_ptr<NetworkSolver>> workers;
+  for (int k = 0; k < count && count > 1; ++k) {
+    std::unique_ptr<NetworkSolver> w = network.worker();
+    if (!w) break;
+    workers.push_back(std::move(w));
+  }
+  if (workers.size() < 2) workers.clear();
+  return workers;
+}
 
 }  // namespace array

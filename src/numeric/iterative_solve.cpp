@@ -53,6 +53,9 @@ int gmres_cycle(const LinearOperator& y, std::span<const Complex> r, double beta
   int k = 0;
   while (k < steps) {
     const auto uk = static_cast<std::size_t>(k);
+    // The Krylov vectors are made as the cycle reaches them: a solve of a few iterations
+    // holds a few of the restart's vectors, not all of them.
+    if (v.size() < uk + 2) v.emplace_back(n);
     y.precondition(v[uk], z);
     if (v.size() < uk + 2) v.emplace_back(n);  // the Krylov vectors as a solve comes to need them
     y.multiply(z, v[uk + 1]);

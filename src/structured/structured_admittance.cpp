@@ -1,7 +1,10 @@
 #include "structured/structured_admittance.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+
+#include "numeric/parallel.hpp"
 #include <string>
 
 namespace structured {
@@ -59,7 +62,8 @@ std::vector<numeric::Complex> difference_admittances(const coupling::FillPrepara
 
 StructuredAdmittance::StructuredAdmittance(const coupling::FillPreparation& fill, const LatticeSites& lattice,
                                            const coupling::FillOptions& options)
-    : lattice_(lattice) {
+    : d_(std::make_shared<Data>()) {
+  d_->lattice = lattice;
   if (!lattice.on_lattice) throw std::invalid_argument("The array is not on a lattice: " + lattice.why_not);
   if (lattice.site.size() != fill.x.size())
     throw std::invalid_argument("The lattice holds " + std::to_string(lattice.site.size()) + " elements; the array has " +
@@ -69,17 +73,18 @@ StructuredAdmittance::StructuredAdmittance(const coupling::FillPreparation& fill
   const std::vector<numeric::Complex> value = difference_admittances(fill, lattice, diff, options);
 
   // Every difference and its opposite (the matrix is symmetric); (0, 0) the diagonal.
-  table_.assign(static_cast<std::size_t>(2 * e1 - 1) * static_cast<std::size_t>(2 * e2 - 1), numeric::Complex{2.0f, 0.0f});
+  d_->table.assign(static_cast<std::size_t>(2 * e1 - 1) * static_cast<std::size_t>(2 * e2 - 1), numeric::Complex{2.0f, 0.0f});
   for (std::size_t k = 0; k < diff.size(); ++k) {
-    table_[table_index(diff[k].s, diff[k].t)] = value[k];
-    table_[table_index(-diff[k].s, -diff[k].t)] = value[k];
+    d_->table[table_index(diff[k].s, diff[k].t)] = value[k];
+    d_->table[table_index(-diff[k].s, -diff[k].t)] = value[k];
   }
 
-  work_ = std::make_unique<FftGrid>(fft_friendly_size(2 * e1 - 1), fft_friendly_size(2 * e2 - 1), options.threads);
+  threads_ = options.threads;
+  work_ = std::make_unique<FftGrid>(fft_friendly_size(2 * e1 - 1), fft_friendly_size(2 * e2 - 1), threads_);
   const int m1 = work_->rows(), m2 = work_->cols();
-  site_.resize(lattice.site.size());
-  for (std::size_t k = 0; k < site_.size(); ++k)
-    site_[k] = lattice.site[k] % e1 + static_cast<std::int64_t>(m1) * (lattice.site[k] / e1);
+  d_->site.resize(lattice.site.size());
+  for (std::size_t k = 0; k < d_->site.size(); ++k)
+    d_->site[k] = lattice.site[k] % e1 + static_cast<std::int64_t>(m1) * (lattice.site[k] / e1);
 
   // The kernel over the padded grid: difference (s, t) at (s mod m1, t mod m2), both halves.
   work_->clear();
@@ -87,47 +92,47 @@ StructuredAdmittance::StructuredAdmittance(const coupling::FillPreparation& fill
   const auto wrap = [](int v, int m) { return static_cast<std::size_t>(v < 0 ? v + m : v); };
   for (int t = 1 - e2; t < e2; ++t) {
     for (int s = 1 - e1; s < e1; ++s) {
-      const numeric::Complex k = table_[table_index(s, t)];
+      const numeric::Complex k = d_->table[table_index(s, t)];
       g[wrap(s, m1) + static_cast<std::size_t>(m1) * wrap(t, m2)] = {k.re, k.im};
     }
   }
   work_->forward();
   const float scale = 1.0f / static_cast<float>(work_->size());
-  spectrum_.assign(g, g + work_->size());
-  for (auto& v : spectrum_) v *= scale;
+  d_->spectrum.assign(g, g + work_->size());
+  for (auto& v : d_->spectrum) v *= scale;
 }
 
 std::size_t StructuredAdmittance::table_index(int s, int t) const {
-  const int e1 = lattice_.extent1, e2 = lattice_.extent2;
+  const int e1 = d_->lattice.extent1, e2 = d_->lattice.extent2;
   return static_cast<std::size_t>(s + e1 - 1) + static_cast<std::size_t>(2 * e1 - 1) * static_cast<std::size_t>(t + e2 - 1);
 }
 
 numeric::Complex StructuredAdmittance::entry(int i, int j) const {
-  const std::int64_t e1 = lattice_.extent1;
-  const auto a = lattice_.site[static_cast<std::size_t>(i - 1)], b = lattice_.site[static_cast<std::size_t>(j - 1)];
-  return table_[table_index(static_cast<int>(b % e1 - a % e1), static_cast<int>(b / e1 - a / e1))];
+  const std::int64_t e1 = d_->lattice.extent1;
+  const auto a = d_->lattice.site[static_cast<std::size_t>(i - 1)], b = d_->lattice.site[static_cast<std::size_t>(j - 1)];
+  return d_->table[table_index(static_cast<int>(b % e1 - a % e1), static_cast<int>(b / e1 - a / e1))];
 }
 
 void StructuredAdmittance::scatter(std::span<const numeric::Complex> x) const {
   work_->clear();
   std::complex<float>* g = work_->data();
-  for (std::size_t k = 0; k < site_.size(); ++k) g[site_[k]] = {x[k].re, x[k].im};
+  for (std::size_t k = 0; k < d_->site.size(); ++k) g[d_->site[k]] = {x[k].re, x[k].im};
   work_->forward();
 }
 
 void StructuredAdmittance::gather(std::span<numeric::Complex> y) const {
   work_->backward();
   const std::complex<float>* g = work_->data();
-  for (std::size_t k = 0; k < site_.size(); ++k) y[k] = {g[site_[k]].real(), g[site_[k]].imag()};
+  for (std::size_t k = 0; k < d_->site.size(); ++k) y[k] = {g[d_->site[k]].real(), g[d_->site[k]].imag()};
 }
 
 void StructuredAdmittance::multiply(std::span<const numeric::Complex> x, std::span<numeric::Complex> y,
                                     int count) const {
-  const std::size_t n = site_.size();
+  const std::size_t n = d_->site.size();
   for (int d = 0; d < count; ++d) {
     scatter(x.subspan(static_cast<std::size_t>(d) * n, n));
     std::complex<float>* g = work_->data();
-    for (std::size_t p = 0; p < spectrum_.size(); ++p) g[p] = times(g[p], spectrum_[p]);
+    for (std::size_t p = 0; p < d_->spectrum.size(); ++p) g[p] = times(g[p], d_->spectrum[p]);
     gather(y.subspan(static_cast<std::size_t>(d) * n, n));
   }
 }
@@ -136,8 +141,8 @@ void StructuredAdmittance::precondition(std::span<const numeric::Complex> r, std
   scatter(r);
   std::complex<float>* g = work_->data();
   const float m = static_cast<float>(work_->size());
-  for (std::size_t p = 0; p < spectrum_.size(); ++p) {
-    const std::complex<float> c = spectrum_[p] * m;
+  for (std::size_t p = 0; p < d_->spectrum.size(); ++p) {
+    const std::complex<float> c = d_->spectrum[p] * m;
     const float d = c.real() * c.real() + c.imag() * c.imag();
     if (d == 0.0f) throw std::runtime_error("The lattice's admittance has a zero Floquet mode; it cannot precondition");
     // g / (c m): the conjugate of c over |c|^2, and the grid size once more.
@@ -146,9 +151,41 @@ void StructuredAdmittance::precondition(std::span<const numeric::Complex> r, std
   gather(z);
 }
 
+StructuredAdmittance::StructuredAdmittance(std::shared_ptr<Data> data, int rows, int cols, int threads)
+    : d_(std::move(data)), work_(std::make_unique<FftGrid>(rows, cols, threads)), threads_(threads) {}
+
+namespace {
+
+// Whether the grid's transforms give the same bits on one thread as on `threads`: a
+// forward and a backward transform of the same values by both plans.
+bool one_thread_rounds_alike(int rows, int cols, int threads) {
+  if (numeric::worker_count(threads) <= 1) return true;
+  FftGrid one(rows, cols, 1), many(rows, cols, threads);
+  std::uint32_t state = 12345u;
+  for (std::size_t p = 0; p < one.size(); ++p) {
+    const auto next = [&state] { return static_cast<float>((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f; };
+    const float re = next();
+    one.data()[p] = many.data()[p] = {re, next()};
+  }
+  const auto same = [&] { return std::memcmp(one.data(), many.data(), one.size() * sizeof(std::complex<float>)) == 0; };
+  one.forward(), many.forward();
+  if (!same()) return false;
+  one.backward(), many.backward();
+  return same();
+}
+
+}  // namespace
+
+StructuredAdmittance StructuredAdmittance::sharing() const {
+  std::call_once(d_->probed, [this] {
+    d_->sharing_threads = one_thread_rounds_alike(work_->rows(), work_->cols(), threads_) ? 1 : threads_;
+  });
+  return StructuredAdmittance(d_, work_->rows(), work_->cols(), d_->sharing_threads);
+}
+
 std::size_t StructuredAdmittance::bytes() const {
-  return table_.size() * sizeof(numeric::Complex) + 2 * spectrum_.size() * sizeof(std::complex<float>) +
-         site_.size() * sizeof(std::int64_t) + lattice_.site.size() * sizeof(std::int64_t);
+  return d_->table.size() * sizeof(numeric::Complex) + 2 * d_->spectrum.size() * sizeof(std::complex<float>) +
+         d_->site.size() * sizeof(std::int64_t) + d_->lattice.site.size() * sizeof(std::int64_t);
 }
 
 numeric::LinearOperator operator_of(const StructuredAdmittance& y) {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -38,7 +39,7 @@ class StructuredAdmittance {
   StructuredAdmittance(const coupling::FillPreparation& fill, const LatticeSites& lattice,
                        const coupling::FillOptions& options = {});
 
-  int size() const { return static_cast<int>(site_.size()); }
+  int size() const { return static_cast<int>(d_->site.size()); }
 
   // Entry (i, j), both from 1, as the dense matrix holds it.
   numeric::Complex entry(int i, int j) const;
@@ -56,18 +57,34 @@ class StructuredAdmittance {
   // Bytes held (differences, transform, work grid, sites).
   std::size_t bytes() const;
 
-  const LatticeSites& lattice() const { return lattice_; }
+  const LatticeSites& lattice() const { return d_->lattice; }
+
+  // The same admittance (its tables shared, not copied) with a work grid of its own: for
+  // products on another thread at the same time as this object's, with the same bits. FFTW
+  // may plan a transform otherwise for another number of threads, and round otherwise
+  // (it does for small grids), so its transforms run on one thread only where the
+  // one-thread plans of the grid give the bits of this object's plans on a probe transform
+  // (as for the grids of large arrays, whose threads only share out the loops), else on
+  // this object's threads.
+  StructuredAdmittance sharing() const;
 
  private:
+  struct Data {
+    std::once_flag probed;
+    int sharing_threads = 0;                     // of a sharing object's transforms, once probed
+    LatticeSites lattice;
+    std::vector<std::int64_t> site;              // grid point of each element on the padded grid
+    std::vector<numeric::Complex> table;         // admittance of every site difference (s, t), |s| < extent1, |t| < extent2
+    std::vector<std::complex<float>> spectrum;   // transform of the kernel over the padded grid, / grid size
+  };
+  StructuredAdmittance(std::shared_ptr<Data> data, int rows, int cols, int threads);
   void scatter(std::span<const numeric::Complex> x) const;
   void gather(std::span<numeric::Complex> y) const;
   std::size_t table_index(int s, int t) const;
 
-  LatticeSites lattice_;
-  std::vector<std::int64_t> site_;          // grid point of each element on the padded grid
-  std::vector<numeric::Complex> table_;     // admittance of every site difference (s, t), |s| < extent1, |t| < extent2
-  std::vector<std::complex<float>> spectrum_;  // transform of the kernel over the padded grid, / grid size
+  std::shared_ptr<Data> d_;
   std::unique_ptr<FftGrid> work_;
+  int threads_ = 0;  // of the work grid's transforms
 };
 
 // The admittance's products and preconditioner as the operator of the iterative solve

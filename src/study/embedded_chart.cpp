@@ -18,6 +18,13 @@ std::string embedded_patterns_svg(const std::string& phi_text, const array::Patt
   chart.x.assign(cut.angle_deg.begin(), cut.angle_deg.end());
   chart.curves.push_back({"isolated element", std::vector<double>(p.isolated_dbi.begin(), p.isolated_dbi.end()), {}});
   chart.curves.push_back({"average embedded", std::vector<double>(p.average_dbi.begin(), p.average_dbi.end()), {}});
+  // An average over a sample of the elements shows its 95 % confidence interval.
+  if (p.sampled) {
+    chart.title += ", average of " + std::to_string(p.sampled->drawn) + " of " +
+                   std::to_string(p.sampled->population) + " elements";
+    chart.curves.push_back({"average, 95% interval, low", std::vector<double>(p.sampled->low_dbi.begin(), p.sampled->low_dbi.end()), {}});
+    chart.curves.push_back({"average, 95% interval, high", std::vector<double>(p.sampled->high_dbi.begin(), p.sampled->high_dbi.end()), {}});
+  }
   for (std::size_t k = 0; k < p.elements.size(); ++k)
     chart.curves.push_back({"element " + std::to_string(p.elements[k]),
                             std::vector<double>(p.element_dbi[k].begin(), p.element_dbi[k].end()), {}});

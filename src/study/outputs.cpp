@@ -17,6 +17,7 @@
 #include "study/csv_table.hpp"
 #include "study/figure_tables.hpp"
 #include "study/embedded_chart.hpp"
+#include "study/sampled_average_columns.hpp"
 
 namespace study {
 namespace {
@@ -432,14 +433,16 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
   for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_db";
   columns += ",isolated_dbi,average_dbi,average_realized_dbi";
   for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_dbi,element_" + std::to_string(m) + "_realized_dbi";
+  if (p.sampled) columns += "," + std::string(kSampledAverageColumns);
   Table t = open_table("embedded_patterns",
                        "embedded element patterns in the great circle phi = " + real(e.phi) +
                            " (negative theta at phi + 180), output code " + std::to_string(e.code) +
                            ", dB on one scale: the element isolated, the average over all elements, each driven "
                            "element with the others terminated in their source loads; then the same in dBi, as "
                            "gain (against the power the array accepts) and realized gain (against the source's "
-                           "available power)",
-                       columns, NpyFile::Type::float32, {cut.angle_deg.size(), 6 + 3 * p.elements.size()});
+                           "available power)" + (p.sampled ? sampled_average_note(*p.sampled) : std::string()),
+                       columns, NpyFile::Type::float32,
+                       {cut.angle_deg.size(), 6 + 3 * p.elements.size() + (p.sampled ? kSampledAverageCount : 0)});
   std::string text;
   std::vector<float> rows;
   for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
@@ -450,6 +453,7 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
       row.push_back(p.element_dbi[k][d]);
       row.push_back(p.element_realized_dbi[k][d]);
     }
+    if (p.sampled) append_sampled_average(*p.sampled, d, row);
     text += joined(row) + "\n";
     rows.insert(rows.end(), row.begin(), row.end());
   }

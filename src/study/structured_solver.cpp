@@ -139,6 +139,18 @@ class StructuredNetwork final : public array::NetworkSolver {
   StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
                     std::function<void(const std::string&)> warn, std::shared_ptr<ConvergenceLog> log)
       : y_(y), options_(options), warn_(std::move(warn)), log_(std::move(log)) {}
+  // A worker: the same admittance with its own work grid, its transforms planned alike.
+  StructuredNetwork(std::unique_ptr<structured::StructuredAdmittance> own, const StructuredNetwork& of)
+      : own_(std::move(own)), y_(*own_), options_(of.options_), warn_(of.warn_), log_(of.log_), deferred_(true) {}
+  std::unique_ptr<array::NetworkSolver> worker() const override {
+    return std::make_unique<StructuredNetwork>(
+        std::make_unique<structured::StructuredAdmittance>(y_.sharing()), *this);
+  }
+  // The worker's solves short of their residual, said and noted on the thread that made it.
+  void settle() override {
+    for (const auto& reports : kept_) say(reports);
+    kept_.clear();
+  }
   int size() const override { return y_.size(); }
   numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
   // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
@@ -209,15 +221,22 @@ class StructuredNetwork final : public array::NetworkSolver {
     return cd(y_.entry(static_cast<int>(k % static_cast<std::size_t>(y_.size())) + 1,
                        static_cast<int>(k % static_cast<std::size_t>(y_.size())) + 1)) / 2.0;
   }
+  std::unique_ptr<structured::StructuredAdmittance> own_;  // a worker's own
   const structured::StructuredAdmittance& y_;
   structured::IterativeOptions options_;
-  // Said as a warning and noted for the marks of the outputs.
+  // Said as a warning and noted for the marks of the outputs (by a worker, when settled).
   void note(const std::vector<structured::IterativeReport>& reports) const {
+    if (deferred_) kept_.push_back(reports);
+    else say(reports);
+  }
+  void say(const std::vector<structured::IterativeReport>& reports) const {
     warn_of_unconverged(reports, options_.relative_residual, warn_);
     log_->note(reports, options_.relative_residual, [](std::size_t) { return std::string("a solve of the array analyses"); });
   }
   std::function<void(const std::string&)> warn_;
   std::shared_ptr<ConvergenceLog> log_;
+  bool deferred_ = false;
+  mutable std::vector<std::vector<structured::IterativeReport>> kept_;
 };
 
 // Elements without coupling, held in O(N): YMUT = 2 I, each element alone with its matched
@@ -226,6 +245,7 @@ class StructuredNetwork final : public array::NetworkSolver {
 class UncoupledNetwork final : public array::NetworkSolver {
  public:
   explicit UncoupledNetwork(int n) : n_(n) {}
+  std::unique_ptr<array::NetworkSolver> worker() const override { return std::make_unique<UncoupledNetwork>(n_); }
   int size() const override { return n_; }
   numeric::Complex diagonal(int) const override { return {2.0f, 0.0f}; }
   bool symmetric() const override { return true; }

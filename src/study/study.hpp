@@ -154,7 +154,17 @@ struct EmbeddedPatterns {
   pattern::SurveyRange theta{-90.0f, 90.0f, 1.0f};  // negative theta lies at phi + 180
   int code = 9;                  // the output code, as the cuts': 9, the power
   ElementKind element = ElementKind::model;
+  // The elements the average is taken over: 0 every element (one solve each), K a
+  // stratified random sample of K (array/element_sample.hpp), with its standard error;
+  // nothing: every element up to kExactAverageUpTo elements, else kSampledAverageSize.
+  std::optional<int> average_sample;
 };
+// Up to this many elements the average embedded pattern is over every element unless the
+// study says otherwise: the dense path's solves are back-substitutions there. Beyond it a
+// sample of kSampledAverageSize: each element is a GMRES solve on the structured and
+// compressed paths.
+inline constexpr int kExactAverageUpTo = 4096;
+inline constexpr int kSampledAverageSize = 512;
 
 // Directivity, realized gain, coupled efficiency, beamwidths, sidelobes and grating lobes
 // of the beam of each scan direction, radiated by the study's own currents.

@@ -511,13 +511,14 @@ ActiveReflection read_active_reflection(const Reader& r, const toml::table& t) {
 
 EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
   constexpr std::string_view where = "[analyses.embedded_patterns]";
-  r.only(t, where, {"elements", "phi", "theta", "code", "element"});
+  r.only(t, where, {"elements", "phi", "theta", "code", "element", "average_sample"});
   EmbeddedPatterns e;
   e.elements = r.element_numbers(t, where, "elements");
   e.phi = static_cast<float>(r.finite(t, where, "phi", 0.0));
   if (t.contains("theta")) e.theta = r.range(t, where, "theta");
   e.code = r.whole(t, where, "code", defaults::embedded_patterns().code, Quantity::output_code);
   e.element = element_kind(r, t, where);
+  if (t.contains("average_sample")) e.average_sample = r.whole(t, where, "average_sample", std::nullopt, Quantity::average_sample);
   return e;
 }
 

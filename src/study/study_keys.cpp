@@ -147,6 +147,7 @@ const std::array kKeys = {
   StudyKey{"[analyses.embedded_patterns]", "theta", "[start, stop, step]", [] { return range(defaults::embedded_patterns().theta); }, "", kNoRule, "1 to 2401 angles", "theta of the cut, degrees (negative: at phi + 180)"},
   StudyKey{"[analyses.embedded_patterns]", "code", "integer", [] { return number(defaults::embedded_patterns().code); }, "", Q::output_code, "", "the output: 1 E theta .. 9 power"},
   StudyKey{"[analyses.embedded_patterns]", "element", "string", [] { return quoted(name_of(kElementPatterns, defaults::embedded_patterns().element)); }, "", kNoRule, "model, isotropic or cosine", "the element pattern radiated"},
+  StudyKey{"[analyses.embedded_patterns]", "average_sample", "integer", [] { return "0 up to " + number(kExactAverageUpTo) + " elements, else " + number(kSampledAverageSize); }, "", Q::average_sample, "", "elements of the average: 0 every element, K a stratified random sample of K with its standard error"},
 
   StudyKey{"[analyses.beam_figures]", "element", "string", [] { return quoted(name_of(kElementPatterns, defaults::beam_figures().element)); }, "", kNoRule, "model, isotropic or cosine", "the element pattern radiated"},
   StudyKey{"[analyses.beam_figures]", "sidelobe_map", "boolean", [] { return boolean(defaults::beam_figures().sidelobe_map); }, "", kNoRule, "", "search the whole hemisphere for the peak sidelobe"},

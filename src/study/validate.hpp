@@ -58,6 +58,7 @@ enum class Quantity {
   band_anchors,         // fills the band's coupling is interpolated between
   permittivity,         // a substrate's relative permittivity
   loss_tangent,         // a substrate's loss tangent
+  average_sample,       // elements sampled for the average embedded pattern (0: all)
 };
 
 // One rule: the values taken are those from `lowest` to `highest` (each bound itself taken

@@ -132,6 +132,7 @@ void check_patterns(const Analyses& a, Checks& c) {
   if (const auto& e = a.embedded_patterns) {
     c.range(e->theta, "[analyses.embedded_patterns] theta");
     c.value(Quantity::output_code, e->code, "[analyses.embedded_patterns] code");
+    if (e->average_sample) c.value(Quantity::average_sample, *e->average_sample, "[analyses.embedded_patterns] average_sample");
   }
 }
 

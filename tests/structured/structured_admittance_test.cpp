@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include "structured/structured_admittance.hpp"
 #include "structured_fixtures.hpp"
@@ -120,6 +122,41 @@ TEST(StructuredAdmittance, AWrongEntryShowsInTheProductCheck) {
   std::vector<Complex> product(x.size());
   s.multiply(x, product);
   EXPECT_GT(relative_difference(y, x, product), 10 * kRoundedTolerance);
+}
+
+}  // namespace
+
+namespace {
+
+// A second object over the same admittances with its own work grid multiplies and
+// preconditions with the bits of the first, also while both run at once on two threads:
+// the Monte-Carlo's trials side by side rest on it.
+TEST(StructuredAdmittance, ASharingObjectGivesTheSameBitsOnAThreadOfItsOwn) {
+  for (const LatticeCase& c : {kExactCases[0], kRoundedCases[1]}) {
+    SCOPED_TRACE(c.name);
+    test_support::ScratchDir dir;
+    const auto fill = structured_fixtures::prepared(structured_fixtures::positions(c), dir);
+    const structured::StructuredAdmittance s(fill, structured::find_lattice_sites(fill.x, fill.y),
+                                             coupling::FillOptions{.threads = 4});
+    const structured::StructuredAdmittance t = s.sharing();
+    ASSERT_EQ(t.size(), s.size());
+    const auto x = structured_fixtures::some_currents(static_cast<std::size_t>(s.size()), 5u);
+    std::vector<Complex> ys(x.size()), zs(x.size()), yt(x.size()), zt(x.size());
+    s.multiply(x, ys);
+    s.precondition(x, zs);
+    std::thread other([&] {
+      for (int k = 0; k < 20; ++k) t.multiply(x, yt), t.precondition(x, zt);
+    });
+    std::vector<Complex> again(x.size());
+    for (int k = 0; k < 20; ++k) s.multiply(x, again);
+    other.join();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&yt[i], &ys[i], sizeof(Complex)), 0) << i;
+      ASSERT_EQ(std::memcmp(&zt[i], &zs[i], sizeof(Complex)), 0) << i;
+      ASSERT_EQ(std::memcmp(&again[i], &ys[i], sizeof(Complex)), 0) << i;
+    }
+    EXPECT_EQ(t.entry(1, 2).re, s.entry(1, 2).re);
+  }
 }
 
 }  // namespace

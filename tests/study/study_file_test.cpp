@@ -258,6 +258,8 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"theta = [-60, 60, 2]", "theta = [-90, 90, 0.05]", {"[analyses.embedded_patterns] theta", "2401"}},
       {"element = \"cosine\"", "element = 'dipole'",
        {"[analyses.embedded_patterns] element = 'dipole'", "model, isotropic or cosine"}},
+      {"element = \"cosine\"", "average_sample = -1", {"[analyses.embedded_patterns] average_sample = -1", "0 to 16777216"}},
+      {"element = \"cosine\"", "average_sample = 64.5", {"[analyses.embedded_patterns] average_sample = 64.5", "whole number"}},
       {"sidelobe_map = false", "sidelobe_map = 'no'", {"[analyses.beam_figures] sidelobe_map = 'no'", "true or false"}},
       {"sidelobe_map = false", "directions = [7]", {"[analyses.beam_figures] directions: 7", "6 directions"}},
       {"trials = 20", "trials = 0", {"[analyses.monte_carlo] trials = 0", "1 to 1000000"}},

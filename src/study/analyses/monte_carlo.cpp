@@ -48,10 +48,14 @@ void run(const AnalysisInputs& in, OutputSink& out) {
 
 AnalysisModule monte_carlo_module() {
   return {"[analyses.monte_carlo]", [](const Analyses& a) { return a.monte_carlo.has_value(); }, nullptr, false, true,
-          // Per trial its figures; per trial solved, the perturbed excitation and its currents.
+          // Per trial its figures; per trial solved, the perturbed excitation and its currents;
+          // on a network with workers, kTrialsAtOnce trials at a time, each with its own
+          // solve's vectors, work grids and pattern tables (measured 0.17 GB per trial at a
+          // million elements: 170 bytes an element).
           [](const Study& study, std::uint64_t n) {
             const auto trials = static_cast<std::uint64_t>(std::max(0, study.analyses.monte_carlo->trials));
-            return trials * 64 + 4 * n * kComplex;
+            const auto at_once = std::min<std::uint64_t>(trials, array::kTrialsAtOnce);
+            return trials * 64 + 4 * n * kComplex + at_once * 170 * n;
           },
           run};
 }

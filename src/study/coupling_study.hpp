@@ -26,6 +26,8 @@
 
 namespace study {
 
+struct MonteCarlo;  // study.hpp: the settings of [analyses.monte_carlo]
+
 // The coupled solution of one scan direction, as the scan stage leaves it.
 struct ScanSolution {
   std::vector<numeric::Complex> excitation;  // the quantised free excitation (BRHS)
@@ -151,9 +153,11 @@ class CouplingStudy {
   // E theta and E phi of the array field in one direction (degrees).
   pattern::FarField field(const std::vector<numeric::Complex>& currents, float theta, float phi) const;
 
-  // The array analyses (array/array.hpp) of this array at FNORM. Each uses the study's
-  // factors once factorise() has run, and a factorised copy of YMUT before then. `element` names the element
-  // pattern radiated: "model" (the element current model), "isotropic" or "cosine".
+  // The array analyses of this array at FNORM, each the computation of the study runner's
+  // module of the same name (analyses/<name>.hpp), so that a study file and these methods
+  // give the same values bit for bit. Each uses the study's factors once factorise() has
+  // run, and a factorised copy of YMUT before then. `element` names the element pattern
+  // radiated: "model" (the element current model), "isotropic" or "cosine".
   array::ArrayLayout layout(int bits) const;
   // The matrix and its factors; `coupled` false: the elements alone with their matched
   // sources (YMUT = 2 I), as every analysis may also be run.
@@ -170,7 +174,8 @@ class CouplingStudy {
   std::vector<array::ReflectionSummary> active_reflection_summary(const std::vector<array::ScanAngle>& scans, int bits,
                                                                   std::optional<numeric::Complex> reference,
                                                                   int threads, int& centre, bool coupled = true) const;
-  // Embedded patterns of `elements` (1..N) in the directions of `cut`, output `code` 1..9.
+  // Embedded patterns of `elements` (1..N; none: the centre element) in the directions of
+  // `cut`, output `code` 1..9.
   array::EmbeddedPatterns embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements, int code,
                                             const std::string& element, int threads, bool coupled = true) const;
   // The passivity of the array's network and the far field's power against the network's
@@ -183,12 +188,14 @@ class CouplingStudy {
   array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                   float efficiency, const std::string& element, const array::FigureOptions& options,
                                   bool coupled = true, std::optional<numeric::Complex> reference = {}) const;
-  // Monte-Carlo trials of failures and errors of the array file's coefficients.
-  array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
-                                      const std::string& element, const array::MonteCarloOptions& options,
-                                      bool coupled = true) const;
-  // The array file's coefficients with trial `trial`'s failures and errors.
-  std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
+  // Monte-Carlo trials of failures and errors of the array file's coefficients, as the
+  // study file's [analyses.monte_carlo] gives them (`settings`: its trials, failures,
+  // errors, seed, element pattern and sidelobe search; its directions are not read), with
+  // the coupled efficiency by `efficiency_mode` (0 none, 1 uniform, 2 tapered).
+  array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const MonteCarlo& settings,
+                                      int efficiency_mode, int threads, bool coupled = true) const;
+  // The array file's coefficients with trial `trial`'s failures and errors of `settings`.
+  std::vector<numeric::Complex> perturbed_coefficients(const MonteCarlo& settings, std::uint64_t trial) const;
 
   // The warning of patches that touch or overlap (patch_checks.hpp), for a filled matrix.
   const std::optional<std::string>& overlap_warning() const { return overlap_warning_; }

@@ -1,15 +1,32 @@
 #include "study/coupling_study.hpp"
 
-// The array analyses of a coupling study: each over the study's array, element pattern
-// and shared factors. Apart from the scans, so that a front end that only scans (the
-// programs) does not link the eigenvalue routines of the passivity check.
+// The array analyses of a coupling study: each the runner's own module computation
+// (analyses/<name>.hpp) over the study's array, element pattern and shared factors, given
+// the settings a study file would give it. Apart from the scans, so that a front end that
+// only scans (the programs) does not link the eigenvalue routines of the passivity check.
 
 #include <stdexcept>
 
+#include "study/analyses/active_reflection.hpp"
+#include "study/analyses/beam_figures.hpp"
+#include "study/analyses/embedded_patterns.hpp"
+#include "study/analyses/monte_carlo.hpp"
 #include "study/array_analyses.hpp"
 #include "study/network_checks.hpp"
 
 namespace study {
+namespace {
+
+// What an analysis reads of a study besides its own settings: the threads and the
+// coupled efficiency's mode.
+Study study_of(int threads, int efficiency_mode = 0) {
+  Study s;
+  s.threads = threads;
+  s.analyses.efficiency_mode = efficiency_mode;
+  return s;
+}
+
+}  // namespace
 
 array::ArrayLayout CouplingStudy::layout(int bits) const {
   check_phase_bits(bits);
@@ -25,36 +42,40 @@ array::CoupledNetwork CouplingStudy::network(bool coupled) const {
 
 array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
   // The analyses' own choice of pattern (array_analyses.hpp), by its name.
-  if (const auto kind = find_name(kElementPatterns, element)) return study::element_pattern(*kind, model_);
-  throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + element + "'");
+  return study::element_pattern(element_kind(element), model_);
 }
 
 array::ReflectionSweep CouplingStudy::active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
                                                         std::optional<numeric::Complex> reference, int threads,
                                                         bool coupled) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
-  return array::active_reflection(layout(bits), network(coupled), scans, options);
+  const Study s = study_of(threads);
+  const array::ArrayLayout l = layout(bits);
+  const array::CoupledNetwork net = network(coupled);
+  return reflection_of({s, l, net, model_}, scans, {reference});
 }
 
 std::vector<array::ReflectionSummary> CouplingStudy::active_reflection_summary(
     const std::vector<array::ScanAngle>& scans, int bits, std::optional<numeric::Complex> reference, int threads,
     int& centre, bool coupled) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
+  const Study s = study_of(threads);
   const array::ArrayLayout l = layout(bits);
+  const array::CoupledNetwork net = network(coupled);
   centre = array::centre_element(l);
-  return array::active_reflection_summary(l, network(coupled), scans, options, centre);
+  return reflection_summary_of({s, l, net, model_}, scans, {reference}, centre);
 }
 
 array::EmbeddedPatterns CouplingStudy::embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements,
                                                          int code, const std::string& element, int threads,
                                                          bool coupled) const {
   for (int m : elements) check_element_number(m, n_);
-  return array::embedded_patterns(layout(0), network(coupled), element_pattern(element), cut.directions, elements, code,
-                                  threads);
+  EmbeddedPatterns settings;
+  settings.elements = elements;
+  settings.code = code;
+  settings.element = element_kind(element);
+  const Study s = study_of(threads);
+  const array::ArrayLayout l = layout(0);
+  const array::CoupledNetwork net = network(coupled);
+  return embedded_patterns_of({s, l, net, model_}, settings, cut);
 }
 
 std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network_power(const std::string& element,
@@ -67,22 +88,28 @@ array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Comple
                                                const array::FigureOptions& options, bool coupled,
                                                std::optional<numeric::Complex> reference) const {
   check_currents(currents);
+  const ElementKind kind = element_kind(element);
+  const Study s = study_of(options.threads);
   const array::ArrayLayout l = layout(0);
-  array::BeamFigures f = array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, options);
-  array::add_port_balance(f, array::port_power_balance(coupled ? *ymut_ : network(false).ymut(), currents, {reference}));
-  return f;
+  // The figures ask the network only for the currents at its ports, a product with YMUT:
+  // the matrix is shared as it is, factorised or not (nothing here solves through it).
+  const array::CoupledNetwork net =
+      coupled ? array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_) : network(false);
+  return beam_figures_of({s, l, net, model_}, kind, scan, currents, efficiency, options, reference);
 }
 
-array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
-                                                   const std::string& element,
-                                                   const array::MonteCarloOptions& options, bool coupled) const {
-  for (int m : model.failed) check_element_number(m, n_);
-  return array::monte_carlo(layout(bits), network(coupled), element_pattern(element), scan, model, options);
+array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const MonteCarlo& settings,
+                                                   int efficiency_mode, int threads, bool coupled) const {
+  for (int m : settings.failed) check_element_number(m, n_);
+  const Study s = study_of(threads, efficiency_mode);
+  const array::ArrayLayout l = layout(bits);
+  const array::CoupledNetwork net = network(coupled);
+  return monte_carlo_of({s, l, net, model_}, settings, scan);
 }
 
-std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const array::ErrorModel& model,
+std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const MonteCarlo& settings,
                                                                     std::uint64_t trial) const {
-  return array::perturbed_coefficients(layout(0).coefficient, model, trial);
+  return array::perturbed_coefficients(layout(0).coefficient, error_model(settings), trial);
 }
 
 }  // namespace study

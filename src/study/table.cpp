@@ -1,6 +1,7 @@
 #include "study/table.hpp"
 
 #include <stdexcept>
+#include <type_traits>
 #include <variant>
 
 namespace study {
@@ -41,6 +42,24 @@ struct ArrayValue {
 };
 
 }  // namespace
+
+void Table::append(const Table& more) {
+  if (more.columns_.size() != columns_.size())
+    throw std::logic_error("rows of " + std::to_string(more.columns_.size()) + " columns appended to a table of " +
+                           std::to_string(columns_.size()));
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    TableColumn& to = columns_[c];
+    const TableColumn& from = more.columns_[c];
+    if (to.name != from.name || to.values.index() != from.values.index())
+      throw std::logic_error("column " + from.name + " appended to column " + to.name);
+    std::visit(
+        [&from](auto& v) {
+          const auto& w = std::get<std::remove_reference_t<decltype(v)>>(from.values);
+          v.insert(v.end(), w.begin(), w.end());
+        },
+        to.values);
+  }
+}
 
 Table Table::without_rows() const {
   Table t = *this;

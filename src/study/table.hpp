@@ -51,6 +51,9 @@ class Table {
   // How many values a row of the array holds (floats; complex: re, im pairs).
   std::size_t array_width() const;
 
+  // Appends the rows of `more`, a table of the same columns (names and types); throws
+  // std::logic_error for any other.
+  void append(const Table& more);
   // The same table with no rows: its words, columns and array, as a file opens with them
   // before its rows come.
   Table without_rows() const;

@@ -7,6 +7,10 @@
 
 #include "numeric/complex.hpp"
 #include "study/analyses/registry.hpp"
+#include "study/defaults.hpp"
+#include "study/names.hpp"
+#include "study/study_keys.hpp"
+#include "study/study_reader.hpp"
 
 namespace study {
 namespace {
@@ -58,6 +62,43 @@ void run(const AnalysisInputs& in, OutputSink& out) {
   }
 }
 
+// ---------------------------------------------------------------- its part of the study file
+// Its table, [analyses.<name>], read into the Study, and the rows of its keys.
+using Reader = StudyReader;
+using Q = Quantity;
+using namespace key_text;
+using defaults::name_of;
+constexpr std::optional<Quantity> kNoRule = std::nullopt;
+
+ActiveReflection read_active_reflection(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.active_reflection]";
+  r.only(t, where, {"reference", "summary", "elements", "directions"});
+  ActiveReflection a;
+  a.reference = reflection_reference(r, t, where);
+  a.summary = r.boolean(t, where, "summary", false);
+  a.elements = r.element_numbers(t, where, "elements");
+  if (a.summary && !a.elements.empty())
+    r.fail(Reader::key(where, "elements"), t.get("elements"),
+           "the summary covers every element: give elements only with summary = false");
+  a.directions = r.direction_numbers(t, where);
+  return a;
+}
+
+void read(const StudyTable& table, Analyses& a) { a.active_reflection = read_active_reflection(table.r, table.t); }
+
+// The rows of its keys in docs/study-file.md.
+// clang-format off
+std::span<const StudyKey> keys() {
+  static const StudyKey rows[] = {
+      StudyKey{"[analyses.active_reflection]", "reference", "string or [G, B]", [] { return quoted(defaults::kReference); }, "", kNoRule, "isolated, broadside or an admittance (finite, not 0)", "the admittance Gamma is measured against"},
+      StudyKey{"[analyses.active_reflection]", "summary", "boolean", [] { return boolean(ActiveReflection{}.summary); }, "", kNoRule, "", "per direction only the worst, centre and average |Gamma|"},
+      StudyKey{"[analyses.active_reflection]", "elements", "list of integers", nullptr, "every element", kNoRule, "1 to N", "the elements reported"},
+      StudyKey{"[analyses.active_reflection]", "directions", "list", nullptr, "every scan direction", kNoRule, "numbers from 1 or [theta, phi]", "the scan directions it is computed for"},
+  };
+  return rows;
+}
+// clang-format on
+
 }  // namespace
 
 array::ReferenceAdmittance reflection_reference(const AnalysisInputs& in, const ReflectionReference& r, int centre,
@@ -92,7 +133,7 @@ AnalysisModule active_reflection_module() {
   return {"[analyses.active_reflection]", [](const Analyses& a) { return a.active_reflection.has_value(); }, nullptr,
           false, true,
           // A block of directions: excitations, currents, Gamma.
-          [](const Study&, std::uint64_t n) { return 3 * kReflectionBlock * n * kComplex; }, run};
+          [](const Study&, std::uint64_t n) { return 3 * kReflectionBlock * n * kComplex; }, run, read, keys};
 }
 
 }  // namespace study

@@ -6,6 +6,10 @@
 
 #include "array/active_reflection.hpp"
 #include "study/analyses/registry.hpp"
+#include "study/defaults.hpp"
+#include "study/names.hpp"
+#include "study/study_keys.hpp"
+#include "study/study_reader.hpp"
 
 namespace study {
 namespace {
@@ -26,6 +30,42 @@ std::uint64_t memory(const Study& study, std::uint64_t n) {
   return 2 * n * n * kComplex + angles * (3 + n) * 4;
 }
 
+// ---------------------------------------------------------------- its part of the study file
+// Its table, [analyses.<name>], read into the Study, and the rows of its keys.
+using Reader = StudyReader;
+using Q = Quantity;
+using namespace key_text;
+using defaults::name_of;
+constexpr std::optional<Quantity> kNoRule = std::nullopt;
+
+EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.embedded_patterns]";
+  r.only(t, where, {"elements", "phi", "theta", "code", "element"});
+  EmbeddedPatterns e;
+  e.elements = r.element_numbers(t, where, "elements");
+  e.phi = static_cast<float>(r.finite(t, where, "phi", 0.0));
+  if (t.contains("theta")) e.theta = r.range(t, where, "theta");
+  e.code = r.whole(t, where, "code", defaults::embedded_patterns().code, Quantity::output_code);
+  e.element = element_kind(r, t, where);
+  return e;
+}
+
+void read(const StudyTable& table, Analyses& a) { a.embedded_patterns = read_embedded_patterns(table.r, table.t); }
+
+// The rows of its keys in docs/study-file.md.
+// clang-format off
+std::span<const StudyKey> keys() {
+  static const StudyKey rows[] = {
+      StudyKey{"[analyses.embedded_patterns]", "elements", "list of integers", nullptr, "the centre element", kNoRule, "1 to N", "the driven elements"},
+      StudyKey{"[analyses.embedded_patterns]", "phi", "real", [] { return number(defaults::embedded_patterns().phi); }, "", kNoRule, "finite", "the plane of the cut, degrees"},
+      StudyKey{"[analyses.embedded_patterns]", "theta", "[start, stop, step]", [] { return range(defaults::embedded_patterns().theta); }, "", kNoRule, "1 to 2401 angles", "theta of the cut, degrees (negative: at phi + 180)"},
+      StudyKey{"[analyses.embedded_patterns]", "code", "integer", [] { return number(defaults::embedded_patterns().code); }, "", Q::output_code, "", "the output: 1 E theta .. 9 power"},
+      StudyKey{"[analyses.embedded_patterns]", "element", "string", [] { return quoted(name_of(kElementPatterns, defaults::embedded_patterns().element)); }, "", kNoRule, "model, isotropic or cosine", "the element pattern radiated"},
+  };
+  return rows;
+}
+// clang-format on
+
 }  // namespace
 
 array::PatternCut embedded_cut(const EmbeddedPatterns& e) {
@@ -42,7 +82,7 @@ array::EmbeddedPatterns embedded_patterns_of(const AnalysisInputs& in, const Emb
 
 AnalysisModule embedded_patterns_module() {
   return {"[analyses.embedded_patterns]", [](const Analyses& a) { return a.embedded_patterns.has_value(); }, nullptr,
-          false, true, memory, run};
+          false, true, memory, run, read, keys};
 }
 
 }  // namespace study

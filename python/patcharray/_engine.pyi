@@ -176,6 +176,7 @@ class StudySolver:
     residual: float
     max_iterations: int
     accept_unconverged: bool
+ANALYSES: Dict[str, Any]  # each analysis module of the registry by its [analyses] key: its settings class
 class Study:
     """A study as study::run takes it; Study() holds the defaults of every front end."""
     def __init__(self) -> None: ...

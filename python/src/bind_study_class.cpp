@@ -9,12 +9,16 @@
 #include <pybind11/complex.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <complex>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "study/analyses/registry.hpp"
 #include "study/defaults.hpp"
 #include "study/names.hpp"
 #include "study/study.hpp"
@@ -246,6 +250,30 @@ void bind_once_analyses(py::module_& m) {
       .def_readwrite("scan_limit", &InfiniteArrayAnalysis::scan_limit, "The design's scan limit, degrees: a ring on the u-v map.");
 }
 
+// The Python names of the settings of each analysis module, by its key in [analyses].
+constexpr std::array<std::pair<std::string_view, const char*>, 5> kModuleSettings = {{
+    {"admittance_sweep", "AdmittanceSweepSettings"},
+    {"active_reflection", "ActiveReflectionSettings"},
+    {"embedded_patterns", "EmbeddedPatternsSettings"},
+    {"monte_carlo", "MonteCarloSettings"},
+    {"infinite_array", "InfiniteArraySettings"},
+}};
+
+// Every analysis module of the study layer's registry (analyses/registry.hpp) by its key,
+// with its settings class here: a module without one is named by None (the test of the
+// package then fails).
+py::dict analysis_settings(py::module_& m) {
+  py::dict d;
+  for (const study::AnalysisModule& module : study::analysis_modules()) {
+    const std::string_view key = study::analysis_key(module);
+    py::object settings = py::none();
+    for (const auto& [name, cls] : kModuleSettings)
+      if (name == key) settings = m.attr(cls);
+    d[py::str(std::string(key))] = settings;
+  }
+  return d;
+}
+
 void bind_analyses(py::module_& m) {
   using study::Analyses;
   py::class_<Analyses> a(m, "StudyAnalyses",
@@ -301,6 +329,7 @@ void bind_study_class(py::module_& m) {
   bind_figures_and_trials(m);
   bind_once_analyses(m);
   bind_analyses(m);
+  m.attr("ANALYSES") = analysis_settings(m);
   bind_outputs_and_solver(m);
   using study::Study;
   py::class_<Study>(m, "Study",

@@ -163,3 +163,18 @@ def test_a_study_written_to_files_writes_the_study_files_outputs(tmp_path):
     for name in written:
         if name.endswith(".csv"):
             assert (tmp_path / "from_study" / name).read_bytes() == (tmp_path / "from_file" / name).read_bytes(), name
+
+
+def test_every_analysis_module_of_the_engine_has_its_settings_and_its_place_in_a_study():
+    # The engine's registry of analysis modules, each by its [analyses] key: bound with its
+    # settings class, asked for by assigning them, left out again with None.
+    assert set(_engine.ANALYSES) >= {"admittance_sweep", "active_reflection", "embedded_patterns", "monte_carlo",
+                                     "infinite_array"}
+    for key, settings in _engine.ANALYSES.items():
+        assert settings is not None, f"the analysis module {key} has no settings class in the binding"
+        s = pa.Study()
+        assert getattr(s.analyses, key) is None
+        setattr(s.analyses, key, settings())
+        assert isinstance(getattr(s.analyses, key), settings)
+        setattr(s.analyses, key, None)
+        assert getattr(s.analyses, key) is None

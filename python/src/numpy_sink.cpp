@@ -130,29 +130,34 @@ void NumpySink::reflection(std::size_t k, std::span<const numeric::Complex> gamm
 }
 
 void NumpySink::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
+  // The columns of the embedded_patterns table, each quantity an array of its own.
+  const study::Table t = study::embedded_patterns_table(*study_.analyses.embedded_patterns, cut, p);
+  const auto column = [&t](const std::string& name) { return std::span<const float>(t.column<float>(name)); };
   const std::size_t angles = cut.angle_deg.size();
-  for (Table* t : {&embedded_angle_, &embedded_isolated_, &embedded_average_}) t->block = {angles};
-  embedded_angle_.add(cut.angle_deg);
-  embedded_isolated_.add(p.isolated_db);
-  embedded_average_.add(p.average_db);
-  embedded_elements_.block = {p.elements.size(), angles};
-  std::vector<float> each;
-  for (const std::vector<float>& e : p.element_db) each.insert(each.end(), e.begin(), e.end());
-  embedded_elements_.add(each);
-  embedded_numbers_ = p.elements;
-  // The same in dBi: as gain (against the power the array accepts) and realized gain.
-  for (Table* t : {&embedded_isolated_dbi_, &embedded_average_dbi_, &embedded_average_realized_dbi_}) t->block = {angles};
-  embedded_isolated_dbi_.add(p.isolated_dbi);
-  embedded_average_dbi_.add(p.average_dbi);
-  embedded_average_realized_dbi_.add(p.average_realized_dbi);
-  embedded_elements_dbi_.block = embedded_elements_realized_dbi_.block = {p.elements.size(), angles};
-  std::vector<float> dbi, realized;
-  for (std::size_t e = 0; e < p.elements.size(); ++e) {
-    dbi.insert(dbi.end(), p.element_dbi[e].begin(), p.element_dbi[e].end());
-    realized.insert(realized.end(), p.element_realized_dbi[e].begin(), p.element_realized_dbi[e].end());
+  for (Table* x : {&embedded_angle_, &embedded_isolated_, &embedded_average_, &embedded_isolated_dbi_,
+                   &embedded_average_dbi_, &embedded_average_realized_dbi_})
+    x->block = {angles};
+  embedded_angle_.add(column("theta_deg"));
+  embedded_isolated_.add(column("isolated_db"));
+  embedded_average_.add(column("average_db"));
+  embedded_isolated_dbi_.add(column("isolated_dbi"));
+  embedded_average_dbi_.add(column("average_dbi"));
+  embedded_average_realized_dbi_.add(column("average_realized_dbi"));
+  // Each driven element's, (elements, angles).
+  for (Table* x : {&embedded_elements_, &embedded_elements_dbi_, &embedded_elements_realized_dbi_})
+    x->block = {p.elements.size(), angles};
+  std::vector<float> db, dbi, realized;
+  for (int m : p.elements) {
+    const std::string element = "element_" + std::to_string(m);
+    for (const auto& [to, suffix] : {std::pair{&db, "_db"}, std::pair{&dbi, "_dbi"}, std::pair{&realized, "_realized_dbi"}}) {
+      const std::span<const float> v = column(element + suffix);
+      to->insert(to->end(), v.begin(), v.end());
+    }
   }
+  embedded_elements_.add(db);
   embedded_elements_dbi_.add(dbi);
   embedded_elements_realized_dbi_.add(realized);
+  embedded_numbers_ = p.elements;
 }
 
 void NumpySink::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -57,6 +58,15 @@ class Table {
   // The same table with no rows: its words, columns and array, as a file opens with them
   // before its rows come.
   Table without_rows() const;
+
+  // The values of the column named `name` of type T; throws std::logic_error when the
+  // table has none.
+  template <class T>
+  const std::vector<T>& column(const std::string& name) const {
+    for (const TableColumn& c : columns_)
+      if (c.name == name) return std::get<std::vector<T>>(c.values);
+    throw std::logic_error("the table has no column " + name);
+  }
 
   const std::string& what() const { return what_; }
   const std::deque<TableColumn>& columns() const { return columns_; }

@@ -9,12 +9,6 @@
 
 namespace study {
 
-std::string direction_columns() { return "direction,scan_theta_deg,scan_phi_deg"; }
-
-std::string direction_lead(std::size_t k, const ScanDirection& d) {
-  return std::to_string(k + 1) + "," + csv::field(d.theta) + "," + csv::field(d.phi) + ",";
-}
-
 const char* const kBeamFiguresWhat =
     "figures of the beam of each scan direction: directivity (power ratio and dBi), coupled efficiency (power "
     "ratio), directivity times the coupled efficiency (dBi; not a gain: the coupled efficiency ignores the "
@@ -25,15 +19,6 @@ const char* const kBeamFiguresWhat =
     "90), the realized gain D (1 - sum|b|^2/sum|a|^2) from the power balance at the ports and that accepted share "
     "(none when no wave is incident), and the peak sidelobe besides the grating lobes; none is an empty field "
     "in CSV, NaN in NumPy";
-
-std::string beam_figure_columns() {
-  std::string text;
-  for (const char* name : kBeamFigureColumns) {
-    if (!text.empty()) text += ',';
-    text += name;
-  }
-  return text;
-}
 
 TrialRow trial_row(const array::TrialFigures& f) {
   return {static_cast<float>(f.sidelobe_db), static_cast<float>(f.directivity_db), f.efficiency,
@@ -72,15 +57,6 @@ std::string monte_carlo_model(const MonteCarlo& m) {
 
 std::string trials_what(const MonteCarlo& m) {
   return "Monte-Carlo trials, " + monte_carlo_model(m) + "; trial k draws from seed + k";
-}
-
-std::string trials_columns() {
-  std::string text = direction_columns() + ",trial";
-  for (const char* name : kTrialColumns) {
-    text += ',';
-    text += name;
-  }
-  return text;
 }
 
 namespace {

@@ -21,20 +21,11 @@
 
 namespace study {
 
-// The columns that open every per-direction table, and their values for direction k (from 0).
-std::string direction_columns();
-std::string direction_lead(std::size_t k, const ScanDirection& d);  // "k+1,theta,phi,"
+// Every per-direction table opens with the direction's columns: direction (from 1),
+// scan_theta_deg, scan_phi_deg.
 
-// The beam figures' table: what it holds, and its columns after the direction's.
+// What the beam figures' table holds.
 extern const char* const kBeamFiguresWhat;
-std::string beam_figure_columns();
-
-// The active reflection summary's row of a direction (active_reflection_summary.npy):
-// the worst |Gamma|, its element, the centre element's and the average |Gamma|.
-using ReflectionSummaryRow = std::array<float, 4>;
-inline ReflectionSummaryRow reflection_summary_row(const array::ReflectionSummary& s) {
-  return {s.worst, static_cast<float>(s.worst_element), s.centre, s.average};
-}
 
 // The Monte-Carlo trials' table: one row per trial, its figures after the direction and trial.
 inline constexpr std::array<const char*, 4> kTrialColumns = {"peak_sidelobe_db", "directivity_dbi",
@@ -53,7 +44,6 @@ std::array<StatisticsRow, kStatisticsFigures.size()> monte_carlo_statistics(cons
 // The settings of the trials in words ("100 trials, seed 1, amplitude sd 0.5 dB, ...").
 std::string monte_carlo_model(const MonteCarlo& m);
 std::string trials_what(const MonteCarlo& m);
-std::string trials_columns();
 
 // ---------------------------------------------------------------- the same as Tables
 // The tables above as study::Table (table.hpp), for any writer: the columns and numbers

@@ -350,6 +350,7 @@ py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, flo
   dbi["average_dbi"] = one(p.average_dbi);
   dbi["average_realized_dbi"] = one(p.average_realized_dbi);
   dbi["isolated_dbi"] = one(p.isolated_dbi);
+  dbi["elements"] = p.elements;  // those driven: the centre element when none was named
   return py::make_tuple(one(c.angle_deg), rows(p.element_db), one(p.average_db), one(p.isolated_db), dbi);
 }
 

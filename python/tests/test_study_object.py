@@ -178,3 +178,15 @@ def test_every_analysis_module_of_the_engine_has_its_settings_and_its_place_in_a
         assert isinstance(getattr(s.analyses, key), settings)
         setattr(s.analyses, key, None)
         assert getattr(s.analyses, key) is None
+
+
+def test_embedded_patterns_of_no_named_element_are_the_centre_elements_as_a_study_files():
+    # A CouplingStudy computes each analysis as the study runner's module does: with no
+    # element named, the embedded patterns are the centre element's (element 5, the middle
+    # of a 3 x 3 lattice), as [analyses.embedded_patterns] without elements.
+    study = pa.CouplingStudy.fill(pa.lattice(3, 3, frequency_ghz=10.0),
+                                  pa.Element(length=0.9, points_per_edge=2, unit="cm")).factorise()
+    none = study.embedded_patterns([], theta=(-30, 30, 30))
+    centre = study.embedded_patterns([5], theta=(-30, 30, 30))
+    assert list(none.elements) == [5]
+    assert np.array_equal(none.element_db, centre.element_db)

@@ -53,7 +53,9 @@ std::optional<numeric::Complex> complex_of(const std::optional<std::complex<floa
 }
 
 // An optional part of a class (an analysis the study may ask for): the part itself, to be
-// changed in place, or None; set to a part or None.
+// changed in place, or None; set to a part or None. The part handed out is a view into the
+// study: setting None while such a view is held in Python is refused, so that no view
+// outlives the part it shows (a new part assigned over it is seen through the view).
 template <class C, class T>
 void optional_part(py::class_<C>& c, const char* name, std::optional<T> C::*member, const char* doc) {
   c.def_property(
@@ -64,7 +66,14 @@ void optional_part(py::class_<C>& c, const char* name, std::optional<T> C::*memb
             return part ? &*part : nullptr;
           },
           py::return_value_policy::reference_internal),
-      [member](C& self, std::optional<T> part) { self.*member = std::move(part); }, doc);
+      [member, name](C& self, std::optional<T> part) {
+        std::optional<T>& held = self.*member;
+        if (!part && held && py::detail::get_object_handle(&*held, py::detail::get_type_info(typeid(T))))
+          throw py::value_error(std::string(name) + " cannot be set to None while its settings are held (del them "
+                                "first): they are a view of the study's");
+        held = std::move(part);
+      },
+      doc);
 }
 
 // The element pattern an analysis radiates with, by its word.

@@ -190,3 +190,22 @@ def test_embedded_patterns_of_no_named_element_are_the_centre_elements_as_a_stud
     centre = study.embedded_patterns([5], theta=(-30, 30, 30))
     assert list(none.elements) == [5]
     assert np.array_equal(none.element_db, centre.element_db)
+
+
+def test_settings_held_in_python_are_a_view_of_the_study_and_outlive_nothing():
+    # A view taken from a study sees what is assigned over it; the analysis cannot be left
+    # out (None) while the view is held, so the view never shows freed settings.
+    s = pa.Study()
+    s.analyses.monte_carlo = pa.MonteCarloSettings()
+    view = s.analyses.monte_carlo
+    view.trials = 7
+    assert s.analyses.monte_carlo.trials == 7
+    replacement = pa.MonteCarloSettings()
+    replacement.trials = 9
+    s.analyses.monte_carlo = replacement
+    assert view.trials == 9
+    with pytest.raises(ValueError, match="monte_carlo cannot be set to None while its settings are held"):
+        s.analyses.monte_carlo = None
+    del view
+    s.analyses.monte_carlo = None
+    assert s.analyses.monte_carlo is None

@@ -184,7 +184,8 @@ class CouplingStudy {
   // Beam figures of `currents` (unit total power) scanned to `scan`, with the coupled
   // efficiency `efficiency` beside the directivity and the realized gain of the ports,
   // whose sources have the admittance `reference` (normalised like YMUT; none: each
-  // element's isolated self admittance, as the active reflection takes it).
+  // element's isolated self admittance, as the active reflection takes it). Needs no
+  // factors: the currents at the ports are a product with YMUT.
   array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                   float efficiency, const std::string& element, const array::FigureOptions& options,
                                   bool coupled = true, std::optional<numeric::Complex> reference = {}) const;

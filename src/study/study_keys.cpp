@@ -1,5 +1,6 @@
 #include "study/study_keys.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -133,16 +134,17 @@ const std::array kKeys = {
 };
 // clang-format on
 
-// Every row: those above, with the tables of the analyses' modules after the scan
-// pipeline's ([analyses.beam_figures]) and before [output].
+// Every row: those above, with the tables of the analyses' modules after the last of the
+// scan pipeline's analysis tables ([analyses.beam_figures]).
 std::vector<StudyKey> every_key() {
-  std::vector<StudyKey> keys;
-  for (const StudyKey& k : kKeys) {
-    if (k.table == "[output]" && (keys.empty() || keys.back().table != "[output]"))
-      for (const AnalysisModule& m : analysis_modules())
-        if (m.keys) keys.insert(keys.end(), m.keys().begin(), m.keys().end());
-    keys.push_back(k);
-  }
+  std::vector<StudyKey> keys(kKeys.begin(), kKeys.end());
+  const auto is_analysis = [](const StudyKey& k) {
+    return k.table.starts_with("[analyses") || k.table.starts_with("[[analyses");
+  };
+  const auto last = std::find_if(keys.rbegin(), keys.rend(), is_analysis);
+  auto at = last == keys.rend() ? keys.end() : last.base();
+  for (const AnalysisModule& m : analysis_modules())
+    if (m.keys) at = keys.insert(at, m.keys().begin(), m.keys().end()) + static_cast<std::ptrdiff_t>(m.keys().size());
   return keys;
 }
 

@@ -10,9 +10,14 @@
 //       arrays through the compressed path alone: fill and compression, ten scan
 //       directions (theta 0..45 by 5 degrees, phi 45), their efficiencies and one
 //       181 x 361 theta-phi pattern of the power; the compressed matrix's bytes against N.
+// Each run also prints where the compressed matrix's bytes go: near blocks, preconditioner,
+// and the far blocks by the size of their smaller side with their ranks before and after
+// the recompression.
 // LAYOUT=random|thinned|jittered takes that layout instead of the sunflower (about N
 // elements); THREADS=k in the environment caps the threads (default: all cores); TOLERANCE=t sets the
-// compression tolerance (default compressed::kDefaultTolerance).
+// compression tolerance (default compressed::kDefaultTolerance); ETA, LEAF, BLOCK, OVERLAP
+// and RECOMPRESS=0|1 the compression's other options, RESTART and ITERATIONS the GMRES's
+// (compressed_admittance.hpp, iterative_solve.hpp).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -47,7 +52,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 double peak_gb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / (1024.0 * 1024.0);
+  return static_cast<double>(u.ru_maxrss) * 1024.0 / 1e9;  // kB to GB, as the matrices are said
 }
 int threads() { return std::getenv("THREADS") ? std::atoi(std::getenv("THREADS")) : 0; }
 
@@ -123,7 +128,30 @@ compressed::CompressionOptions options() {
   if (const char* t = std::getenv("TOLERANCE")) o.tolerance = std::atof(t);
   if (const char* t = std::getenv("ETA")) o.eta = std::atof(t);
   if (const char* t = std::getenv("LEAF")) o.leaf_size = std::atoi(t);
+  if (const char* t = std::getenv("BLOCK")) o.preconditioner_size = std::atoi(t);
+  if (const char* t = std::getenv("OVERLAP")) o.preconditioner_overlap = std::atof(t);
+  if (const char* t = std::getenv("RECOMPRESS")) o.recompress = std::atoi(t) != 0;
   return o;
+}
+
+compressed::IterativeOptions iterative_options() {
+  compressed::IterativeOptions o;
+  if (const char* t = std::getenv("RESTART")) o.restart = std::atoi(t);
+  if (const char* t = std::getenv("ITERATIONS")) o.max_iterations = std::atoi(t);
+  return o;
+}
+
+// Where the compressed matrix's bytes go: near blocks, preconditioner, and the far blocks
+// by the size of their smaller side, with their ranks before and after the recompression.
+void print_memory(const compressed::CompressionFigures& f, int n) {
+  std::printf("  %d elements: near %.3f GB in %zu blocks, preconditioner %.3f GB (%.2f elements per own), far %.3f GB in %zu blocks "
+              "(rank mean %.1f, %.1f from the cross approximation)\n",
+              n, f.near_bytes / 1e9, f.near_blocks, f.preconditioner_bytes / 1e9, double(f.preconditioner_elements) / n, f.far_bytes / 1e9, f.far_blocks,
+              f.mean_rank, f.mean_aca_rank);
+  for (const compressed::FarBlocksOfSize& s : f.far_by_size)
+    if (s.blocks > 0)
+      std::printf("    far blocks of side %6d..%6d: %7zu blocks, %.3f GB, rank mean %6.1f (cross approximation %6.1f)\n",
+                  s.side, 2 * s.side - 1, s.blocks, s.bytes / 1e9, s.mean_rank, s.mean_aca_rank);
 }
 
 void compare(int n_asked) {
@@ -138,7 +166,7 @@ void compare(int n_asked) {
   const double compress_s = seconds_since(t);
   t = std::chrono::steady_clock::now();
   std::vector<numeric::Complex> xc(b.size(), numeric::Complex{});
-  const compressed::IterativeReport r = compressed::solve_iterative(c, b, xc);
+  const compressed::IterativeReport r = compressed::solve_iterative(c, b, xc, iterative_options());
   array::normalise_currents(xc, power);
   const float eff_c = compressed::coupled_efficiency(2, c, xc).value_or(0.0f);
   const double solve_c = seconds_since(t);
@@ -166,12 +194,14 @@ void compare(int n_asked) {
               irregular_layouts::name_of(layout_kind()), n, compress_s, solve_c, r.iterations, static_cast<double>(f.bytes()) / 1e9, 100.0 * f.share_of_dense(n), f.mean_rank,
               f.largest_rank, dense_s, solve_d, 16.0 * n * static_cast<double>(n) / 1e9, relative_difference(xc, xd), eff_c, eff_d,
               std::fabs(eff_c - eff_d) / eff_d, eff_exact, f.estimated_error, sampled, peak_gb());
+  print_memory(f, n);
   std::fflush(stdout);
 }
 
-void scale(int n) {
+void scale(int n_asked) {
   const auto t0 = std::chrono::steady_clock::now();
-  const files::ArrayFile array = sunflower_array(n);
+  const files::ArrayFile array = sunflower_array(n_asked);
+  const int n = array.element_count();
   const coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(), array, 1.0f, kElement, scratch());
   auto t = std::chrono::steady_clock::now();
   const compressed::CompressedAdmittance c(fill, options());
@@ -184,7 +214,7 @@ void scale(int n) {
   for (int d = 0; d < 10; ++d) {
     const std::vector<numeric::Complex> b = excitation(array, 5.0 * d, 45.0);
     std::fill(x.begin(), x.end(), numeric::Complex{});
-    const compressed::IterativeReport r = compressed::solve_iterative(c, b, x);
+    const compressed::IterativeReport r = compressed::solve_iterative(c, b, x, iterative_options());
     iterations += r.iterations;
     worst = std::max(worst, r.relative_residual);
     array::normalise_currents(x, power);
@@ -206,6 +236,7 @@ void scale(int n) {
               n, compress_s, solve_s, iterations, worst, pattern_s, seconds_since(t0), static_cast<double>(f.bytes()) / 1e9,
               100.0 * f.share_of_dense(n), static_cast<double>(f.bytes()) / n, f.near_bytes / 1e9, f.far_bytes / 1e9, f.near_blocks, f.far_blocks, f.mean_rank, f.largest_rank, f.estimated_error,
               efficiency, peak_gb());
+  print_memory(f, n);
   std::fflush(stdout);
 }
 

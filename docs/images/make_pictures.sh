@@ -36,6 +36,14 @@ demo=(--array array8x8.znt --matrix array8x8.mat --currents array8x8.cur)
 "$build/arrayscan" infinite --array a31.znt --model veskan --units 3 --length 0.9 --points 4 \
   --self programs --finite --map 81 --svg "$svgs/arrayscan_infinite.svg" >/dev/null
 
+# The band pictures of a run over frequencies as runreport draws them from the band tables,
+# here a hand-made pair (tests/svg/band_tables: straight VSWR traces whose crossings of 2 are
+# known by hand), not yet a study's run.
+mkdir band
+cp "$root/tests/svg/band_tables/band_reflection.csv" "$root/tests/svg/band_tables/band_gain.csv" band/
+"$build/runreport" band >/dev/null
+cp band/band_vswr.svg "$svgs/runreport_band_vswr.svg"
+
 # The Python example's picture of the active admittance against scan (matplotlib, not
 # compared: its PNG carries the library's own metadata).
 if ((!check)) && [[ -d $build/python/patcharray ]]; then

@@ -22,6 +22,7 @@
 #include "array/patch_band.hpp"
 #include "array/patch_network.hpp"
 #include "coupling/band_interpolation.hpp"
+#include "study/band_networks.hpp"
 #include "coupling/edge_pair_model.hpp"
 #include "coupling/rect_patch_model.hpp"
 
@@ -182,6 +183,7 @@ void bind_network(py::module_& m) {
       const double lo = fs.front(), hi = fs.back();
       band = std::make_shared<coupling::BandCoupling>(e.edges(), xs, ys, lo, hi > lo ? hi : lo * 1.000001, anchors);
     }
+    const study::OneBlasThread one_thread;  // thousands of small solves: the library's threads only wait
     array::write_band_touchstone(path, static_cast<int>(xs.size()), fs, network_at(e, xs, ys, band), d);
   }, py::arg("path"), py::arg("element"), py::arg("x"), py::arg("y"), py::arg("frequency_ghz"), py::arg("version") = 1,
      py::arg("block") = 64, py::arg("anchors") = 0,

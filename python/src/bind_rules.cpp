@@ -91,6 +91,7 @@ py::dict default_study() {
   py::dict solver;
   solver["residual"] = s.solver.residual;
   solver["max_iterations"] = s.solver.max_iterations;
+  solver["tolerance"] = s.solver.tolerance;
   d["solver"] = solver;
   py::dict output;
   output["folder"] = s.outputs.folder;

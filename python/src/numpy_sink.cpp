@@ -43,7 +43,39 @@ py::array NumpySink::Table::array(bool single) const {
   return out;
 }
 
+void NumpySink::begin_frequency(std::size_t, double f_ghz) { frequency_ = f_ghz; }
+
+// Held as they come (the run holds no GIL); made NumPy columns by to_dict.
+void NumpySink::band_table(const std::string& name, const study::Table& table) { band_tables_.emplace_back(name, table); }
+
+namespace {
+
+// A table as a dict of its columns: NumPy arrays, text as lists of str.
+py::dict columns_of(const study::Table& table) {
+  py::dict columns;
+  for (const study::TableColumn& c : table.columns()) {
+    std::visit(
+        [&](const auto& v) {
+          using T = typename std::decay_t<decltype(v)>::value_type;
+          if constexpr (std::is_same_v<T, std::string>) {
+            py::list text;
+            for (const std::string& t : v) text.append(t);
+            columns[c.name.c_str()] = text;
+          } else {
+            columns[c.name.c_str()] = py::array_t<T>(static_cast<py::ssize_t>(v.size()), v.data());
+          }
+        },
+        c.values);
+  }
+  return columns;
+}
+
+}  // namespace
+
 void NumpySink::start(int n) {
+  // A band study starts each of its frequencies: the tables are laid out once.
+  if (laid_out_) return;
+  laid_out_ = true;
   n_ = n;
   const auto un = static_cast<std::size_t>(n);
   currents_.block = {un};
@@ -68,6 +100,7 @@ void NumpySink::start(int n) {
 void NumpySink::begin_direction(std::size_t k) {
   k_ = k;
   directions_.push_back(k);
+  if (frequency_) direction_frequency_.push_back(*frequency_);
 }
 
 // Each result's array is its table's (study/figure_tables.hpp), as the file sink's .npy files.
@@ -179,6 +212,8 @@ py::dict NumpySink::to_dict() const {
   py::dict d;
   d["elements"] = n_;
   d["directions"] = numbers(directions_);
+  if (frequency_) d["frequency_ghz"] = py::array(py::cast(direction_frequency_));
+  for (const auto& [name, table] : band_tables_) d[name.c_str()] = columns_of(table);
   d["currents"] = currents_.array();
   if (efficiency_.blocks) d["efficiency"] = efficiency_.array();
   py::list cuts, surveys;

@@ -39,6 +39,10 @@ class NumpySink : public study::OutputSink {
   void infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
                       const array::UvGrid* grid) override;
   void finish() override {}
+  // A band study: each frequency's outputs follow one another (each direction's row gains
+  // its frequency, "frequency_ghz"), and the band's tables come as dicts of columns.
+  void begin_frequency(std::size_t index, double f_ghz) override;
+  void band_table(const std::string& name, const study::Table& table) override;
   bool wants_pattern_text() const override { return false; }
   bool wants_values() const override { return true; }
 
@@ -80,6 +84,10 @@ class NumpySink : public study::OutputSink {
   std::vector<int> embedded_numbers_;
   Table monte_carlo_nominal_, monte_carlo_trials_;
   Table infinite_;
+  std::optional<double> frequency_;          // the band's frequency being run
+  std::vector<double> direction_frequency_;  // each direction begun, its frequency
+  std::vector<std::pair<std::string, study::Table>> band_tables_;
+  bool laid_out_ = false;
 };
 
 }  // namespace patcharray

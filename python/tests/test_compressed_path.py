@@ -2,6 +2,7 @@
 the study's tables, against the same study on the dense path (the exact solve)."""
 
 import numpy as np
+import pytest
 
 import patcharray as pa
 
@@ -42,3 +43,16 @@ def test_irregular_study_on_the_compressed_path_from_python():
                                exact["active_reflection"]["summary"][:, [0, 2, 3]], rtol=0, atol=2e-3)
     assert fast["solver_path"].startswith("compressed: 144 elements"), fast["solver_path"]
     assert exact["solver_path"].startswith("dense: asked for"), exact["solver_path"]
+
+
+def test_the_compression_tolerance_is_a_key_of_the_study():
+    """[solver] tolerance reaches the compression: a looser one is said in the run's notes and
+    keeps the currents within ten times itself of the exact solve; one beyond the rule table's
+    bounds is refused with its sentence."""
+    exact = pa.run_study(dict(STUDY, solver={"path": "dense"}))
+    loose = pa.run_study(dict(STUDY, solver={"path": "compressed", "tolerance": 1e-3}))
+    assert any("compression tolerance 1e-03" in note for note in loose["notes"]), loose["notes"]
+    # Currents of unit norm: 1e-3 of each far block, times the condition of Y (about 10).
+    np.testing.assert_allclose(loose["currents"], exact["currents"], rtol=0, atol=1e-2)
+    with pytest.raises(ValueError, match=r"\[solver\] tolerance.*must be 1e-07 to 0\.01"):
+        pa.run_study(dict(STUDY, solver={"path": "compressed", "tolerance": 0.5}))

@@ -30,7 +30,7 @@ void solve_directions(const ArrayLayout& layout, const NetworkSolver& network, s
     x.resize(count * n);
     numeric::run_parts(count, options.threads, [&](std::size_t c) {
       const ScanAngle s = scans[first + c];
-      form_excitation(elements, layout.fnorm, s.theta_deg, s.phi_deg, layout.phase_bits,
+      form_excitation(elements, layout.excitation_fnorm(), s.theta_deg, s.phi_deg, layout.phase_bits,
                       std::span<numeric::Complex>(b).subspan(c * n, n));
     });
     network.solve(b, x, static_cast<int>(count), options.threads);

@@ -37,7 +37,7 @@ std::vector<files::ArrayElement> ArrayLayout::elements(std::span<const numeric::
 
 std::vector<numeric::Complex> ArrayLayout::excitation(ScanAngle scan, std::span<const numeric::Complex> coefficients) const {
   std::vector<numeric::Complex> out(static_cast<std::size_t>(size()));
-  form_excitation(elements(coefficients), fnorm, scan.theta_deg, scan.phi_deg, phase_bits, out);
+  form_excitation(elements(coefficients), excitation_fnorm(), scan.theta_deg, scan.phi_deg, phase_bits, out);
   return out;
 }
 

@@ -35,6 +35,9 @@ struct ArrayLayout {
   int phase_bits = 0;
   std::vector<float> x, y, z;
   std::vector<numeric::Complex> coefficient;
+  // Phase shifters set at another frequency (excitation.hpp's SteeringAsBuilt): the FNORM
+  // the steering phases are formed at; 0: this FNORM (true time delay, the programs').
+  float steering_fnorm = 0.0f;
 
   int size() const { return static_cast<int>(x.size()); }
 
@@ -45,7 +48,10 @@ struct ArrayLayout {
   // form_excitation takes them.
   std::vector<files::ArrayElement> elements(std::span<const numeric::Complex> coefficients = {}) const;
 
-  // The excitation towards `scan` (form_excitation at this FNORM and these bits).
+  // The FNORM of the steering phases.
+  float excitation_fnorm() const { return steering_fnorm > 0.0f ? steering_fnorm : fnorm; }
+
+  // The excitation towards `scan` (form_excitation at the steering's FNORM and these bits).
   std::vector<numeric::Complex> excitation(ScanAngle scan, std::span<const numeric::Complex> coefficients = {}) const;
 
   // What the pattern layer needs to radiate `currents` (one per element) from this array.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "compressed/leaf_factors.hpp"
+#include "compressed/recompression.hpp"
 #include "numeric/parallel.hpp"
 
 namespace compressed {
@@ -27,11 +28,20 @@ struct FarBlock {
   LowRankBlock lr;
 };
 
+// A block of the preconditioner: a cluster's elements and their neighbours across its
+// edge, factorised together; the solve keeps the cluster's own part (restricted additive
+// Schwarz), so a strongly coupled pair on either side of an edge is solved together.
+struct PreconditionerBlock {
+  std::vector<int> elements;  // (from 0) the cluster's own first, then its neighbours
+  int own = 0;
+  std::unique_ptr<LeafFactors> factors;
+};
+
 struct CompressedAdmittance::Blocks {
   std::vector<BlockPair> near_pairs, far_pairs;
   std::vector<NearBlock> near;
   std::vector<FarBlock> far;
-  std::vector<LeafFactors> leaves;
+  std::vector<PreconditionerBlock> preconditioner;
   std::vector<std::size_t> chunk_end;  // products: blocks (near, then far) [chunk_end[c-1], chunk_end[c])
 };
 
@@ -63,6 +73,21 @@ void partition(const std::vector<Cluster>& c, int a, int b, double eta, std::vec
     partition(c, ca.left, b, eta, near, far);
     partition(c, ca.right, b, eta, near, far);
   }
+}
+
+// The block counted in its size class (smaller side from 2^p to 2^(p+1) - 1); the ranks
+// summed, divided by the count once every block is in.
+void add_to_sizes(std::vector<FarBlocksOfSize>& sizes, const LowRankBlock& lr, int aca_rank) {
+  const int side = std::min(lr.rows, lr.cols);
+  std::size_t p = 0;
+  while ((2 << p) <= side) ++p;
+  if (sizes.size() <= p)
+    for (std::size_t q = sizes.size(); q <= p; ++q) sizes.push_back({1 << q});
+  FarBlocksOfSize& s = sizes[p];
+  ++s.blocks;
+  s.bytes += lr.bytes();
+  s.mean_rank += lr.rank;
+  s.mean_aca_rank += aca_rank;
 }
 
 std::span<const int> elements_of(const ClusterTree& t, const Cluster& c) {
@@ -124,7 +149,7 @@ CompressedAdmittance::CompressedAdmittance(const coupling::FillPreparation& fill
   numeric::ProgressCounter progress(options.progress, blocks_->near_pairs.size() + blocks_->far_pairs.size());
   build_far(options, progress);
   build_near(options, progress);
-  build_preconditioner(options.preconditioner_size);
+  build_preconditioner(fill, options.preconditioner_size, options.preconditioner_overlap);
   plan_products();
 }
 
@@ -133,6 +158,7 @@ CompressedAdmittance::~CompressedAdmittance() = default;
 void CompressedAdmittance::build_far(const CompressionOptions& options, numeric::ProgressCounter& progress) {
   Blocks& b = *blocks_;
   std::vector<std::optional<LowRankBlock>> lr(b.far_pairs.size());
+  std::vector<int> aca_rank(b.far_pairs.size(), 0);
   const auto& c = tree_.clusters();
   numeric::run_parts(b.far_pairs.size(), threads_, [&](std::size_t k) {
     const Cluster& rows = c[static_cast<std::size_t>(b.far_pairs[k].row)];
@@ -140,15 +166,24 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
     const std::span<const int> re = elements_of(tree_, rows), ce = elements_of(tree_, cols);
     const auto row = [&](int i, std::span<Complex> out) { entries_.block(re.subspan(static_cast<std::size_t>(i), 1), ce, out); };
     const auto column = [&](int j, std::span<Complex> out) { entries_.block(re, ce.subspan(static_cast<std::size_t>(j), 1), out); };
-    // A rank beyond a third of the smaller side holds more than the whole block's share.
-    const int most = std::min(rows.size(), cols.size()) / 3;
+    // A rank beyond half the smaller side holds more than the whole block (k (m + n) > m n).
+    const int most = std::min(rows.size(), cols.size()) / 2;
     // The block's share of the error budget tolerance x |Y|_F, |Y|_F at least the
     // diagonal's 2 sqrt(N): tolerance x 2 sqrt(m n / N).
     const double absolute = options.tolerance * 2.0 * std::sqrt(double(rows.size()) * cols.size() / size());
     lr[k] = cross_approximation(rows.size(), cols.size(), row, column, options.tolerance, absolute, most);
+    if (lr[k]) {
+      aca_rank[k] = lr[k]->rank;
+      // The truncation may drop half of what the cross approximation's stopping rule
+      // allows: the error of entries sampled anew then grows little (at 16 384 elements
+      // 1.3e-5 of |Y| against 1.2e-5 without it; dropping the whole allowance gave 1.4e-5).
+      if (options.recompress) recompress(*lr[k], 0.5 * std::max(options.tolerance * lr[k]->norm, absolute));
+      // Held whole when that is no more than its recompressed factors.
+      if (static_cast<double>(lr[k]->rank) * (rows.size() + cols.size()) >= double(rows.size()) * cols.size()) lr[k].reset();
+    }
     progress.part_done();
   });
-  double error2 = 0.0, norm2_far = 0.0, ranks = 0.0;
+  double error2 = 0.0, norm2_far = 0.0, ranks = 0.0, aca_ranks = 0.0;
   std::vector<BlockPair> far_pairs;
   for (std::size_t k = 0; k < lr.size(); ++k) {
     if (!lr[k]) {  // held whole after all
@@ -158,6 +193,8 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
     error2 += lr[k]->error * lr[k]->error;
     norm2_far += 2.0 * lr[k]->norm * lr[k]->norm;  // the block and its mirror
     ranks += lr[k]->rank;
+    aca_ranks += aca_rank[k];
+    add_to_sizes(figures_.far_by_size, *lr[k], aca_rank[k]);
     figures_.largest_rank = std::max(figures_.largest_rank, lr[k]->rank);
     figures_.far_bytes += lr[k]->bytes();
     far_pairs.push_back(b.far_pairs[k]);
@@ -166,6 +203,9 @@ void CompressedAdmittance::build_far(const CompressionOptions& options, numeric:
   b.far_pairs = std::move(far_pairs);
   figures_.far_blocks = b.far.size();
   figures_.mean_rank = b.far.empty() ? 0.0 : ranks / static_cast<double>(b.far.size());
+  figures_.mean_aca_rank = b.far.empty() ? 0.0 : aca_ranks / static_cast<double>(b.far.size());
+  for (FarBlocksOfSize& s : figures_.far_by_size)
+    if (s.blocks > 0) s.mean_rank /= static_cast<double>(s.blocks), s.mean_aca_rank /= static_cast<double>(s.blocks);
   figures_.estimated_error = 2.0 * error2;  // squared, both halves; divided by |Y|^2 in build_near
   figures_.matrix_norm = norm2_far;         // squared until build_near
 }
@@ -209,49 +249,63 @@ void preconditioner_clusters(const std::vector<Cluster>& c, int at, int most, st
 
 bool inside(const Cluster& part, const Cluster& whole) { return part.begin >= whole.begin && part.end <= whole.end; }
 
+// The mean distance between neighbours in a cluster: the side of the square each element
+// holds in its bounding box (of a row of elements: its length over their count).
+double mean_spacing(const Cluster& k) {
+  const double area = (k.high[0] - k.low[0]) * (k.high[1] - k.low[1]);
+  return area > 0.0 ? std::sqrt(area / k.size()) : k.diameter() / std::max(1, k.size() - 1);
+}
+
+// The elements of other clusters than `whole` within `reach` of its bounding box, appended
+// in the tree's order.
+void add_neighbours(const ClusterTree& t, const coupling::FillPreparation& fill, const Cluster& whole, double reach,
+                    std::vector<int>& out) {
+  const auto& c = t.clusters();
+  std::vector<int> stack{0};
+  while (!stack.empty()) {
+    const Cluster& k = c[static_cast<std::size_t>(stack.back())];
+    stack.pop_back();
+    if (inside(k, whole) || box_distance(k, whole) > reach) continue;
+    if (!k.leaf()) {
+      stack.push_back(k.right);
+      stack.push_back(k.left);
+      continue;
+    }
+    for (int p = k.begin; p < k.end; ++p) {
+      const int e = t.order()[static_cast<std::size_t>(p)];
+      const double px = fill.x[static_cast<std::size_t>(e)], py = fill.y[static_cast<std::size_t>(e)];
+      const double dx = std::max({0.0, whole.low[0] - px, px - whole.high[0]});
+      const double dy = std::max({0.0, whole.low[1] - py, py - whole.high[1]});
+      if (std::hypot(dx, dy) <= reach) out.push_back(e);
+    }
+  }
+}
+
 }  // namespace
 
-// Each preconditioner cluster's own block, assembled from the blocks inside it (near
-// blocks as held, far blocks expanded, each with its mirror), then factorised.
-void CompressedAdmittance::build_preconditioner(int most) {
+// Each preconditioner cluster's block, widened by the elements of other clusters within
+// the overlap of its bounding box, computed by the fill and factorised.
+void CompressedAdmittance::build_preconditioner(const coupling::FillPreparation& fill, int most, double overlap) {
   Blocks& b = *blocks_;
   const auto& c = tree_.clusters();
   std::vector<int> roots;
   if (size() > 0) preconditioner_clusters(c, 0, std::max(1, most), roots);
-  std::vector<std::optional<LeafFactors>> factors(roots.size());
+  b.preconditioner.resize(roots.size());
   numeric::run_parts(roots.size(), threads_, [&](std::size_t k) {
+    PreconditionerBlock& p = b.preconditioner[k];
     const Cluster& whole = c[static_cast<std::size_t>(roots[k])];
-    const auto m = static_cast<std::size_t>(whole.size());
+    const std::span<const int> own = elements_of(tree_, whole);
+    p.elements.assign(own.begin(), own.end());
+    p.own = whole.size();
+    if (overlap > 0.0) add_neighbours(tree_, fill, whole, overlap * mean_spacing(whole), p.elements);
+    const auto m = p.elements.size();
     std::vector<Complex> d(m * m);
-    const auto put = [&](const Cluster& rc, const Cluster& cc, std::size_t i, std::size_t j, Complex v) {
-      const std::size_t r = static_cast<std::size_t>(rc.begin - whole.begin) + i, q = static_cast<std::size_t>(cc.begin - whole.begin) + j;
-      d[q * m + r] = v;
-      d[r * m + q] = v;  // the mirror (the same entry on the diagonal)
-    };
-    for (const NearBlock& nb : b.near) {
-      const Cluster& rc = c[static_cast<std::size_t>(nb.at.row)];
-      const Cluster& cc = c[static_cast<std::size_t>(nb.at.col)];
-      if (!inside(rc, whole) || !inside(cc, whole)) continue;
-      const auto rows = static_cast<std::size_t>(rc.size());
-      for (std::size_t e = 0; e < nb.a.size(); ++e) put(rc, cc, e % rows, e / rows, nb.a[e]);
-    }
-    for (const FarBlock& fb : b.far) {
-      const Cluster& rc = c[static_cast<std::size_t>(fb.at.row)];
-      const Cluster& cc = c[static_cast<std::size_t>(fb.at.col)];
-      if (!inside(rc, whole) || !inside(cc, whole)) continue;
-      const auto rows = static_cast<std::size_t>(fb.lr.rows), cols = static_cast<std::size_t>(fb.lr.cols);
-      for (std::size_t j = 0; j < cols; ++j)
-        for (std::size_t i = 0; i < rows; ++i) {
-          Complex v{0.0f, 0.0f};
-          for (std::size_t r = 0; r < static_cast<std::size_t>(fb.lr.rank); ++r) v += fb.lr.u[r * rows + i] * fb.lr.v[r * cols + j];
-          put(rc, cc, i, j, v);
-        }
-    }
-    factors[k].emplace(roots[k], whole.size(), d);
+    entries_.block(p.elements, p.elements, d);
+    p.factors = std::make_unique<LeafFactors>(roots[k], static_cast<int>(m), d);
   });
-  for (std::optional<LeafFactors>& f : factors) {
-    figures_.preconditioner_bytes += f->bytes();
-    b.leaves.push_back(std::move(*f));
+  for (const PreconditionerBlock& p : b.preconditioner) {
+    figures_.preconditioner_bytes += p.factors->bytes() + p.elements.size() * sizeof(int);
+    figures_.preconditioner_elements += p.elements.size();
   }
 }
 
@@ -328,19 +382,16 @@ void CompressedAdmittance::multiply(std::span<const Complex> x, std::span<Comple
 
 void CompressedAdmittance::precondition(std::span<const Complex> r, std::span<Complex> z) const {
   const Blocks& b = *blocks_;
-  const auto& c = tree_.clusters();
-  const std::vector<int>& order = tree_.order();
-  team_->run(b.leaves.size(), [&](std::size_t k) {
-    const Cluster& leaf = c[static_cast<std::size_t>(b.leaves[k].cluster())];
-    std::vector<CD> v(static_cast<std::size_t>(leaf.size()));
+  team_->run(b.preconditioner.size(), [&](std::size_t k) {
+    const PreconditionerBlock& p = b.preconditioner[k];
+    std::vector<CD> v(p.elements.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
-      const Complex ri = r[static_cast<std::size_t>(order[static_cast<std::size_t>(leaf.begin) + i])];
+      const Complex ri = r[static_cast<std::size_t>(p.elements[i])];
       v[i] = {ri.re, ri.im};
     }
-    b.leaves[k].solve(v);
-    for (std::size_t i = 0; i < v.size(); ++i)
-      z[static_cast<std::size_t>(order[static_cast<std::size_t>(leaf.begin) + i])] = {static_cast<float>(v[i].real()),
-                                                                                   static_cast<float>(v[i].imag())};
+    p.factors->solve(v);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(p.own); ++i)
+      z[static_cast<std::size_t>(p.elements[i])] = {static_cast<float>(v[i].real()), static_cast<float>(v[i].imag())};
   });
 }
 

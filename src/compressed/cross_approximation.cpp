@@ -93,6 +93,9 @@ std::optional<LowRankBlock> cross_approximation(int m, int n, const BlockRow& ro
     pivot_row = next;
   }
   lr.norm = std::sqrt(norm2);
+  // The factors grew term by term: their storage is given back to their size.
+  lr.u.shrink_to_fit();
+  lr.v.shrink_to_fit();
   return lr;
 }
 

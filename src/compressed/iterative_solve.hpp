@@ -19,7 +19,7 @@ inline constexpr double kDefaultRelativeResidual = 1e-6;
 struct IterativeOptions {
   double relative_residual = kDefaultRelativeResidual;
   int max_iterations = 500;  // products with Y, over all restarts
-  int restart = 50;          // Krylov vectors kept (memory: restart + 1 vectors of N)
+  int restart = 200;         // Krylov vectors kept (memory: up to restart + 1 vectors of N)
 };
 
 using IterativeReport = numeric::IterativeReport;

@@ -54,6 +54,7 @@ int gmres_cycle(const LinearOperator& y, std::span<const Complex> r, double beta
   while (k < steps) {
     const auto uk = static_cast<std::size_t>(k);
     y.precondition(v[uk], z);
+    if (v.size() < uk + 2) v.emplace_back(n);  // the Krylov vectors as a solve comes to need them
     y.multiply(z, v[uk + 1]);
     for (std::size_t i = 0; i <= uk; ++i) {  // modified Gram-Schmidt
       h[i][uk] = dot(v[i], v[uk + 1]);
@@ -106,7 +107,7 @@ IterativeReport solve_iterative(const LinearOperator& y, std::span<const Complex
   }
   const double target = options.relative_residual * bnorm;
   const int restart = std::max(1, options.restart);
-  std::vector<std::vector<Complex>> v(static_cast<std::size_t>(restart) + 1, std::vector<Complex>(n));
+  std::vector<std::vector<Complex>> v(1, std::vector<Complex>(n));
   std::vector<Complex> r(n);
   double rnorm = residual(y, b, x, r);
   while (rnorm > target && report.iterations < options.max_iterations) {

@@ -28,7 +28,7 @@ struct LinearOperator {
 struct IterativeOptions {
   double relative_residual = 1e-6;  // |b - Y x| / |b| to reach
   int max_iterations = 500;         // products with Y, over all restarts
-  int restart = 30;                 // Krylov vectors kept (memory: restart + 1 vectors)
+  int restart = 30;                 // Krylov vectors kept (memory: up to restart + 1 vectors, as used)
 };
 
 struct IterativeReport {

@@ -13,9 +13,12 @@
 
 namespace study {
 
+static_assert(SolverKeys{}.tolerance == compressed::kDefaultTolerance, "the study's default is the compression's own");
+
 CompressedSolver::CompressedSolver(const SolverKeys& keys, int threads)
     : options_{keys.residual, keys.max_iterations, compressed::IterativeOptions{}.restart}, threads_(threads) {
   compression_.threads = threads;
+  compression_.tolerance = keys.tolerance;
 }
 
 void CompressedSolver::fill(const coupling::FillPreparation& fill, const FillProgress& progress) {

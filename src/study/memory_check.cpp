@@ -168,11 +168,12 @@ namespace {
 
 // The compressed matrix's bytes per element, measured on sunflower arrays of coupled
 // patches at half-wavelength mean spacing with the default tolerance (bench/compressed_path.cpp):
-// 8.5 kB at 4096 elements, 15 kB at 16 384, growing as about N^0.41; the estimate takes
-// half as much again, for layouts denser or more clustered than the sunflower's; and
-// the preconditioner's factors of blocks of up to 256 elements, at most 4 kB per element.
+// near and far blocks 6.6 kB at 4096 elements, 11.8 kB at 16 384, 20.9 kB at 65 536,
+// growing as about N^0.42; the estimate takes half as much again, for layouts denser or
+// more clustered than the sunflower's; and the preconditioner's single-precision factors
+// of blocks of up to 256 elements and their neighbours, at most 4 kB per element.
 std::uint64_t compressed_matrix_bytes(int n) {
-  const double per_element = 1.5 * 281.0 * std::pow(static_cast<double>(std::max(n, 1)), 0.41) + 4096.0;
+  const double per_element = 1.5 * 200.0 * std::pow(static_cast<double>(std::max(n, 1)), 0.42) + 4096.0;
   return static_cast<std::uint64_t>(per_element * n);
 }
 
@@ -194,8 +195,8 @@ MemoryNeed compressed_memory_need(const Study& study, int n) {
   }
   need.matrices = compressed_matrix_bytes(n);
   need.matrices_are = "the compressed admittance matrix, estimated";
-  // GMRES: 51 Krylov vectors, the product's per-thread sums and the preconditioner's work.
-  need.working += (51 + 2 * 32 + 4) * nn * kComplex;
+  // GMRES: up to 201 Krylov vectors, the product's per-thread sums and the preconditioner's work.
+  need.working += (201 + 2 * 32 + 4) * nn * kComplex;
   return need;
 }
 

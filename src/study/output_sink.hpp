@@ -20,6 +20,8 @@
 #include "array/infinite_array.hpp"
 #include "numeric/complex.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "files/touchstone_band.hpp"
+#include "study/table.hpp"
 
 namespace study {
 
@@ -64,6 +66,20 @@ class OutputSink {
                               const array::UvGrid* /*grid*/) {}
   // Every output is in: the sink completes (the file sink closes and checks its files).
   virtual void finish() = 0;
+
+  // A band study ([frequency] or [element.patch], band_patch.hpp) runs each of its
+  // frequencies as a study of its own: begin_band once, then per frequency
+  // begin_frequency and the outputs above from start() to finish(); then the band's
+  // tables (band_tables.hpp), its Touchstone file in ohms when the study asks, and
+  // end_band(). `notes`: the steering as built and how the coupling was had, in words,
+  // which every output of the band states.
+  virtual void begin_band(std::span<const double> /*f_ghz*/, std::span<const std::string> /*notes*/) {}
+  virtual void begin_frequency(std::size_t /*index*/, double /*f_ghz*/) {}
+  virtual void band_table(const std::string& /*name*/, const Table& /*table*/) {}
+  virtual void band_touchstone(int /*n*/, std::span<const double> /*f_ghz*/,
+                               const files::touchstone_band::ColumnSource& /*columns*/,
+                               const files::touchstone_band::BandDescription& /*d*/) {}
+  virtual void end_band() {}
 
   // What the runner computes only for a sink that takes it: a survey's pattern-file text
   // (as the programs write it) and its grid values.

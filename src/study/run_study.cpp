@@ -38,6 +38,12 @@
 #include "study/compressed_solver.hpp"
 #include "study/structured_solver.hpp"
 #include "study/study_array.hpp"
+#include "array/patch_band.hpp"
+#include "study/band_network.hpp"
+#include "study/band_networks.hpp"
+#include "study/band_outputs.hpp"
+#include "study/band_patch.hpp"
+#include "study/band_tables.hpp"
 
 namespace study {
 namespace {
@@ -364,6 +370,7 @@ struct DirectionRun {
   CompressedSolver* compressed_solver = nullptr;              // on the compressed path
   const structured::LatticeSites* pattern_lattice = nullptr;  // patterns by the lattice's FFT
   std::optional<numeric::Complex> beam_reference{};           // behind the ports, for the realized gain
+  float steering_fnorm = 0.0f;  // phase shifters set at another frequency; 0: the study's FNORM
 };
 
 // The excitations of directions [first, first + count) solved into x (coupled or free),
@@ -378,7 +385,8 @@ std::vector<bool> solve_batch(DirectionRun& run, std::size_t first, std::size_t 
       run.times.solves += seconds_since(solve_start);
     };
   const std::vector<bool> normalised =
-      solve_scan_batch(run.array, study.element.fnorm, study.scan.phase_bits,
+      solve_scan_batch(run.array, run.steering_fnorm > 0.0f ? run.steering_fnorm : study.element.fnorm,
+                       study.scan.phase_bits,
                        std::span(study.scan.directions).subspan(first, count), solve, x);
   if (run.lattice_solver && study.scan.coupled) {
     report_iterations(run.lattice_solver->reports(), first, study.solver.residual, run.log);
@@ -585,7 +593,8 @@ struct PreparedRun {
 };
 
 // The scan directions, the analyses and the outputs of a study whose matrix is in `run`.
-void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun& run, OutputSink& out, RunLog& log) {
+void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun& run, OutputSink& out, RunLog& log,
+                      float steering_fnorm = 0.0f) {
   const files::ArrayFile& array = run.array;
   const int n = array.element_count();
   CoupledSolver& solver = *run.solver;
@@ -601,7 +610,8 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
   // The operating frequency: the array file's frequency times FNORM.
   if (matrix) out.admittance_matrix(matrix->y, array.frequency_ghz() * study.element.fnorm);
   // The array as the array analyses read it.
-  const array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  array::ArrayLayout layout = array::ArrayLayout::from_file(array, study.element.fnorm, study.scan.phase_bits);
+  layout.steering_fnorm = steering_fnorm;
   // Asked for ([analyses] network_check = true), a flat lattice on the structured path is
   // checked at any size: Lanczos over FFT products and, beyond kNetworkCheckLimit, the far
   // field from the lattice's FFT (below it the element sum, as before).
@@ -629,6 +639,7 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
   DirectionRun directions{study, array, run.model, layout, solver, *network, out, log, log.progress, times,
                           std::vector<float>(un), std::vector<float>(un), std::vector<float>(un)};
   array::element_positions(array, directions.pos_x, directions.pos_y, directions.pos_z);
+  directions.steering_fnorm = steering_fnorm;
   directions.lattice_solver = run.lattice_solver;
   directions.compressed_solver = run.compressed_solver;
   const bool flat =
@@ -647,6 +658,160 @@ void scan_and_analyse(const Study& study, const RunOptions& options, PreparedRun
   out.finish();
 }
 
+// The positions of the array's elements in metres (the file's are radians at its
+// frequency); the patches in ohms lie on one ground plane, so every z must be 0.
+void positions_in_metres(const Study& study, const files::ArrayFile& array, std::vector<float>& x,
+                         std::vector<float>& y) {
+  const auto n = static_cast<std::size_t>(array.element_count());
+  std::vector<float> z(n);
+  x.resize(n), y.resize(n);
+  array::element_positions(array, x, y, z);
+  for (std::size_t i = 0; i < n; ++i)
+    if (z[i] != 0.0f)
+      throw StudyError(study.file + ": [element.patch]: the patches in ohms lie on one ground plane, and element " +
+                       std::to_string(i + 1) + " is at z = " + files::value_text(z[i]) + " rad");
+  const double k_file = 2.0 * 3.141592653589793 * array.frequency_ghz() / coupling::kLightSpeedExact;
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = static_cast<float>(x[i] / k_file);
+    y[i] = static_cast<float>(y[i] / k_file);
+  }
+}
+
+// The patch in ohms in words: its geometry, resonance, Q and feed.
+std::string patch_note(const Study& study, const array::PatchElementInOhms& patch) {
+  const array::PatchDesign& d = patch.design();
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "patch in ohms: W %.4g mm x L %.4g mm on eps_r %.4g, h %.4g mm, tan delta %.3g, %s; resonance "
+                "%.6g GHz, Q %.3g (radiation %.3g); %s feed at %.4g mm; ports of %.6g ohm",
+                d.patch.width_m * 1e3, d.patch.length_m * 1e3, d.patch.substrate.eps_r, d.patch.substrate.height_m * 1e3,
+                d.patch.substrate.tan_delta,
+                study.element.patch->conductivity ? ("conductors " + files::value_text(*study.element.patch->conductivity) + " S/m").c_str()
+                                                  : "perfect conductors",
+                patch.cavity().f_r_ghz, patch.total_q(), patch.radiation_q(),
+                d.feed.kind == array::FeedKind::probe ? "probe" : "inset", d.feed.position_m * 1e3, d.port_ohm);
+  return text;
+}
+
+// One frequency of a band study: its matrix (the patch's network in ohms, or the element
+// model's fill at this FNORM) and factors into `run`.
+std::optional<array::PatchArrayNetwork> matrix_at_frequency(const Study& at, const RunOptions& options,
+                                                            PreparedRun& run, const BandNetworks* networks,
+                                                            double f_ghz, RunLog& log) {
+  const int n = run.array.element_count();
+  if (!networks) {
+    run.solver = make_solver(at, options, run.path, n, run.lattice_solver, run.compressed_solver, log);
+    const coupling::FillPreparation fill = prepare_study_fill(at, run.array);
+    run.model = fill.model;
+    run.has_model = true;
+    matrix_of_study(at, run.array, fill, *run.solver, log);
+    return std::nullopt;
+  }
+  log.progress.begin("band network");
+  array::PatchArrayNetwork net = networks->at(f_ghz);
+  log.summary().fill += log.progress.end();
+  auto solver = std::make_unique<BandSolver>(net, at.threads);
+  log.progress.begin("factorisation");
+  solver->factorise([&](int) { ++log.summary().singular_rows; }, log.progress.thousandths());
+  log.summary().factorisation += log.progress.end();
+  warn_of_tiny_pivot(solver->pivot_ratio(), log);
+  run.solver = std::move(solver);
+  run.model = prepare_study_fill(at, run.array).model;  // the element pattern at this frequency
+  run.has_model = true;
+  return net;
+}
+
+// The memory of the patch in ohms: the dense path's matrix and factors (single
+// precision), the products' matrix P beside them, the network in ohms in double precision
+// twice over while it is made, the anchors of the band's coupling (a triangle of each, and
+// the distances and phases of a sweep) and, for the Touchstone file, the factors of one
+// frequency in double precision. Throws MemoryRefusal.
+void check_patch_memory(const Study& study, const RunOptions& options, std::optional<std::uint64_t> available, int n,
+                        RunLog& log) {
+  if (options.check_memory) return options.check_memory(study, n);
+  MemoryNeed need = memory_need(study, n);
+  const std::uint64_t entries = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+  const std::uint64_t anchors = 9;  // the most the band's width asks, and the interpolation's check
+  need.matrices += entries * (8 + 2 * 16 + (study.outputs.touchstone ? 16 : 0)) + entries / 2 * (8 * anchors + 40);
+  need.matrices_are = "the port matrix, its factors and products, the network in ohms and the band's anchors";
+  log.note(std::to_string(n) + " elements, " + bytes_text(need.total()) + " needed" +
+           (available ? ", " + bytes_text(*available) + " available" : std::string()));
+  if (!available) return;
+  if (const auto refusal = memory_refusal(need, *available, n)) throw MemoryRefusal(*refusal);
+}
+
+// A band study: each frequency run through the same stages as a study of its own at
+// FNORM = f / the array's frequency, steered as built; then the band's tables and, for the
+// patch in ohms, its Touchstone file over the band.
+void run_band(const Study& study, const RunOptions& options, PreparedRun& run, OutputSink& out, RunLog& log) {
+  const double f_file = run.array.frequency_ghz();
+  const std::vector<double> frequencies = study_frequencies(study, f_file);
+  const array::SteeringAsBuilt steering = steering_as_built(study, f_file);
+  std::vector<std::string> notes{steering_text(study, f_file)};
+  std::optional<array::PatchElementInOhms> patch;
+  std::optional<BandNetworks> networks;
+  if (study.element.patch) {
+    patch.emplace(patch_design(study));
+    notes.push_back(patch_note(study, *patch));
+    notes.push_back("admittances in units of the port's, 1/" + files::value_text(patch->design().port_ohm) +
+                    " S: an element's isolated self admittance YMUT(m,m)/2 stands for the port's matched source, so "
+                    "Gamma is against the port impedance; the efficiency is the share of the sources' available "
+                    "power the ports accept");
+    std::vector<float> x, y;
+    positions_in_metres(study, run.array, x, y);
+    log.progress.begin("band coupling");
+    networks.emplace(*patch, std::move(x), std::move(y), frequencies, study.frequency.anchors, study.threads);
+    log.summary().fill += log.progress.end();
+    notes.push_back(networks->description());
+  }
+  for (const std::string& note : notes) log.note(note);
+  out.begin_band(frequencies, notes);
+  BandTables tables;
+  const float steering_fnorm =
+      steering.device == array::SteeringDevice::phase_shifters ? steering.design_fnorm : 0.0f;
+  RunOptions each = options;
+  // The network's check compares the far field's power with the ports' in the normalised
+  // element's units; the patch in ohms has its losses and its own scale.
+  if (patch) each.network_check = false;
+  for (std::size_t i = 0; i < frequencies.size(); ++i) {
+    Study at = study;
+    at.element.fnorm = static_cast<float>(frequencies[i] / f_file);
+    at.frequency = {};
+    if (patch) at.outputs.touchstone = false;  // over the band in ohms, below
+    out.begin_frequency(i, frequencies[i]);
+    const std::optional<array::PatchArrayNetwork> net =
+        matrix_at_frequency(at, options, run, networks ? &*networks : nullptr, frequencies[i], log);
+    // The stages each frequency times anew are the band's sums.
+    const double directions = log.summary().directions, check = log.summary().network_check;
+    scan_and_analyse(at, each, run, out, log, steering_fnorm);
+    log.summary().directions += directions;
+    log.summary().network_check += check;
+    array::ArrayLayout layout = array::ArrayLayout::from_file(run.array, at.element.fnorm, at.scan.phase_bits);
+    layout.steering_fnorm = steering_fnorm;
+    const std::unique_ptr<array::NetworkSolver> network = run.solver->network();
+    const ElementKind kind = at.analyses.beam_figures ? at.analyses.beam_figures->element : ElementKind::model;
+    tables.add({frequencies[i], &layout, network.get(), element_pattern(kind, run.model), patch ? &*patch : nullptr,
+                net ? &*net : nullptr, study.threads},
+               at.scan.directions);
+  }
+  out.band_table("band_reflection", tables.reflection());
+  out.band_table("band_gain", tables.gain());
+  if (patch && study.outputs.touchstone) {
+    files::touchstone_band::BandDescription d;
+    const int n = run.array.element_count();
+    log.note("Touchstone over the band: " + std::to_string(d.block_columns) + " columns of S at a time, " +
+             bytes_text(files::touchstone_band::export_bytes(n, d.block_columns)) + " besides the network of one " +
+             "frequency and its factors (" + bytes_text(3ull * 16ull * static_cast<std::uint64_t>(n) * n) + ")");
+    d.source = "patch array in ohms, " + std::to_string(run.array.element_count()) + " ports, " + study.file;
+    d.port_ohm = patch->design().port_ohm;
+    const BandNetworks& band = *networks;
+    const OneBlasThread one_thread;
+    out.band_touchstone(run.array.element_count(), frequencies,
+                        array::band_columns([&band](double f) { return band.at(f); }), d);
+  }
+  out.end_band();
+}
+
 // The stages of run(), told to `log`.
 RunSummary run_stages(const Study& study, const RunOptions& options, OutputSink& out, RunSummary& summary, RunLog& log) {
   const std::optional<std::uint64_t> available = options.memory_limit ? options.memory_limit : available_memory();
@@ -659,7 +824,19 @@ RunSummary run_stages(const Study& study, const RunOptions& options, OutputSink&
   check_infinite_array_lattice(study, run.array);
   summary.array = log.progress.end();
 
-  run.path = choose_solve_path(study, options, run.array, available, log);
+  if (is_band_study(study) && options.make_solver)
+    throw StudyError(study.file + ": [frequency]: a band study runs on one machine");
+  if (study.element.patch) {
+    check_patch_memory(study, options, available, n, log);
+    log.note("dense: the patch in ohms");
+    log.summary().solver_path = "dense: the patch in ohms";
+  } else {
+    run.path = choose_solve_path(study, options, run.array, available, log);
+  }
+  if (is_band_study(study)) {
+    run_band(study, options, run, out, log);
+    return summary;
+  }
   run.solver = make_solver(study, options, run.path, n, run.lattice_solver, run.compressed_solver, log);
   if (filled(study)) {
     const coupling::FillPreparation fill = prepare_study_fill(study, run.array);
@@ -704,8 +881,10 @@ RunSummary run(const Study& study, const RunOptions& options, OutputSink& out) {
 RunSummary run_study(const Study& study, const RunOptions& options) {
   // Files' times come from a coarser clock than now(): a margin keeps every file of the run.
   const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
-  StudyOutputs files(study);
-  RunSummary summary = run(study, options, files);
+  std::unique_ptr<OutputSink> files;
+  if (is_band_study(study)) files = std::make_unique<BandOutputs>(study);
+  else files = std::make_unique<StudyOutputs>(study);
+  RunSummary summary = run(study, options, *files);
   mark_unconverged_outputs(study, summary.unconverged, started);
   std::vector<std::string> warnings;
   for (const Diagnostic& d : summary.diagnostics)

@@ -14,6 +14,7 @@
 
 #include "coupling/element_model.hpp"
 #include "coupling/element_models.hpp"
+#include "array/excitation.hpp"
 #include "layout/lattice.hpp"
 #include "layout/shaped_array.hpp"
 #include "numeric/complex.hpp"
@@ -34,6 +35,22 @@ struct ArraySource {
   std::optional<layout::ShapedLayout> shape;
 };
 
+// A rectangular microstrip patch in ohms ([element.patch]): the cavity on its substrate,
+// the conductors' loss, the feed and the port impedance. Lengths in millimetres.
+struct PatchInOhms {
+  double eps_r = 2.2;          // the substrate's relative permittivity
+  double height_mm = 1.588;    // its height h
+  double tan_delta = 0.0;      // its loss tangent
+  std::optional<double> conductivity;  // of the conductors, S/m; nothing: perfect conductors
+  // The textbook's W and L for a resonance at design_ghz; else width_mm and length_mm.
+  std::optional<double> design_ghz;
+  double width_mm = 0.0, length_mm = 0.0;
+  bool probe = false;          // a coaxial probe instead of an inset feed
+  double feed_mm = 0.0;        // the feed's distance from the radiating edge, along L
+  double probe_radius_mm = 0.25;
+  double port_ohm = 50.0;      // the reference impedance of every port
+};
+
 // The element model and its parameters (as the programs ask for them).
 struct Element {
   // The element model (coupling/element_models.hpp): edge_pair (veskan) or rect_patch (vorkan).
@@ -50,6 +67,9 @@ struct Element {
   // "radiated" (the power-consistent element: a passive network whose far field and network
   // agree on power) or "programs" (the models' closed form, veskan's and vorkan's figures).
   coupling::SelfConductance conductance = coupling::SelfConductance::radiated;
+  // [element.patch]: the element as a real patch in ohms (band_patch.hpp); nothing: the
+  // programs' normalised element.
+  std::optional<PatchInOhms> patch;
 };
 
 struct ScanDirection {
@@ -252,7 +272,16 @@ struct SolverKeys {
   double residual = 1e-6;     // |b - Y x| / |b| the structured path reaches
   int max_iterations = 500;   // products with Y per direction
   bool accept_unconverged = false;  // a solve short of the residual ends arraystudy with status 0 (its outputs marked)
+  double tolerance = 1e-5;    // the compressed path's far blocks, relative to each block's norm (compressed::kDefaultTolerance)
 };
+
+// The names of [solver] path, as the study file and the tools take them.
+inline constexpr std::array<Named<SolverKeys::Path>, 4> kSolverPaths = {{
+    {"auto", SolverKeys::Path::automatic},
+    {"dense", SolverKeys::Path::dense},
+    {"structured", SolverKeys::Path::structured},
+    {"compressed", SolverKeys::Path::compressed},
+}};
 
 // Where the study's mutual admittance matrix comes from.
 struct MatrixSource {
@@ -270,6 +299,23 @@ struct MatrixSource {
   bool fnorm_of_matrix_file = false;
 };
 
+// [frequency]: the frequencies a study runs at, GHz, rising; empty: the one operating
+// frequency of the array and the element, as ever.
+struct FrequencyAxis {
+  std::vector<double> ghz;
+  // The fills the patch's coupling is interpolated between across the band
+  // (coupling/band_interpolation.hpp); 0: as many as the band's width needs.
+  int anchors = 0;
+};
+
+// [steering]: how the steering phase is made, as built (array/excitation.hpp): true time
+// delay (the phase follows the frequency, the beam stays put) or phase shifters set at a
+// design frequency (the beam squints across the band).
+struct Steering {
+  array::SteeringDevice device = array::SteeringDevice::true_time_delay;
+  std::optional<double> design_ghz;  // phase shifters; nothing: the operating frequency
+};
+
 struct Study {
   std::string file;  // the study file, for messages
   MatrixReuse matrix;
@@ -281,6 +327,8 @@ struct Study {
   SolverKeys solver;
   int threads = 0;  // 0: all cores
   MatrixSource source;
+  FrequencyAxis frequency;
+  Steering steering;
 };
 
 // A study file that cannot be read or says something arraystudy cannot take: the

@@ -24,6 +24,7 @@
 #include "study/validate.hpp"
 #include "study/study_reader.hpp"
 #include "study/analyses/registry.hpp"
+#include "study/band_patch.hpp"
 
 namespace study {
 namespace {
@@ -92,28 +93,62 @@ ArraySource read_array(const Reader& r, const toml::table& t) {
   return a;
 }
 
+void read_element_size(const Reader& r, const toml::table& t, Element& e);
+
+// [element.patch]: the patch in ohms. Its geometry takes the place of [element] length,
+// width and unit (kept in millimetres).
+PatchInOhms read_patch(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[element.patch]";
+  r.only(t, where, {"eps_r", "height_mm", "tan_delta", "conductivity", "design_ghz", "width_mm", "length_mm", "feed",
+                     "feed_mm", "probe_radius_mm", "port_ohm"});
+  const PatchInOhms made{};
+  PatchInOhms p;
+  p.eps_r = r.real(t, where, "eps_r", made.eps_r, Quantity::patch_permittivity);
+  p.height_mm = r.real(t, where, "height_mm", made.height_mm, Quantity::patch_dimension);
+  p.tan_delta = r.real(t, where, "tan_delta", made.tan_delta, Quantity::patch_loss_tangent);
+  if (t.contains("conductivity")) p.conductivity = r.real(t, where, "conductivity", std::nullopt, Quantity::patch_conductivity);
+  if (t.contains("design_ghz")) {
+    if (t.contains("width_mm") || t.contains("length_mm"))
+      r.fail("[element.patch] design_ghz", t.get("design_ghz"), "designs the patch's width and length: give no width_mm or length_mm");
+    p.design_ghz = r.real(t, where, "design_ghz", std::nullopt, Quantity::operating_frequency);
+  } else {
+    if (!t.contains("width_mm") && !t.contains("length_mm"))
+      r.fail("[element.patch]", nullptr, "gives no patch: give design_ghz, or width_mm and length_mm");
+    p.width_mm = r.real(t, where, "width_mm", std::nullopt, Quantity::patch_dimension);
+    p.length_mm = r.real(t, where, "length_mm", std::nullopt, Quantity::patch_dimension);
+  }
+  const std::string feed = r.text(t, where, "feed", std::string("inset"));
+  if (feed != "inset" && feed != "probe") r.fail("[element.patch] feed", t.get("feed"), "must be \"inset\" or \"probe\"");
+  p.probe = feed == "probe";
+  p.feed_mm = r.real(t, where, "feed_mm", made.feed_mm, Quantity::feed_position);
+  if (t.contains("probe_radius_mm") && !p.probe)
+    r.fail("[element.patch] probe_radius_mm", t.get("probe_radius_mm"), "is the probe's: give it with feed = \"probe\"");
+  p.probe_radius_mm = r.real(t, where, "probe_radius_mm", made.probe_radius_mm, Quantity::patch_dimension);
+  p.port_ohm = r.real(t, where, "port_ohm", made.port_ohm, Quantity::port_impedance);
+  return p;
+}
+
 Element read_element(const Reader& r, const toml::table& t) {
   r.only(t, "[element]", {"model", "length", "width", "unit", "pol", "points_per_edge", "ratio_db",
-                          "normalised_frequency", "self_conductance"});
+                          "normalised_frequency", "self_conductance", "patch"});
   Element e;
   const Element& made = defaults::study().element;
   const std::string model = r.text(t, "[element]", "model", std::nullopt);
   if (const auto id = coupling::find_element_model(model)) e.model = *id;
   else r.fail("[element] model", t.get("model"), "must be " + coupling::element_model_names());
-  e.length = static_cast<float>(r.real(t, "[element]", "length", std::nullopt, Quantity::length));
-  const coupling::ElementModel& chosen = coupling::element_model(e.model);
-  if (chosen.has_width) {
-    e.width = static_cast<float>(r.real(t, "[element]", "width", std::nullopt, Quantity::length));
-  } else if (t.contains("width")) {
-    r.fail("[element] width", t.get("width"), std::string(chosen.description) + "'s patch is square: give no width");
+  if (const toml::node* patch = t.get("patch")) {
+    if (!patch->is_table()) r.fail("[element] patch", patch, "must be a table ([element.patch])");
+    for (const char* k : {"length", "width", "unit"})
+      if (t.contains(k))
+        r.fail(std::string("[element] ") + k, t.get(k), "is the normalised element's: the patch's geometry is [element.patch]'s");
+    e.patch = read_patch(r, *patch->as_table());
+    const coupling::PatchGeometry g = patch_geometry(*e.patch);
+    e.length = static_cast<float>(g.length_m * 1e3);
+    e.width = coupling::element_model(e.model).has_width ? static_cast<float>(g.width_m * 1e3) : 0.0f;
+    e.metres_per_unit = 1e-3f;
+  } else {
+    read_element_size(r, t, e);
   }
-  // The programs' length units; a length without its unit is no length (a 0.9 m patch
-  // taken for a 0.9 cm one).
-  if (!t.contains("unit"))
-    r.fail("[element] unit", nullptr, "is missing: give the unit of length and width, " + names_text(kLengthUnits));
-  const std::string unit = r.text(t, "[element]", "unit", std::nullopt);
-  if (const auto units = find_name(kLengthUnits, unit)) e.metres_per_unit = console::length_unit(*units).metres;
-  else r.fail("[element] unit", t.get("unit"), "must be " + names_text(kLengthUnits));
   e.pol = static_cast<float>(r.finite(t, "[element]", "pol", made.pol));
   e.points_per_edge = r.whole(t, "[element]", "points_per_edge", made.points_per_edge, Quantity::points_per_edge);
   e.ratio_db = static_cast<float>(r.real(t, "[element]", "ratio_db", made.ratio_db, Quantity::edge_ratio_db));
@@ -128,6 +163,24 @@ Element read_element(const Reader& r, const toml::table& t) {
            "must be \"radiated\" (power-consistent, the default) or \"programs\" (the models' closed form, as "
            "veskan and vorkan; also spelt \"closed_form\")");
   return e;
+}
+
+// [element] length, width and unit of the programs' normalised element.
+void read_element_size(const Reader& r, const toml::table& t, Element& e) {
+  e.length = static_cast<float>(r.real(t, "[element]", "length", std::nullopt, Quantity::length));
+  const coupling::ElementModel& chosen = coupling::element_model(e.model);
+  if (chosen.has_width) {
+    e.width = static_cast<float>(r.real(t, "[element]", "width", std::nullopt, Quantity::length));
+  } else if (t.contains("width")) {
+    r.fail("[element] width", t.get("width"), std::string(chosen.description) + "'s patch is square: give no width");
+  }
+  // The programs' length units; a length without its unit is no length (a 0.9 m patch
+  // taken for a 0.9 cm one).
+  if (!t.contains("unit"))
+    r.fail("[element] unit", nullptr, "is missing: give the unit of length and width, " + names_text(kLengthUnits));
+  const std::string unit = r.text(t, "[element]", "unit", std::nullopt);
+  if (const auto units = find_name(kLengthUnits, unit)) e.metres_per_unit = console::length_unit(*units).metres;
+  else r.fail("[element] unit", t.get("unit"), "must be " + names_text(kLengthUnits));
 }
 
 Scan read_scan(const Reader& r, const toml::table& t) {
@@ -272,6 +325,54 @@ Outputs read_outputs(const Reader& r, const toml::table& t) {
   return o;
 }
 
+// [frequency]: a list `ghz`, or a range of `points` from start_ghz to stop_ghz.
+FrequencyAxis read_frequency(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[frequency]";
+  r.only(t, where, {"ghz", "start_ghz", "stop_ghz", "points", "anchors"});
+  FrequencyAxis f;
+  const bool range = t.contains("start_ghz") || t.contains("stop_ghz") || t.contains("points");
+  if (const toml::node* n = t.get("ghz")) {
+    if (range) r.fail("[frequency] ghz", n, "is a list: give no start_ghz, stop_ghz or points with it");
+    const toml::array* list = n->as_array();
+    if (!list || list->empty()) r.fail("[frequency] ghz", n, "must be a list of frequencies in GHz");
+    for (const toml::node& v : *list) {
+      const auto x = v.value<double>();
+      if (!x) r.fail("[frequency] ghz", n, "must be a list of frequencies in GHz");
+      if (const Refusal why = refusal(Quantity::operating_frequency, *x)) r.fail("[frequency] ghz", n, *why);
+      if (!f.ghz.empty() && !(*x > f.ghz.back())) r.fail("[frequency] ghz", n, "the frequencies must rise");
+      f.ghz.push_back(*x);
+    }
+  } else if (range) {
+    const double start = r.real(t, where, "start_ghz", std::nullopt, Quantity::operating_frequency);
+    const double stop = r.real(t, where, "stop_ghz", std::nullopt, Quantity::operating_frequency);
+    const int points = r.whole(t, where, "points", std::nullopt, Quantity::frequency_points);
+    if (points > 1 && !(stop > start)) r.fail("[frequency] stop_ghz", t.get("stop_ghz"), "must be above start_ghz");
+    for (int i = 0; i < points; ++i)
+      f.ghz.push_back(points == 1 ? start : start + (stop - start) * i / (points - 1));
+  } else {
+    r.fail("[frequency]", nullptr, "gives no frequency: give ghz = [...], or start_ghz, stop_ghz and points");
+  }
+  f.anchors = r.whole(t, where, "anchors", FrequencyAxis{}.anchors, Quantity::band_anchors);
+  return f;
+}
+
+// [steering]: device = "true_time_delay" (the default) or "phase_shifters", design_ghz.
+Steering read_steering(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[steering]";
+  r.only(t, where, {"device", "design_ghz"});
+  Steering s;
+  const std::string device = r.text(t, where, "device", std::string("true_time_delay"));
+  if (device == "phase_shifters") s.device = array::SteeringDevice::phase_shifters;
+  else if (device != "true_time_delay")
+    r.fail("[steering] device", t.get("device"), "must be \"true_time_delay\" or \"phase_shifters\"");
+  if (t.contains("design_ghz")) {
+    if (s.device != array::SteeringDevice::phase_shifters)
+      r.fail("[steering] design_ghz", t.get("design_ghz"), "is the phase shifters' design frequency: give it with device = \"phase_shifters\"");
+    s.design_ghz = r.real(t, where, "design_ghz", std::nullopt, Quantity::operating_frequency);
+  }
+  return s;
+}
+
 MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
   r.only(t, "[matrix]", {"save", "load"});
   MatrixReuse m;
@@ -282,7 +383,7 @@ MatrixReuse read_matrix_reuse(const Reader& r, const toml::table& t) {
 }
 
 SolverKeys read_solver(const Reader& r, const toml::table& t) {
-  r.only(t, "[solver]", {"path", "residual", "max_iterations", "accept_unconverged"});
+  r.only(t, "[solver]", {"path", "residual", "max_iterations", "accept_unconverged", "tolerance"});
   SolverKeys k;
   const std::string path = r.text(t, "[solver]", "path", "auto");
   if (path == "dense") k.path = SolverKeys::Path::dense;
@@ -292,6 +393,7 @@ SolverKeys read_solver(const Reader& r, const toml::table& t) {
   k.residual = r.real(t, "[solver]", "residual", defaults::study().solver.residual, Quantity::residual);
   k.max_iterations = r.whole(t, "[solver]", "max_iterations", defaults::study().solver.max_iterations, Quantity::max_iterations);
   k.accept_unconverged = r.boolean(t, "[solver]", "accept_unconverged", false);
+  k.tolerance = r.real(t, "[solver]", "tolerance", defaults::study().solver.tolerance, Quantity::compression_tolerance);
   return k;
 }
 
@@ -345,7 +447,8 @@ namespace {
 // The study of a parsed study file named `path`.
 Study study_of_table(const toml::table& root, const std::string& path) {
   Reader r(path, root);
-  r.only(root, "the study", {"array", "element", "scan", "analyses", "output", "matrix", "solver", "threads"});
+  r.only(root, "the study",
+         {"array", "element", "scan", "analyses", "output", "matrix", "solver", "threads", "frequency", "steering"});
   Study s;
   s.file = path;
   const toml::table* array = r.table("array");
@@ -387,6 +490,8 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   if (const toml::table* output = r.table("output")) s.outputs = read_outputs(r, *output);
   if (const toml::table* matrix = r.table("matrix")) s.matrix = read_matrix_reuse(r, *matrix);
   if (const toml::table* solver = r.table("solver")) s.solver = read_solver(r, *solver);
+  if (const toml::table* frequency = r.table("frequency")) s.frequency = read_frequency(r, *frequency);
+  if (const toml::table* steering = r.table("steering")) s.steering = read_steering(r, *steering);
   s.threads = r.whole(root, "", "threads", defaults::study().threads, Quantity::threads);
   // The saved matrix never replaces one of the study's inputs.
   if (s.matrix.save) {

@@ -85,6 +85,28 @@ const std::array kKeys = {
   StudyKey{"[element]", "normalised_frequency", "real", [] { return number(made().element.fnorm); }, "", Q::normalised_frequency, "", "operating frequency over the array's file frequency (FNORM)"},
   StudyKey{"[element]", "self_conductance", "string", [] { return quoted(name_of(kSelfConductances, made().element.conductance)); }, "", kNoRule, "radiated, programs (also closed_form)", "radiated: each element's self conductance is the power its sampled edge currents radiate (power-consistent, a passive network); programs: the models' closed form, veskan's and vorkan's figures"},
 
+  StudyKey{"[element]", "patch", "table", nullptr, "none", kNoRule, "", "the element as a real patch in ohms ([element.patch]); its geometry takes the place of length, width and unit"},
+  StudyKey{"[element.patch]", "eps_r", "real", [] { return number(PatchInOhms{}.eps_r); }, "", Q::patch_permittivity, "", "the substrate's relative permittivity"},
+  StudyKey{"[element.patch]", "height_mm", "real", [] { return number(PatchInOhms{}.height_mm); }, "", Q::patch_dimension, "", "the substrate's height h, mm"},
+  StudyKey{"[element.patch]", "tan_delta", "real", [] { return number(PatchInOhms{}.tan_delta); }, "", Q::patch_loss_tangent, "", "the substrate's loss tangent"},
+  StudyKey{"[element.patch]", "conductivity", "real", nullptr, "none: perfect conductors", Q::patch_conductivity, "", "the conductors' conductivity, S/m (copper 5.8e7)"},
+  StudyKey{"[element.patch]", "design_ghz", "real", nullptr, "none: width_mm and length_mm", Q::operating_frequency, "", "design the patch for a resonance here (the transmission-line model's W and L)"},
+  StudyKey{"[element.patch]", "width_mm", "real", nullptr, "required without design_ghz", Q::patch_dimension, "", "the patch's width W (its radiating edges), mm"},
+  StudyKey{"[element.patch]", "length_mm", "real", nullptr, "required without design_ghz", Q::patch_dimension, "", "the patch's length L (between its radiating edges), mm"},
+  StudyKey{"[element.patch]", "feed", "string", [] { return quoted("inset"); }, "", kNoRule, "inset or probe", "how the patch is fed"},
+  StudyKey{"[element.patch]", "feed_mm", "real", [] { return number(PatchInOhms{}.feed_mm); }, "", Q::feed_position, "", "the feed's distance from the radiating edge, mm, short of L/2"},
+  StudyKey{"[element.patch]", "probe_radius_mm", "real", [] { return number(PatchInOhms{}.probe_radius_mm); }, "", Q::patch_dimension, "", "the probe's radius (feed = \"probe\"), mm"},
+  StudyKey{"[element.patch]", "port_ohm", "real", [] { return number(PatchInOhms{}.port_ohm); }, "", Q::port_impedance, "", "every port's reference impedance: S, Gamma and VSWR are against it"},
+
+  StudyKey{"[frequency]", "ghz", "list of reals", nullptr, "none: the operating frequency alone", Q::operating_frequency, "", "the frequencies the study runs at, GHz, rising"},
+  StudyKey{"[frequency]", "start_ghz", "real", nullptr, "none (instead of ghz)", Q::operating_frequency, "", "the first of `points` evenly spaced frequencies, GHz"},
+  StudyKey{"[frequency]", "stop_ghz", "real", nullptr, "none (with start_ghz)", Q::operating_frequency, "", "the last of them, GHz"},
+  StudyKey{"[frequency]", "points", "integer", nullptr, "none (with start_ghz)", Q::frequency_points, "", "how many"},
+  StudyKey{"[frequency]", "anchors", "integer", [] { return number(made().frequency.anchors); }, "", Q::band_anchors, "", "fills the patch's coupling is interpolated between across the band; 0: as the band's width needs (2 to 2 %, 3 to 10 %, 4 to 40 %, 6 to 60 %, else 8)"},
+
+  StudyKey{"[steering]", "device", "string", [] { return quoted("true_time_delay"); }, "", kNoRule, "true_time_delay or phase_shifters", "how the steering phase is made: a delay (the beam stays put over the band) or phase shifters (the beam squints)"},
+  StudyKey{"[steering]", "design_ghz", "real", nullptr, "the operating frequency", Q::operating_frequency, "", "the frequency the phase shifters are set at"},
+
   StudyKey{"[scan]", "directions", "list of [theta, phi]", nullptr, "none", kNoRule, "theta -90 to 90 degrees", "scan directions, degrees, before the grid"},
   StudyKey{"[scan]", "theta", "[start, stop, step]", nullptr, "none", kNoRule, "with phi", "theta of a grid of scan directions (theta fastest), degrees"},
   StudyKey{"[scan]", "phi", "[start, stop, step]", nullptr, "none", kNoRule, "with theta", "phi of the grid, degrees"},
@@ -122,7 +144,7 @@ const std::array kKeys = {
   StudyKey{"[analyses.beam_figures]", "reference", "string or [G, B]", nullptr, "the active reflection's, else isolated", kNoRule, "isolated, broadside or an admittance (finite, not 0)", "the source admittance behind the ports for the realized gain"},
 
   StudyKey{"[output]", "folder", "string", [] { return quoted(made().outputs.folder); }, "", kNoRule, "", "the output folder, relative to the study file's folder"},
-  StudyKey{"[output]", "formats", "list of strings", formats, "", kNoRule, "csv, npy, report, svg, touchstone", "what is written: CSV tables, NumPy arrays, the programs' report layout (study.txt), SVG pictures, the array's N-port as S-parameters (network.s<N>p)"},
+  StudyKey{"[output]", "formats", "list of strings", formats, "", kNoRule, "csv, npy, report, svg, touchstone", "what is written: CSV tables, NumPy arrays, the programs' report layout (study.txt), SVG pictures, the array's N-port as S-parameters (network.s<N>p; with [element.patch], in ohms over the band, one file)"},
 
   StudyKey{"[matrix]", "save", "string", nullptr, "none", kNoRule, "", "save the factorised matrix to this file"},
   StudyKey{"[matrix]", "load", "string", nullptr, "none", kNoRule, "", "load a factorised matrix saved by a study of the same array and element"},
@@ -130,6 +152,7 @@ const std::array kKeys = {
   StudyKey{"[solver]", "path", "string", nullptr, "auto", kNoRule, "auto, dense, structured or compressed", "how the coupled currents are solved"},
   StudyKey{"[solver]", "residual", "real", [] { return number(made().solver.residual); }, "", Q::residual, "", "|b - Y x| / |b| the structured path reaches"},
   StudyKey{"[solver]", "max_iterations", "integer", [] { return number(made().solver.max_iterations); }, "", Q::max_iterations, "", "products with Y per direction on the structured path"},
+  StudyKey{"[solver]", "tolerance", "real", [] { return number(made().solver.tolerance); }, "", Q::compression_tolerance, "", "the compressed path's far blocks, each to this share of its own norm or of its share of the matrix's: the currents agree with the dense solve to about ten times it"},
   StudyKey{"[solver]", "accept_unconverged", "boolean", [] { return boolean(made().solver.accept_unconverged); }, "", kNoRule, "", "a solve short of the residual ends arraystudy with status 0 (its outputs marked) instead of 3"},
 };
 // clang-format on

@@ -20,8 +20,10 @@ constexpr float kWidestFrequencyRatio = capacity::kHighestFrequencyGHz / capacit
 // standard deviations stop where a draw means nothing (a phase spread of many turns, an
 // amplitude spread of a million dB); the edge ratio where 10^(dB/20) and the currents
 // made of it still fit a REAL (3.4e38 is 770 dB); the residual where single-precision
-// products still confirm it.
-constexpr std::array<Rule, 18> kRules = {{
+// products still confirm it; the compression tolerance where single-precision entries and
+// factors still hold it, up to where the currents' promise (about ten times the tolerance)
+// would be worth little.
+constexpr std::array<Rule, 27> kRules = {{
     {Quantity::phase_bits, "phase_bits", true, 0, true, array::kMaxPhaseBits, true, ""},
     {Quantity::map_grid, "map", true, 3, true, 401, true, ""},
     {Quantity::trials, "trials", true, 1, true, 1000000, true, ""},
@@ -44,7 +46,17 @@ constexpr std::array<Rule, 18> kRules = {{
     {Quantity::residual, "residual", false, structured::kSmallestResidual, true, 0.1, true,
      "(single-precision products confirm no less)"},
     {Quantity::max_iterations, "max_iterations", true, 1, true, 100000, true, ""},
+    {Quantity::compression_tolerance, "tolerance", false, 1e-7, true, 1e-2, true,
+     "(single-precision entries hold no finer)"},
     {Quantity::threads, "threads", true, 0, true, 1024, true, ""},
+    {Quantity::patch_permittivity, "eps_r", false, 1, true, 100, true, ""},
+    {Quantity::patch_loss_tangent, "tan_delta", false, 0, true, 1, false, ""},
+    {Quantity::patch_conductivity, "conductivity", false, 0, false, kNone, false, "S/m"},
+    {Quantity::port_impedance, "port_ohm", false, 0, false, kNone, false, "ohm"},
+    {Quantity::patch_dimension, "height_mm", false, 0, false, kNone, false, "mm"},
+    {Quantity::feed_position, "feed_mm", false, 0, true, kNone, false, "mm"},
+    {Quantity::frequency_points, "points", true, 1, true, 100001, true, ""},
+    {Quantity::band_anchors, "anchors", true, 0, true, 16, true, "(0: as the band's width needs)"},
 }};
 
 std::string bound_text(const Rule& r, double v) {

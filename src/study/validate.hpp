@@ -45,7 +45,17 @@ enum class Quantity {
   jitter,               // largest displacement of a lattice element, share of the spacing
   residual,             // the structured path's relative residual
   max_iterations,       // the structured path's products per direction
+  compression_tolerance,  // the compressed path's far blocks, relative to each block's norm
   threads,              // 0: all cores
+  // The patch in ohms and the band ([element.patch], [frequency]).
+  patch_permittivity,   // the substrate's relative permittivity
+  patch_loss_tangent,   // the substrate's loss tangent
+  patch_conductivity,   // the conductors', S/m
+  port_impedance,       // ohm
+  patch_dimension,      // the substrate's height, the patch's width and length, mm
+  feed_position,        // from the radiating edge, mm (short of L/2, checked with the patch)
+  frequency_points,     // frequencies of a [frequency] range
+  band_anchors,         // fills the band's coupling is interpolated between
 };
 
 // One rule: the values taken are those from `lowest` to `highest` (each bound itself taken

@@ -53,6 +53,47 @@ void check_element(const Element& e, Checks& c) {
   c.value(Quantity::normalised_frequency, e.fnorm, "[element] normalised_frequency");
 }
 
+// The patch in ohms and the band: each value by its rule, and the feed short of the
+// patch's centre (the geometry of a designed patch is checked where it is made).
+void check_band(const Study& s, Checks& c) {
+  for (double f : s.frequency.ghz) c.value(Quantity::operating_frequency, f, "[frequency] ghz");
+  for (std::size_t i = 1; i < s.frequency.ghz.size(); ++i)
+    if (!(s.frequency.ghz[i] > s.frequency.ghz[i - 1])) {
+      c.add("[frequency] ghz", "the frequencies must rise");
+      break;
+    }
+  c.value(Quantity::band_anchors, s.frequency.anchors, "[frequency] anchors");
+  if (s.steering.design_ghz) c.value(Quantity::operating_frequency, *s.steering.design_ghz, "[steering] design_ghz");
+  if (s.steering.design_ghz && s.steering.device != array::SteeringDevice::phase_shifters)
+    c.add("[steering] design_ghz", "is the phase shifters' design frequency: give it with device = \"phase_shifters\"");
+  if (!s.frequency.ghz.empty() && s.source.kind != MatrixSource::Kind::fill)
+    c.add("[frequency]", "runs a fill at each frequency: the programs' matrix file, or none, holds one");
+  if (!s.frequency.ghz.empty() && (s.matrix.save || s.matrix.load))
+    c.add(s.matrix.save ? "[matrix] save" : "[matrix] load", "holds one frequency's factors: a study over [frequency] takes none");
+  const std::optional<PatchInOhms>& p = s.element.patch;
+  if (!p) return;
+  if (!s.scan.coupled) c.add("[scan] coupled", "= false: the patch in ohms is solved with its coupling");
+  if (s.solver.path == SolverKeys::Path::structured || s.solver.path == SolverKeys::Path::compressed)
+    c.add("[solver] path", "the patch in ohms is solved on the dense path");
+  if (s.source.kind != MatrixSource::Kind::fill || s.matrix.save || s.matrix.load)
+    c.add("[element.patch]", "makes its own network at each frequency: no matrix file, factors file or uncoupled source");
+  constexpr std::string_view kWhere = "[element.patch] ";
+  const auto key = [&](const char* k) { return std::string(kWhere) + k; };
+  c.value(Quantity::patch_permittivity, p->eps_r, key("eps_r"));
+  c.value(Quantity::patch_dimension, p->height_mm, key("height_mm"));
+  c.value(Quantity::patch_loss_tangent, p->tan_delta, key("tan_delta"));
+  if (p->conductivity) c.value(Quantity::patch_conductivity, *p->conductivity, key("conductivity"));
+  if (p->design_ghz) {
+    c.value(Quantity::operating_frequency, *p->design_ghz, key("design_ghz"));
+  } else {
+    c.value(Quantity::patch_dimension, p->width_mm, key("width_mm"));
+    c.value(Quantity::patch_dimension, p->length_mm, key("length_mm"));
+  }
+  c.value(Quantity::feed_position, p->feed_mm, key("feed_mm"));
+  if (p->probe) c.value(Quantity::patch_dimension, p->probe_radius_mm, key("probe_radius_mm"));
+  c.value(Quantity::port_impedance, p->port_ohm, key("port_ohm"));
+}
+
 void check_scan(const Scan& s, Checks& c) {
   if (s.directions.empty()) c.add("[scan]", "gives no scan direction (directions, or theta and phi ranges)");
   for (const ScanDirection& d : s.directions) {
@@ -109,11 +150,13 @@ std::vector<StudyRefusal> refusals(const Study& s) {
   check_array(s.array, c);
   check_element(s.element, c);
   check_scan(s.scan, c);
+  check_band(s, c);
   check_patterns(s.analyses, c);
   check_array_analyses(s.analyses, c);
   if (s.matrix.save && s.matrix.load) c.add("[matrix] save", "and load name two files: a loaded matrix is saved already");
   c.value(Quantity::residual, s.solver.residual, "[solver] residual");
   c.value(Quantity::max_iterations, s.solver.max_iterations, "[solver] max_iterations");
+  c.value(Quantity::compression_tolerance, s.solver.tolerance, "[solver] tolerance");
   c.value(Quantity::threads, s.threads, "threads");
   return c.take();
 }

@@ -116,6 +116,11 @@ std::string line_chart_svg(const LineChart& c) {
     << escape(c.x_label) << "</text>\n";
   o << "<text transform=\"translate(18," << num(top + ph / 2) << ") rotate(-90)\" text-anchor=\"middle\">"
     << escape(c.y_label) << "</text>\n";
+  for (const Level& level : c.levels) {
+    if (!(level.y >= y0 && level.y <= y1)) continue;
+    o << "<line x1=\"" << num(left) << "\" x2=\"" << num(left + pw) << "\" y1=\"" << num(Y(level.y)) << "\" y2=\""
+      << num(Y(level.y)) << "\" stroke=\"#333\" stroke-width=\"1.2\" stroke-dasharray=\"10,4\"/>\n";
+  }
   for (std::size_t k = 0; k < c.curves.size(); ++k) {
     const Curve& cv = c.curves[k];
     const std::string colour = svg::trace_colour(k);
@@ -140,6 +145,13 @@ std::string line_chart_svg(const LineChart& c) {
     o << "<line x1=\"" << num(left + pw + 12) << "\" x2=\"" << num(left + pw + 36) << "\" y1=\"" << num(ly)
       << "\" y2=\"" << num(ly) << "\" " << svg::trace_stroke(k) << " stroke-width=\"2\"/><text x=\""
       << num(left + pw + 42) << "\" y=\"" << num(ly + 4) << "\">" << escape(cv.name) << "</text>\n";
+  }
+  // The levels' labels over the curves, on a white halo.
+  for (const Level& level : c.levels) {
+    if (!(level.y >= y0 && level.y <= y1)) continue;
+    o << "<text x=\"" << num(left + 6) << "\" y=\"" << num(level.y > (y0 + y1) / 2 ? Y(level.y) + 14 : Y(level.y) - 5)
+      << "\" fill=\"#333\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\">" << escape(level.label)
+      << "</text>\n";
   }
   o << "</svg>\n";
   return o.str();
@@ -324,5 +336,7 @@ std::string uv_maps_svg(const std::string& title, const std::vector<UvMap>& maps
   o << "</svg>\n";
   return o.str();
 }
+
+std::string stacked_svg(const std::vector<std::string>& pictures) { return stacked(pictures); }
 
 }  // namespace svg

@@ -16,11 +16,19 @@ struct Curve {
   std::vector<bool> marked;              // optional: points drawn with a ring
 };
 
+// A level of the y axis marked across the plot by a dashed line with its label (a limit
+// the curves are read against: VSWR = 2).
+struct Level {
+  double y = 0;
+  std::string label;
+};
+
 struct LineChart {
   std::string title, x_label, y_label;
   std::vector<double> x;
   std::vector<Curve> curves;
   double y_min = NAN, y_max = NAN;       // NaN: from the data
+  std::vector<Level> levels;             // drawn when within the y range
 };
 
 // The chart is laid out around its text: the margins grow with the tick labels and the
@@ -34,6 +42,10 @@ std::string line_chart_svg(const LineChart& chart);
 // return loss -20 log10 |Gamma| in dB from 0 to at most 40 (above the range drawn at its
 // top edge).
 std::string reflection_views_svg(const LineChart& gamma_chart);
+
+// SVG pictures (each a whole <svg> of this file's charts) one under the other in one
+// picture, each at its own size.
+std::string stacked_svg(const std::vector<std::string>& pictures);
 
 // One map of values at the points (u, v) of a square grid of `n` points per side over
 // [-1, 1], drawn as cells coloured from `low` to `high`; marked points get a black dot.

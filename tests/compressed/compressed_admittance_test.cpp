@@ -215,4 +215,29 @@ TEST(CompressedAdmittance, TheSameBitsOnAnyNumberOfThreads) {
   for (std::size_t k = 0; k < currents[0].size(); ++k) ASSERT_TRUE(currents[0][k] == currents[1][k]) << k;
 }
 
+// Random positions no closer than 0.375 wavelength, with patches of 0.35 wavelength: gaps
+// down to 2.5 mm, whose admittances are hundreds of times the usual. Blocks that stop at a
+// cluster's edge leave such pairs across it to GMRES: at 2048 elements it needed 70
+// iterations (bench/compressed_path.cpp). With each block widened by one mean spacing the
+// pairs are solved together (11 measured): within 30 iterations the currents reach the
+// residual, and agree with the dense solve as the other layouts do (1e-4).
+TEST(CompressedAdmittance, NearlyTouchingPatchesAcrossAClusterEdgeAreSolvedTogether) {
+  test_support::ScratchDir dir;
+  const auto fill = fx::prepared(irregular_layouts::of_kind(Kind::random_disc, 2048, fx::kSpacing), dir, 0.035f);
+  const std::vector<Complex> b = fx::excitation(fill);
+  const std::vector<Complex> exact = fx::dense_solve(fx::dense(fill), b);
+  compressed::IterativeOptions budget;
+  budget.max_iterations = 30;
+  for (const double overlap : {0.0, 1.0}) {
+    SCOPED_TRACE(overlap);
+    compressed::CompressionOptions options;
+    options.preconditioner_overlap = overlap;
+    const compressed::CompressedAdmittance c(fill, options);
+    std::vector<Complex> x(b.size());
+    const compressed::IterativeReport r = compressed::solve_iterative(c, b, x, budget);
+    EXPECT_EQ(r.converged, overlap > 0.0) << r.iterations << " iterations, residual " << r.relative_residual;
+    if (overlap > 0.0) EXPECT_LT(fx::relative_difference(x, exact), 1e-4);
+  }
+}
+
 }  // namespace

@@ -19,12 +19,14 @@ namespace compressed_fixtures {
 constexpr float kFileGHz = 3.0f;  // wavelength 0.1 m
 constexpr double kSpacing = 0.05;  // half a wavelength, mean
 
-// The edge-pair model (3 points per edge, L = 0.03 m at 3 GHz) prepared for the positions.
-inline coupling::FillPreparation prepared(const irregular_layouts::Positions& p, const test_support::ScratchDir& dir) {
+// The edge-pair model (3 points per edge, L = 0.03 m at 3 GHz unless `length` is given)
+// prepared for the positions.
+inline coupling::FillPreparation prepared(const irregular_layouts::Positions& p, const test_support::ScratchDir& dir,
+                                          float length = 0.03f) {
   const std::vector<files::ArrayElement> one{{0.0f, 0.0f, 0.0f, {1.0f, 0.0f}}};
   coupling::FillPreparation fill = coupling::prepare_fill(coupling::edge_pair::model_steps(),
                                                           files::ArrayFile::in_memory("a.arr", kFileGHz, one), 1.0f,
-                                                          {0.03f, 0.0f, 0.0f, 3, 1.0f}, dir.file("a.cur"));
+                                                          {length, 0.0f, 0.0f, 3, 1.0f}, dir.file("a.cur"));
   fill.x = p.x;
   fill.y = p.y;
   return fill;

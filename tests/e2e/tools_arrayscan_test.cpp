@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -487,6 +488,58 @@ TEST(ToolsArrayscan, StudyFileSpellingsOfTheElementAndScanOptionsGiveTheSameFigu
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
   EXPECT_TRUE(contains(a.out, "30")) << a.out;
+}
+
+TEST(ToolsArrayscan, ThePathOfTheCoupledSolveIsAskedForAsInAStudyFile) {
+  // A sunflower of 300 of veskan's 0.9 cm patches at about half a wavelength (10 GHz),
+  // solved dense (arrayscan's default) and compressed: the figures agree within what the
+  // compression promises (currents to about 1e-4 with the default tolerance 1e-5), the
+  // directivity and realized gain to 1e-3 dB, the coupled efficiency to 1e-4 of itself.
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "s.znt", "--freq", "10", "--unit", "cm", "--layout", "sunflower",
+                                         "--elements", "300", "--spacing", "1.5"}).status, 0);
+  const std::vector<std::string> args = {"figures", "--array", "s.znt", "--model", "veskan", "--units", "3",
+                                         "--length", "0.9", "--points", "3", "--scan", "30,45"};
+  std::map<std::string, std::string> figures;
+  for (const std::string path : {"dense", "compressed"}) {
+    std::vector<std::string> with = args;
+    with.insert(with.end(), {"--path", path, "--csv", path + ".csv"});
+    const e2e::RunResult r = run_tool(folder, "arrayscan", with);
+    ASSERT_EQ(r.status, 0) << path << r.err;
+    figures[path] = test_support::read_text(dir.file(path + ".csv"));
+  }
+  for (const char* column : {"directivity_dbi", "realized_gain_dbi"})
+    EXPECT_NEAR(csv_value(figures["compressed"], column), csv_value(figures["dense"], column), 1e-3) << column;
+  const double efficiency = csv_value(figures["dense"], "coupled_efficiency");
+  EXPECT_NEAR(csv_value(figures["compressed"], "coupled_efficiency"), efficiency, 1e-4 * efficiency);
+
+  // Refused before anything runs, with the study file's names and the rule table's bounds.
+  const struct {
+    std::vector<std::string> extra;
+    std::string said;
+  } refused[] = {
+      {{"--path", "fast"}, "--path must be auto, dense, structured or compressed"},
+      {{"--tolerance", "0.5"}, "--tolerance 0.5: must be 1e-07 to 0.01 (single-precision entries hold no finer)"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> with = args;
+    with.insert(with.end(), c.extra.begin(), c.extra.end());
+    const e2e::RunResult r = run_tool(folder, "arrayscan", with);
+    EXPECT_EQ(r.status, 2) << c.said;
+    EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+  }
+  // A path the array cannot take is refused naming the option.
+  std::vector<std::string> structured = args;
+  structured.insert(structured.end(), {"--path", "structured"});
+  const e2e::RunResult off = run_tool(folder, "arrayscan", structured);
+  EXPECT_EQ(off.status, 1);
+  EXPECT_TRUE(contains(off.err, "s.znt: --path structured: element")) << off.err;
+  EXPECT_TRUE(contains(off.err, "off the lattice")) << off.err;
+  // A matrix the programs saved is theirs, solved by its factors: --path wants --model.
+  const e2e::RunResult r = run_tool(folder, "arrayscan", {"figures", "--array", "s.znt", "--path", "compressed"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "--path chooses how a matrix filled here is solved: give it with --model NAME")) << r.err;
 }
 
 }  // namespace

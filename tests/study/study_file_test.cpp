@@ -86,6 +86,7 @@ formats = ["npy", "report"]
 path = "dense"
 residual = 1e-5
 max_iterations = 200
+tolerance = 1e-4
 )";
 
 std::string replaced(const std::string& line, const std::string& by) {
@@ -178,6 +179,7 @@ TEST(StudyFile, ReadsEverySectionIntoThePlainStudy) {
   EXPECT_EQ(s.solver.path, study::SolverKeys::Path::dense);
   EXPECT_DOUBLE_EQ(s.solver.residual, 1e-5);
   EXPECT_EQ(s.solver.max_iterations, 200);
+  EXPECT_DOUBLE_EQ(s.solver.tolerance, 1e-4);
 }
 
 TEST(StudyFile, DefaultsAreTheOnesEveryFrontEndTakes) {
@@ -267,6 +269,8 @@ TEST(StudyFile, RefusalNamesTheFileTheKeyAndTheValue) {
       {"residual = 1e-5", "residual = 1e-9", {"[solver] residual = 1.0", "5e-07 to 0.1"}},
       {"residual = 1e-5", "residual = 1e-7", {"[solver] residual = 9.9999999999999995e-08", "5e-07 to 0.1"}},
       {"max_iterations = 200", "max_iterations = 0", {"[solver] max_iterations = 0", "1 to 100000"}},
+      {"tolerance = 1e-4", "tolerance = 0.5", {"[solver] tolerance = 0.5", "1e-07 to 0.01 (single-precision entries"}},
+      {"tolerance = 1e-4", "tolerance = 1e-9", {"[solver] tolerance", "1e-07 to 0.01"}},
   };
   expect_each_refused(cases);
 }
@@ -370,7 +374,7 @@ TEST(ElementParameters, TheStudyRunNamesTheKey) {
 }
 
 TEST(StudyFile, ExampleStudiesAreAccepted) {
-  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml", "my_array.toml"}) {
+  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml", "my_array.toml", "band.toml"}) {
     const std::string file = std::string(PA_SOURCE_DIR) + "/examples/" + name;
     EXPECT_NO_THROW(study::read_study(file)) << file;
   }

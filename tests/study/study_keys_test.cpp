@@ -73,7 +73,7 @@ TEST(StudyKeys, TheTableHoldsExactlyTheKeysTheReaderTakes) {
   Keys reader = reader_keys();
   ASSERT_GT(reader.size(), 10u) << "the reader's lists of keys were not found";
   // The top level lists its tables besides its keys: the tables are sections of the page.
-  for (const char* section : {"array", "element", "scan", "analyses", "output", "matrix", "solver"}) {
+  for (const char* section : {"array", "element", "scan", "analyses", "output", "matrix", "solver", "frequency", "steering"}) {
     EXPECT_TRUE(reader[""].erase(section)) << section;
     EXPECT_TRUE(table.contains("[" + std::string(section) + "]")) << section;
   }

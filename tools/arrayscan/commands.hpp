@@ -51,4 +51,8 @@ void write_infinite(const Options& o, const Inputs& in, const ScanDirections& d,
                     const array::InfiniteArrayScan& r, std::span<const array::ReflectionSummary> finite,
                     study::Table table, const CsvOf& csv_of);
 
+// band.cpp: the patch in ohms over a band: the reflection of the isolated patch, the
+// centre and the worst element, and the gain and beam direction at each frequency.
+int band(const Options& o, const Inputs& in);
+
 }  // namespace scan_tool

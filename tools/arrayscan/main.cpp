@@ -31,6 +31,8 @@ SYNOPSIS
               [--fail LIST] [--fail-share P] [--amplitude-sd DB | --amplitude-sd-relative S]
               [--phase-sd DEG]
               [--efficiency MODE] [--csv FILE] [--svg FILE]
+    arrayscan band       --array FILE --model NAME [PATCH] [FREQUENCIES] [STEERING] [--scan THETA,PHI]...
+              [--csv FILE] [--gain-csv FILE]
     arrayscan --help | --version
 
 DESCRIPTION
@@ -73,6 +75,12 @@ DESCRIPTION
     montecarlo   K trials of failed elements and random amplitude and phase errors: the
                  distribution of peak sidelobe level, realized gain, directivity and
                  coupled efficiency.
+    band         the patch in ohms (a real patch on its substrate, fed against a port
+                 impedance) over a band: at each frequency the reflection of the isolated
+                 patch, of the centre element and of the worst element (VSWR, return loss)
+                 at each scan direction, the directivity and realized gain and where the
+                 beam points (with phase shifters it squints); the tables of a study
+                 file's band_reflection.csv (--csv) and band_gain.csv (--gain-csv).
 
     Definitions. The excitation of a scan direction is the feeding coefficients of the
     array file with the steering phase, quantised to the states of the phase shifters
@@ -125,6 +133,10 @@ INPUTS
     --phase-bits N       bits of the phase shifters, 0 to 16 (default 0: ideal phases;
                          also --bits)
     --threads N          threads to use (default: PA_THREADS, else the CPUs this process may use)
+    --path P             with --model, how the coupled currents are solved, as a study file's
+                         [solver] path: auto, dense (the default), structured or compressed
+    --tolerance T        the compressed path's compression tolerance, 1e-7 to 0.01 (default
+                         1e-5), as [solver] tolerance
 
 OPTIONS
     --cut PHI            reflection along the plane PHI (degrees), theta from --theta
@@ -164,6 +176,25 @@ OPTIONS
     --svg FILE           the picture (reflection: curves or three maps; embedded: the
                          patterns; montecarlo: the distributions)
 
+PATCH (band; a study file's [element.patch])
+    --eps-r E            substrate relative permittivity (default 2.2)
+    --height-mm H        substrate height (default 1.588)
+    --tan-delta T        loss tangent (default 0)
+    --conductivity S     conductors' conductivity, S/m (default: perfect)
+    --design-ghz F       the patch designed for a resonance at F; or
+    --width-mm W --length-mm L   its own width (radiating edges) and length
+    --feed inset|probe   (default inset)   --feed-mm D   from the radiating edge (default 0)
+    --probe-radius-mm A  (default 0.25)    --port-ohm Z0 every port's impedance (default 50)
+FREQUENCIES (band; a study file's [frequency])
+    --ghz LIST           frequencies, GHz, rising; or
+    --start-ghz A --stop-ghz B --frequency-points N
+    --anchors N          fills the coupling is interpolated between (default 0: as the
+                         band's width needs)
+STEERING (band; a study file's [steering])
+    --steering true_time_delay|phase_shifters   (default true_time_delay)
+    --steering-design-ghz F   the phase shifters' design frequency (default: the
+                         operating frequency)
+
 EXAMPLES
     Active reflection of the saved 8 x 8 array over the u-v disk, as CSV and a picture:
         arrayscan reflection --array array8x8.znt --matrix array8x8.mat \
@@ -202,12 +233,14 @@ int main(int argc, char** argv) {
     if (!o.currents.empty()) run_files.note_input("the element-current file", o.currents);
     if (!o.csv.empty() && o.csv != "-") run_files.take_output("the CSV file", o.csv);
     if (!o.svg.empty() && o.svg != "-") run_files.take_output("the SVG file", o.svg);
+    if (!o.gain_csv.empty() && o.gain_csv != "-") run_files.take_output("the gain CSV file", o.gain_csv);
     const Inputs in = load(o);
     try {
       if (o.command == "reflection") return reflection(o, in);
       if (o.command == "embedded") return embedded(o, in);
       if (o.command == "figures") return figures(o, in);
       if (o.command == "infinite") return infinite(o, in);
+      if (o.command == "band") return band(o, in);
       return montecarlo(o, in);
     } catch (const array::NotAPlanarLattice& e) {
       throw tools::InputError("'" + o.array + "': " + e.what());  // the array refused, not the command line

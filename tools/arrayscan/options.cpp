@@ -114,6 +114,11 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
   }
   else if (a == "--bits" || a == "--phase-bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
   else if (a == "--threads") o.threads = static_cast<int>(checked_whole(args, a, Quantity::threads));
+  else if (a == "--path") {
+    const auto path = study::find_name(study::kSolverPaths, args.value_of(a));
+    if (!path) throw tools::UsageError("--path must be " + study::names_text(study::kSolverPaths));
+    o.path = *path;
+  } else if (a == "--tolerance") o.tolerance = checked_real(args, a, Quantity::compression_tolerance);
   else return false;
   return true;
 }
@@ -191,10 +196,80 @@ bool trial_option(const std::string& a, tools::Arguments& args, Options& o) {
   return true;
 }
 
+// The band's options: the patch in ohms, the frequencies, the steering as built.
+study::PatchInOhms& band_patch(Options& o) { return o.band_patch ? *o.band_patch : o.band_patch.emplace(); }
+
+bool band_option(const std::string& a, tools::Arguments& args, Options& o) {
+  if (a == "--eps-r") band_patch(o).eps_r = checked_real(args, a, Quantity::patch_permittivity);
+  else if (a == "--height-mm") band_patch(o).height_mm = checked_real(args, a, Quantity::patch_dimension);
+  else if (a == "--tan-delta") band_patch(o).tan_delta = checked_real(args, a, Quantity::patch_loss_tangent);
+  else if (a == "--conductivity") band_patch(o).conductivity = checked_real(args, a, Quantity::patch_conductivity);
+  else if (a == "--design-ghz") band_patch(o).design_ghz = checked_real(args, a, Quantity::operating_frequency);
+  else if (a == "--width-mm") band_patch(o).width_mm = checked_real(args, a, Quantity::patch_dimension);
+  else if (a == "--length-mm") band_patch(o).length_mm = checked_real(args, a, Quantity::patch_dimension);
+  else if (a == "--feed") {
+    const std::string v = args.value_of(a);
+    if (v != "inset" && v != "probe") throw tools::UsageError("--feed must be inset or probe");
+    band_patch(o).probe = v == "probe";
+  } else if (a == "--feed-mm") band_patch(o).feed_mm = checked_real(args, a, Quantity::feed_position);
+  else if (a == "--probe-radius-mm") band_patch(o).probe_radius_mm = checked_real(args, a, Quantity::patch_dimension);
+  else if (a == "--port-ohm") band_patch(o).port_ohm = checked_real(args, a, Quantity::port_impedance);
+  else if (a == "--ghz") {
+    const std::string text = args.value_of(a);
+    for (double f : reals(a, text, 0)) {
+      refuse(a, text, study::refusal(Quantity::operating_frequency, f));
+      if (!o.frequency.ghz.empty() && !(f > o.frequency.ghz.back()))
+        throw tools::UsageError(a + " " + text + ": the frequencies must rise");
+      o.frequency.ghz.push_back(f);
+    }
+  } else if (a == "--start-ghz") o.start_ghz = checked_real(args, a, Quantity::operating_frequency);
+  else if (a == "--stop-ghz") o.stop_ghz = checked_real(args, a, Quantity::operating_frequency);
+  else if (a == "--frequency-points") o.points = static_cast<int>(checked_whole(args, a, Quantity::frequency_points));
+  else if (a == "--anchors") o.frequency.anchors = static_cast<int>(checked_whole(args, a, Quantity::band_anchors));
+  else if (a == "--steering") {
+    const std::string v = args.value_of(a);
+    if (v == "phase_shifters") o.steering.device = array::SteeringDevice::phase_shifters;
+    else if (v != "true_time_delay") throw tools::UsageError("--steering must be true_time_delay or phase_shifters");
+  } else if (a == "--steering-design-ghz") o.steering.design_ghz = checked_real(args, a, Quantity::operating_frequency);
+  else if (a == "--gain-csv") o.gain_csv = args.value_of(a);
+  else return false;
+  return true;
+}
+
+// The band's options together: a patch, frequencies as a list or a range, the steering.
+void check_band(Options& o) {
+  if (o.command != "band") {
+    if (o.band_patch || !o.frequency.ghz.empty() || o.start_ghz || o.points)
+      throw tools::UsageError("the patch in ohms and the frequencies are the band command's: arrayscan band ...");
+    return;
+  }
+  if (o.model.empty()) throw tools::UsageError("band needs the element model whose edges radiate: --model NAME");
+  if (!o.band_patch) throw tools::UsageError("band needs the patch: --design-ghz F, or --width-mm W and --length-mm L");
+  const study::PatchInOhms& p = *o.band_patch;
+  if (p.design_ghz && (p.width_mm > 0.0 || p.length_mm > 0.0))
+    throw tools::UsageError("--design-ghz designs the patch's width and length: give no --width-mm or --length-mm");
+  if (!p.design_ghz && !(p.width_mm > 0.0 && p.length_mm > 0.0))
+    throw tools::UsageError("band needs the patch: --design-ghz F, or --width-mm W and --length-mm L");
+  const bool range = o.start_ghz || o.stop_ghz || o.points;
+  if (range && !o.frequency.ghz.empty()) throw tools::UsageError("--ghz is a list: give no --start-ghz, --stop-ghz or --frequency-points with it");
+  if (range) {
+    if (!o.start_ghz || !o.stop_ghz || !o.points) throw tools::UsageError("a range of frequencies takes --start-ghz, --stop-ghz and --frequency-points");
+    if (*o.points > 1 && !(*o.stop_ghz > *o.start_ghz)) throw tools::UsageError("--stop-ghz must be above --start-ghz");
+    for (int i = 0; i < *o.points; ++i)
+      o.frequency.ghz.push_back(*o.points == 1 ? *o.start_ghz : *o.start_ghz + (*o.stop_ghz - *o.start_ghz) * i / (*o.points - 1));
+  }
+  if (o.frequency.ghz.empty()) throw tools::UsageError("band needs the frequencies: --ghz LIST, or --start-ghz, --stop-ghz and --frequency-points");
+  if (o.steering.design_ghz && o.steering.device != array::SteeringDevice::phase_shifters)
+    throw tools::UsageError("--steering-design-ghz is the phase shifters' design frequency: give it with --steering phase_shifters");
+}
+
 // What the options ask of each other.
 void check_together(const std::vector<std::string>& given, Options& o) {
   if (o.array.empty()) throw tools::UsageError("name the array file with --array FILE");
-  if (!o.model.empty()) {
+  check_band(o);
+  if (!o.model.empty() && o.band_patch) {
+    if (!o.matrix.empty() || !o.currents.empty()) throw tools::UsageError("band makes its own network: give no --matrix or --currents");
+  } else if (!o.model.empty()) {
     if (!o.matrix.empty() || !o.currents.empty()) throw tools::UsageError("--model fills the matrix: give it without --matrix and --currents");
     if (o.units == 0) throw tools::UsageError("--model needs --units N (1 in., 2 ft., 3 cm, 4 m)");
     if (!(o.patch.length > 0.0f)) throw tools::UsageError("--model needs the effective patch length --length L above 0");
@@ -204,6 +279,9 @@ void check_together(const std::vector<std::string>& given, Options& o) {
     if (!has_width) o.patch.width = 0.0f;
   }
   if (o.command == "infinite" && o.model.empty()) throw tools::UsageError("infinite needs the element model: --model NAME");
+  // A matrix read from the programs' files is theirs, solved by its saved factors.
+  if (o.model.empty() && o.path != study::SolverKeys::Path::dense)
+    throw tools::UsageError("--path chooses how a matrix filled here is solved: give it with --model NAME");
   if (o.element == study::ElementKind::model && o.model.empty() && o.currents.empty())
     throw tools::UsageError("--element model needs the element model: --model NAME or --currents FILE");
   const auto has = [&given](const char* name) { return std::find(given.begin(), given.end(), name) != given.end(); };
@@ -222,17 +300,18 @@ void check_together(const std::vector<std::string>& given, Options& o) {
 
 Options parse(tools::Arguments& args) {
   Options o;
-  if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures, montecarlo or infinite");
+  if (args.done()) throw tools::UsageError("name a command: reflection, embedded, figures, montecarlo, infinite or band");
   o.command = args.next();
   if (o.command != "reflection" && o.command != "embedded" && o.command != "figures" && o.command != "montecarlo" &&
-      o.command != "infinite") {
-    throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures, montecarlo or infinite");
+      o.command != "infinite" && o.command != "band") {
+    throw tools::UsageError("unknown command '" + o.command + "': use reflection, embedded, figures, montecarlo, infinite or band");
   }
   std::vector<std::string> given;
   while (!args.done()) {
     const std::string a = args.next();
     given.push_back(a);
-    if (!input_option(a, args, o) && !direction_option(a, args, o) && !trial_option(a, args, o))
+    if (!input_option(a, args, o) && !direction_option(a, args, o) && !trial_option(a, args, o) &&
+        !band_option(a, args, o))
       throw tools::UsageError("unknown option '" + a + "'");
   }
   check_together(given, o);

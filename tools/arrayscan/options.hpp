@@ -12,6 +12,7 @@
 #include "pattern/surveys.hpp"
 #include "study/defaults.hpp"
 #include "study/names.hpp"
+#include "study/study.hpp"
 
 namespace scan_tool {
 
@@ -28,6 +29,10 @@ struct Options {
   int bits = 0;
   std::optional<double> fnorm;
   int threads = 0;
+  // --path: how the coupled currents are solved, as [solver] path (arrayscan's own default:
+  // dense, the programs' solve); --tolerance: the compressed path's [solver] tolerance.
+  study::SolverKeys::Path path = study::SolverKeys::Path::dense;
+  double tolerance = study::defaults::study().solver.tolerance;
   std::optional<double> cut_phi;
   std::optional<std::vector<double>> theta;  // start, stop, step (cut_range)
   int map = 0;
@@ -48,6 +53,15 @@ struct Options {
   bool finite = false;             // infinite: the finite array's centre element beside it
   std::optional<double> amplitude_sd_relative;  // instead of errors.amplitude_sd_db
   std::string csv, svg;
+  // band: the patch in ohms, the frequencies and the steering as built (a study file's
+  // [element.patch], [frequency] and [steering], by the same rules); --gain-csv the band's
+  // gain table beside --csv's reflection table.
+  std::optional<study::PatchInOhms> band_patch;
+  study::FrequencyAxis frequency;
+  std::optional<double> start_ghz, stop_ghz;
+  std::optional<int> points;
+  study::Steering steering;
+  std::string gain_csv;
 };
 
 // The range of theta start, stop, step as the study layer counts it (in single precision).

@@ -7,6 +7,7 @@
 #include "console/units.hpp"
 #include "files/fatal_error.hpp"
 #include "study/analyses/beam_figures.hpp"
+#include "study/band_patch.hpp"
 
 namespace scan_tool {
 namespace {
@@ -28,6 +29,14 @@ study::Element element_of(const Options& o) {
   e.ratio_db = o.patch.ratio_db;
   e.fnorm = o.fnorm ? static_cast<float>(*o.fnorm) : 1.0f;
   e.conductance = o.patch.conductance;
+  if (o.band_patch) {
+    // The patch in ohms: its geometry, in millimetres, in place of --length and --width.
+    e.patch = o.band_patch;
+    const coupling::PatchGeometry g = study::patch_geometry(*o.band_patch);
+    e.length = static_cast<float>(g.length_m * 1e3);
+    e.width = coupling::element_model(e.model).has_width ? static_cast<float>(g.width_m * 1e3) : 0.0f;
+    e.metres_per_unit = 1e-3f;
+  }
   return e;
 }
 
@@ -109,6 +118,20 @@ study::ElementKind element_kind(const Options& o, const Inputs& in) {
   return in.has_model ? study::ElementKind::model : o.element;
 }
 
+namespace {
+
+// A refusal of the study layer in arrayscan's words: its [solver] path = "P" is --path P.
+std::string with_option_names(std::string text) {
+  const std::string key = "[solver] path = \"";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return text;
+  const std::size_t end = text.find('"', at + key.size());
+  if (end == std::string::npos) return text;
+  return text.replace(at, end + 1 - at, "--path " + text.substr(at + key.size(), end - at - key.size()));
+}
+
+}  // namespace
+
 void run_command(const Options& o, const study::Study& s, study::OutputSink& sink) {
   study::RunOptions options;
   options.quiet = true;
@@ -133,7 +156,7 @@ void run_command(const Options& o, const study::Study& s, study::OutputSink& sin
   } catch (const study::AnalysisRefusal& e) {
     throw tools::UsageError(e.detail());
   } catch (const study::StudyError& e) {
-    throw tools::InputError(e.what());
+    throw tools::InputError(with_option_names(e.what()));
   }
   if (summary.singular_rows > 0) {
     std::fprintf(stderr, "arrayscan: warning: the matrix has %d row(s) of zeros; its solutions are not to be trusted\n",
@@ -147,7 +170,8 @@ study::Study study_of(const Options& o, const Inputs& in, const std::vector<arra
   s.threads = o.threads;
   s.array.file = o.array;
   s.source = source_of(o);
-  s.solver.path = study::SolverKeys::Path::dense;  // the programs' dense solve, as their files hold it
+  s.solver.path = o.path;  // dense unless --path: the programs' solve, as their files hold it
+  s.solver.tolerance = o.tolerance;
   s.outputs = {};
   s.outputs.csv = s.outputs.report = false;
   s.scan.coupled = s.source.kind != study::MatrixSource::Kind::none;
@@ -156,6 +180,8 @@ study::Study study_of(const Options& o, const Inputs& in, const std::vector<arra
   s.scan.phase_bits = o.bits;
   s.analyses.efficiency_mode = o.efficiency_mode;
   analysis_of(o, in, s.analyses);
+  s.frequency = o.frequency;
+  s.steering = o.steering;
   return s;
 }
 

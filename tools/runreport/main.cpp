@@ -6,6 +6,7 @@
 
 #include "../common/command_line.hpp"
 #include "svg/svg.hpp"
+#include "band_figures.hpp"
 #include "run_folder.hpp"
 #include "run_page.hpp"
 
@@ -20,7 +21,10 @@ arraystudy) left in the folder DIR: a table of the key figures of each beam (dir
 realized gain, coupled efficiency, half-power beamwidths, peak sidelobe; from a beam-figures CSV of
 arraystudy or 'arrayscan figures --csv', else the efficiencies of the report), the active
 reflection against scan (active_reflection.svg, from arraystudy or 'arrayscan reflection')
-as the picture of what the coupling does, the SVG and PNG pictures (plots drawn by
+as the picture of what the coupling does, the run across its frequency band (from
+band_reflection.csv and band_gain.csv: the band where the VSWR stays at or below 2 of the
+isolated patch and of the worst element, and the pictures band_vswr.svg, band_gain.svg and
+band_active_vswr.svg, drawn beside the tables when the folder has none), the SVG and PNG pictures (plots drawn by
 hpgl2svg from .plt files, survey maps drawn by pattern2svg from .pat files, other
 pictures), the report veskan.out or vorkan.out and any console transcript (a .txt file
 that starts with the first prompt of a run) as text, and a table of every file. Links are
@@ -49,7 +53,11 @@ int run(tools::Arguments& args) {
   }
   if (folder.empty()) throw tools::UsageError("name the folder of the run");
 
-  const tools::report::RunFolder run = tools::report::read_run_folder(folder, kPageName);
+  tools::report::RunFolder run = tools::report::read_run_folder(folder, kPageName);
+  // A run over a band whose folder has no band pictures gets them, drawn from its tables.
+  const std::vector<std::string> drawn = tools::report::draw_missing_band_pictures(run);
+  if (!drawn.empty()) run = tools::report::read_run_folder(folder, kPageName);
+  const tools::report::BandFigures band = tools::report::band_figures(run, drawn);
   if (title.empty()) title = "Run in " + std::filesystem::path(run.folder).filename().string();
   const tools::report::KeyFigures figures = tools::report::key_figures(run);
   // The page is the folder's own file: a link of its name is not written through (it
@@ -59,7 +67,7 @@ int run(tools::Arguments& args) {
   if (std::filesystem::is_symlink(page, ec)) {
     throw tools::InputError("'" + page + "' is a symbolic link: the page is not written through it; remove the link");
   }
-  svg::write_file(page, tools::report::run_page(run, figures, title));
+  svg::write_file(page, tools::report::run_page(run, figures, title, band));
   return tools::kExitOk;
 }
 

@@ -215,7 +215,9 @@ RunFolder read_run_folder(const std::string& folder, const std::string& page_nam
   std::stable_sort(run.pictures.begin(), run.pictures.end(),
                    [](const Picture& a, const Picture& b) { return kind_order(a.kind) < kind_order(b.kind); });
 
-  if (run.pictures.empty() && run.reports.empty() && run.transcripts.empty() && run.not_drawn.empty()) {
+  // A study over a band is a run by its band table alone: runreport draws its pictures.
+  if (run.pictures.empty() && run.reports.empty() && run.transcripts.empty() && run.not_drawn.empty() &&
+      !has("band_reflection.csv")) {
     throw InputError("the folder '" + folder +
                      "' holds no report, console transcript, picture, plot or pattern file of a run");
   }

@@ -1,5 +1,6 @@
 #include "run_page.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -155,15 +156,55 @@ void add_coupling(std::string& page, const std::vector<Picture>& pictures) {
   page += "</section>\n";
 }
 
+bool shows_band(const Picture& p) {
+  return is_band_picture(p.name) || (!p.png.empty() && is_band_picture(p.png.substr(0, p.png.size() - 4) + ".svg")) ||
+         (p.name.size() > 4 && is_band_picture(p.name.substr(0, p.name.size() - 4) + ".svg"));
+}
+
+void add_band(std::string& page, const BandFigures& b, const std::vector<Picture>& pictures) {
+  page += "<section id=\"band\">\n<h2>Across the band</h2>\n";
+  if (!b.refused.empty()) {
+    page += "<p class=\"warning\">" + escape_html(b.refused) + "</p>\n</section>\n";
+    return;
+  }
+  char span[160];
+  std::snprintf(span, sizeof span, "<p>The run at %zu frequencies from %.4g to %.4g&nbsp;GHz", b.frequencies, b.first_ghz,
+                b.last_ghz);
+  page += span;
+  page += b.steering.empty() ? std::string(".") : ", steered by " + escape_html(b.steering) + ".";
+  const auto has = [&](const char* name) { return std::find(b.pictures.begin(), b.pictures.end(), name) != b.pictures.end(); };
+  page += " The VSWR (a ratio: 1 is a perfect match) and the return loss (dB) of the isolated patch, the centre element "
+          "and the worst element at each scan direction against frequency (GHz), the VSWR&nbsp;=&nbsp;2 line marked";
+  if (has("band_gain.svg")) page += "; the realized gain and directivity (dBi) and the beam's theta less the asked one (degrees)";
+  if (has("band_active_vswr.svg"))
+    page += "; the active VSWR of the worst element over the scan (u-v) disk at a few frequencies, on one colour scale";
+  page += ".</p>\n";
+  page += "<table class=\"figures\">\n<tr><th>Element</th><th>Where VSWR &le; 2</th></tr>\n";
+  for (const BandRow& r : b.rows)
+    page += "<tr><td>" + escape_html(r.trace) + "</td><td>" + escape_html(r.passband) + "</td></tr>\n";
+  page += "</table>\n<p class=\"note\">From " + link("band_reflection.csv") +
+          ". A band's edge is where the straight line between two computed frequencies crosses VSWR&nbsp;=&nbsp;2; an "
+          "edge at the first or last frequency of the sweep may lie beyond it.</p>\n";
+  // In the order of b.pictures: the VSWR, the gain, the maps.
+  for (const std::string& name : b.pictures)
+    for (const Picture& p : pictures)
+      if (p.name == name || p.png == name) add_figure(page, p);
+  if (!b.drawn.empty())
+    page += "<p class=\"note\">Drawn by runreport from the band tables, the folder having no band pictures.</p>\n";
+  page += "</section>\n";
+}
+
 }  // namespace
 
-std::string run_page(const RunFolder& run, const KeyFigures& figures, const std::string& title) {
-  std::vector<Picture> coupling, pictures;
-  for (const Picture& p : run.pictures) (shows_coupling(p) ? coupling : pictures).push_back(p);
+std::string run_page(const RunFolder& run, const KeyFigures& figures, const std::string& title, const BandFigures& band) {
+  std::vector<Picture> coupling, band_pictures, pictures;
+  for (const Picture& p : run.pictures)
+    (shows_coupling(p) ? coupling : band.present && shows_band(p) ? band_pictures : pictures).push_back(p);
   // The sections present, in page order.
   std::vector<std::pair<std::string, std::string>> sections;
   sections.emplace_back("figures", "Key figures");
   if (!coupling.empty()) sections.emplace_back("coupling", "What the coupling does");
+  if (band.present) sections.emplace_back("band", "Across the band");
   PictureKind last = PictureKind::other;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     if (i == 0 || pictures[i].kind != last) {
@@ -198,6 +239,7 @@ std::string run_page(const RunFolder& run, const KeyFigures& figures, const std:
 
   add_key_figures(page, figures);
   if (!coupling.empty()) add_coupling(page, coupling);
+  if (band.present) add_band(page, band, band_pictures);
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     const PictureKind k = pictures[i].kind;
     if (i == 0 || pictures[i - 1].kind != k) {

@@ -43,6 +43,37 @@ mkdir band
 cp "$root/tests/svg/band_tables/band_reflection.csv" "$root/tests/svg/band_tables/band_gain.csv" band/
 "$build/runreport" band >/dev/null
 cp band/band_vswr.svg "$svgs/runreport_band_vswr.svg"
+# Scan blindness of a finite array on a grounded slab: the centre element of a 41 x 41
+# array at 0.6 x 0.5 wavelength on the PTFE board (eps_r 2.55, h 0.06 wavelength), the
+# E-plane cut through the infinite array's blind angle (39.70 degrees).
+cat > slab41.toml <<'TOML'
+[array]
+rows = 41
+columns = 41
+dx = 0.6
+dy = 0.5
+frequency_ghz = 10.0
+[element]
+model = "edge_pair"
+unit = "cm"
+length = 0.899377
+points_per_edge = 4
+[substrate]
+permittivity = 2.55
+thickness = 0.06
+unit = "lambda"
+[scan]
+theta = [0, 85, 0.5]
+phi = [0, 0, 1]
+[analyses.active_reflection]
+reference = "isolated"
+elements = [841]
+[output]
+folder = "slab41"
+formats = ["svg"]
+TOML
+"$build/arraystudy" -q slab41.toml >/dev/null
+cp slab41/active_reflection.svg "$svgs/arraystudy_slab41.svg"
 
 # The Python example's picture of the active admittance against scan (matplotlib, not
 # compared: its PNG carries the library's own metadata).

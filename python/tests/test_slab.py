@@ -8,6 +8,7 @@ import math
 import numpy as np
 import pytest
 
+import patcharray as pa
 from patcharray import _engine
 
 F = 10.0  # GHz
@@ -96,3 +97,33 @@ def test_small_array_on_the_slab_is_passive_and_its_lone_elements_match():
     x = np.ones(9)
     share = x @ g["surface_wave"] @ x / (x @ (g["space_wave"] + g["surface_wave"]) @ x)
     assert 0.0 < share < lone["surface_wave_share"]
+
+
+def _slab_study(substrate, n=7, dx=0.6, theta=(30, 50, 1)):
+    study = {"array": {"rows": n, "columns": n, "dx": dx, "dy": 0.5, "frequency_ghz": F},
+             "element": {"model": "veskan", "length": 0.3 * LAMBDA * 100, "unit": "cm", "points_per_edge": 4},
+             "scan": {"theta": list(theta), "phi": [0, 0, 1]},
+             "analyses": {"active_reflection": {"summary": True}}}
+    if substrate is not None:
+        study["substrate"] = substrate
+    return pa.run_study(study)
+
+
+def test_a_study_on_a_substrate_through_python():
+    """The study's [substrate] from a Python dict: a slab of air is the bare ground plane's
+    study bit for bit; the PTFE board changes every element's Gamma, the run's notes name
+    the slab and its TM0 (beta/k0 = 1.0279, the dispersion equation's root), and a
+    lossy slab is refused naming the key."""
+    bare = _slab_study(None)
+    air = _slab_study({"permittivity": 1.0, "thickness": 1.0, "unit": "mm"})
+    np.testing.assert_array_equal(bare["active_reflection"]["summary"],
+                                  air["active_reflection"]["summary"])
+    ptfe = _slab_study({"permittivity": 2.55, "thickness": 0.06, "unit": "lambda"})
+    assert not np.allclose(ptfe["active_reflection"]["summary"],
+                           bare["active_reflection"]["summary"], atol=1e-2)
+    notes = [n for n in ptfe["notes"] if n.startswith("substrate: eps_r 2.55")]
+    assert len(notes) == 1
+    beta = float(notes[0].split("TM0 beta/k0 = ")[1].split(";")[0])
+    assert beta == pytest.approx(1.02790, abs=1e-5)
+    with pytest.raises(Exception, match=r"\[substrate\] loss_tangent"):
+        _slab_study({"permittivity": 2.55, "thickness": 0.06, "unit": "lambda", "loss_tangent": 0.002})

@@ -1,13 +1,34 @@
 #include "coupling/element_model.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "coupling/edge_currents.hpp"
 #include "coupling/element_array.hpp"
 #include "coupling/radiated_conductance.hpp"
+#include "coupling/slab_coupling.hpp"
 #include "files/current_file.hpp"
 
 namespace coupling {
+namespace {
+
+// The slab's change over the leading N x N block of `y`, tile by tile on and above the
+// diagonal, the lower triangle then the upper's mirror (as the free-space fill's is).
+void add_slab_matrix(const SlabCoupling& slab, numeric::ComplexMatrix& y, std::span<const float> x,
+                     std::span<const float> y_pos, const FillOptions& options) {
+  const int n = static_cast<int>(x.size());
+  const auto ld = static_cast<std::size_t>(y.ldim());
+  for (int j0 = 1; j0 <= n; j0 += kFillTile)
+    for (int i0 = 1; i0 <= j0; i0 += kFillTile) {
+      const MatrixBlock block{i0, std::min(n, i0 + kFillTile - 1), j0, std::min(n, j0 + kFillTile - 1)};
+      const std::size_t offset = static_cast<std::size_t>(j0 - 1) * ld + static_cast<std::size_t>(i0 - 1);
+      slab.add_change(slab, block, {y.data().subspan(offset), ld}, x, y_pos, options, true);
+    }
+  for (int j = 1; j <= n; ++j)
+    for (int i = j + 1; i <= n; ++i) y(i, j) = y(j, i);
+}
+
+}  // namespace
 
 FillPreparation prepare_fill(const ElementModelSteps& steps, const files::ArrayFile& array, float fnorm,
                              const PatchElement& e, const std::string& scratch_file) {
@@ -38,11 +59,13 @@ FillPreparation prepare_fill(const ElementModelSteps& steps, const files::ArrayF
 void fill_prepared_block(const FillPreparation& fill, const MatrixBlock& block, BlockTarget target,
                          const FillOptions& options) {
   fill_mutual_block(block, target, fill.x, fill.y, fill.model, fill.edges, fill.q, options);
+  if (fill.slab) fill.slab->add_change(*fill.slab, block, target, fill.x, fill.y, options, false);
 }
 
 void fill_prepared_matrix(const FillPreparation& fill, numeric::ComplexMatrix& y, const FillOptions& options,
                           const std::function<void(int rows_done, int n)>& progress) {
   fill_mutual_matrix(y, fill.x, fill.y, fill.model, fill.edges, fill.q, options, progress);
+  if (fill.slab) add_slab_matrix(*fill.slab, y, fill.x, fill.y, options);
 }
 
 float fill_admittance_matrix(const ElementModelSteps& steps, numeric::ComplexMatrix& y, const files::ArrayFile& array,

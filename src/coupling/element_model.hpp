@@ -10,6 +10,7 @@
 // Lengths in metres, frequencies in GHz.
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "numeric/complex_matrix.hpp"
 
 namespace coupling {
+
+struct SlabCoupling;  // slab_coupling.hpp
 
 // How an element model normalises each element's self conductance.
 enum class SelfConductance {
@@ -81,6 +84,11 @@ struct FillPreparation {
   files::CurrentModel model;     // the element current model, as loaded back from the scratch file
   SampledEdges edges;            // the receiving element's edges
   std::vector<float> x, y;       // element positions, metres
+  // The slab's coupling when the element stands on a substrate (slab_coupling.hpp's
+  // attach_slab): added to every entry of the free-space fill, its diagonal in place of
+  // (2, 0). Null: free space. Reached through the coupling's own function pointer, so that
+  // the programs, which never stand on a slab, link none of its integrals.
+  std::shared_ptr<const SlabCoupling> slab;
 };
 
 // The preparation of fill_admittance_matrix (point count checked, normalisations, the

@@ -12,6 +12,7 @@
 
 #include "numeric/constants.hpp"
 #include "numeric/gauss_legendre.hpp"
+#include "numeric/parallel.hpp"
 
 namespace coupling {
 namespace {
@@ -46,6 +47,26 @@ CD angle_integral(const ElementCoupling& e, double kt, WaveKind kind, double dx,
     sum += (kind == WaveKind::te ? f.te : f.tm) * std::polar(1.0, -(kx * dx + ky * dy));
   }
   return sum * step;
+}
+
+// The same for both kinds at once (one spectrum per node), each sum bit for bit the one
+// angle_integral gives.
+struct BothKinds {
+  CD te, tm;
+};
+BothKinds angle_integrals(const ElementCoupling& e, double kt, double dx, double dy) {
+  const double reach = kt * (element_diameter_m(e) + std::hypot(dx, dy));
+  const int nodes = std::max(kAngleNodes, 2 * static_cast<int>(std::ceil(reach)) + 32);
+  BothKinds sum{0.0, 0.0};
+  const double step = 2.0 * kPi / nodes;
+  for (int i = 0; i < nodes; ++i) {
+    const double a = step * i, kx = kt * std::cos(a), ky = kt * std::sin(a);
+    const ReactionDensity f = reaction_density(pair_spectrum(e, kx, ky, 0.0), kx, ky);
+    const CD phase = std::polar(1.0, -(kx * dx + ky * dy));
+    sum.te += f.te * phase;
+    sum.tm += f.tm * phase;
+  }
+  return {sum.te * step, sum.tm * step};
 }
 
 // kt times the angle integral of Im((y_slab - y_air) F) at radius kt, times (kt - pole)
@@ -143,15 +164,18 @@ LoneElementPower pair_power(const ElementCoupling& e, const GroundedSlab& slab, 
   std::vector<double> x, w;
   numeric::gauss_legendre(kThetaNodes, x, w);
   const double half = kPi / 4.0;
-  double space = 0.0;
-  for (int i = 0; i < kThetaNodes; ++i) {
-    const double th = half * (1.0 + x[static_cast<std::size_t>(i)]);
+  // The nodes' terms on the threads, summed in their order (the same bits on any count).
+  std::vector<double> term(kThetaNodes, 0.0);
+  numeric::run_parts(kThetaNodes, 0, [&](std::size_t i) {
+    const double th = half * (1.0 + x[i]);
     const double kt = k0 * std::sin(th), ct = std::cos(th);
     const SlabAdmittance y = slab.is_air() ? air_admittance(k0, kt) : slab_admittance(slab, k0, kt);
-    const CD f = y.te * ct * angle_integral(e, kt, WaveKind::te, dx, dy) +
-                 y.tm * ct * angle_integral(e, kt, WaveKind::tm, dx, dy);
-    space += w[static_cast<std::size_t>(i)] * half * k0 * k0 * std::sin(th) * f.real();
-  }
+    const BothKinds a = angle_integrals(e, kt, dx, dy);
+    const CD f = y.te * ct * a.te + y.tm * ct * a.tm;
+    term[i] = w[i] * half * k0 * k0 * std::sin(th) * f.real();
+  });
+  double space = 0.0;
+  for (double t : term) space += t;
   out.space_wave = scale * space;
   if (slab.is_air()) return out;
   out.waves = surface_waves(slab, k0);

@@ -1,4 +1,5 @@
 #include "study/outputs.hpp"
+#include "study/substrate_keys.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +125,8 @@ StudyOutputs::TableFiles StudyOutputs::open_table(const std::string& name, const
   if (study_.outputs.csv) {
     t.csv = std::make_unique<console::TextOut>(console::TextOut::create_whole(path(name + ".csv")));
     t.csv->put(csv::opening("arraystudy", study_.file, opening.what(), n_, study_.scan.directions.size(),
-                            study_.scan.coupled, opening.header(), self_conductance_note(study_.element.conductance)));
+                            study_.scan.coupled, opening.header(),
+                            self_conductance_note(study_.element.conductance) + substrate_words(study_.substrate)));
   }
   if (study_.outputs.npy)
     t.npy = std::make_unique<NpyFile>(path(name + ".npy"),
@@ -299,7 +301,7 @@ void StudyOutputs::reflection_picture() {
   for (std::size_t e = 0; e < curves_.elements.size(); ++e)
     quantities.push_back({"element " + std::to_string(curves_.elements[e]), &curves_.each[e]});
   chart.title = "Active reflection against scan, " + std::to_string(n_) + " elements, " +
-                self_conductance_title(study_.element.conductance);
+                self_conductance_title(study_.element.conductance) + substrate_words(study_.substrate);
   chart.y_label = "|Gamma| (ratio)";
   chart.y_min = 0.0;
   if (planes.empty()) {
@@ -335,7 +337,7 @@ void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::
   t.put(table);
   t.close();
   if (study_.outputs.svg) write_svg(path("embedded_patterns.svg"), embedded_patterns_svg(real(e.phi), cut, p,
-                                                                                    self_conductance_title(study_.element.conductance)));
+                                                                                    self_conductance_title(study_.element.conductance) + substrate_words(study_.substrate)));
 }
 
 void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {

@@ -37,6 +37,8 @@
 #include "structured/structured_analyses.hpp"
 #include "study/compressed_solver.hpp"
 #include "study/structured_solver.hpp"
+#include "study/substrate_keys.hpp"
+#include "coupling/slab_coupling.hpp"
 #include "study/study_array.hpp"
 #include "array/patch_band.hpp"
 #include "study/band_network.hpp"
@@ -502,8 +504,15 @@ coupling::FillPreparation prepare_study_fill(const Study& study, const files::Ar
   // The element current model goes through a scratch file of the run's own, never into
   // the user's output folder; it is removed once read back.
   files::PrivateScratch scratch("arraystudy");
-  return coupling::prepare_fill(model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit),
-                                scratch.file("element.cur"));
+  coupling::FillPreparation fill = coupling::prepare_fill(
+      model_steps(e), array, e.fnorm, array::patch_in_metres(parameters, e.metres_per_unit), scratch.file("element.cur"));
+  if (study.substrate) {
+    // The operating wavelength as the element models hold the speed of light (metres per ns).
+    const double wavelength = static_cast<double>(numeric::kLightSpeed) /
+                              (static_cast<double>(array.frequency_ghz()) * static_cast<double>(e.fnorm));
+    coupling::attach_slab(fill, substrate_slab(*study.substrate, study.file, wavelength), study.threads);
+  }
+  return fill;
 }
 
 
@@ -555,7 +564,12 @@ std::unique_ptr<CoupledSolver> make_solver(const Study& study, const RunOptions&
                                            int n, StructuredSolver*& lattice_solver,
                                            CompressedSolver*& compressed_solver, RunLog& log) {
   if (study.source.kind == MatrixSource::Kind::none) return std::make_unique<UncoupledSolver>(n);
-  if (options.make_solver && filled(study)) return options.make_solver(n, study.threads);
+  if (options.make_solver && filled(study)) {
+    if (study.substrate)
+      throw StudyError(study.file + ": [substrate]: the coupling through the slab is filled on one machine for now "
+                                    "(the dense path), not by the processes of a distributed run");
+    return options.make_solver(n, study.threads);
+  }
   if (path.compressed) {
     auto solver = std::make_unique<CompressedSolver>(study.solver, study.threads);
     compressed_solver = solver.get();
@@ -840,6 +854,7 @@ RunSummary run_stages(const Study& study, const RunOptions& options, OutputSink&
   run.solver = make_solver(study, options, run.path, n, run.lattice_solver, run.compressed_solver, log);
   if (filled(study)) {
     const coupling::FillPreparation fill = prepare_study_fill(study, run.array);
+    if (fill.slab) log.note(substrate_note(*fill.slab->slab, fill.model.k, fill.slab->surface_wave_share));
     run.model = fill.model;
     run.has_model = true;
     matrix_of_study(study, run.array, fill, *run.solver, log);

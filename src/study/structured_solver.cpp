@@ -23,6 +23,7 @@ namespace {
 std::string needs_dense(const Study& study) {
   if (study.outputs.touchstone) return "[output] formats \"touchstone\" needs the whole matrix";
   if (study.matrix.save || study.matrix.load) return "[matrix] save and load keep the whole matrix and its factors";
+  if (study.substrate) return "[substrate]: the coupling through the slab is filled whole, entry by entry";
   return {};
 }
 

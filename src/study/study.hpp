@@ -316,6 +316,15 @@ struct Steering {
   std::optional<double> design_ghz;  // phase shifters; nothing: the operating frequency
 };
 
+// The grounded dielectric slab the patches stand on ([substrate]; coupling/grounded_slab.hpp):
+// the finite array's coupling through its space and surface waves (coupling/slab_coupling.hpp).
+struct Substrate {
+  double permittivity = 1.0;   // relative, at least 1
+  double thickness = 0.0;      // in `unit`, above 0
+  std::string unit = "mm";     // mm, cm, m, in, mil or lambda (of the operating frequency)
+  double loss_tangent = 0.0;   // the finite array's fill takes 0 (lossless)
+};
+
 struct Study {
   std::string file;  // the study file, for messages
   MatrixReuse matrix;
@@ -329,6 +338,7 @@ struct Study {
   MatrixSource source;
   FrequencyAxis frequency;
   Steering steering;
+  std::optional<Substrate> substrate;  // nothing: the patches over the bare ground plane (free space)
 };
 
 // A study file that cannot be read or says something arraystudy cannot take: the

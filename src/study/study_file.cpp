@@ -21,6 +21,7 @@
 #include "study/study_table.hpp"
 #include "study/study_array.hpp"
 #include "study/array_shape_keys.hpp"
+#include "study/substrate_keys.hpp"
 #include "study/validate.hpp"
 #include "study/study_reader.hpp"
 #include "study/analyses/registry.hpp"
@@ -447,8 +448,8 @@ namespace {
 // The study of a parsed study file named `path`.
 Study study_of_table(const toml::table& root, const std::string& path) {
   Reader r(path, root);
-  r.only(root, "the study",
-         {"array", "element", "scan", "analyses", "output", "matrix", "solver", "threads", "frequency", "steering"});
+  r.only(root, "the study", {"array", "element", "substrate", "scan", "analyses", "output", "matrix", "solver",
+                             "threads", "frequency", "steering"});
   Study s;
   s.file = path;
   const toml::table* array = r.table("array");
@@ -457,6 +458,7 @@ Study study_of_table(const toml::table& root, const std::string& path) {
   const toml::table* element = r.table("element");
   if (!element) r.fail("[element]", nullptr, "is missing");
   s.element = read_element(r, *element);
+  if (const toml::table* substrate = r.table("substrate")) s.substrate = read_substrate_keys(path, *substrate);
   // The operating frequency, the array's frequency times fnorm, must be one the programs
   // take: the lattice's, or the array file's when it can be read (else the run says why).
   std::optional<double> array_ghz;

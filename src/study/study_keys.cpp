@@ -106,6 +106,10 @@ const std::array kKeys = {
 
   StudyKey{"[steering]", "device", "string", [] { return quoted("true_time_delay"); }, "", kNoRule, "true_time_delay or phase_shifters", "how the steering phase is made: a delay (the beam stays put over the band) or phase shifters (the beam squints)"},
   StudyKey{"[steering]", "design_ghz", "real", nullptr, "the operating frequency", Q::operating_frequency, "", "the frequency the phase shifters are set at"},
+  StudyKey{"[substrate]", "permittivity", "real", nullptr, "required (no [substrate]: the bare ground plane)", Q::permittivity, "", "relative permittivity of the grounded slab the patches stand on"},
+  StudyKey{"[substrate]", "thickness", "real", nullptr, "required", Q::length, "", "the slab's thickness, in its unit; up to a quarter of the wavelength in the dielectric"},
+  StudyKey{"[substrate]", "unit", "string", nullptr, "required", kNoRule, "mm, cm, m, in, mil or lambda", "unit of the thickness (lambda: the operating frequency's free-space wavelength)"},
+  StudyKey{"[substrate]", "loss_tangent", "real", [] { return number(0.0); }, "", Q::loss_tangent, "", "the slab's loss tangent; the finite array's fill takes 0 for now"},
 
   StudyKey{"[scan]", "directions", "list of [theta, phi]", nullptr, "none", kNoRule, "theta -90 to 90 degrees", "scan directions, degrees, before the grid"},
   StudyKey{"[scan]", "theta", "[start, stop, step]", nullptr, "none", kNoRule, "with phi", "theta of a grid of scan directions (theta fastest), degrees"},

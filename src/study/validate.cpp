@@ -23,7 +23,7 @@ constexpr float kWidestFrequencyRatio = capacity::kHighestFrequencyGHz / capacit
 // products still confirm it; the compression tolerance where single-precision entries and
 // factors still hold it, up to where the currents' promise (about ten times the tolerance)
 // would be worth little.
-constexpr std::array<Rule, 27> kRules = {{
+constexpr std::array<Rule, 29> kRules = {{
     {Quantity::phase_bits, "phase_bits", true, 0, true, array::kMaxPhaseBits, true, ""},
     {Quantity::map_grid, "map", true, 3, true, 401, true, ""},
     {Quantity::trials, "trials", true, 1, true, 1000000, true, ""},
@@ -57,6 +57,8 @@ constexpr std::array<Rule, 27> kRules = {{
     {Quantity::feed_position, "feed_mm", false, 0, true, kNone, false, "mm"},
     {Quantity::frequency_points, "points", true, 1, true, 100001, true, ""},
     {Quantity::band_anchors, "anchors", true, 0, true, 16, true, "(0: as the band's width needs)"},
+    {Quantity::permittivity, "permittivity", false, 1, true, 1000, true, ""},
+    {Quantity::loss_tangent, "loss_tangent", false, 0, true, 1, false, ""},
 }};
 
 std::string bound_text(const Rule& r, double v) {

@@ -56,6 +56,8 @@ enum class Quantity {
   feed_position,        // from the radiating edge, mm (short of L/2, checked with the patch)
   frequency_points,     // frequencies of a [frequency] range
   band_anchors,         // fills the band's coupling is interpolated between
+  permittivity,         // a substrate's relative permittivity
+  loss_tangent,         // a substrate's loss tangent
 };
 
 // One rule: the values taken are those from `lowest` to `highest` (each bound itself taken

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "study/study.hpp"
+#include "study/substrate_keys.hpp"
 #include "study/validate.hpp"
 
 namespace study {
@@ -94,6 +95,17 @@ void check_band(const Study& s, Checks& c) {
   c.value(Quantity::port_impedance, p->port_ohm, key("port_ohm"));
 }
 
+void check_substrate(const std::optional<Substrate>& s, Checks& c) {
+  if (!s) return;
+  c.value(Quantity::permittivity, s->permittivity, "[substrate] permittivity");
+  c.value(Quantity::length, s->thickness, "[substrate] thickness");
+  c.value(Quantity::loss_tangent, s->loss_tangent, "[substrate] loss_tangent");
+  if (s->loss_tangent > 0.0 && s->loss_tangent < 1.0)
+    c.add("[substrate] loss_tangent", "must be 0 for now: the finite array's coupling through the slab is for a "
+                                      "lossless slab (the element's own dielectric loss needs the patch's cavity)");
+  if (!substrate_unit_metres(s->unit, 1.0)) c.add("[substrate] unit", "must be " + std::string(kSubstrateUnitNames));
+}
+
 void check_scan(const Scan& s, Checks& c) {
   if (s.directions.empty()) c.add("[scan]", "gives no scan direction (directions, or theta and phi ranges)");
   for (const ScanDirection& d : s.directions) {
@@ -149,6 +161,10 @@ std::vector<StudyRefusal> refusals(const Study& s) {
   Checks c;
   check_array(s.array, c);
   check_element(s.element, c);
+  check_substrate(s.substrate, c);
+  if (s.substrate && s.analyses.infinite_array)
+    c.add("[analyses.infinite_array]", "is the infinite array in free space, not on the study's [substrate]: the "
+                                       "infinite array on a slab is Python's _engine.infinite_array_slab for now");
   check_scan(s.scan, c);
   check_band(s, c);
   check_patterns(s.analyses, c);

@@ -543,3 +543,65 @@ TEST(ToolsArrayscan, ThePathOfTheCoupledSolveIsAskedForAsInAStudyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// |Gamma| of `element` in the rows of a CSV whose columns include element and abs_gamma,
+// in row order.
+std::vector<double> abs_gamma_of(const std::string& csv, int element) {
+  std::istringstream in(csv);
+  std::string line;
+  std::vector<std::string> header;
+  std::vector<double> out;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    const auto at = [&](const std::string& name) {
+      return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    if (std::stoi(cells.at(at("element"))) == element) out.push_back(std::stod(cells.at(at("abs_gamma"))));
+  }
+  return out;
+}
+
+}  // namespace
+
+// arrayscan's --permittivity, --thickness and --thickness-unit are the study file's
+// [substrate]: the centre element of an 11 x 11 array on the PTFE board reads the same
+// |Gamma| from both front ends (arrayscan prints six decimals), and the slab is named on
+// arrayscan's CSV; without --model the slab is refused.
+TEST(ToolsArrayscan, TheSlabOptionsAreTheStudyFilesSubstrate) {
+  ScratchDir dir;
+  ASSERT_EQ(run_tool(dir.path().string(), "mkarray",
+                     {"-o", "a.znt", "--freq", "10", "--rows", "11", "--cols", "11", "--dx", "0.6", "--dy", "0.5"})
+                .status,
+            0);
+  const e2e::RunResult scan = run_tool(dir.path().string(), "arrayscan",
+                                       {"reflection", "--array", "a.znt", "--model", "veskan", "--unit", "cm", "--length",
+                                        "0.899377", "--points", "4", "--permittivity", "2.55", "--thickness", "0.06",
+                                        "--thickness-unit", "lambda", "--cut", "0", "--theta", "36,42,2", "--csv", "-"});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  EXPECT_TRUE(contains(scan.out, "on a grounded slab (eps_r 2.55, h 0.06 lambda)")) << scan.out;
+  test_support::write_text(dir.file("s.toml"),
+                           "[array]\nfile = \"a.znt\"\n[element]\nmodel = \"edge_pair\"\nunit = \"cm\"\n"
+                           "length = 0.899377\npoints_per_edge = 4\n[substrate]\npermittivity = 2.55\n"
+                           "thickness = 0.06\nunit = \"lambda\"\n[scan]\ntheta = [36, 42, 2]\nphi = [0, 0, 1]\n"
+                           "[analyses.active_reflection]\nreference = \"isolated\"\n[output]\nformats = [\"csv\"]\n");
+  const e2e::RunResult study = run_tool(dir.path().string(), "arraystudy", {"-q", "s.toml"});
+  ASSERT_EQ(study.status, 0) << study.err;
+  const std::vector<double> a = abs_gamma_of(scan.out, 61);
+  const std::vector<double> b = abs_gamma_of(test_support::read_text(dir.file("active_reflection.csv")), 61);
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 4u);
+  for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-6) << k;
+  const e2e::RunResult refused = run_tool(dir.path().string(), "arrayscan",
+                                          {"reflection", "--array", "a.znt", "--permittivity", "2.55", "--cut", "0"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(contains(refused.err, "--permittivity and --thickness are the slab the --model fill stands on")) << refused.err;
+}

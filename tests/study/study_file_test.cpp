@@ -374,7 +374,8 @@ TEST(ElementParameters, TheStudyRunNamesTheKey) {
 }
 
 TEST(StudyFile, ExampleStudiesAreAccepted) {
-  for (const char* name : {"study.toml", "large_study.toml", "array_analyses.toml", "my_array.toml", "band.toml"}) {
+  for (const char* name :
+       {"study.toml", "large_study.toml", "array_analyses.toml", "my_array.toml", "band.toml", "slab_blindness.toml"}) {
     const std::string file = std::string(PA_SOURCE_DIR) + "/examples/" + name;
     EXPECT_NO_THROW(study::read_study(file)) << file;
   }

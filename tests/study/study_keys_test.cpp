@@ -14,6 +14,7 @@
 #include "study/analyses/registry.hpp"
 #include "study/array_shape_keys.hpp"
 #include "study/study_keys.hpp"
+#include "study/substrate_keys.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -64,6 +65,8 @@ Keys reader_keys() {
   // The keys of shaped arrays, read beside [array]'s own (array_shape_keys.hpp).
   for (const char* k : study::kArrayShapeKeys) keys["[array]"].insert(k);
   for (const char* k : study::kLayoutKeys) keys["[array]"].insert(k);
+  // The substrate's, read by its own reader (substrate_keys.hpp).
+  for (const char* k : study::kSubstrateKeys) keys["[substrate]"].insert(k);
   return keys;
 }
 
@@ -73,7 +76,8 @@ TEST(StudyKeys, TheTableHoldsExactlyTheKeysTheReaderTakes) {
   Keys reader = reader_keys();
   ASSERT_GT(reader.size(), 10u) << "the reader's lists of keys were not found";
   // The top level lists its tables besides its keys: the tables are sections of the page.
-  for (const char* section : {"array", "element", "scan", "analyses", "output", "matrix", "solver", "frequency", "steering"}) {
+  for (const char* section :
+       {"array", "element", "substrate", "scan", "analyses", "output", "matrix", "solver", "frequency", "steering"}) {
     EXPECT_TRUE(reader[""].erase(section)) << section;
     EXPECT_TRUE(table.contains("[" + std::string(section) + "]")) << section;
   }

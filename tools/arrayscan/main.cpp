@@ -123,6 +123,12 @@ INPUTS
                            the network is passive and agrees with the far field on
                            power) or programs (the model's closed form, as veskan and
                            vorkan; also closed_form); --power-consistent is radiated
+      --permittivity E     the patches stand on a grounded dielectric slab of relative
+                           permittivity E, as a study file's [substrate]: the fill adds
+                           its space and surface waves (on the dense path)
+      --thickness T        the slab's thickness, in --thickness-unit U: mm (default),
+                           cm, m, in, mil or lambda (the operating wavelength)
+      --loss-tangent L     the slab's loss tangent; the fill takes 0 for now
                          and --fnorm; the element pattern is then the model's own
     --element KIND       without --currents or --model, an ideal element: cosine (power
                          pattern cos theta, the default) or isotropic; "model" is the

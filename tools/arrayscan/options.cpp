@@ -10,6 +10,7 @@
 #include "study/validate.hpp"
 #include "study/defaults.hpp"
 #include "study/names.hpp"
+#include "study/substrate_keys.hpp"
 
 namespace scan_tool {
 namespace {
@@ -111,6 +112,14 @@ bool input_option(const std::string& a, tools::Arguments& args, Options& o) {
     if (!named) throw tools::UsageError("--self-conductance must be " + study::names_text(study::kSelfConductances));
     o.patch.conductance = *named;
     o.self = *named == coupling::SelfConductance::radiated ? "radiated" : "programs";
+  }
+  else if (a == "--permittivity" || a == "--thickness" || a == "--thickness-unit" || a == "--loss-tangent") {
+    // The study file's [substrate], key by key.
+    study::Substrate& slab = o.substrate ? *o.substrate : o.substrate.emplace();
+    if (a == "--permittivity") slab.permittivity = checked_real(args, a, Quantity::permittivity);
+    else if (a == "--thickness") slab.thickness = checked_real(args, a, Quantity::length);
+    else if (a == "--loss-tangent") slab.loss_tangent = checked_real(args, a, Quantity::loss_tangent);
+    else slab.unit = args.value_of(a);
   }
   else if (a == "--bits" || a == "--phase-bits") o.bits = static_cast<int>(checked_whole(args, a, Quantity::phase_bits));
   else if (a == "--threads") o.threads = static_cast<int>(checked_whole(args, a, Quantity::threads));
@@ -282,6 +291,16 @@ void check_together(const std::vector<std::string>& given, Options& o) {
   // A matrix read from the programs' files is theirs, solved by its saved factors.
   if (o.model.empty() && o.path != study::SolverKeys::Path::dense)
     throw tools::UsageError("--path chooses how a matrix filled here is solved: give it with --model NAME");
+  if (o.substrate) {
+    if (o.model.empty()) throw tools::UsageError("--permittivity and --thickness are the slab the --model fill stands on: give --model");
+    if (o.command == "infinite")
+      throw tools::UsageError("--permittivity: the infinite array on a slab is Python's _engine.infinite_array_slab for now");
+    if (!(o.substrate->thickness > 0.0)) throw tools::UsageError("--permittivity needs the slab's --thickness T above 0");
+    if (!(o.substrate->permittivity >= 1.0 && o.substrate->permittivity <= 1000.0))
+      throw tools::UsageError("--thickness needs the slab's --permittivity E, 1 to 1000");
+    if (!study::substrate_unit_metres(o.substrate->unit, 1.0))
+      throw tools::UsageError("--thickness-unit must be " + std::string(study::kSubstrateUnitNames));
+  }
   if (o.element == study::ElementKind::model && o.model.empty() && o.currents.empty())
     throw tools::UsageError("--element model needs the element model: --model NAME or --currents FILE");
   const auto has = [&given](const char* name) { return std::find(given.begin(), given.end(), name) != given.end(); };

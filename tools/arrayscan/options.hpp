@@ -13,6 +13,7 @@
 #include "study/defaults.hpp"
 #include "study/names.hpp"
 #include "study/study.hpp"
+#include "study/substrate_keys.hpp"
 
 namespace scan_tool {
 
@@ -25,6 +26,7 @@ struct Options {
                                  study::defaults::study().element.points_per_edge,
                                  study::defaults::study().element.ratio_db,
                                  study::defaults::study().element.conductance};
+  std::optional<study::Substrate> substrate;  // --permittivity, --thickness, --thickness-unit, --loss-tangent
   int units = 0;
   int bits = 0;
   std::optional<double> fnorm;
@@ -72,13 +74,13 @@ inline pattern::SurveyRange cut_range(const std::vector<double>& theta) {
 // The element normalisation a picture's title names: the filled element's, or the saved
 // matrix's (the programs save their own); nothing for uncoupled ideal elements.
 inline std::string element_title(const Options& o) {
-  if (!o.model.empty()) return study::self_conductance_title(o.patch.conductance);
+  if (!o.model.empty()) return study::self_conductance_title(o.patch.conductance) + study::substrate_words(o.substrate);
   if (!o.matrix.empty()) return "the saved matrix's self conductance";
   return {};
 }
 // The element normalisation a CSV table's second comment line names.
 inline std::string element_note(const Options& o) {
-  if (!o.model.empty()) return study::self_conductance_note(o.patch.conductance);
+  if (!o.model.empty()) return study::self_conductance_note(o.patch.conductance) + study::substrate_words(o.substrate);
   if (!o.matrix.empty()) return "self conductance as the matrix file was saved";
   return {};
 }

@@ -176,6 +176,7 @@ study::Study study_of(const Options& o, const Inputs& in, const std::vector<arra
   s.outputs.csv = s.outputs.report = false;
   s.scan.coupled = s.source.kind != study::MatrixSource::Kind::none;
   s.element = element_of(o);
+  s.substrate = o.substrate;
   for (const array::ScanAngle& a : scans) s.scan.directions.push_back({a.theta_deg, a.phi_deg});
   s.scan.phase_bits = o.bits;
   s.analyses.efficiency_mode = o.efficiency_mode;

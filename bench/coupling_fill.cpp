@@ -11,6 +11,10 @@
 //                                        1 AVX-512, 2 AVX2, 3 baseline SSE2; counters: kernel
 //                                        pairs per second and the share of the peak below
 //                                        (flops per pair as counted in the kernel's source)
+//   BM_FieldKernel/build                 the same summation as the fill calls it: the sources
+//                                        prepared once and the batch of points kept, each
+//                                        iteration one magnetic_field_batch (its fields zeroed,
+//                                        the current points summed)
 //   BM_PeakFlops/threads                 this machine's single-precision peak, measured: 512-bit
 //                                        fused multiply-adds in independent chains (2 flops a
 //                                        lane), on 1 thread or all the CPUs the process may use
@@ -135,6 +139,37 @@ void BM_FieldBatch(benchmark::State& state) {
       benchmark::Counter(32.0 * 4096.0 * kFlopsPerPair * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FieldBatch)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+void BM_FieldKernel(benchmark::State& state) {
+  const auto units = static_cast<coupling::VectorUnits>(state.range(0));
+  if (!coupling::vector_units_available(units)) {
+    state.SkipWithError("this processor lacks the instruction set");
+    return;
+  }
+  // The model and points of BM_FieldBatch.
+  files::CurrentModel model;
+  model.count = 32;
+  model.mode = 2;
+  model.k = 62.9f;
+  for (int p = 0; p < 32; ++p) {
+    model.position.push_back({0.001f * static_cast<float>(p), 0.02f - 0.001f * static_cast<float>(p), 0.0f});
+    model.electric.push_back({});
+    model.magnetic.push_back({numeric::Complex{0.01f, 0.0f}, numeric::Complex{0.2f, 0.01f}, numeric::Complex{}});
+  }
+  coupling::FieldSources sources = coupling::prepare_field_sources(model, {0.0f, 0.0f, 0.0f});
+  sources.units = units;
+  coupling::ObservationBatch batch;
+  for (int i = 0; i < 4096; ++i)
+    batch.add(0.06f + 0.0003f * static_cast<float>(i % 97), 0.0005f * static_cast<float>(i / 97), 0.0f);
+  for (auto _ : state) {
+    coupling::magnetic_field_batch(sources, batch);
+    benchmark::DoNotOptimize(batch.hxr.data());
+  }
+  state.counters["pairs_per_s"] = benchmark::Counter(32.0 * 4096.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFlop_per_s"] =
+      benchmark::Counter(32.0 * 4096.0 * kFlopsPerPair * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FieldKernel)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // 12 independent chains of fused multiply-adds (more than the adders' latency times

@@ -6,6 +6,7 @@
 //   BM_OpenBlasCgetrf/N/threads    OpenBLAS's cgetrf on the same matrix, for comparison
 //                                  (only when the benchmark is linked with OpenBLAS; the
 //                                  kernel it picked is printed in the context lines)
+//   Pair/BM_FactoriseBesideOpenBlas/N/threads   both in every iteration, their ratio
 //   BM_SolveScanDirection/N        one direction: LUBKSC and two MPROVC steps
 //   BM_OpenBlasSolveScanDirection/N   its peer: cgetrs and two refinement steps with the
 //                                  residual summed in double, one thread
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -113,6 +115,75 @@ BENCHMARK(BM_OpenBlasCgetrf)->ArgsProduct({{1024, 4096}, {1, 2}})->Unit(benchmar
 BENCHMARK(BM_OpenBlasCgetrf)
     ->Name("Wide/BM_OpenBlasCgetrf")
     ->ArgsProduct({{1024, 2048, 4096, 8192}, {1, 2, 4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The two side by side in one loop, for a machine shared with other work: every
+// iteration factorises the same matrix with LUDCMC and then with cgetrf on the same
+// threads, so that both meet the same load; counters: each one's median and fastest
+// time, the median of the iterations' ratios (project over OpenBLAS) and the ratio of
+// the fastest times. Run it with
+// --benchmark_filter=Pair, pinned (taskset), for the ratios of the README's table.
+void BM_FactoriseBesideOpenBlas(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = numeric::worker_count(static_cast<int>(state.range(1)));
+  openblas_set_num_threads(threads);
+  const ComplexMatrix a0 = random_matrix(n);
+  ComplexMatrix a = a0;
+  std::vector<int> pivrec(static_cast<std::size_t>(n)), ipiv(pivrec.size());
+  float pivsgn = 0.0f;
+  const numeric::SolverOptions options{.threads = threads};
+  std::vector<double> ours, theirs, ratio;
+  const auto seconds = [](auto since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  };
+  for (auto _ : state) {
+    a = a0;
+    auto start = std::chrono::steady_clock::now();
+    numeric::LUDCMC(a, n, pivrec, pivsgn, [] {}, options);
+    ours.push_back(seconds(start));
+    a = a0;
+    const int lda = a.ldim();
+    int info = 0;
+    start = std::chrono::steady_clock::now();
+    cgetrf_(&n, &n, a.data().data(), &lda, ipiv.data(), &info);
+    theirs.push_back(seconds(start));
+    ratio.push_back(ours.back() / theirs.back());
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0);
+  };
+  state.counters["ours_ms"] = 1e3 * median(ours);
+  state.counters["openblas_ms"] = 1e3 * median(theirs);
+  state.counters["ratio"] = median(ratio);
+  // The fastest of each: what each does when the machine leaves it alone.
+  state.counters["ours_best_ms"] = 1e3 * *std::min_element(ours.begin(), ours.end());
+  state.counters["openblas_best_ms"] = 1e3 * *std::min_element(theirs.begin(), theirs.end());
+  state.counters["best_ratio"] = state.counters["ours_best_ms"] / state.counters["openblas_best_ms"];
+  state.counters["threads"] = threads;
+}
+// More iterations at the smaller orders, where a round of other work on the machine
+// weighs more.
+BENCHMARK(BM_FactoriseBesideOpenBlas)
+    ->Name("Pair/BM_FactoriseBesideOpenBlas")
+    ->ArgNames({"N", "threads"})
+    ->ArgsProduct({{1024}, {1, 2, 4}})
+    ->Iterations(41)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FactoriseBesideOpenBlas)
+    ->Name("Pair/BM_FactoriseBesideOpenBlas")
+    ->ArgNames({"N", "threads"})
+    ->ArgsProduct({{4096}, {1, 2, 4}})
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FactoriseBesideOpenBlas)
+    ->Name("Pair/BM_FactoriseBesideOpenBlas")
+    ->ArgNames({"N", "threads"})
+    ->ArgsProduct({{8192}, {1, 2, 4}})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif

@@ -3,7 +3,10 @@
 // wavelength apart.
 //   BM_PassivityFill/N       the fill, for scale (the figure is to cost at most a tenth
 //                            of the fill and the factorisation)
-//   BM_HermitianProduct/N    one product H v (what each Lanczos step applies)
+//   BM_HermitianProduct/N    one product H v (what each Lanczos step applies to a matrix
+//                            that is not symmetric)
+//   BM_HermitianProductSymmetric/N   the same for the fill's symmetric matrix, from the
+//                            columns above the diagonal (what the estimate applies to it)
 //   BM_Passivity/N           the whole figure (every eigenvalue up to 2048 elements,
 //                            Lanczos above); counters: steps, the figure
 //   BM_FarFieldPower/N/B     the far field's hemisphere integral of the power check (the
@@ -87,6 +90,16 @@ void BM_HermitianProduct(benchmark::State& state) {
   }
 }
 
+void BM_HermitianProductSymmetric(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const numeric::ComplexMatrix& y = filled(n);
+  std::vector<std::complex<double>> v(static_cast<std::size_t>(n), {1.0, 0.5}), out(v.size());
+  for (auto _ : state) {
+    array::hermitian_product_symmetric(y, n, v, out, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 void BM_Passivity(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const numeric::ComplexMatrix& y = filled(n);
@@ -139,6 +152,7 @@ void BM_FarFieldPower(benchmark::State& state) {
 
 BENCHMARK(BM_PassivityFill)->Arg(2048)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_HermitianProduct)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HermitianProductSymmetric)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Passivity)->Arg(2048)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FarFieldPower)
     ->ArgsProduct({{8192, 16384}, {0, 1}})

@@ -19,6 +19,7 @@
 #include "array/beam_figures.hpp"
 #include "array/network_solver.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/vector_units.hpp"
 
 namespace array {
 
@@ -74,11 +75,22 @@ NetworkPassivity network_passivity(const NetworkSolver& network, int threads = 0
                                    int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps);
 
 // H v for the leading n x n block of `ymut`, in double, on `threads` threads (the same
-// bits at any count): what the Lanczos iteration of network_passivity applies. Each entry
-// of the matrix is read once; the rows agree with hermitian_entry summed one at a time
-// to the rounding of the double sums.
+// bits at any count and in every build of its column sweep, `units`: the AVX-512 one
+// sweeps four columns at a time): what the Lanczos iteration of network_passivity
+// applies. Each entry of the matrix is read once; the rows agree with hermitian_entry
+// summed one at a time to the rounding of the double sums.
 void hermitian_product(const numeric::ComplexMatrix& ymut, int n, std::span<const std::complex<double>> v,
-                       std::span<std::complex<double>> out, int threads);
+                       std::span<std::complex<double>> out, int threads,
+                       numeric::VectorUnits units = numeric::VectorUnits::best);
+
+// The same product for a symmetric `ymut` (Y(i, j) == Y(j, i), as the fill makes it), whose
+// H is real and symmetric: Re Y off the diagonal. Half the matrix is read (the columns
+// above the diagonal); the same bits at any thread count and in every build, the rows those of
+// hermitian_product to the rounding of the double sums. The Lanczos estimate takes it for
+// a symmetric matrix.
+void hermitian_product_symmetric(const numeric::ComplexMatrix& ymut, int n, std::span<const std::complex<double>> v,
+                                 std::span<std::complex<double>> out, int threads,
+                                 numeric::VectorUnits units = numeric::VectorUnits::best);
 
 // Entry (i, j), from 1, of H for the leading block of `ymut`.
 std::complex<double> hermitian_entry(const numeric::ComplexMatrix& ymut, int i, int j);

@@ -37,6 +37,252 @@ __attribute__((target("avx512f"))) void square_roots_avx512(const float* __restr
 __attribute__((target("avx2"))) void square_roots_avx2(const float* __restrict s, float* __restrict r, int n) {
   for (int i = 0; i < n; i += 8) _mm256_storeu_ps(r + i, _mm256_sqrt_ps(_mm256_loadu_ps(s + i)));
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// numeric::sin_cos of the 16 U lanes x, in double eight lanes at a time: the reduction,
+// the polynomials and the quadrant selection written out in its operations and order.
+template <int U>
+[[gnu::always_inline]] inline __attribute__((target("avx512f"))) void sin_cos_avx512(const __m512* x, __m512* sf,
+                                                                                     __m512* cf) {
+  namespace t = numeric::sin_cos_terms;
+  const __m512d two_over_pi = _mm512_set1_pd(t::kTwoOverPi), shifter = _mm512_set1_pd(t::kShifter);
+  const __m512d p1 = _mm512_set1_pd(t::kPio2_1), p2 = _mm512_set1_pd(t::kPio2_2), p3 = _mm512_set1_pd(t::kPio2_3);
+  const __m512d S1 = _mm512_set1_pd(t::S1), S2 = _mm512_set1_pd(t::S2), S3 = _mm512_set1_pd(t::S3),
+                S4 = _mm512_set1_pd(t::S4), S5 = _mm512_set1_pd(t::S5), S6 = _mm512_set1_pd(t::S6);
+  const __m512d C1 = _mm512_set1_pd(t::C1), C2 = _mm512_set1_pd(t::C2), C3 = _mm512_set1_pd(t::C3),
+                C4 = _mm512_set1_pd(t::C4), C5 = _mm512_set1_pd(t::C5), C6 = _mm512_set1_pd(t::C6);
+  const __m512d half = _mm512_set1_pd(0.5), oned = _mm512_set1_pd(1.0);
+  constexpr int H = 2 * U;
+  __m512d xd[H], tt[H], q[H], rd[H], z[H], sp[H], cp[H], sr[H], cr[H];
+  __m512i n[H];
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h)
+    xd[h] = _mm512_cvtps_pd(h % 2 == 0 ? _mm512_castps512_ps256(x[h / 2])
+                                       : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x[h / 2]), 1)));
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) tt[h] = _mm512_add_pd(_mm512_mul_pd(xd[h], two_over_pi), shifter);
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) {
+    q[h] = _mm512_sub_pd(tt[h], shifter);
+    n[h] = _mm512_castpd_si512(tt[h]);
+  }
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) rd[h] = _mm512_sub_pd(xd[h], _mm512_mul_pd(q[h], p1));
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) rd[h] = _mm512_sub_pd(rd[h], _mm512_mul_pd(q[h], p2));
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) rd[h] = _mm512_sub_pd(rd[h], _mm512_mul_pd(q[h], p3));
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) {
+    z[h] = _mm512_mul_pd(rd[h], rd[h]);
+    sp[h] = _mm512_mul_pd(z[h], S6);
+    cp[h] = _mm512_mul_pd(z[h], C6);
+  }
+#define PA_STEP(S, C)                                     \
+  _Pragma("GCC unroll 8") for (int h = 0; h < H; ++h) {   \
+    sp[h] = _mm512_mul_pd(z[h], _mm512_add_pd(S, sp[h])); \
+    cp[h] = _mm512_mul_pd(z[h], _mm512_add_pd(C, cp[h])); \
+  }
+  PA_STEP(S5, C5)
+  PA_STEP(S4, C4)
+  PA_STEP(S3, C3)
+  PA_STEP(S2, C2)
+#undef PA_STEP
+#pragma GCC unroll 8
+      for (int h = 0; h < H; ++h) {
+    sp[h] = _mm512_add_pd(S1, sp[h]);  // S1 + z*(...)
+    cp[h] = _mm512_add_pd(C1, cp[h]);
+  }
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) {
+    sr[h] = _mm512_add_pd(rd[h], _mm512_mul_pd(_mm512_mul_pd(rd[h], z[h]), sp[h]));
+    cr[h] =
+        _mm512_add_pd(_mm512_sub_pd(oned, _mm512_mul_pd(half, z[h])), _mm512_mul_pd(_mm512_mul_pd(z[h], z[h]), cp[h]));
+  }
+  const __m512i ione = _mm512_set1_epi64(1), itwo = _mm512_set1_epi64(2);
+  __m256 sh[H], ch[H];
+#pragma GCC unroll 8
+  for (int h = 0; h < H; ++h) {
+    const __m512i odd = _mm512_sub_epi64(_mm512_setzero_si512(), _mm512_and_si512(n[h], ione));
+    const __m512i sb = _mm512_castpd_si512(sr[h]), cb = _mm512_castpd_si512(cr[h]);
+    const __m512i s = _mm512_xor_si512(_mm512_or_si512(_mm512_andnot_si512(odd, sb), _mm512_and_si512(cb, odd)),
+                                       _mm512_slli_epi64(_mm512_and_si512(n[h], itwo), 62));
+    const __m512i c = _mm512_xor_si512(_mm512_or_si512(_mm512_andnot_si512(odd, cb), _mm512_and_si512(sb, odd)),
+                                       _mm512_slli_epi64(_mm512_and_si512(_mm512_add_epi64(n[h], ione), itwo), 62));
+    sh[h] = _mm512_cvtpd_ps(_mm512_castsi512_pd(s));
+    ch[h] = _mm512_cvtpd_ps(_mm512_castsi512_pd(c));
+  }
+#pragma GCC unroll 4
+  for (int u = 0; u < U; ++u) {
+    sf[u] = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(sh[2 * u])), _mm256_castps_pd(sh[2 * u + 1]), 1));
+    cf[u] = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(ch[2 * u])), _mm256_castps_pd(ch[2 * u + 1]), 1));
+  }
+}
+
+// The factors of the distance for the 16 U lanes of rr, as the loop of the chunk body below.
+template <int U>
+__attribute__((target("avx512f"))) void distance_factors_avx512(const float* rr, float k, float kk, float c1im_num,
+                                                                float* a_re, float* a_im, float* d_re, float* d_im,
+                                                                float* g_re, float* g_im) {
+  const __m512 one = _mm512_set1_ps(1.0f), two = _mm512_set1_ps(2.0f), vk = _mm512_set1_ps(k), vkk = _mm512_set1_ps(kk);
+  const __m512 vc1 = _mm512_set1_ps(c1im_num), fourpi = _mm512_set1_ps(numeric::kFourPi), zero = _mm512_setzero_ps();
+  __m512 r[U], c1re[U], c1im[U], rk[U], c2re[U], c2im[U], x[U];
+#pragma GCC unroll 4
+  for (int u = 0; u < U; ++u) r[u] = _mm512_loadu_ps(rr + 16 * u);
+#pragma GCC unroll 4
+  for (int u = 0; u < U; ++u) {
+    x[u] = _mm512_mul_ps(vk, r[u]);
+    rk[u] = _mm512_mul_ps(r[u], vk);
+  }
+  __m512 sf[U], cf[U];
+  sin_cos_avx512<U>(x, sf, cf);
+  // divisions
+#pragma GCC unroll 4
+  for (int u = 0; u < U; ++u) {
+    c1re[u] = _mm512_sub_ps(_mm512_div_ps(_mm512_div_ps(_mm512_mul_ps(_mm512_div_ps(one, r[u]), two), vkk), r[u]), one);
+    c1im[u] = _mm512_div_ps(vc1, r[u]);
+    c2im[u] = _mm512_div_ps(one, rk[u]);
+    c2re[u] = _mm512_div_ps(c2im[u], rk[u]);
+  }
+#pragma GCC unroll 4
+  for (int u = 0; u < U; ++u) {
+    const __m512 gre = _mm512_div_ps(_mm512_div_ps(cf[u], fourpi), r[u]);
+    const __m512 gim = _mm512_div_ps(
+        _mm512_div_ps(_mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(sf[u]), _mm512_set1_epi32(INT32_MIN))),
+                      fourpi),
+        r[u]);
+    _mm512_storeu_ps(a_re + 16 * u, _mm512_add_ps(c1re[u], c2re[u]));
+    _mm512_storeu_ps(a_im + 16 * u, _mm512_add_ps(c1im[u], c2im[u]));
+    _mm512_storeu_ps(d_re + 16 * u, _mm512_sub_ps(one, c2re[u]));
+    _mm512_storeu_ps(d_im + 16 * u, _mm512_sub_ps(zero, c2im[u]));
+    _mm512_storeu_ps(g_re + 16 * u, gre);
+    _mm512_storeu_ps(g_im + 16 * u, gim);
+  }
+}
+
+// The factors of the distance (the second loop of the chunk body below) for n lanes (a
+// multiple of 16) in AVX-512, three vectors of 16 lanes at a time with their operations
+// interleaved, so that more of the long chains (the divisions, the sine and cosine in
+// double) are in flight. Each lane's operations and their order are those of the loop:
+// sin_cos's reduction, polynomials and quadrant selection written out, a negation as a
+// flip of the sign bit, -x rather than 0 - x where the loop negates.
+__attribute__((target("avx512f"))) void distance_factors_avx512(const float* rr, int n, float k, float kk,
+                                                                float c1im_num, float* a_re, float* a_im, float* d_re,
+                                                                float* d_im, float* g_re, float* g_im) {
+  int i = 0;
+  for (; i + 48 <= n; i += 48)
+    distance_factors_avx512<3>(rr + i, k, kk, c1im_num, a_re + i, a_im + i, d_re + i, d_im + i, g_re + i, g_im + i);
+  for (; i < n; i += 16)
+    distance_factors_avx512<1>(rr + i, k, kk, c1im_num, a_re + i, a_im + i, d_re + i, d_im + i, g_re + i, g_im + i);
+}
+// GE, T2 and H for the 16 U lanes from the first, as the loop of the chunk body below.
+template <int U>
+__attribute__((target("avx512f"))) void field_lanes_avx512(const float* ox, const float* oy, const float* oz,
+                                                           const float* s2, const float* a_re, const float* a_im,
+                                                           const float* d_re, const float* d_im, const float* g_re,
+                                                           const float* g_im, const float* m, float sx, float sy,
+                                                           float sz, float cbr, float cbi, float* hxr, float* hxi,
+                                                           float* hyr, float* hyi, float* hzr, float* hzi) {
+  const __m512 vsx = _mm512_set1_ps(sx), vsy = _mm512_set1_ps(sy), vsz = _mm512_set1_ps(sz), zero = _mm512_setzero_ps();
+  const __m512 cb_re = _mm512_set1_ps(cbr), cb_im = _mm512_set1_ps(cbi);
+#define L(p, u) _mm512_loadu_ps((p) + 16 * (u))
+#define MUL _mm512_mul_ps
+#define ADD _mm512_add_ps
+#define SUB _mm512_sub_ps
+#define DIV _mm512_div_ps
+#define EACH _Pragma("GCC unroll 4") for (int u = 0; u < U; ++u)
+  __m512 r1[U], r2[U], r3[U], s[U], u11[U], u12[U], u13[U], u22[U], u23[U], u33[U];
+  EACH {
+    r1[u] = SUB(L(ox, u), vsx);
+    r2[u] = SUB(L(oy, u), vsy);
+    r3[u] = SUB(L(oz, u), vsz);
+    s[u] = L(s2, u);
+  }
+  EACH {
+    u11[u] = DIV(MUL(r1[u], r1[u]), s[u]);
+    u12[u] = DIV(MUL(r1[u], r2[u]), s[u]);
+    u13[u] = DIV(MUL(r1[u], r3[u]), s[u]);
+  }
+  EACH {
+    u22[u] = DIV(MUL(r2[u], r2[u]), s[u]);
+    u23[u] = DIV(MUL(r2[u], r3[u]), s[u]);
+    u33[u] = DIV(MUL(r3[u], r3[u]), s[u]);
+  }
+  __m512 are[U], aim[U], dre[U], dim[U], gre[U], gim[U];
+  EACH {
+    are[u] = L(a_re, u);
+    aim[u] = L(a_im, u);
+    dre[u] = L(d_re, u);
+    dim[u] = L(d_im, u);
+    gre[u] = L(g_re, u);
+    gim[u] = L(g_im, u);
+  }
+  __m512 g11r[U], g11i[U], g22r[U], g22i[U], g33r[U], g33i[U], g12r[U], g12i[U], g13r[U], g13i[U], g23r[U], g23i[U];
+#define GE_DIAG(uu, gr, gi)                                                                  \
+  EACH {                                                                                     \
+    const __m512 tr = ADD(MUL(uu[u], are[u]), dre[u]), ti = ADD(MUL(uu[u], aim[u]), dim[u]); \
+    gr[u] = SUB(MUL(tr, gre[u]), MUL(ti, gim[u]));                                           \
+    gi[u] = ADD(MUL(tr, gim[u]), MUL(ti, gre[u]));                                           \
+  }
+#define GE_OFF(uu, gr, gi)                                         \
+  EACH {                                                           \
+    const __m512 tr = MUL(uu[u], are[u]), ti = MUL(uu[u], aim[u]); \
+    gr[u] = SUB(MUL(tr, gre[u]), MUL(ti, gim[u]));                 \
+    gi[u] = ADD(MUL(tr, gim[u]), MUL(ti, gre[u]));                 \
+  }
+  GE_DIAG(u11, g11r, g11i)
+  GE_DIAG(u22, g22r, g22i) GE_DIAG(u33, g33r, g33i) GE_OFF(u12, g12r, g12i) GE_OFF(u13, g13r, g13i)
+      GE_OFF(u23, g23r, g23i) const __m512 m1r = _mm512_set1_ps(m[0]),
+                                           m1i = _mm512_set1_ps(m[1]), m2r = _mm512_set1_ps(m[2]),
+                                           m2i = _mm512_set1_ps(m[3]);
+  const __m512 m3r = _mm512_set1_ps(m[4]), m3i = _mm512_set1_ps(m[5]);
+#define ROW(ga_r, ga_i, gb_r, gb_i, gc_r, gc_i, hr, hi)                                \
+  EACH {                                                                               \
+    __m512 tr = ADD(zero, SUB(MUL(ga_r[u], m1r), MUL(ga_i[u], m1i)));                  \
+    __m512 ti = ADD(zero, ADD(MUL(ga_r[u], m1i), MUL(ga_i[u], m1r)));                  \
+    tr = ADD(tr, SUB(MUL(gb_r[u], m2r), MUL(gb_i[u], m2i)));                           \
+    ti = ADD(ti, ADD(MUL(gb_r[u], m2i), MUL(gb_i[u], m2r)));                           \
+    tr = ADD(tr, SUB(MUL(gc_r[u], m3r), MUL(gc_i[u], m3i)));                           \
+    ti = ADD(ti, ADD(MUL(gc_r[u], m3i), MUL(gc_i[u], m3r)));                           \
+    _mm512_storeu_ps(hr + 16 * u, ADD(L(hr, u), SUB(MUL(cb_re, tr), MUL(cb_im, ti)))); \
+    _mm512_storeu_ps(hi + 16 * u, ADD(L(hi, u), ADD(MUL(cb_re, ti), MUL(cb_im, tr)))); \
+  }
+  ROW(g11r, g11i, g12r, g12i, g13r, g13i, hxr, hxi)
+  ROW(g12r, g12i, g22r, g22i, g23r, g23i, hyr, hyi)
+  ROW(g13r, g13i, g23r, g23i, g33r, g33i, hzr, hzi)
+#undef ROW
+#undef GE_DIAG
+#undef GE_OFF
+#undef EACH
+#undef L
+#undef MUL
+#undef ADD
+#undef SUB
+#undef DIV
+}
+
+// GE, T2 and H (the third loop of the chunk body below) for n lanes (a multiple of 16) in
+// AVX-512, three vectors of 16 lanes at a time with their operations interleaved; each
+// lane's operations and their order are those of the loop. m: the current point's
+// magnetic current, re and im of its three components.
+__attribute__((target("avx512f"))) void field_lanes_avx512(const float* ox, const float* oy, const float* oz,
+                                                           const float* s2, const float* a_re, const float* a_im,
+                                                           const float* d_re, const float* d_im, const float* g_re,
+                                                           const float* g_im, const float* m, float sx, float sy,
+                                                           float sz, float cb_re, float cb_im, float* hxr, float* hxi,
+                                                           float* hyr, float* hyi, float* hzr, float* hzi, int n) {
+#define PA_LANES(i)                                                                                                 \
+  ox + i, oy + i, oz + i, s2 + i, a_re + i, a_im + i, d_re + i, d_im + i, g_re + i, g_im + i, m, sx, sy, sz, cb_re, \
+      cb_im, hxr + i, hxi + i, hyr + i, hyi + i, hzr + i, hzi + i
+  int i = 0;
+  for (; i + 48 <= n; i += 48) field_lanes_avx512<3>(PA_LANES(i));
+  for (; i < n; i += 16) field_lanes_avx512<1>(PA_LANES(i));
+#undef PA_LANES
+}
+#pragma GCC diagnostic pop
 #endif
 inline void square_roots_baseline(const float* __restrict s, float* __restrict r, int n) {
 #if defined(__SSE2__)
@@ -54,7 +300,7 @@ inline void square_roots_baseline(const float* __restrict s, float* __restrict r
 //
 // Compiled once per instruction set (below); none fuses multiply-adds or reorders a sum,
 // so every version gives the same bits.
-#define PA_CHUNK_PARAMETERS                                                                                  \
+#define PA_CHUNK_PARAMETERS                                                                                    \
   const FieldSources &src, const float *__restrict ox, const float *__restrict oy, const float *__restrict oz, \
       float *__restrict hxr, float *__restrict hxi, float *__restrict hyr, float *__restrict hyi,              \
       float *__restrict hzr, float *__restrict hzi, int n
@@ -64,7 +310,18 @@ inline void square_roots_baseline(const float* __restrict s, float* __restrict r
 // (1, 0) - C2, g: the square root's and the sine's long chains) for every lane first,
 // stored, then the dyad, GE, T2 and H. Each half is short enough that the processor keeps
 // several lanes' chains in flight; the operations and their order per lane are unchanged.
-template <void (*Roots)(const float* __restrict, float* __restrict, int)>
+// The factors of the distance written out for a build (null: the loop below).
+using DistanceFactors = void (*)(const float* rr, int n, float k, float kk, float c1im_num, float* a_re, float* a_im,
+                                 float* d_re, float* d_im, float* g_re, float* g_im);
+
+// GE, T2 and H written out for a build (null: the loop below).
+using FieldLanes = void (*)(const float* ox, const float* oy, const float* oz, const float* s2, const float* a_re,
+                            const float* a_im, const float* d_re, const float* d_im, const float* g_re,
+                            const float* g_im, const float* m, float sx, float sy, float sz, float cb_re, float cb_im,
+                            float* hxr, float* hxi, float* hyr, float* hyi, float* hzr, float* hzi, int n);
+
+template <void (*Roots)(const float* __restrict, float* __restrict, int), DistanceFactors Factors = nullptr,
+          FieldLanes Fields = nullptr>
 [[gnu::always_inline]] inline void magnetic_chunk_body(PA_CHUNK_PARAMETERS) {
   alignas(64) float s2[kChunk];
   alignas(64) float rr[kChunk];
@@ -93,7 +350,8 @@ template <void (*Roots)(const float* __restrict, float* __restrict, int)>
     }
     Roots(s2, rr, n);
 
-    for (int i = 0; i < n; ++i) {
+    if constexpr (Factors != nullptr) Factors(rr, n, k, kk, c1im_num, a_re, a_im, d_re, d_im, g_re, g_im);
+    for (int i = 0; i < n && Factors == nullptr; ++i) {
       const float r = rr[i];
       // GREJC's C1, C2 and g.
       const float c1re = ((1.0f / r) * 2.0f) / kk / r - 1.0f;
@@ -109,7 +367,12 @@ template <void (*Roots)(const float* __restrict, float* __restrict, int)>
       g_re[i] = gre, g_im[i] = gim;
     }
 
-    for (int i = 0; i < n; ++i) {
+    if constexpr (Fields != nullptr) {
+      const float m[6] = {m1r, m1i, m2r, m2i, m3r, m3i};
+      Fields(ox, oy, oz, s2, a_re, a_im, d_re, d_im, g_re, g_im, m, sx, sy, sz, cb_re, cb_im, hxr, hxi, hyr, hyi, hzr,
+             hzi, n);
+    }
+    for (int i = 0; i < n && Fields == nullptr; ++i) {
       const float r1 = ox[i] - sx, r2 = oy[i] - sy, r3 = oz[i] - sz;
       const float s = s2[i];
       // RRMAT's dyad.
@@ -174,7 +437,7 @@ template <void (*Roots)(const float* __restrict, float* __restrict, int)>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx512f"))) void magnetic_chunk_avx512(PA_CHUNK_PARAMETERS) {
-  magnetic_chunk_body<square_roots_avx512>(PA_CHUNK_ARGUMENTS);
+  magnetic_chunk_body<square_roots_avx512, distance_factors_avx512, field_lanes_avx512>(PA_CHUNK_ARGUMENTS);
 }
 __attribute__((target("avx2"))) void magnetic_chunk_avx2(PA_CHUNK_PARAMETERS) {
   magnetic_chunk_body<square_roots_avx2>(PA_CHUNK_ARGUMENTS);

@@ -126,6 +126,9 @@ void share_directions(int count, const SolverOptions& options, const Solve& solv
 void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::span<Complex> b, int count,
             const SolverOptions& options) {
   if (count <= 0 || n <= 0) return;
+  // One direction alone: the single-direction routine, whose bits these are, costs less
+  // than a group of lanes with one in use.
+  if (count == 1 && options.units == VectorUnits::best) return LUBKSC_shared(a, n, pivrec, b, options.threads);
   const VectorUnits units = lu_kernels::resolve(options.units);
   share_directions(count, options, [&](int d0, int lanes) {
     Lanes x(n, lanes);
@@ -138,6 +141,8 @@ void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::spa
 void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
             std::span<const Complex> b, std::span<Complex> x, int count, const SolverOptions& options) {
   if (count <= 0 || n <= 0) return;
+  if (count == 1 && options.units == VectorUnits::best)
+    return MPROVC_shared(a0, alu, n, pivrec, b, x, options.threads);
   const VectorUnits units = lu_kernels::resolve(options.units);
   const Complex* const base = a0.data().data();
   const std::size_t ldim = static_cast<std::size_t>(a0.ldim());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numeric/lu_kernels.hpp"
+#include "numeric/parallel.hpp"
 
 namespace numeric {
 namespace {
@@ -28,9 +29,35 @@ __attribute__((target_clones("avx2", "default"))) void add_column_product(double
   }
 }
 
-}  // namespace
+// Columns of L whose products the rows below take in one round of the shared forward
+// pass, and the rows of a part of that round.
+constexpr int kForwardBand = 256;
+constexpr int kForwardPart = 512;
 
-void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::span<Complex> b) {
+// The forward pass's products from row `first` on: every row I below receives L(I,K)*X(K)
+// for K = first .. I-1 in increasing K. On several threads, band by band of columns: the
+// band's own rows first, then the rows below it in parts, each row still taking its
+// products in increasing K (the same bits).
+void forward_products(const Complex* base, std::size_t ldim, int n, int first, Complex* x, VectorUnits units,
+                      int threads) {
+  auto col = [base, ldim](int j) { return base + static_cast<std::size_t>(j) * ldim; };  // 0-based column
+  if (threads <= 1) {
+    for (int k = first; k < n - 1; ++k)
+      lu_kernels::subtract_multiple(units, x + k + 1, col(k) + k + 1, x[k], n - k - 1);
+    return;
+  }
+  for (int k0 = first; k0 < n - 1; k0 += kForwardBand) {
+    const int k1 = std::min(n, k0 + kForwardBand);
+    for (int k = k0; k < k1 - 1; ++k) lu_kernels::subtract_multiple(units, x + k + 1, col(k) + k + 1, x[k], k1 - k - 1);
+    const auto parts = static_cast<std::size_t>((n - k1 + kForwardPart - 1) / kForwardPart);
+    run_parts(parts, threads, [&](std::size_t p) {
+      const int r0 = k1 + static_cast<int>(p) * kForwardPart, r1 = std::min(n, r0 + kForwardPart);
+      for (int k = k0; k < k1; ++k) lu_kernels::subtract_multiple(units, x + r0, col(k) + r0, x[k], r1 - r0);
+    });
+  }
+}
+
+void substitute_one(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::span<Complex> b, int threads) {
   const std::size_t ldim = static_cast<std::size_t>(a.ldim());
   const Complex* const base = a.data().data();
   auto col = [base, ldim](int j) { return base + static_cast<std::size_t>(j) * ldim; };  // 0-based column
@@ -45,7 +72,7 @@ void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::spa
   for (int i = 0; i < n; ++i) std::swap(x[i], x[pivrec[static_cast<std::size_t>(i)] - 1]);
   int first = 0;
   while (first < n && x[first].re == 0.0f && x[first].im == 0.0f) ++first;
-  for (int k = first; k < n - 1; ++k) lu_kernels::subtract_multiple(units, x + k + 1, col(k) + k + 1, x[k], n - k - 1);
+  forward_products(base, ldim, n, first, x, units, threads);
 
   // Back pass. Each row's sum takes its products in increasing K, and its first product
   // needs the row just solved, so the rows are taken one after another. A row of U lies
@@ -79,8 +106,11 @@ void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::spa
   }
 }
 
-void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
-            std::span<const Complex> b, std::span<Complex> x) {
+// Rows of a part of the shared residual.
+constexpr int kResidualPart = 256;
+
+void improve_one(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
+                 std::span<const Complex> b, std::span<Complex> x, int threads) {
   // Residual A0*X - B in double precision: every row's accumulator starts at -B(I) and
   // adds A0(I,J)*X(J) for J = 1 .. N in increasing J. Sweeping the columns of A0 in
   // memory order and updating all rows at once keeps that order for each row.
@@ -92,13 +122,41 @@ void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<
     sr[i] = -static_cast<double>(b[static_cast<std::size_t>(i)].re);
     si[i] = -static_cast<double>(b[static_cast<std::size_t>(i)].im);
   }
-  for (int j = 0; j < n; ++j) add_column_product(sr, si, a0.column(j + 1).data(), x[static_cast<std::size_t>(j)], n);
+  // On several threads each part sweeps the columns for its own rows, in the same order.
+  const auto parts = static_cast<std::size_t>(threads <= 1 ? 1 : (n + kResidualPart - 1) / kResidualPart);
+  const int rows = threads <= 1 ? n : kResidualPart;
+  run_parts(parts, threads, [&](std::size_t p) {
+    const int r0 = static_cast<int>(p) * rows, count = std::min(n - r0, rows);
+    for (int j = 0; j < n; ++j)
+      add_column_product(sr + r0, si + r0, a0.column(j + 1).data() + r0, x[static_cast<std::size_t>(j)], count);
+  });
   std::vector<Complex> r(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) r[static_cast<std::size_t>(i)] = {static_cast<float>(sr[i]), static_cast<float>(si[i])};
 
-  LUBKSC(alu, n, pivrec, r);
+  substitute_one(alu, n, pivrec, r, threads);
 
-  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - r[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n; ++i)
+    x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - r[static_cast<std::size_t>(i)];
+}
+
+}  // namespace
+
+void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::span<Complex> b) {
+  substitute_one(a, n, pivrec, b, 1);
+}
+
+void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
+            std::span<const Complex> b, std::span<Complex> x) {
+  improve_one(a0, alu, n, pivrec, b, x, 1);
+}
+
+void LUBKSC_shared(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::span<Complex> b, int threads) {
+  substitute_one(a, n, pivrec, b, worker_count(threads));
+}
+
+void MPROVC_shared(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
+                   std::span<const Complex> b, std::span<Complex> x, int threads) {
+  improve_one(a0, alu, n, pivrec, b, x, worker_count(threads));
 }
 
 }  // namespace numeric

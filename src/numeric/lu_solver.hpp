@@ -77,6 +77,14 @@ void LUBKSC(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::spa
 void MPROVC(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
             std::span<const Complex> b, std::span<Complex> x);
 
+// The same for one direction on `threads` threads (0: the default count): the forward
+// passes and the residual shared out by rows, each row's sums in their order, so the
+// bits are those of LUBKSC and MPROVC above. (The back pass stays on one thread: each
+// row's sum needs the row solved just before.)
+void LUBKSC_shared(const ComplexMatrix& a, int n, std::span<const int> pivrec, std::span<Complex> b, int threads);
+void MPROVC_shared(const ComplexMatrix& a0, const ComplexMatrix& alu, int n, std::span<const int> pivrec,
+                   std::span<const Complex> b, std::span<Complex> x, int threads);
+
 // ---------------------------------------------------------------- many scan directions
 // `count` right-hand sides or solutions of N entries each, one after another: entry I of
 // direction d (from 0) at [d * n + I - 1]. Each direction gets exactly the bits of the

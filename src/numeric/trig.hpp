@@ -21,19 +21,23 @@ struct SinCos {
   float c;
 };
 
-inline SinCos sin_cos(float xf) {
-  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-  constexpr double kPio2_1 = 1.57079632673412561417e+00;  // first 33 bits of pi/2
-  constexpr double kPio2_2 = 6.07710050630396597660e-11;  // next 33 bits
-  constexpr double kPio2_3 = 2.02226624879595063154e-21;  // pi/2 - kPio2_1 - kPio2_2
-  constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
-                   S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
-                   S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
-  constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
-                   C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
-                   C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+// The reduction and the polynomials of sin_cos, for its vector forms (the field kernel's).
+namespace sin_cos_terms {
+inline constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+inline constexpr double kPio2_1 = 1.57079632673412561417e+00;  // first 33 bits of pi/2
+inline constexpr double kPio2_2 = 6.07710050630396597660e-11;  // next 33 bits
+inline constexpr double kPio2_3 = 2.02226624879595063154e-21;  // pi/2 - kPio2_1 - kPio2_2
+inline constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
+                        S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
+                        S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+inline constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
+                        C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
+                        C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+inline constexpr double kShifter = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+}  // namespace sin_cos_terms
 
-  constexpr double kShifter = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+inline SinCos sin_cos(float xf) {
+  using namespace sin_cos_terms;
 
   const double x = xf;
   // q = x * 2/pi rounded to the nearest integer (ties to even); its low bits, the

@@ -64,11 +64,16 @@ class Helper {
   void give_back() { leased_ = false; }
 
   void post(Round* round) {
-    round_ = round;
+    round_.store(round, std::memory_order_release);
     posted_.fetch_add(1, std::memory_order_release);
     posted_.notify_one();
   }
-  void wait_done(bool poll) {
+  // Once the round has no parts left to hand out: takes it back if this helper has not
+  // entered it yet (it was not scheduled in time, and will find nothing to do), else
+  // waits until it has left it. A round so waits only for the helpers that work in it.
+  void finish(Round* round, bool poll) {
+    Round* expected = round;
+    if (round_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) return;
     const std::atomic<bool>& polling = poll ? always_ : never_;
     const std::uint32_t target = posted_.load(std::memory_order_relaxed);
     for (std::uint32_t d = done_.load(std::memory_order_acquire); d != target; d = wait_for_change(done_, d, polling)) {
@@ -81,13 +86,15 @@ class Helper {
     for (;;) {
       seen = wait_for_change(posted_, seen, leased_);
       if (stop_) return;
-      round_->work();
+      // The round of the latest post, unless its team took it back; a helper that wakes
+      // late may so pass over rounds, each finished without it.
+      if (Round* round = round_.exchange(nullptr, std::memory_order_acq_rel)) round->work();
       done_.store(seen, std::memory_order_release);
       done_.notify_one();
     }
   }
 
-  Round* round_ = nullptr;
+  std::atomic<Round*> round_{nullptr};
   std::atomic<std::uint32_t> posted_{0};
   std::atomic<std::uint32_t> done_{0};
   std::atomic<bool> stop_{false};
@@ -165,7 +172,7 @@ WorkerTeam::~WorkerTeam() {
 void WorkerTeam::run_round(Round& round) {
   for (Helper* h : helpers_) h->post(&round);
   round.work();
-  for (Helper* h : helpers_) h->wait_done(rounds_follow_);
+  for (Helper* h : helpers_) h->finish(&round, rounds_follow_);
 }
 
 }  // namespace numeric

@@ -15,6 +15,7 @@
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
 #include "study/csv_table.hpp"
+#include "study/frequency_pictures.hpp"
 #include "study/names.hpp"
 
 namespace study {
@@ -136,8 +137,9 @@ std::vector<std::string> BandOutputs::note_lines() const {
 }
 
 void BandOutputs::band_table(const std::string& name, const Table& table) {
-  // The band's pictures (the VSWR and the gain against frequency) are drawn from these
-  // tables by the SVG layer's band charts when the study asks for "svg": their hook is here.
+  // Kept for the band's pictures (the VSWR and the gain against frequency), drawn once
+  // both are in when the study asks for "svg".
+  if (study_.outputs.svg) tables_.emplace_back(name, table);
   if (!study_.outputs.csv) return;
   const std::string text = csv::table_text(table, "arraystudy", study_.file, n_, study_.scan.directions.size(),
                                            study_.scan.coupled);
@@ -227,7 +229,17 @@ void BandOutputs::gather(const std::string& name) {
   }
 }
 
+void BandOutputs::band_pictures() {
+  const Table* reflection = nullptr;
+  const Table* gain = nullptr;
+  for (const auto& [name, table] : tables_) (name == "band_reflection" ? reflection : gain) = &table;
+  svg::band::ChartOptions options;
+  if (!notes_.empty()) options.steering = svg::band::steering_of("# " + notes_.front());
+  write_band_pictures(reflection, gain, options, [this](const std::string& name) { return output(name); });
+}
+
 void BandOutputs::end_band() {
+  if (study_.outputs.svg && !tables_.empty()) band_pictures();
   std::set<std::string> names;
   for (std::size_t k = 0; k < f_ghz_.size(); ++k) {
     std::error_code error;

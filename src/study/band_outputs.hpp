@@ -9,6 +9,8 @@
 //   pictures, pattern files and the programs' Touchstone of a normalised element
 //                     one per frequency, named <name>_f<k> (k from 1);
 //   band_reflection.csv, band_gain.csv   the band's tables (band_tables.hpp);
+//   band_vswr.svg, band_gain.svg, band_active_vswr.svg   their pictures (format "svg",
+//                     svg/band_charts.hpp);
 //   network.s<N>p     the patch array's S over the band in ohms (Touchstone 1, one file).
 // A study with a patch in ohms and no [frequency] runs at its one operating frequency and
 // writes its tables without the frequency column.
@@ -80,6 +82,7 @@ class BandOutputs final : public OutputSink {
   void gather_npy(const std::string& name);
   void gather_report(const std::string& name);
   std::vector<std::string> note_lines() const;
+  void band_pictures();
 
   const Study& study_;
   bool axis_ = false;  // [frequency] given: the tables gain the frequency column
@@ -90,6 +93,7 @@ class BandOutputs final : public OutputSink {
   std::vector<std::string> notes_;
   std::deque<Study> at_;  // each frequency's study, its folder in the scratch
   std::unique_ptr<StudyOutputs> current_;
+  std::vector<std::pair<std::string, Table>> tables_;  // the band's, for its pictures
   int n_ = 0;
 };
 

@@ -74,6 +74,9 @@ void check_band(const Study& s, Checks& c) {
   const std::optional<PatchInOhms>& p = s.element.patch;
   if (!p) return;
   if (!s.scan.coupled) c.add("[scan] coupled", "= false: the patch in ohms is solved with its coupling");
+  if (s.substrate)
+    c.add("[substrate]", "the patch in ohms couples through free space over its ground plane ([element.patch] "
+                         "eps_r and height_mm make its cavity); the slab's surface waves are not in its network yet");
   if (s.solver.path == SolverKeys::Path::structured || s.solver.path == SolverKeys::Path::compressed)
     c.add("[solver] path", "the patch in ohms is solved on the dense path");
   if (s.source.kind != MatrixSource::Kind::fill || s.matrix.save || s.matrix.load)

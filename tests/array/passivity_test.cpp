@@ -16,6 +16,7 @@
 
 #include "analysis_fixtures.hpp"
 #include "array/coupled_solve.hpp"
+#include "numeric/vector_units.hpp"
 #include "patch_array_fixtures.hpp"
 
 namespace {
@@ -104,14 +105,15 @@ TEST(Passivity, StudyEstimateLiesInsideTheSpectrumAndNearItsEnds) {
 }
 
 // The product H v as (Y v + Y^H v) / 2 from one sweep down the columns: the same bits at
-// every thread count, and each row the row-by-row sum of hermitian_entry (a second path)
+// every thread count and in every build of the sweep (the plain one column at a time, the
+// AVX-512 one four columns at a time, with orders that leave 1 to 3 rows and columns over), and each row the row-by-row sum of hermitian_entry (a second path)
 // to the rounding of the two ways of summing, 2 n eps times the sum over the row of
 // (|Y(i,j)| + |Y(j,i)|) / 2 |v(j)| (the halves are summed apart); on orders on and off the
 // 64 columns of a part and a matrix whose row capacity exceeds its order.
 TEST(Passivity, HermitianProductIsTheRowByRowSumAtEveryThreadCount) {
   std::mt19937 gen(3);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  for (const int n : {1, 2, 63, 64, 65, 130, 200, 6500}) {
+  for (const int n : {1, 2, 3, 5, 63, 64, 65, 66, 67, 130, 200, 6500}) {
     numeric::ComplexMatrix y(n + 7);
     for (int j = 1; j <= n + 7; ++j)
       for (int i = 1; i <= n + 7; ++i) y(i, j) = {u(gen), u(gen)};
@@ -130,17 +132,59 @@ TEST(Passivity, HermitianProductIsTheRowByRowSumAtEveryThreadCount) {
       magnitude[static_cast<std::size_t>(i - 1)] = m;
     }
     std::vector<std::complex<double>> one(v.size());
-    array::hermitian_product(y, n, v, one, 1);
+    array::hermitian_product(y, n, v, one, 1, numeric::VectorUnits::baseline);
     for (std::size_t i = 0; i < v.size(); ++i)
       ASSERT_LE(std::abs(one[i] - row_by_row[i]), 2.0 * n * 2.3e-16 * magnitude[i]) << "order " << n << ", row " << i + 1;
-    for (const int threads : {2, 3, 7}) {
-      std::vector<std::complex<double>> shared(v.size());
-      array::hermitian_product(y, n, v, shared, threads);
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].real()), std::bit_cast<std::uint64_t>(one[i].real()))
-            << "order " << n << ", " << threads << " threads, row " << i + 1;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].imag()), std::bit_cast<std::uint64_t>(one[i].imag()))
-            << "order " << n << ", " << threads << " threads, row " << i + 1;
+    for (const auto units : {numeric::VectorUnits::baseline, numeric::VectorUnits::avx2, numeric::VectorUnits::avx512}) {
+      if (!numeric::vector_units_available(units)) continue;
+      for (const int threads : {1, 2, 3, 7}) {
+        std::vector<std::complex<double>> shared(v.size());
+        array::hermitian_product(y, n, v, shared, threads, units);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].real()), std::bit_cast<std::uint64_t>(one[i].real()))
+              << "order " << n << ", " << threads << " threads, build " << static_cast<int>(units) << ", row " << i + 1;
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].imag()), std::bit_cast<std::uint64_t>(one[i].imag()))
+              << "order " << n << ", " << threads << " threads, build " << static_cast<int>(units) << ", row " << i + 1;
+        }
+      }
+    }
+  }
+}
+
+// The product for a symmetric matrix (the fill's), from the columns above the diagonal:
+// each row that of the general sweep (a second path, which reads the whole matrix and
+// forms (Y v + Y^H v) / 2) to the rounding of the two ways of summing, 2 n eps times the
+// row's sum of |Y(i, j)| |v(j)|, and the same bits at every thread count and in every build; on orders of 1
+// to 4 parts' worth of rows and one of 96 parts and more; in the plain and AVX-512 builds.
+TEST(Passivity, SymmetricProductIsTheGeneralOneToRoundingAtEveryThreadCount) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (const int n : {1, 2, 5, 97, 300, 1000}) {
+    numeric::ComplexMatrix y(n + 3);
+    for (int j = 1; j <= n + 3; ++j)
+      for (int i = 1; i <= j; ++i) y(i, j) = y(j, i) = {u(gen), u(gen)};
+    std::vector<std::complex<double>> v(static_cast<std::size_t>(n)), general(v.size()), one(v.size());
+    for (auto& z : v) z = {u(gen), u(gen)};
+    array::hermitian_product(y, n, v, general, 1);
+    array::hermitian_product_symmetric(y, n, v, one, 1, numeric::VectorUnits::baseline);
+    for (int i = 1; i <= n; ++i) {
+      double m = 0.0;
+      for (int j = 1; j <= n; ++j)
+        m += std::hypot(y(i, j).re, y(i, j).im) * std::abs(v[static_cast<std::size_t>(j - 1)]);
+      const auto k = static_cast<std::size_t>(i - 1);
+      ASSERT_LE(std::abs(one[k] - general[k]), 2.0 * n * 2.3e-16 * m) << "order " << n << ", row " << i;
+    }
+    for (const auto units : {numeric::VectorUnits::baseline, numeric::VectorUnits::avx512}) {
+      if (!numeric::vector_units_available(units)) continue;
+      for (const int threads : {1, 2, 3, 7}) {
+        std::vector<std::complex<double>> shared(v.size());
+        array::hermitian_product_symmetric(y, n, v, shared, threads, units);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].real()), std::bit_cast<std::uint64_t>(one[i].real()))
+              << "order " << n << ", " << threads << " threads, build " << static_cast<int>(units) << ", row " << i + 1;
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(shared[i].imag()), std::bit_cast<std::uint64_t>(one[i].imag()))
+              << "order " << n << ", " << threads << " threads, build " << static_cast<int>(units) << ", row " << i + 1;
+        }
       }
     }
   }

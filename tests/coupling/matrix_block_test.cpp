@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -85,6 +86,45 @@ TEST(MatrixBlock, TiledFillOfMoreThanOneTileAgreesBitForBitWithThePlainFill) {
   coupling::fill_prepared_matrix(fill, tiled, {}, [&](int done, int) { rows_done.push_back(done); });
   EXPECT_EQ(rows_done, (std::vector<int>{1024, 1100}));
   EXPECT_TRUE(coupling_fixtures::same_bits(tiled, plain_matrix(steps, fill, e, kFileGHz), 1100));
+}
+
+// Blocks of more than 65 536 entries find their distinct displacements on all threads
+// (stripes of columns, then their keys merged): on a regular grid, where most entries
+// share a displacement with others, and on a grid jittered in every other row, blocks on,
+// across and off the diagonal agree bit for bit with the plain fill on 2, 3 and 7 threads.
+TEST(MatrixBlock, LargeBlocksOnAnyThreadsAgreeBitForBitWithThePlainFill) {
+  std::vector<files::ArrayElement> regular, mixed;
+  std::uint32_t seed = 99u;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float jitter = (i / 20) % 2 == 1 ? 0.3f * static_cast<float>(seed >> 8) / 16777216.0f : 0.0f;
+    const float x = 4.0f * static_cast<float>(i % 20), y = 4.4f * static_cast<float>(i / 20);
+    regular.push_back({x, y, 0.0f, {1.0f, 0.0f}});
+    mixed.push_back({x + jitter, y - jitter, 0.0f, {1.0f, 0.0f}});
+  }
+  test_support::ScratchDir dir;
+  const coupling::PatchElement e{0.04f, 0.0f, 0.0f, 1, 1.0f};
+  const auto& steps = coupling::edge_pair::model_steps();
+  const MatrixBlock blocks[] = {{1, 400, 1, 400}, {30, 400, 1, 350}, {1, 260, 141, 400}};
+  for (const bool jittered : {false, true}) {
+    const files::ArrayFile array = files::ArrayFile::in_memory("grid", kFileGHz, jittered ? mixed : regular);
+    const coupling::FillPreparation fill = coupling::prepare_fill(steps, array, 1.0f, e, dir.file("l.cur"));
+    const numeric::ComplexMatrix reference = plain_matrix(steps, fill, e, kFileGHz);
+    for (const MatrixBlock& b : blocks) {
+      for (const int threads : {2, 3, 7}) {
+        std::vector<numeric::Complex> out(b.rows() * b.cols());
+        coupling::fill_prepared_block(fill, b, {out, b.rows()}, {.threads = threads});
+        for (int j = b.col_begin; j <= b.col_end; ++j)
+          for (int i = b.row_begin; i <= b.row_end; ++i)
+            ASSERT_EQ(coupling_fixtures::bits(out[static_cast<std::size_t>(j - b.col_begin) * b.rows() +
+                                                  static_cast<std::size_t>(i - b.row_begin)]),
+                      coupling_fixtures::bits(reference(i, j)))
+                << (jittered ? "jittered" : "regular") << " grid, " << threads << " threads, block rows "
+                << b.row_begin << ".." << b.row_end << " cols " << b.col_begin << ".." << b.col_end << ", entry ("
+                << i << ", " << j << ")";
+      }
+    }
+  }
 }
 
 TEST(MatrixBlock, BlockOutsideTheArrayOrTooSmallAStorageIsRefused) {

@@ -427,6 +427,41 @@ TEST(ManyDirections, EachDirectionGetsTheSingleDirectionBits) {
   }
 }
 
+// One direction on several threads: the forward passes in bands of 256 columns with the
+// rows below shared out, the residual by rows; the bits of the single-direction routines,
+// for right-hand sides whose leading exchanged entries are zero up to a row inside the
+// first band, at a band's edge and beyond it, and for one all zero.
+TEST(OneDirectionShared, GetsTheSingleDirectionBitsOnAnyThreads) {
+  for (const int n : {300, 700}) {
+    std::mt19937 gen(static_cast<unsigned>(n));
+    const ComplexMatrix a0 = random_matrix(n, Fill::uniform, gen);
+    const Factorised f = factorise(a0, n);
+    std::vector<std::size_t> origin(static_cast<std::size_t>(n));
+    for (std::size_t r = 0; r < origin.size(); ++r) origin[r] = r;
+    for (std::size_t r = 0; r < origin.size(); ++r)
+      std::swap(origin[r], origin[static_cast<std::size_t>(f.pivrec[r] - 1)]);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const int zeros : {0, 5, 256, 290, n}) {
+      std::vector<Complex> b(static_cast<std::size_t>(n));
+      for (Complex& v : b) v = {unit(gen), unit(gen)};
+      for (int i = 0; i < zeros; ++i) b[origin[static_cast<std::size_t>(i)]] = {};
+      std::vector<Complex> solved = b;
+      LUBKSC(f.lu, n, f.pivrec, solved);
+      std::vector<Complex> improved = solved;
+      MPROVC(a0, f.lu, n, f.pivrec, b, improved);
+      for (const int threads : {2, 3, 7}) {
+        std::vector<Complex> x = b;
+        LUBKSC_shared(f.lu, n, f.pivrec, x, threads);
+        EXPECT_EQ(first_difference(x, solved), -1)
+            << "order " << n << ", " << zeros << " zeros, " << threads << " threads";
+        MPROVC_shared(a0, f.lu, n, f.pivrec, b, x, threads);
+        EXPECT_EQ(first_difference(x, improved), -1)
+            << "order " << n << ", " << zeros << " zeros, " << threads << " threads";
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- special matrices
 
 TEST(Ludcmc, SingleElementIsLeftAsItIs) {

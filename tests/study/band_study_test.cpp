@@ -146,6 +146,22 @@ TEST(BandStudy, PhaseShiftersSquintAsTheClosedFormSaysAndTrueTimeDelayDoesNot) {
   }
 }
 
+// With the format "svg" the band's pictures are drawn from its tables, each one picture
+// whose title says the steering.
+TEST(BandStudy, TheBandsPicturesAreDrawnWithTheSteeringInTheirTitles) {
+  test_support::ScratchDir dir;
+  std::string text = patch_study(dir.file("out"), "rows = 2\ncolumns = 2\ndx = 15.0\ndy = 15.0\n",
+                                 "[frequency]\nghz = [9.5, 10.0, 10.5]\n[steering]\ndevice = \"phase_shifters\"\n"
+                                 "[scan]\ndirections = [[0, 0], [30, 0]]\n");
+  text.replace(text.find("formats = [\"csv\"]"), 17, "formats = [\"csv\", \"svg\"]");
+  run(text);
+  for (const char* picture : {"band_vswr.svg", "band_gain.svg"}) {
+    const std::string svg = test_support::read_text(dir.file(std::string("out/") + picture));
+    EXPECT_EQ(svg.rfind("<svg", 0) == 0 || svg.find("<svg") != std::string::npos, true) << picture;
+    EXPECT_NE(svg.find("phase shifters set at 10 GHz"), std::string::npos) << picture;
+  }
+}
+
 // The programs' element at one frequency of [frequency]: today's rows, each led by it.
 TEST(BandStudy, OneFrequencyOfTheProgramsElementIsTodaysRowsLedByIt) {
   test_support::ScratchDir dir;

@@ -2,10 +2,12 @@
 // study layer's band tables (band_reflection and band_gain, as arraystudy writes them)
 // and a line per frequency and scan direction.
 #include <cmath>
+#include <optional>
 
 #include "commands.hpp"
 #include "scan_sink.hpp"
 #include "study/csv_table.hpp"
+#include "study/frequency_pictures.hpp"
 
 namespace scan_tool {
 namespace {
@@ -23,6 +25,7 @@ class BandSink final : public study::OutputSink {
     notes_.assign(notes.begin(), notes.end());
   }
   void band_table(const std::string& name, const study::Table& t) override {
+    (name == "band_gain" ? gain_ : reflection_) = t;
     const std::string& file = name == "band_gain" ? o_.gain_csv : o_.csv;
     if (name == "band_reflection") print(t);
     if (file.empty()) return;
@@ -31,6 +34,13 @@ class BandSink final : public study::OutputSink {
     for (const std::string& note : notes_) lines += "# " + note + "\n";
     const std::size_t first = text.find('\n') + 1;
     write_out(file, text.substr(0, first) + lines + text.substr(first));
+  }
+  // --svg: the VSWR against frequency, drawn by the SVG layer's band charts.
+  void end_band() override {
+    if (o_.svg.empty() || !reflection_) return;
+    svg::band::ChartOptions options;
+    if (!notes_.empty()) options.steering = svg::band::steering_of("# " + notes_.front());
+    write_out(o_.svg, svg::band::vswr_chart_svg(study::band_chart_tables(&*reflection_, nullptr, ""), options));
   }
 
  private:
@@ -54,6 +64,7 @@ class BandSink final : public study::OutputSink {
   const study::Study& study_;
   int n_ = 0;
   std::vector<std::string> notes_;
+  std::optional<study::Table> reflection_, gain_;
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ SYNOPSIS
               [--phase-sd DEG]
               [--efficiency MODE] [--csv FILE] [--svg FILE]
     arrayscan band       --array FILE --model NAME [PATCH] [FREQUENCIES] [STEERING] [--scan THETA,PHI]...
-              [--csv FILE] [--gain-csv FILE]
+              [--csv FILE] [--gain-csv FILE] [--svg FILE]
     arrayscan --help | --version
 
 DESCRIPTION
@@ -80,7 +80,8 @@ DESCRIPTION
                  patch, of the centre element and of the worst element (VSWR, return loss)
                  at each scan direction, the directivity and realized gain and where the
                  beam points (with phase shifters it squints); the tables of a study
-                 file's band_reflection.csv (--csv) and band_gain.csv (--gain-csv).
+                 file's band_reflection.csv (--csv) and band_gain.csv (--gain-csv), and
+                 the VSWR against frequency as a picture (--svg).
 
     Definitions. The excitation of a scan direction is the feeding coefficients of the
     array file with the steering phase, quantised to the states of the phase shifters

@@ -36,13 +36,47 @@ demo=(--array array8x8.znt --matrix array8x8.mat --currents array8x8.cur)
 "$build/arrayscan" infinite --array a31.znt --model veskan --units 3 --length 0.9 --points 4 \
   --self programs --finite --map 81 --svg "$svgs/arrayscan_infinite.svg" >/dev/null
 
-# The band pictures of a run over frequencies as runreport draws them from the band tables,
-# here a hand-made pair (tests/svg/band_tables: straight VSWR traces whose crossings of 2 are
-# known by hand), not yet a study's run.
-mkdir band
-cp "$root/tests/svg/band_tables/band_reflection.csv" "$root/tests/svg/band_tables/band_gain.csv" band/
-"$build/runreport" band >/dev/null
-cp band/band_vswr.svg "$svgs/runreport_band_vswr.svg"
+# The VSWR against frequency of a band study: an 8 x 8 array of the textbook patch in ohms
+# (examples/band.toml's patch, steering and scan) over 9.5 to 10.5 GHz, drawn by arraystudy.
+cat > band.toml <<'TOML'
+[array]
+rows = 8
+columns = 8
+dx = 15.0
+dy = 15.0
+unit = "mm"
+frequency_ghz = 10.0
+
+[element]
+model = "rect_patch"
+
+[element.patch]
+eps_r = 2.2
+height_mm = 1.588
+tan_delta = 0.0009
+conductivity = 5.8e7
+design_ghz = 10.0
+feed_mm = 3.123
+
+[frequency]
+start_ghz = 9.5
+stop_ghz = 10.5
+points = 41
+
+[steering]
+device = "phase_shifters"
+
+[scan]
+directions = [[0, 0], [30, 0], [30, 90], [45, 45]]
+phase_bits = 4
+
+[output]
+folder = "band"
+formats = ["csv", "svg"]
+TOML
+"$build/arraystudy" --quiet band.toml
+cp band/band_vswr.svg "$svgs/arraystudy_band_vswr.svg"
+
 # Scan blindness of a finite array on a grounded slab: the centre element of a 41 x 41
 # array at 0.6 x 0.5 wavelength on the PTFE board (eps_r 2.55, h 0.06 wavelength), the
 # E-plane cut through the infinite array's blind angle (39.70 degrees).

@@ -335,7 +335,7 @@ std::string active_vswr_maps_svg(const BandTables& t, const ChartOptions& o) {
   }
   std::vector<double> all;
   for (const auto& [f, points] : by_frequency)
-    if (points.size() >= 3) all.push_back(f);
+    if (points.size() >= kLeastMapDirections) all.push_back(f);
   if (all.empty()) return {};
   const std::vector<double> shown = mapped_frequencies(all);
   const double cone = o.scan_cone_deg.value_or(largest_theta);
@@ -364,7 +364,8 @@ std::string active_vswr_maps_svg(const BandTables& t, const ChartOptions& o) {
   std::vector<std::string> rows;
   for (std::size_t first = 0; first < maps.size(); first += kMapsPerRow) {
     const std::vector<UvMap> row(maps.begin() + first, maps.begin() + std::min(maps.size(), first + kMapsPerRow));
-    rows.push_back(uv_maps_svg(first == 0 ? title : std::string(), row, 1.0, high, "VSWR", cone));
+    // The ring of the scan limit only where the user gave the cone.
+    rows.push_back(uv_maps_svg(first == 0 ? title : std::string(), row, 1.0, high, "VSWR", o.scan_cone_deg));
   }
   return stacked_svg(rows);
 }

@@ -9,7 +9,7 @@
 //                         squint of phase shifters set at one frequency)
 //   band_active_vswr.svg  the worst element's active VSWR over the scan cone, one u-v map
 //                         per frequency (at most kMostMaps, spread over the band), all on
-//                         one colour scale
+//                         one colour scale, when the scan has kLeastMapDirections or more
 // Every title says how the beam is steered when the run says it.
 
 #include <functional>
@@ -29,6 +29,8 @@ inline constexpr std::size_t kMostDirections = 4;
 // u-v maps of the active VSWR, at most, and per row of the picture.
 inline constexpr std::size_t kMostMaps = 6;
 inline constexpr std::size_t kMapsPerRow = 3;
+// Scan directions a u-v map needs at least (fewer are a list, read in the VSWR chart).
+inline constexpr std::size_t kLeastMapDirections = 9;
 
 struct ChartOptions {
   std::string steering;                 // overrides the tables' own when not empty
@@ -37,7 +39,8 @@ struct ChartOptions {
 
 std::string vswr_chart_svg(const BandTables& tables, const ChartOptions& options = {});
 std::string gain_chart_svg(const BandTables& tables, const ChartOptions& options = {});
-// Empty when the table has fewer than three scan directions within the cone: no map to draw.
+// Empty when the table has fewer than kLeastMapDirections scan directions within the cone
+// at every frequency: no map to draw.
 std::string active_vswr_maps_svg(const BandTables& tables, const ChartOptions& options = {});
 
 struct Picture {

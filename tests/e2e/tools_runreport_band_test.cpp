@@ -2,7 +2,7 @@
 // band_gain.csv it states where the VSWR stays at or below 2 (checked against a hand-made
 // table whose crossings are known by hand), shows the band pictures (drawing them, whole,
 // when the folder has none, and leaving the run's own alone) and says why a table that
-// cannot be read is not shown.
+// cannot be read is not shown; a band study asking for pictures writes them itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +73,70 @@ TEST(RunreportBand, ATableThatCannotBeReadIsNamedAndNothingIsDrawn) {
   EXPECT_TRUE(contains(read_text(dir.file("index.html")),
                        "<p class=\"warning\">band_reflection.csv line 3: column &#39;vswr&#39; = &#39;one and a half&#39; is not a number</p>"));
   EXPECT_FALSE(std::filesystem::exists(dir.file("band_vswr.svg")));
+}
+
+
+// A band study of 2 x 2 textbook patches (the worked example's patch and steering, 41
+// frequencies) asking for pictures: arraystudy writes band_vswr.svg and band_gain.svg,
+// whose isolated patch has the band docs/analyses.md gives the lone patch (9.748 to 10.265
+// GHz, from its own sweep), titled with the phase shifters; four directions are too few
+// for a map; runreport shows them as they are.
+const char* const kBandStudy = R"(
+[array]
+rows = 2
+columns = 2
+dx = 15.0
+dy = 15.0
+unit = "mm"
+frequency_ghz = 10.0
+
+[element]
+model = "rect_patch"
+
+[element.patch]
+eps_r = 2.2
+height_mm = 1.588
+tan_delta = 0.0009
+conductivity = 5.8e7
+design_ghz = 10.0
+feed_mm = 3.123
+
+[frequency]
+start_ghz = 9.5
+stop_ghz = 10.5
+points = 41
+
+[steering]
+device = "phase_shifters"
+
+[scan]
+directions = [[0, 0], [30, 0]]
+
+[output]
+folder = "band"
+formats = ["csv", "svg"]
+)";
+
+TEST(RunreportBand, ABandStudyDrawsItsPicturesAndThePageShowsThem) {
+  ScratchDir dir;
+  write_text(dir.file("band.toml"), kBandStudy);
+  const e2e::RunResult study = run_tool(dir.path().string(), "arraystudy", {"--quiet", "band.toml"});
+  ASSERT_EQ(study.status, 0) << study.err;
+  const std::string vswr = read_text(dir.file("band/band_vswr.svg"));
+  EXPECT_TRUE(contains(vswr, "isolated patch; VSWR &lt;= 2: 9.748 to 10.265 GHz (517 MHz)"));
+  EXPECT_TRUE(contains(vswr, "VSWR against frequency, phase shifters set at 10 GHz"));
+  EXPECT_TRUE(contains(read_text(dir.file("band/band_gain.svg")), "Beam direction against frequency, phase shifters set at 10 GHz"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("band/band_active_vswr.svg")));
+  for (const char* name : {"band/band_vswr.svg", "band/band_gain.svg"}) {
+    const svg_check::Rendered drawn = svg_check::render_with_margin(read_text(dir.file(name)), dir.path().string());
+    ASSERT_TRUE(drawn.ok) << name;
+    EXPECT_EQ(svg_check::ink_outside_canvas(drawn), 0) << name;
+  }
+  ASSERT_EQ(run_tool(dir.file("band"), "runreport", {"."}).status, 0);
+  const std::string page = read_text(dir.file("band/index.html"));
+  EXPECT_TRUE(contains(page, "<tr><td>isolated patch</td><td>9.748 to 10.265 GHz (517 MHz)</td></tr>"));
+  EXPECT_TRUE(contains(page, "<img src=\"band_vswr.svg\""));
+  EXPECT_FALSE(contains(page, "Drawn by runreport"));
 }
 
 }  // namespace

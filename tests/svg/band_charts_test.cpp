@@ -182,8 +182,8 @@ TEST(BandActiveMaps, ShareOneColourScaleAndDotTheVswrAboveTwo) {
   std::size_t dots = 0;
   for (std::size_t at = maps.find("fill=\"black\"/>"); at != std::string::npos; at = maps.find("fill=\"black\"/>", at + 1)) ++dots;
   EXPECT_EQ(dots, 12u + 16u);
-  // Fewer than three directions: no map.
-  t.reflection.resize(2);
+  // Fewer than nine directions (a list of scan directions, not a scan of the disk): no map.
+  t.reflection.resize(8);
   EXPECT_TRUE(svg::band::active_vswr_maps_svg(t).empty());
 }
 

@@ -13,7 +13,8 @@ Files: read_array / write_array (array definition), read_matrix / write_matrix
 CSV (.to_csv of results), Touchstone (CouplingStudy.write_touchstone), NumPy arrays.
 A whole study file (TOML) runs as arraystudy runs it: run_study_file("study.toml") writes
 its output folder; run_study("study.toml") (or run_study of a dict of the
-same tables) returns the same outputs as NumPy arrays in a dict and writes nothing.
+same tables, or of a Study: read_study("study.toml"), or Study() with its parts set)
+returns the same outputs as NumPy arrays in a dict and writes nothing.
 Warnings of a run in their own categories (PassivityWarning, OverlapWarning, ...,
 all PatcharrayWarning). Errors: FileError (an OSError) for a file refused or missing, ValueError for a value
 refused, each with the programs' message or the study file's sentence after the
@@ -31,14 +32,16 @@ from .infinite import SELF_TERMS, InfiniteArray, infinite_array
 from .shapes import shaped_array
 from .files import CurrentModel, MatrixFile, read_currents, read_matrix, write_currents, write_matrix
 from .rules import DEFAULT_STUDY
-from .study_file import run_study, run_study_file, toml_text
+from .study_file import (ActiveReflectionSettings, AdmittanceSweepSettings, BeamFiguresSettings, CutSettings,
+                         EmbeddedPatternsSettings, InfiniteArraySettings, MonteCarloSettings, Study, SurveySettings,
+                         read_study, run_study, run_study_file, toml_text)
 from .study import (EFFICIENCY, MODELS, OUTPUTS, SURVEYS, UNITS, ActiveReflection, AdmittanceSweep, BeamFigures,
                     CouplingStudy, Cut, Element, EmbeddedPatterns, MonteCarlo, ReflectionSummary,
                     SELF_CONDUCTANCES, ScanResult,
                     ScanSweep, Survey, TrialFigures)
 
 __all__ = [
-    "__version__", "FileError", "run_study", "run_study_file", "toml_text", "ArrayDefinition", "lattice", "read_array", "taper_weights",
+    "__version__", "FileError", "Study", "read_study", "run_study", "run_study_file", "toml_text", "ArrayDefinition", "lattice", "read_array", "taper_weights",
     "write_array",
     "touchstone_text", "write_currents_csv", "write_table_csv", "write_touchstone",
     "CurrentModel", "MatrixFile", "read_currents", "read_matrix", "write_currents", "write_matrix",
@@ -48,4 +51,6 @@ __all__ = [
     "PatcharrayWarning", "PassivityWarning", "OverlapWarning", "ConvergenceWarning", "FrequencyWarning",
     "SingularMatrixWarning",
     "shaped_array",
+    "ActiveReflectionSettings", "AdmittanceSweepSettings", "BeamFiguresSettings", "CutSettings",
+    "EmbeddedPatternsSettings", "InfiniteArraySettings", "MonteCarloSettings", "SurveySettings",
 ]

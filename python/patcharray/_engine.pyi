@@ -58,6 +58,136 @@ def run_study_file(path: str, memory_limit: Optional[int] = None, threads: int =
     """Runs a study file (TOML) as arraystudy does, writing its outputs; seconds of each stage,
     "solver_path", the path the coupled solve took and why, and "diagnostics", the run's notes
     and warnings as (kind, topic, text)."""
+def read_study(path: str) -> "Study":
+    """The Study of a study file (TOML), read as arraystudy reads it."""
+def study_of_tables(tables: Dict[str, Any], name: str) -> "Study": ...
+def run_study_object(study: "Study", memory_limit: Optional[int] = None, threads: int = 0) -> dict:
+    """Runs a Study, checked by the rule table as a study file is; outputs as run_study's."""
+def run_study_object_files(study: "Study", memory_limit: Optional[int] = None, threads: int = 0) -> dict:
+    """Runs a Study, checked as a study file is, writing its output folder; as run_study_file."""
+
+# study::Study and its parts (bind_study_class.cpp); words where the study file has words.
+Range3 = Tuple[float, float, float]
+class StudyLattice:
+    rows: int
+    columns: int
+    triangular: bool
+    dx: float
+    dy: float
+    frequency_ghz: float
+class StudyArray:
+    file: Optional[str]
+    lattice: StudyLattice
+    jitter: float
+    seed: int
+class StudyElement:
+    model: str  # "edge_pair" or "rect_patch"
+    length: float
+    width: float
+    metres_per_unit: float
+    pol: float
+    points_per_edge: int
+    ratio_db: float
+    fnorm: float
+    self_conductance: str  # "radiated" or "programs"
+class StudyScan:
+    directions: List[Tuple[float, float]]
+    phase_bits: int
+    coupled: bool
+class CutSettings:
+    def __init__(self) -> None: ...
+    conical: bool
+    fixed: float
+    range: Range3
+    code: int
+    directions: List[int]
+class SurveySettings:
+    def __init__(self) -> None: ...
+    kind: str
+    inner: Range3
+    outer: Range3
+    code: int
+    labels: bool
+    directions: List[int]
+class ActiveReflectionSettings:
+    def __init__(self) -> None: ...
+    reference: Any  # "isolated", "broadside" or a complex admittance
+    summary: bool
+    elements: List[int]
+    directions: List[int]
+class EmbeddedPatternsSettings:
+    def __init__(self) -> None: ...
+    elements: List[int]
+    phi: float
+    theta: Range3
+    code: int
+    element: str
+class BeamFiguresSettings:
+    def __init__(self) -> None: ...
+    sidelobe_map: bool
+    directions: List[int]
+    reference: Optional[complex]
+    broadside_reference: bool
+    element: str
+class MonteCarloSettings:
+    def __init__(self) -> None: ...
+    trials: int
+    failed: List[int]
+    failed_share: float
+    amplitude_sd_db: float
+    phase_sd_deg: float
+    seed: int
+    sidelobe_map: bool
+    directions: List[int]
+    element: str
+class AdmittanceSweepSettings:
+    def __init__(self) -> None: ...
+    element: int
+    phi: float
+    theta: Range3
+class InfiniteArraySettings:
+    def __init__(self) -> None: ...
+    programs_self: bool
+    window: float
+    reference: Optional[complex]
+    map: int
+    scan_limit: Optional[float]
+class StudyAnalyses:
+    currents: bool
+    efficiency: str  # "none", "uniform" or "tapered"
+    cuts: List[CutSettings]
+    surveys: List[SurveySettings]
+    network_check: Optional[bool]
+    admittance_sweep: Optional[AdmittanceSweepSettings]
+    active_reflection: Optional[ActiveReflectionSettings]
+    embedded_patterns: Optional[EmbeddedPatternsSettings]
+    beam_figures: Optional[BeamFiguresSettings]
+    monte_carlo: Optional[MonteCarloSettings]
+    infinite_array: Optional[InfiniteArraySettings]
+class StudyOutputs:
+    folder: str
+    csv: bool
+    npy: bool
+    report: bool
+    svg: bool
+    touchstone: bool
+class StudySolver:
+    path: str  # "auto", "dense", "structured" or "compressed"
+    residual: float
+    max_iterations: int
+    accept_unconverged: bool
+ANALYSES: Dict[str, Any]  # each analysis module of the registry by its [analyses] key: its settings class
+class Study:
+    """A study as study::run takes it; Study() holds the defaults of every front end."""
+    def __init__(self) -> None: ...
+    file: str
+    array: StudyArray
+    element: StudyElement
+    scan: StudyScan
+    analyses: StudyAnalyses
+    outputs: StudyOutputs
+    solver: StudySolver
+    threads: int
 def touchstone_text(ymut: np.ndarray, fnorm: float, frequency_ghz: Optional[float], source: str,
                     form: str = "s") -> str: ...
 

@@ -956,14 +956,16 @@ class CouplingStudy:
                           output: Union[int, str] = int(_EMBEDDED["code"]),
                           element: str = str(_EMBEDDED["element"]), threads: int = _THREADS,
                           coupled: bool = _COUPLED) -> EmbeddedPatterns:
-        """Embedded patterns of `elements` (1..N) in the great circle at phi, theta =
+        """Embedded patterns of `elements` (1..N; none: the centre element, as a study file's
+        [analyses.embedded_patterns]) in the great circle at phi, theta =
         (start, stop, step) degrees; output by default the power (code 9,
         DEFAULTS["embedded_output"]), as arrayscan and arraystudy give it; element: "model"
         (the element current model), "isotropic" or "cosine". The average costs N solves."""
         code = _code(output)
         angle, each, average, isolated, dbi = self._engine.embedded_patterns(
             [int(e) for e in elements], phi, _range(theta), code, element, rules.threads(threads), coupled)
-        result = EmbeddedPatterns(float(phi), angle, np.asarray(elements, dtype=np.int32), each, average, isolated,
+        driven = dbi.pop("elements")
+        result = EmbeddedPatterns(float(phi), angle, np.asarray(driven, dtype=np.int32), each, average, isolated,
                                   code, **dbi)
         return self._noted(result)
 

@@ -1,5 +1,6 @@
-"""A study (the study file's tables) run with its outputs returned as NumPy arrays: from
-a TOML file, or from a dict of the same tables."""
+"""A study run with its outputs returned as NumPy arrays or written as arraystudy writes
+them: from a TOML file, a dict of the same tables, or the engine's own Study built or
+changed in Python."""
 
 import json
 import math
@@ -58,12 +59,36 @@ def toml_text(study: Mapping, prefix: str = "") -> str:
     return text
 
 
-def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[int] = None,
-              threads: int = 0) -> dict:
+# The engine's own study (study::Study), its parts changed in place:
+# s = Study(); s.element.length = 0.009; s.analyses.monte_carlo = MonteCarloSettings().
+Study = _engine.Study
+# The settings of each analysis, assigned to a Study's analyses to ask for it.
+ActiveReflectionSettings = _engine.ActiveReflectionSettings
+EmbeddedPatternsSettings = _engine.EmbeddedPatternsSettings
+BeamFiguresSettings = _engine.BeamFiguresSettings
+MonteCarloSettings = _engine.MonteCarloSettings
+AdmittanceSweepSettings = _engine.AdmittanceSweepSettings
+InfiniteArraySettings = _engine.InfiniteArraySettings
+CutSettings = _engine.CutSettings
+SurveySettings = _engine.SurveySettings
+
+StudyLike = Union[str, os.PathLike, Mapping, _engine.Study]
+
+
+def read_study(study: Union[str, os.PathLike, Mapping]) -> _engine.Study:
+    """The Study of a study file (TOML) or of a dict of its tables, read as arraystudy reads
+    it, to be changed and run (run_study, run_study_file)."""
+    if isinstance(study, Mapping):
+        return _engine.study_of_tables(study, "<study dict>")
+    return _engine.read_study(os.fspath(study))
+
+
+def run_study(study: StudyLike, memory_limit: Optional[int] = None, threads: int = 0) -> dict:
     """Runs a study and returns its outputs as NumPy arrays in a dict, writing no file.
 
-    `study` is a study file (TOML) or a dict of its tables (relative file names then from
-    the current folder; messages name it '<study dict>'). The dict holds currents
+    `study` is a study file (TOML), a dict of its tables (relative file names then from
+    the current folder; messages name it '<study dict>') or a Study, checked by the same
+    rules as a study file (messages name it by its `file`, "<Study>"). The dict holds currents
     (directions, N), efficiency, cuts and surveys (each a dict of the directions computed
     and their values), admittance, beam_figures, active_reflection, embedded_patterns,
     monte_carlo and infinite_array as the study asks, in the shapes of arraystudy's .npy
@@ -71,14 +96,20 @@ def run_study(study: Union[str, os.PathLike, Mapping], memory_limit: Optional[in
     the place of the study's own `threads` key; 0 keeps the key, or the CPUs this process may
     use. The run's warnings are issued in their categories (patcharray.PassivityWarning, ...)."""
     threads = rules.threads(threads)
+    if isinstance(study, _engine.Study):
+        return issue(_engine.run_study_object(study, memory_limit, threads))
     if isinstance(study, Mapping):
         return issue(_engine.run_study_tables(study, "<study dict>", memory_limit, threads))
     return issue(_engine.run_study(os.fspath(study), memory_limit, threads))
 
 
-def run_study_file(path: Union[str, os.PathLike], memory_limit: Optional[int] = None, threads: int = 0) -> dict:
-    """Runs a study file (TOML) as arraystudy does, writing its output folder; returns the
-    seconds of each stage, the solver path taken ("solver_path") and the run's notes
-    ("notes"). `threads` as run_study's. Its warnings are issued in their categories
-    (patcharray.PassivityWarning, OverlapWarning, ConvergenceWarning, ...)."""
+def run_study_file(path: Union[str, os.PathLike, _engine.Study], memory_limit: Optional[int] = None,
+                   threads: int = 0) -> dict:
+    """Runs a study file (TOML), or a Study, as arraystudy does, writing its output folder
+    (study.outputs.folder); returns the seconds of each stage, the solver path taken
+    ("solver_path") and the run's notes ("notes"). `threads` as run_study's. Its warnings
+    are issued in their categories (patcharray.PassivityWarning, OverlapWarning,
+    ConvergenceWarning, ...)."""
+    if isinstance(path, _engine.Study):
+        return issue(_engine.run_study_object_files(path, memory_limit, rules.threads(threads)))
     return issue(_engine.run_study_file(os.fspath(path), memory_limit, rules.threads(threads)))

@@ -16,6 +16,7 @@
 
 #include "files/fatal_error.hpp"
 #include "files/output_file.hpp"
+#include "study/array_analyses.hpp"
 #include "study/bounds.hpp"
 #include "study/coupling_study.hpp"
 #include "study/names.hpp"
@@ -369,6 +370,7 @@ py::tuple embedded(const CouplingStudy& s, const std::vector<int>& elements, flo
   dbi["average_dbi"] = one(p.average_dbi);
   dbi["average_realized_dbi"] = one(p.average_realized_dbi);
   dbi["isolated_dbi"] = one(p.isolated_dbi);
+  dbi["elements"] = p.elements;  // those driven: the centre element when none was named
   return py::make_tuple(one(c.angle_deg), rows(p.element_db), one(p.average_db), one(p.isolated_db), dbi);
 }
 
@@ -416,12 +418,19 @@ py::dict figures(const CouplingStudy& s, const ComplexArray& currents, float the
   return d;
 }
 
-array::ErrorModel error_model(const std::vector<int>& failed, double failed_share, double amplitude_sd_db,
-                              double phase_sd_deg, std::uint64_t seed) {
+// The failures and errors of [analyses.monte_carlo], with the standard deviations' bound.
+study::MonteCarlo error_settings(const std::vector<int>& failed, double failed_share, double amplitude_sd_db,
+                                 double phase_sd_deg, std::uint64_t seed) {
   for (const auto& [name, sd] : {std::pair{"amplitude_sd_db", amplitude_sd_db}, std::pair{"phase_sd_deg", phase_sd_deg}})
     if (const study::Refusal why = study::bounds::standard_deviation(sd))
       throw std::invalid_argument(std::string(name) + " " + *why + ", not " + files::value_text(sd));
-  return {failed, failed_share, amplitude_sd_db, phase_sd_deg, seed};
+  study::MonteCarlo m;
+  m.failed = failed;
+  m.failed_share = failed_share;
+  m.amplitude_sd_db = amplitude_sd_db;
+  m.phase_sd_deg = phase_sd_deg;
+  m.seed = seed;
+  return m;
 }
 
 py::dict trial_of(const array::TrialFigures& t) {
@@ -438,17 +447,15 @@ py::dict monte_carlo(const CouplingStudy& s, float theta, float phi, int bits, i
                      const std::string& element, bool sidelobe_map, int threads, bool coupled) {
   if (trials < 1) throw std::invalid_argument("at least one trial is needed");
   check_scan(theta, phi);
-  const array::ErrorModel model = error_model(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed);
-  array::MonteCarloOptions options;
-  options.trials = trials;
-  options.efficiency_mode = effmode;
-  options.figures.threads = threads;
-  options.figures.sidelobe_map = sidelobe_map;
+  study::MonteCarlo settings = error_settings(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed);
+  settings.trials = trials;
+  settings.element = study::element_kind(element);
+  settings.sidelobe_map = sidelobe_map;
   array::MonteCarloResult r;
   Progress signals{py::none()};
   {
     py::gil_scoped_release unlocked;
-    r = s.monte_carlo({theta, phi}, bits, model, element, options, coupled, &signals);
+    r = s.monte_carlo({theta, phi}, bits, settings, effmode, threads, coupled, &signals);
   }
   std::vector<double> sll, realized, dir, eff;
   for (const array::TrialFigures& t : r.trials) {
@@ -472,7 +479,7 @@ py::array_t<std::complex<float>> perturbed(const CouplingStudy& s, std::uint64_t
                                            std::uint64_t seed) {
   for (int m : failed) check_element_number(m, s.size());
   const std::vector<numeric::Complex> c =
-      s.perturbed_coefficients(error_model(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed), trial);
+      s.perturbed_coefficients(error_settings(failed, failed_share, amplitude_sd_db, phase_sd_deg, seed), trial);
   return to_numpy(std::span<const numeric::Complex>(c));
 }
 

@@ -1,6 +1,8 @@
-// A whole study file run from Python exactly as arraystudy runs it: the same reader, the
-// same study runner, and either the same files written in the study's output folder
-// (run_study_file) or the outputs as NumPy arrays (run_study, numpy_sink.hpp).
+// A whole study run from Python exactly as arraystudy runs it: the same reader (of a study
+// file, or of a dict of its tables), or a study::Study built in Python (bind_study_class.cpp),
+// the same rule table and the same study runner, with either the same files written in the
+// study's output folder (run_study_file) or the outputs as NumPy arrays (run_study,
+// numpy_sink.hpp).
 
 #include "bindings.hpp"
 #include "numpy_sink.hpp"
@@ -19,6 +21,7 @@
 #include "study/run_study.hpp"
 #include "study/study.hpp"
 #include "study/study_table.hpp"
+#include "study/validate.hpp"
 
 namespace patcharray {
 
@@ -63,6 +66,8 @@ py::list diagnostics_of(const study::RunSummary& summary) {
   return list;
 }
 
+py::dict summary_dict(const study::RunSummary& t);
+
 // Runs the study file at `path` (no progress line); returns the seconds of each stage and,
 // under "solver_path", the path its coupled solve took with the reason.
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit, int threads) {
@@ -76,6 +81,10 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
     options.listener = &interrupts;
     t = study::run_study(with_threads(study::read_study(path), threads), options);
   }
+  return summary_dict(t);
+}
+
+py::dict summary_dict(const study::RunSummary& t) {
   py::dict d;
   d["array"] = t.array;
   d["fill"] = t.fill;
@@ -158,6 +167,31 @@ py::dict run_study_tables(const py::object& tables, const std::string& name,
                              memory_limit);
 }
 
+// A Study built or changed in Python, checked by the rule table as a study file's is
+// (the sentences name the study file's keys), then run into NumPy arrays.
+py::dict run_study_object(const study::Study& s, std::optional<std::uint64_t> memory_limit, int threads) {
+  study::Study checked = with_threads(s, threads);
+  study::validate(checked);
+  return run_with_numpy_sink(checked, memory_limit);
+}
+
+// The same, writing the study's output folder as arraystudy does.
+py::dict run_study_object_files(const study::Study& s, std::optional<std::uint64_t> memory_limit, int threads) {
+  study::Study checked = with_threads(s, threads);
+  study::validate(checked);
+  study::RunSummary t;
+  {
+    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
+    py::gil_scoped_release unlocked;
+    study::RunOptions options;
+    options.quiet = true;
+    options.memory_limit = memory_limit;
+    options.listener = &interrupts;
+    t = study::run_study(checked, options);
+  }
+  return summary_dict(t);
+}
+
 // The same from the text of a study file, `name` standing for the file in messages.
 py::dict run_study_text(const std::string& text, const std::string& name,
                         std::optional<std::uint64_t> memory_limit, int threads) {
@@ -175,6 +209,7 @@ py::list names_of(const Table& table) {
 }
 
 void bind_study(py::module_& m) {
+  bind_study_class(m);
   py::dict names;
   names["survey_kinds"] = names_of(study::kSurveyKinds);
   names["element_patterns"] = names_of(study::kElementPatterns);
@@ -226,6 +261,21 @@ void bind_study(py::module_& m) {
   m.def("run_study_tables", &run_study_tables, py::arg("tables"), py::arg("name"), py::arg("memory_limit") = py::none(),
         py::arg("threads") = 0,
         "The same as run_study from a dict of the study file's tables, read as the study file's text is.");
+  m.def(
+      "read_study", [](const std::string& path) { return study::read_study(path); }, py::arg("path"),
+      "The Study of a study file (TOML), read as arraystudy reads it.");
+  m.def(
+      "study_of_tables",
+      [](const py::object& tables, const std::string& name) {
+        return study::read_study_table(toml_table_of(tables, ""), name);
+      },
+      py::arg("tables"), py::arg("name"), "The Study of a dict of the study file's tables.");
+  m.def("run_study_object", &run_study_object, py::arg("study"), py::arg("memory_limit") = py::none(),
+        py::arg("threads") = 0,
+        "Runs a Study, checked by the rule table as a study file is, and returns its outputs as NumPy arrays.");
+  m.def("run_study_object_files", &run_study_object_files, py::arg("study"), py::arg("memory_limit") = py::none(),
+        py::arg("threads") = 0,
+        "Runs a Study, checked as a study file is, writing its output folder as arraystudy does.");
   m.def("run_study_text", &run_study_text, py::arg("text"), py::arg("name"), py::arg("memory_limit") = py::none(),
         py::arg("threads") = 0, "The same as run_study from the text of a study file.");
 }

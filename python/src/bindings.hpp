@@ -17,6 +17,7 @@ void bind_builder(py::module_& m);  // bind_builder.cpp: lattices, tapers, steer
 void bind_engine(py::module_& m);   // bind_engine.cpp: fill, factorise, solve, admittance, far field
 void bind_export(py::module_& m);   // bind_export.cpp: Touchstone text of the admittance matrix
 void bind_study(py::module_& m);    // bind_study.cpp: a whole study file, as arraystudy runs it
+void bind_study_class(py::module_& m);  // bind_study_class.cpp: study::Study and its parts, as study::run takes them
 void bind_infinite(py::module_& m); // bind_infinite.cpp: an element of the infinite array against scan
 void bind_rules(py::module_& m);    // bind_rules.cpp: the defaults of a default-made study and the rule table
 void bind_band(py::module_& m);     // bind_band.cpp: the patch in ohms across a band, its N-port and Touchstone

@@ -10,10 +10,6 @@ namespace patcharray {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The nominal value and the distribution over the trials, in the order of the .npy rows.
-
 py::array_t<std::size_t> numbers(const std::vector<std::size_t>& v) {
   py::array_t<std::size_t> out(static_cast<py::ssize_t>(v.size()));
   std::copy(v.begin(), v.end(), out.mutable_data());
@@ -107,38 +103,32 @@ void NumpySink::begin_direction(std::size_t k) {
   if (frequency_) direction_frequency_.push_back(*frequency_);
 }
 
-void NumpySink::currents(std::span<const numeric::Complex> x, std::span<const float>, std::span<const float>) {
-  currents_.add(x);
+// Each result's array is its table's (study/figure_tables.hpp), as the file sink's .npy files.
+
+void NumpySink::currents(std::span<const numeric::Complex> x, std::span<const float> db, std::span<const float> degrees) {
+  currents_.add(study::currents_table(k_, direction(k_), x, db, degrees).array_values());
 }
 
 void NumpySink::efficiency(std::optional<float> eff) {
-  const float value = eff.value_or(kNaN);
-  efficiency_.add(std::span<const float>(&value, 1));
+  efficiency_.add(study::efficiency_table(k_, direction(k_), eff).array_values());
 }
 
 void NumpySink::cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
                     std::span<const float> degrees) {
-  std::vector<float> rows;
-  for (std::size_t i = 0; i < angle.size(); ++i) rows.insert(rows.end(), {angle[i], db[i], degrees[i]});
-  cuts_[c].add(rows);
+  cuts_[c].add(study::cut_table(study_.analyses.cuts[c], k_, direction(k_), angle, db, degrees).array_values());
   cut_directions_[c].push_back(k_);
 }
 
 void NumpySink::survey(std::size_t s, const std::string&, std::span<const float> inner, std::span<const float> outer,
                        std::span<const float> db, std::span<const float> degrees) {
-  std::vector<float> rows;
-  rows.reserve(4 * db.size());
-  for (std::size_t i = 0; i < db.size(); ++i) rows.insert(rows.end(), {inner[i], outer[i], db[i], degrees[i]});
-  surveys_[s].add(rows);
+  surveys_[s].add(
+      study::survey_table(study_.analyses.surveys[s], k_, direction(k_), inner, outer, db, degrees).array_values());
   survey_directions_[s].push_back(k_);
 }
 
 void NumpySink::admittance_sweep(std::span<const array::SweepPoint> points) {
-  std::vector<float> rows;
-  for (const array::SweepPoint& p : points)
-    rows.insert(rows.end(), {p.theta, p.admittance ? p.admittance->re : kNaN, p.admittance ? p.admittance->im : kNaN});
   admittance_.block = {points.size(), 3};
-  admittance_.add(rows);
+  admittance_.add(study::admittance_table(*study_.analyses.admittance_sweep, points).array_values());
 }
 
 void NumpySink::admittance_matrix(const numeric::ComplexMatrix& ymut, float frequency_ghz) {
@@ -151,13 +141,13 @@ void NumpySink::admittance_matrix(const numeric::ComplexMatrix& ymut, float freq
 }
 
 void NumpySink::beam_figures(const array::BeamFigures& f) {
-  const study::BeamFigureRow row = study::beam_figure_row(f);
-  beam_figures_.add(row);
+  beam_figures_.add(study::beam_figures_row_table(k_, direction(k_), f).array_values());
   beam_directions_.push_back(k_);
 }
 
-void NumpySink::begin_reflection(int centre, std::span<const int> elements, const std::string&) {
+void NumpySink::begin_reflection(int centre, std::span<const int> elements, const std::string& reference) {
   centre_ = centre;
+  reference_ = reference;
   reported_.assign(elements.begin(), elements.end());
   if (reported_.empty())
     for (int m = 1; m <= n_; ++m) reported_.push_back(m);
@@ -167,67 +157,56 @@ void NumpySink::begin_reflection(int centre, std::span<const int> elements, cons
 
 void NumpySink::reflection(std::size_t k, std::span<const numeric::Complex> gamma,
                            const array::ReflectionSummary& summary) {
-  if (!gamma.empty()) {
-    std::vector<numeric::Complex> reported;
-    for (int m : reported_) reported.push_back(gamma[static_cast<std::size_t>(m - 1)]);
-    reflection_.add(reported);
-  }
-  reflection_summary_.add(study::reflection_summary_row(summary));
+  if (!gamma.empty()) reflection_.add(study::reflection_table(reference_, k, direction(k), reported_, gamma).array_values());
+  reflection_summary_.add(study::reflection_summary_row_table(centre_, reference_, k, direction(k), summary).array_values());
   reflection_directions_.push_back(k);
 }
 
 void NumpySink::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
+  // The columns of the embedded_patterns table, each quantity an array of its own.
+  const study::Table t = study::embedded_patterns_table(*study_.analyses.embedded_patterns, cut, p);
+  const auto column = [&t](const std::string& name) { return std::span<const float>(t.column<float>(name)); };
   const std::size_t angles = cut.angle_deg.size();
-  for (Table* t : {&embedded_angle_, &embedded_isolated_, &embedded_average_}) t->block = {angles};
-  embedded_angle_.add(cut.angle_deg);
-  embedded_isolated_.add(p.isolated_db);
-  embedded_average_.add(p.average_db);
-  embedded_elements_.block = {p.elements.size(), angles};
-  std::vector<float> each;
-  for (const std::vector<float>& e : p.element_db) each.insert(each.end(), e.begin(), e.end());
-  embedded_elements_.add(each);
-  embedded_numbers_ = p.elements;
-  embedded_sampled_ = p.sampled;
-  // The same in dBi: as gain (against the power the array accepts) and realized gain.
-  for (Table* t : {&embedded_isolated_dbi_, &embedded_average_dbi_, &embedded_average_realized_dbi_}) t->block = {angles};
-  embedded_isolated_dbi_.add(p.isolated_dbi);
-  embedded_average_dbi_.add(p.average_dbi);
-  embedded_average_realized_dbi_.add(p.average_realized_dbi);
-  embedded_elements_dbi_.block = embedded_elements_realized_dbi_.block = {p.elements.size(), angles};
-  std::vector<float> dbi, realized;
-  for (std::size_t e = 0; e < p.elements.size(); ++e) {
-    dbi.insert(dbi.end(), p.element_dbi[e].begin(), p.element_dbi[e].end());
-    realized.insert(realized.end(), p.element_realized_dbi[e].begin(), p.element_realized_dbi[e].end());
+  for (Table* x : {&embedded_angle_, &embedded_isolated_, &embedded_average_, &embedded_isolated_dbi_,
+                   &embedded_average_dbi_, &embedded_average_realized_dbi_})
+    x->block = {angles};
+  embedded_angle_.add(column("theta_deg"));
+  embedded_isolated_.add(column("isolated_db"));
+  embedded_average_.add(column("average_db"));
+  embedded_isolated_dbi_.add(column("isolated_dbi"));
+  embedded_average_dbi_.add(column("average_dbi"));
+  embedded_average_realized_dbi_.add(column("average_realized_dbi"));
+  // Each driven element's, (elements, angles).
+  for (Table* x : {&embedded_elements_, &embedded_elements_dbi_, &embedded_elements_realized_dbi_})
+    x->block = {p.elements.size(), angles};
+  std::vector<float> db, dbi, realized;
+  for (int m : p.elements) {
+    const std::string element = "element_" + std::to_string(m);
+    for (const auto& [to, suffix] : {std::pair{&db, "_db"}, std::pair{&dbi, "_dbi"}, std::pair{&realized, "_realized_dbi"}}) {
+      const std::span<const float> v = column(element + suffix);
+      to->insert(to->end(), v.begin(), v.end());
+    }
   }
+  embedded_elements_.add(db);
   embedded_elements_dbi_.add(dbi);
   embedded_elements_realized_dbi_.add(realized);
+  embedded_numbers_ = p.elements;
+  embedded_sampled_ = p.sampled;
 }
 
 void NumpySink::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
-  // The rows and columns of the file sink's monte_carlo.npy and monte_carlo_trials.npy.
-  std::vector<float> nominal;
-  for (const study::StatisticsRow& row : study::monte_carlo_statistics(r)) nominal.insert(nominal.end(), row.begin(), row.end());
-  monte_carlo_nominal_.add(nominal);
-  std::vector<float> trials;
-  for (const array::TrialFigures& f : r.trials) {
-    const study::TrialRow row = study::trial_row(f);
-    trials.insert(trials.end(), row.begin(), row.end());
-  }
+  // The arrays of the file sink's monte_carlo.npy and monte_carlo_trials.npy.
+  const study::MonteCarlo& m = *study_.analyses.monte_carlo;
+  monte_carlo_nominal_.add(study::monte_carlo_table(m, k, direction(k), r).array_values());
   monte_carlo_trials_.block = {r.trials.size(), study::kTrialColumns.size()};
-  monte_carlo_trials_.add(trials);
+  monte_carlo_trials_.add(study::monte_carlo_trials_table(m, k, direction(k), r).array_values());
   monte_carlo_directions_.push_back(k);
 }
 
-void NumpySink::infinite_array(const array::InfiniteArray&, const array::InfiniteArrayScan& r,
-                               const array::UvGrid*) {
-  std::vector<float> rows;
-  for (std::size_t s = 0; s < r.points.size(); ++s) {
-    const array::InfiniteArrayPoint& p = r.points[s];
-    rows.insert(rows.end(), {r.scans[s].theta_deg, r.scans[s].phi_deg, p.admittance.re, p.admittance.im, p.gamma.re,
-                             p.gamma.im, numeric::modulus(p.gamma), p.vswr, p.onset_distance});
-  }
+void NumpySink::infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
+                               const array::UvGrid* grid) {
   infinite_.block = {r.points.size(), 9};
-  infinite_.add(rows);
+  infinite_.add(study::infinite_array_table(a, r, grid).array_values());
 }
 
 py::dict NumpySink::to_dict() const {

@@ -63,8 +63,11 @@ class NumpySink : public study::OutputSink {
     py::array array(bool single = false) const;
   };
 
+  const study::ScanDirection& direction(std::size_t k) const { return study_.scan.directions[k]; }
+
   const study::Study& study_;
   int n_ = 0;
+  std::string reference_;  // the active reflection's, in words
   std::size_t k_ = 0;
   std::vector<std::size_t> directions_;  // the directions begun, in order
   Table currents_, efficiency_, admittance_, beam_figures_, reflection_, reflection_summary_;

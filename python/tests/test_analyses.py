@@ -272,7 +272,7 @@ def test_reflection_cut_matches_arrayscan(study, array_file):
     refl = study.active_reflection(np.arange(0, 71, 10), 30.0)
     assert len(rows) == refl.gamma.size
     for r in rows:
-        s, m = int(float(r["theta_deg"]) / 10), int(r["element"])
+        s, m = int(float(r["scan_theta_deg"]) / 10), int(r["element"])
         assert complex(float(r["re_gamma"]), float(r["im_gamma"])) == pytest.approx(refl.gamma[s, m - 1], abs=2e-6)
         assert float(r["vswr"]) == pytest.approx(refl.vswr[s, m - 1], rel=2e-4)
 

@@ -20,12 +20,12 @@ def test_same_numbers_as_arrayscan(tmp_path):
                  "--points", "4", "--cut", "45", "--theta", "0,60,5", "--csv", "cut.csv", cwd=tmp_path)
     assert r.returncode == 0, r.stderr
     with open(tmp_path / "cut.csv", newline="") as f:
-        rows = list(csv.DictReader(f))
+        rows = list(csv.DictReader(line for line in f if not line.startswith("#")))
     theta = np.array([float(row["theta_deg"]) for row in rows])
     inf = pa.infinite_array(PATCH, 10.0, 0.7, 0.7, theta=theta, phi=45.0)
     # The same sums, but arrayscan's lattice comes from the array file's single-precision
     # positions (the spacing rounded to about 6e-8 of itself), which moves the 13 000 entries
-    # by their last bits: measured 6e-6 at most; 2e-5 allowed (arrayscan prints 6 decimals).
+    # by their last bits: measured 6e-6 at most; 2e-5 allowed.
     np.testing.assert_allclose(inf.admittance.real, [float(row["re_y"]) for row in rows], atol=2e-5)
     np.testing.assert_allclose(inf.admittance.imag, [float(row["im_y"]) for row in rows], atol=2e-5)
     np.testing.assert_allclose(np.abs(inf.gamma), [float(row["abs_gamma"]) for row in rows], atol=2e-5)

@@ -41,6 +41,11 @@ array::ElementPattern element_pattern(ElementKind kind, const files::CurrentMode
   return array::ElementPattern::of_model(model);
 }
 
+ElementKind element_kind(const std::string& name) {
+  if (const auto kind = find_name(kElementPatterns, name)) return *kind;
+  throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + name + "'");
+}
+
 std::vector<std::size_t> chosen_directions(const Study& study, const std::vector<int>& numbers) {
   std::vector<std::size_t> chosen;
   for (std::size_t k = 0; k < study.scan.directions.size(); ++k)

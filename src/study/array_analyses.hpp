@@ -63,6 +63,9 @@ ArraySums lattice_array_sums(const AnalysisInputs& in);
 
 // The element pattern of `kind`: the current model, or an ideal element.
 array::ElementPattern element_pattern(ElementKind kind, const files::CurrentModel& model);
+// The element pattern named `name` ("model", "isotropic", "cosine"); throws
+// std::invalid_argument naming the patterns for any other.
+ElementKind element_kind(const std::string& name);
 
 // The scan directions (from 0) of a list of direction numbers (from 1; empty: all).
 std::vector<std::size_t> chosen_directions(const Study& study, const std::vector<int>& numbers);

@@ -9,6 +9,7 @@
 
 #include "compressed/compressed_analyses.hpp"
 #include "study/memory_check.hpp"
+#include "study/product_network.hpp"
 
 namespace study {
 
@@ -82,87 +83,36 @@ namespace {
 
 using ComplexD = std::complex<double>;
 
-ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
+}  // namespace
 
 // The analyses' questions answered by the compressed admittance: products and GMRES
-// solves to the study's residual. YMUT(m, m) is (2.0, 0.0) for every element.
-class CompressedNetwork final : public array::NetworkSolver {
- public:
-  CompressedNetwork(const compressed::CompressedAdmittance& y, const compressed::IterativeOptions& options,
-                    std::function<void(const std::string&)> warn)
-      : y_(y), options_(options), warn_(std::move(warn)) {}
-  int size() const override { return y_.size(); }
-  numeric::Complex diagonal(int) const override { return y_.diagonal(); }
-  // Both halves of the fill take one displacement per pair, and the compression holds one
-  // block of each mirror pair: symmetric entry for entry.
-  bool symmetric() const override { return true; }
-  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
-    std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    warn_of_unconverged(compressed::solve_iterative(y_, b, x, count, options_), options_.relative_residual, warn_);
-  }
-  void active_admittances(std::span<const numeric::Complex> x, int count,
-                          std::span<std::optional<numeric::Complex>> out, int) const override {
-    const auto n = static_cast<std::size_t>(y_.size());
-    for (std::size_t d = 0; d < static_cast<std::size_t>(count); ++d) {
-      const auto a = compressed::active_admittances(y_, x.subspan(d * n, n));
-      std::copy(a.begin(), a.end(), out.begin() + static_cast<std::ptrdiff_t>(d * n));
-    }
-  }
-  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
-                                                 int count) const override {
-    const auto n = static_cast<std::size_t>(y_.size());
-    std::vector<std::optional<float>> e(static_cast<std::size_t>(count));
-    for (std::size_t d = 0; d < e.size(); ++d) e[d] = compressed::coupled_efficiency(mode, y_, x.subspan(d * n, n));
-    return e;
-  }
-  // Ya x = Y x less Y(n,n)/2 x_n = x_n.
-  void network_currents(std::span<const numeric::Complex> x, std::span<ComplexD> out, int count, int) const override {
-    std::vector<numeric::Complex> yx(x.size());
-    y_.multiply(x, yx, count);
-    for (std::size_t k = 0; k < x.size(); ++k) out[k] = cd(yx[k]) - cd(x[k]);
-  }
-  // Y symmetric: H v = (Ya v + conj(Ya conj(v))) / 2 from two products.
-  void hermitian_product(std::span<const ComplexD> v, std::span<ComplexD> out, int count, int) const override {
-    const auto n = static_cast<std::size_t>(y_.size());
-    std::vector<numeric::Complex> w(2 * n), yw(2 * n);
-    for (std::size_t d = 0; d < static_cast<std::size_t>(count); ++d) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const ComplexD z = v[d * n + k];
-        w[k] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
-        w[n + k] = {w[k].re, -w[k].im};
-      }
-      y_.multiply(w, yw, 2);
-      for (std::size_t k = 0; k < n; ++k) {
-        const ComplexD yv = cd(yw[k]) - cd(w[k]);
-        const ComplexD yconj = cd(yw[n + k]) - cd(w[n + k]);
-        out[d * n + k] = (yv + std::conj(yconj)) / 2.0;
-      }
-    }
-  }
+// solves to the study's residual (product_network.hpp). YMUT(m, m) is (2.0, 0.0) for every
+// element; both halves of the fill take one displacement per pair, and the compression
+// holds one block of each mirror pair: symmetric entry for entry.
+std::unique_ptr<array::NetworkSolver> CompressedSolver::network() const {
+  const compressed::CompressedAdmittance& y = *y_;
+  ProductNetworkParts parts;
+  parts.y = compressed::operator_of(y);
+  parts.options = {options_.relative_residual, options_.max_iterations, options_.restart};
+  parts.diagonal = [&y](int) { return y.diagonal(); };
+  parts.unit_half_diagonal = true;
   // From the fill, a column at a time, as the dense matrix holds them: Y symmetric, so
   // H(i, j) = Re Y(i, j) off the diagonal and Re Y(j, j) / 2 on it (the matched source's
   // half taken off).
-  void hermitian_columns(int first, int count, std::span<ComplexD> out) const override {
-    const auto n = static_cast<std::size_t>(y_.size());
+  parts.hermitian_columns = [&y](int first, int count, std::span<ComplexD> out) {
+    const auto n = static_cast<std::size_t>(y.size());
     std::vector<numeric::Complex> column(n);
     for (int j = first; j < first + count; ++j) {
-      y_.column(j, column);
+      y.column(j, column);
       for (std::size_t i = 0; i < n; ++i)
         out[static_cast<std::size_t>(j - first) * n + i] =
-            static_cast<int>(i) + 1 == j ? ComplexD{y_.diagonal().re / 2.0, 0.0} : ComplexD{column[i].re, 0.0};
+            static_cast<int>(i) + 1 == j ? ComplexD{y.diagonal().re / 2.0, 0.0} : ComplexD{column[i].re, 0.0};
     }
-  }
-
- private:
-  const compressed::CompressedAdmittance& y_;
-  compressed::IterativeOptions options_;
-  std::function<void(const std::string&)> warn_;
-};
-
-}  // namespace
-
-std::unique_ptr<array::NetworkSolver> CompressedSolver::network() const {
-  return std::make_unique<CompressedNetwork>(*y_, options_, warn_);
+  };
+  parts.on_reports = [residual = options_.relative_residual, warn = warn_](const std::vector<numeric::IterativeReport>& r) {
+    warn_of_unconverged(r, residual, warn);
+  };
+  return product_network(std::move(parts));
 }
 
 }  // namespace study

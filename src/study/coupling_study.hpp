@@ -26,6 +26,8 @@
 
 namespace study {
 
+struct MonteCarlo;  // study.hpp: the settings of [analyses.monte_carlo]
+
 // The coupled solution of one scan direction, as the scan stage leaves it.
 struct ScanSolution {
   std::vector<numeric::Complex> excitation;  // the quantised free excitation (BRHS)
@@ -152,9 +154,11 @@ class CouplingStudy {
   // E theta and E phi of the array field in one direction (degrees).
   pattern::FarField field(const std::vector<numeric::Complex>& currents, float theta, float phi) const;
 
-  // The array analyses (array/array.hpp) of this array at FNORM. Each uses the study's
-  // factors once factorise() has run, and a factorised copy of YMUT before then. `element` names the element
-  // pattern radiated: "model" (the element current model), "isotropic" or "cosine".
+  // The array analyses of this array at FNORM, each the computation of the study runner's
+  // module of the same name (analyses/<name>.hpp), so that a study file and these methods
+  // give the same values bit for bit. Each uses the study's factors once factorise() has
+  // run, and a factorised copy of YMUT before then. `element` names the element pattern
+  // radiated: "model" (the element current model), "isotropic" or "cosine".
   // Each reports to `progress` (when given) between pieces of its work, the copy's
   // factorisation included; a report that throws stops it there, the study unchanged.
   array::ArrayLayout layout(int bits) const;
@@ -174,7 +178,8 @@ class CouplingStudy {
                                                                   std::optional<numeric::Complex> reference,
                                                                   int threads, int& centre, bool coupled = true,
                                                                   ProgressReport* progress = nullptr) const;
-  // Embedded patterns of `elements` (1..N) in the directions of `cut`, output `code` 1..9.
+  // Embedded patterns of `elements` (1..N; none: the centre element) in the directions of
+  // `cut`, output `code` 1..9.
   array::EmbeddedPatterns embedded_patterns(const array::PatternCut& cut, const std::vector<int>& elements, int code,
                                             const std::string& element, int threads, bool coupled = true,
                                             ProgressReport* progress = nullptr) const;
@@ -185,17 +190,21 @@ class CouplingStudy {
   // Beam figures of `currents` (unit total power) scanned to `scan`, with the coupled
   // efficiency `efficiency` beside the directivity and the realized gain of the ports,
   // whose sources have the admittance `reference` (normalised like YMUT; none: each
-  // element's isolated self admittance, as the active reflection takes it).
+  // element's isolated self admittance, as the active reflection takes it). Needs no
+  // factors: the currents at the ports are a product with YMUT.
   array::BeamFigures beam_figures(const std::vector<numeric::Complex>& currents, array::ScanAngle scan,
                                   float efficiency, const std::string& element, const array::FigureOptions& options,
                                   bool coupled = true, std::optional<numeric::Complex> reference = {},
                                   ProgressReport* progress = nullptr) const;
-  // Monte-Carlo trials of failures and errors of the array file's coefficients.
-  array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
-                                      const std::string& element, const array::MonteCarloOptions& options,
-                                      bool coupled = true, ProgressReport* progress = nullptr) const;
-  // The array file's coefficients with trial `trial`'s failures and errors.
-  std::vector<numeric::Complex> perturbed_coefficients(const array::ErrorModel& model, std::uint64_t trial) const;
+  // Monte-Carlo trials of failures and errors of the array file's coefficients, as the
+  // study file's [analyses.monte_carlo] gives them (`settings`: its trials, failures,
+  // errors, seed, element pattern and sidelobe search; its directions are not read), with
+  // the coupled efficiency by `efficiency_mode` (0 none, 1 uniform, 2 tapered).
+  array::MonteCarloResult monte_carlo(array::ScanAngle scan, int bits, const MonteCarlo& settings,
+                                      int efficiency_mode, int threads, bool coupled = true,
+                                      ProgressReport* progress = nullptr) const;
+  // The array file's coefficients with trial `trial`'s failures and errors of `settings`.
+  std::vector<numeric::Complex> perturbed_coefficients(const MonteCarlo& settings, std::uint64_t trial) const;
 
   // The warning of patches that touch or overlap (patch_checks.hpp), for a filled matrix.
   const std::optional<std::string>& overlap_warning() const { return overlap_warning_; }

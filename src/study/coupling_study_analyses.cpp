@@ -1,34 +1,32 @@
 #include "study/coupling_study.hpp"
 
-// The array analyses of a coupling study: each over the study's array, element pattern
-// and shared factors. Apart from the scans, so that a front end that only scans (the
-// programs) does not link the eigenvalue routines of the passivity check.
+// The array analyses of a coupling study: each the runner's own module computation
+// (analyses/<name>.hpp) over the study's array, element pattern and shared factors, given
+// the settings a study file would give it. Apart from the scans, so that a front end that
+// only scans (the programs) does not link the eigenvalue routines of the passivity check.
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 #include <span>
 #include <stdexcept>
 
+#include "study/analyses/active_reflection.hpp"
+#include "study/analyses/beam_figures.hpp"
+#include "study/analyses/embedded_patterns.hpp"
+#include "study/analyses/monte_carlo.hpp"
 #include "study/array_analyses.hpp"
 #include "study/network_checks.hpp"
 
 namespace study {
-
-array::ArrayLayout CouplingStudy::layout(int bits) const {
-  check_phase_bits(bits);
-  return array::ArrayLayout::from_file(*array_, fnorm_, bits);
-}
-
-// Once factorised, the analyses share YMUT and its factors; nothing is factorised twice.
-array::CoupledNetwork CouplingStudy::network(bool coupled, ProgressReport* progress) const {
-  if (!coupled) return array::CoupledNetwork::uncoupled(n_);
-  if (factorised_) return array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_);
-  const ProgressStage stage(progress, "factorisation of a copy of YMUT");
-  return array::CoupledNetwork::factorise(*ymut_, n_, stage.shares());
-}
-
 namespace {
+
+// What an analysis reads of a study besides its own settings: the threads and the
+// coupled efficiency's mode.
+Study study_of(int threads, int efficiency_mode = 0) {
+  Study s;
+  s.threads = threads;
+  s.analyses.efficiency_mode = efficiency_mode;
+  return s;
+}
 
 // The directions of the active reflection solved together, with a report after each block.
 constexpr std::size_t kReflectionBlock = 256;
@@ -47,29 +45,38 @@ void in_blocks(const std::vector<array::ScanAngle>& scans, const ProgressStage& 
 
 }  // namespace
 
+array::ArrayLayout CouplingStudy::layout(int bits) const {
+  check_phase_bits(bits);
+  return array::ArrayLayout::from_file(*array_, fnorm_, bits);
+}
+
+// Once factorised, the analyses share YMUT and its factors; nothing is factorised twice.
+array::CoupledNetwork CouplingStudy::network(bool coupled, ProgressReport* progress) const {
+  if (!coupled) return array::CoupledNetwork::uncoupled(n_);
+  if (factorised_) return array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_);
+  const ProgressStage stage(progress, "factorisation of a copy of YMUT");
+  return array::CoupledNetwork::factorise(*ymut_, n_, stage.shares());
+}
+
 array::ElementPattern CouplingStudy::element_pattern(const std::string& element) const {
   // The analyses' own choice of pattern (array_analyses.hpp), by its name.
-  if (const auto kind = find_name(kElementPatterns, element)) return study::element_pattern(*kind, model_);
-  throw std::invalid_argument("element patterns are model, isotropic and cosine, not '" + element + "'");
+  return study::element_pattern(element_kind(element), model_);
 }
 
 array::ReflectionSweep CouplingStudy::active_reflection(const std::vector<array::ScanAngle>& scans, int bits,
                                                         std::optional<numeric::Complex> reference, int threads,
                                                         bool coupled, ProgressReport* progress) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
+  const Study s = study_of(threads);
   const array::ArrayLayout l = layout(bits);
   const array::CoupledNetwork net = network(coupled, progress);
-  if (!progress) return array::active_reflection(l, net, scans, options);
+  if (!progress) return reflection_of({s, l, net, model_}, scans, {reference});
   const ProgressStage stage(progress, "active reflection");
   array::ReflectionSweep all;
   all.scans.assign(scans.begin(), scans.end());
   all.elements = n_;
   all.gamma.reserve(scans.size() * static_cast<std::size_t>(n_));
-  options.directions_per_block = static_cast<int>(kReflectionBlock);
   in_blocks(scans, stage, [&](std::span<const array::ScanAngle> block) {
-    const array::ReflectionSweep part = array::active_reflection(l, net, block, options);
+    const array::ReflectionSweep part = reflection_of({s, l, net, model_}, block, {reference});
     all.elements = part.elements;
     all.gamma.insert(all.gamma.end(), part.gamma.begin(), part.gamma.end());
   });
@@ -79,18 +86,15 @@ array::ReflectionSweep CouplingStudy::active_reflection(const std::vector<array:
 std::vector<array::ReflectionSummary> CouplingStudy::active_reflection_summary(
     const std::vector<array::ScanAngle>& scans, int bits, std::optional<numeric::Complex> reference, int threads,
     int& centre, bool coupled, ProgressReport* progress) const {
-  array::ReflectionOptions options;
-  options.reference.value = reference;
-  options.threads = threads;
+  const Study s = study_of(threads);
   const array::ArrayLayout l = layout(bits);
-  centre = array::centre_element(l);
   const array::CoupledNetwork net = network(coupled, progress);
-  if (!progress) return array::active_reflection_summary(l, net, scans, options, centre);
+  centre = array::centre_element(l);
+  if (!progress) return reflection_summary_of({s, l, net, model_}, scans, {reference}, centre);
   const ProgressStage stage(progress, "active reflection");
   std::vector<array::ReflectionSummary> all;
-  options.directions_per_block = static_cast<int>(kReflectionBlock);
   in_blocks(scans, stage, [&](std::span<const array::ScanAngle> block) {
-    const std::vector<array::ReflectionSummary> part = array::active_reflection_summary(l, net, block, options, centre);
+    const std::vector<array::ReflectionSummary> part = reflection_summary_of({s, l, net, model_}, block, {reference}, centre);
     all.insert(all.end(), part.begin(), part.end());
   });
   return all;
@@ -100,10 +104,15 @@ array::EmbeddedPatterns CouplingStudy::embedded_patterns(const array::PatternCut
                                                          int code, const std::string& element, int threads,
                                                          bool coupled, ProgressReport* progress) const {
   for (int m : elements) check_element_number(m, n_);
+  EmbeddedPatterns settings;
+  settings.elements = elements;
+  settings.code = code;
+  settings.element = element_kind(element);
+  const Study s = study_of(threads);
+  const array::ArrayLayout l = layout(0);
   const array::CoupledNetwork net = network(coupled, progress);
   const ProgressStage stage(progress, "embedded patterns");
-  return array::embedded_patterns(layout(0), net, element_pattern(element), cut.directions, elements, code, threads,
-                                  stage.shares());
+  return embedded_patterns_of({s, l, net, model_}, settings, cut, stage.shares());
 }
 
 std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network_power(const std::string& element,
@@ -123,39 +132,33 @@ array::BeamFigures CouplingStudy::beam_figures(const std::vector<numeric::Comple
                                                std::optional<numeric::Complex> reference,
                                                ProgressReport* progress) const {
   check_currents(currents);
+  const ElementKind kind = element_kind(element);
+  const Study s = study_of(options.threads);
   const array::ArrayLayout l = layout(0);
+  // The figures ask the network only for the currents at its ports, a product with YMUT:
+  // the matrix is shared as it is, factorised or not (nothing here solves through it).
+  const array::CoupledNetwork net =
+      coupled ? array::CoupledNetwork::share(ymut_, ylu_, pivrec_, n_) : network(false);
   const ProgressStage stage(progress, "beam figures");
   array::FigureOptions watched = options;
   if (progress) watched.progress = stage.shares();
-  array::BeamFigures f = array::beam_figures({&l, element_pattern(element), currents}, scan, efficiency, watched);
-  array::add_port_balance(f, array::port_power_balance(coupled ? *ymut_ : network(false).ymut(), currents, {reference}));
-  return f;
+  return beam_figures_of({s, l, net, model_}, kind, scan, currents, efficiency, watched, reference);
 }
 
-array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const array::ErrorModel& model,
-                                                   const std::string& element,
-                                                   const array::MonteCarloOptions& options, bool coupled,
+array::MonteCarloResult CouplingStudy::monte_carlo(array::ScanAngle scan, int bits, const MonteCarlo& settings,
+                                                   int efficiency_mode, int threads, bool coupled,
                                                    ProgressReport* progress) const {
-  for (int m : model.failed) check_element_number(m, n_);
+  for (int m : settings.failed) check_element_number(m, n_);
+  const Study s = study_of(threads, efficiency_mode);
+  const array::ArrayLayout l = layout(bits);
   const array::CoupledNetwork net = network(coupled, progress);
   const ProgressStage stage(progress, "Monte-Carlo");
-  array::MonteCarloOptions watched = options;
-  if (progress) {
-    // The trials done, and within a trial the steps of its figures report them again.
-    const long long trials = options.trials;
-    auto done = std::make_shared<long long>(0);
-    watched.progress = [progress, done, trials](double share) {
-      *done = std::llround(share * static_cast<double>(trials));
-      progress->step(*done, trials);
-    };
-    watched.figures.progress = [progress, done, trials](double) { progress->step(*done, trials); };
-  }
-  return array::monte_carlo(layout(bits), net, element_pattern(element), scan, model, watched);
+  return monte_carlo_of({s, l, net, model_}, settings, scan, stage.shares());
 }
 
-std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const array::ErrorModel& model,
+std::vector<numeric::Complex> CouplingStudy::perturbed_coefficients(const MonteCarlo& settings,
                                                                     std::uint64_t trial) const {
-  return array::perturbed_coefficients(layout(0).coefficient, model, trial);
+  return array::perturbed_coefficients(layout(0).coefficient, error_model(settings), trial);
 }
 
 }  // namespace study

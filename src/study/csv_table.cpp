@@ -58,8 +58,12 @@ struct CellText {
 
 std::string table_text(const Table& table, const std::string& program, const std::string& source, int n,
                        std::size_t directions, bool coupled, const std::string& element) {
+  return opening(program, source, table.what(), n, directions, coupled, table.header(), element) + rows_text(table);
+}
+
+std::string rows_text(const Table& table) {
   const std::size_t rows = table.rows();
-  std::string text = opening(program, source, table.what(), n, directions, coupled, table.header(), element);
+  std::string text;
   for (std::size_t r = 0; r < rows; ++r) {
     bool first = true;
     for (const TableColumn& c : table.columns()) {

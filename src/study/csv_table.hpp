@@ -33,4 +33,8 @@ std::string opening(const std::string& program, const std::string& source, const
 std::string table_text(const Table& table, const std::string& program, const std::string& source, int n,
                        std::size_t directions, bool coupled, const std::string& element = {});
 
+// The rows alone, as table_text writes them: for a file whose opening is written first
+// (from a table of no rows) and whose rows come a scan direction at a time.
+std::string rows_text(const Table& table);
+
 }  // namespace study::csv

@@ -59,7 +59,10 @@ bool several_processes() {
   return size != nullptr && std::atoi(size) > 1;
 }
 
-JobOutcome run_on_all_processes(const std::function<Study()>& study, const RunOptions& options, const JobFront& front) {
+JobOutcome run_on_all_processes(const std::function<Study()>& study, const RunOptions& options,
+                                const JobFront& given) {
+  JobFront front = given;
+  if (!front.on_failure) front.on_failure = options.on_diagnostic;
   MPI_Init(nullptr, nullptr);
   JobOutcome end;
   if (world_rank() == 0) end = run_root(study, options, front);

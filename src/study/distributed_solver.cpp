@@ -46,10 +46,12 @@ struct Request {
   int first = 0;    // the first column (from 1) of the Hermitian part asked for
 };
 
-// Ends the whole job from any process: no process is left waiting for this one.
+// Ends the whole job from any process: no process is left waiting for this one. The
+// front end says why first (its printer writes and flushes before the abort).
 [[noreturn]] void fail(const JobFront& front, const std::string& what) {
-  std::fprintf(stderr, "%s: process %d of %d: %s\n", front.program.c_str(), world_rank(), world_size(), what.c_str());
-  std::fflush(stderr);
+  if (front.on_failure)
+    front.on_failure({Diagnostic::Kind::warning, Diagnostic::Topic::general,
+                      "process " + std::to_string(world_rank()) + " of " + std::to_string(world_size()) + ": " + what});
   MPI_Abort(MPI_COMM_WORLD, front.failure_status);
   std::abort();
 }

@@ -5,22 +5,29 @@
 // factorise, solve, the analyses' products) until it is done.
 //
 // A process that fails in a stage taken together (its share cannot be allocated, a
-// routine fails) says which process it is and ends the whole job with MPI_Abort.
+// routine fails) tells the front end which process it is and why (JobFront::on_failure),
+// and ends the whole job with MPI_Abort. The engine prints nothing itself.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "study/run_study.hpp"
 #include "study/solver.hpp"
 
 namespace study::distributed {
 
 // Who runs the job: the program's name, which begins every line it writes on standard
-// error, and the status a process's failure ends the job with.
+// error, the status a process's failure ends the job with, and who hears that failure
+// ("process 1 of 4: cannot allocate ...", a warning) on the process where it happened,
+// before the job ends; run_on_all_processes gives it the run's on_diagnostic when the
+// front end gives none.
 struct JobFront {
   std::string program;
   int failure_status = 1;
+  std::function<void(const Diagnostic&)> on_failure;
 };
 
 int world_rank();

@@ -79,41 +79,27 @@ void StudyOutputs::start(int n) {
   const Analyses& a = study.analyses;
   const std::size_t dirs = study.scan.directions.size();
   if (study.outputs.report) report_ = console::TextOut::create_whole(path("study.txt"));
-  if (a.currents) {
-    currents_ = open_table("currents", "normalised element currents per scan direction",
-                           direction_columns() + ",element,re,im,db,phase_deg", NpyFile::Type::complex64,
-                           {dirs, static_cast<std::size_t>(n)});
-  }
-  if (a.efficiency_mode > 0) {
-    efficiency_ = open_table("efficiency", "coupled efficiency per scan direction (a power ratio)",
-                             direction_columns() + ",efficiency,efficiency_db", NpyFile::Type::float32, {dirs});
-  }
+  const ScanDirection first = study.scan.directions.empty() ? ScanDirection{} : study.scan.directions.front();
+  if (a.currents)
+    currents_ = open_table("currents", currents_table(0, first, {}, {}, {}), {dirs, static_cast<std::size_t>(n)});
+  if (a.efficiency_mode > 0)
+    efficiency_ = open_table("efficiency", efficiency_table(0, first, std::nullopt).without_rows(), {dirs});
   for (std::size_t c = 0; c < a.cuts.size(); ++c) {
     const Cut& cut = a.cuts[c];
     const auto npt = static_cast<std::size_t>(pattern::range_count(cut.range));
-    cuts_.push_back(open_table("cut" + std::to_string(c + 1),
-                               std::string(cut.conical ? "conical cut, theta = " : "great-circle cut, phi = ") +
-                                   real(cut.fixed) + ", output code " + std::to_string(cut.code),
-                               direction_columns() + (cut.conical ? ",phi_deg" : ",theta_deg") + ",db,phase_deg",
-                               NpyFile::Type::float32, {directions_computed(cut.directions, dirs), npt, 3}));
+    cuts_.push_back(open_table("cut" + std::to_string(c + 1), cut_table(cut, 0, first, {}, {}, {}),
+                               {directions_computed(cut.directions, dirs), npt, 3}));
   }
   for (std::size_t s = 0; s < a.surveys.size(); ++s) {
     const Survey& survey = a.surveys[s];
     const auto points =
         static_cast<std::size_t>(pattern::range_count(survey.inner) * pattern::range_count(survey.outer));
-    surveys_.push_back(open_table("survey" + std::to_string(s + 1),
-                                  "pattern survey, output code " + std::to_string(survey.code) +
-                                      ", inner coordinate fastest",
-                                  direction_columns() + ",inner,outer,db,phase_deg", NpyFile::Type::float32,
+    surveys_.push_back(open_table("survey" + std::to_string(s + 1), survey_table(survey, 0, first, {}, {}, {}, {}),
                                   {directions_computed(survey.directions, dirs), points, 4}));
   }
   if (a.admittance_sweep) {
     const auto npt = static_cast<std::size_t>(pattern::range_count(a.admittance_sweep->theta));
-    admittance_ = open_table("admittance",
-                             "normalised active admittance of element " +
-                                 std::to_string(a.admittance_sweep->element) + " against theta at phi = " +
-                                 real(a.admittance_sweep->phi) + " (NaN: the element carries no current)",
-                             "theta_deg,re,im", NpyFile::Type::float32, {npt, 3});
+    admittance_ = open_table("admittance", admittance_table(*a.admittance_sweep, {}), {npt, 3});
   }
   open_array_tables();
 }
@@ -124,29 +110,29 @@ std::string StudyOutputs::path(const std::string& name) {
   return output;
 }
 
-std::string StudyOutputs::direction_lead(std::size_t k) const { return study::direction_lead(k, study_.scan.directions[k]); }
-
-void StudyOutputs::Table::write_and_close(const std::string& text, const std::vector<float>& rows) {
-  if (csv) {
-    csv->put(text);
-    csv->close();
-  }
-  if (npy) {
-    npy->put(rows);
-    npy->close();
-  }
+void StudyOutputs::TableFiles::put(const Table& rows) {
+  if (csv) csv->put(csv::rows_text(rows));
+  if (npy) npy->put(rows.array_values());
 }
 
-StudyOutputs::Table StudyOutputs::open_table(const std::string& name, const std::string& what,
-                                             const std::string& columns, NpyFile::Type type,
-                                             std::vector<std::size_t> shape) {
-  Table t;
+void StudyOutputs::TableFiles::close() {
+  if (csv) csv->close();
+  if (npy) npy->close();
+}
+
+StudyOutputs::TableFiles StudyOutputs::open_table(const std::string& name, const Table& opening,
+                                                  std::vector<std::size_t> shape) {
+  TableFiles t;
   if (study_.outputs.csv) {
     t.csv = std::make_unique<console::TextOut>(console::TextOut::create_whole(path(name + ".csv")));
-    t.csv->put(csv::opening("arraystudy", study_.file, what, n_, study_.scan.directions.size(), study_.scan.coupled,
-                            columns, self_conductance_note(study_.element.conductance) + substrate_words(study_.substrate)));
+    t.csv->put(csv::opening("arraystudy", study_.file, opening.what(), n_, study_.scan.directions.size(),
+                            study_.scan.coupled, opening.header(),
+                            self_conductance_note(study_.element.conductance) + substrate_words(study_.substrate)));
   }
-  if (study_.outputs.npy) t.npy = std::make_unique<NpyFile>(path(name + ".npy"), type, std::move(shape));
+  if (study_.outputs.npy)
+    t.npy = std::make_unique<NpyFile>(path(name + ".npy"),
+                                      opening.complex_array() ? NpyFile::Type::complex64 : NpyFile::Type::float32,
+                                      std::move(shape));
   return t;
 }
 
@@ -163,25 +149,14 @@ void StudyOutputs::currents(std::span<const numeric::Complex> x, std::span<const
     for (std::size_t i = 0; i < x.size(); ++i)
       report_.write(console::layout::kCurrentLine, static_cast<int>(i + 1), x[i].re, x[i].im, db[i], degrees[i]);
   }
-  if (currents_.csv) {
-    const std::string lead = direction_lead(k_);
-    std::string text;
-    for (std::size_t i = 0; i < x.size(); ++i)
-      text += lead + std::to_string(i + 1) + "," + real(x[i].re) + "," + real(x[i].im) + "," + real(db[i]) + "," +
-              real(degrees[i]) + "\n";
-    currents_.csv->put(text);
-  }
-  if (currents_.npy) currents_.npy->put(x);
+  if (currents_.csv || currents_.npy) currents_.put(currents_table(k_, study_.scan.directions[k_], x, db, degrees));
 }
 
 void StudyOutputs::efficiency(std::optional<float> eff) {
   const float value = eff.value_or(std::numeric_limits<float>::quiet_NaN());
   const float db = 10.0f * std::log10(value);
   if (report_.is_open() && eff) report_.write(console::layout::kEfficiencyLine, db);
-  if (efficiency_.csv) {
-    efficiency_.csv->put(direction_lead(k_) + real(value) + "," + real(db) + "\n");
-  }
-  if (efficiency_.npy) efficiency_.npy->put(std::span<const float>(&value, 1));
+  efficiency_.put(efficiency_table(k_, study_.scan.directions[k_], eff));
 }
 
 void StudyOutputs::cut(std::size_t c, std::span<const float> angle, std::span<const float> db,
@@ -193,19 +168,7 @@ void StudyOutputs::cut(std::size_t c, std::span<const float> angle, std::span<co
   for (std::size_t i = 0; i < angle.size(); ++i) listing += numeric::edit(console::layout::kCutLine, angle[i], db[i], degrees[i]);
   if (report_.is_open()) report_.put(listing);
   const ScanDirection& d = study_.scan.directions[k_];
-  Table& t = cuts_[c];
-  if (t.csv) {
-    const std::string lead = direction_lead(k_);
-    std::string text;
-    for (std::size_t i = 0; i < angle.size(); ++i)
-      text += lead + real(angle[i]) + "," + real(db[i]) + "," + real(degrees[i]) + "\n";
-    t.csv->put(text);
-  }
-  if (t.npy) {
-    std::vector<float> rows;
-    for (std::size_t i = 0; i < angle.size(); ++i) rows.insert(rows.end(), {angle[i], db[i], degrees[i]});
-    t.npy->put(rows);
-  }
+  if (cuts_[c].csv || cuts_[c].npy) cuts_[c].put(cut_table(cut, k_, d, angle, db, degrees));
   if (study_.outputs.svg) {
     svg::pattern::PlotOptions options;
     options.title = "Cut " + std::to_string(c + 1) + ", scan " + real(d.theta) + ", " + real(d.phi);
@@ -223,20 +186,8 @@ void StudyOutputs::survey(std::size_t s, const std::string& pattern_text, std::s
     file.close();
   }
   const ScanDirection& d = study_.scan.directions[k_];
-  Table& t = surveys_[s];
-  if (t.csv) {
-    const std::string lead = direction_lead(k_);
-    std::string text;
-    for (std::size_t i = 0; i < db.size(); ++i)
-      text += lead + real(inner[i]) + "," + real(outer[i]) + "," + real(db[i]) + "," + real(degrees[i]) + "\n";
-    t.csv->put(text);
-  }
-  if (t.npy) {
-    std::vector<float> rows;
-    rows.reserve(4 * db.size());
-    for (std::size_t i = 0; i < db.size(); ++i) rows.insert(rows.end(), {inner[i], outer[i], db[i], degrees[i]});
-    t.npy->put(rows);
-  }
+  if (surveys_[s].csv || surveys_[s].npy)
+    surveys_[s].put(survey_table(study_.analyses.surveys[s], k_, d, inner, outer, db, degrees));
   if (study_.outputs.svg) {
     svg::pattern::Survey survey = svg::pattern::read_survey(pattern_text, stem);
     survey.coordinates = coordinates(study_.analyses.surveys[s].kind);
@@ -247,55 +198,30 @@ void StudyOutputs::survey(std::size_t s, const std::string& pattern_text, std::s
 }
 
 void StudyOutputs::admittance_sweep(std::span<const array::SweepPoint> points) {
-  std::vector<float> rows;
-  std::string text;
-  for (const array::SweepPoint& p : points) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float re = p.admittance ? p.admittance->re : nan;
-    const float im = p.admittance ? p.admittance->im : nan;
-    rows.insert(rows.end(), {p.theta, re, im});
-    text += real(p.theta) + "," + real(re) + "," + real(im) + "\n";
-  }
-  if (admittance_.csv) admittance_.csv->put(text);
-  if (admittance_.npy) admittance_.npy->put(rows);
+  admittance_.put(admittance_table(*study_.analyses.admittance_sweep, points));
 }
 
 // ---------------------------------------------------------------- the array analyses
 
-namespace {
-
-std::string joined(std::span<const float> values) { return csv::row(values); }
-
-}  // namespace
-
 void StudyOutputs::open_array_tables() {
   const Analyses& a = study_.analyses;
   const std::size_t dirs = study_.scan.directions.size();
+  const ScanDirection first = study_.scan.directions.empty() ? ScanDirection{} : study_.scan.directions.front();
   if (a.beam_figures) {
-    beam_figures_ = open_table(
-        "beam_figures", kBeamFiguresWhat,
-        direction_columns() + "," + beam_figure_columns(), NpyFile::Type::float32,
-        {directions_computed(a.beam_figures->directions, dirs), kBeamFigureColumns.size()});
+    beam_figures_ = open_table("beam_figures", beam_figures_row_table(0, first, {}).without_rows(),
+                               {directions_computed(a.beam_figures->directions, dirs), kBeamFigureColumns.size()});
   }
   if (const auto& m = a.monte_carlo) {
     const std::size_t computed = directions_computed(m->directions, dirs);
-    const std::string model = monte_carlo_model(*m);
-    monte_carlo_ = open_table("monte_carlo",
-                              "Monte-Carlo of failed elements and excitation errors, " + model +
-                                  "; per figure the nominal value (no failures or errors) and the distribution over "
-                                  "the trials; sidelobe relative to the beam peak, directivity, coupled efficiency (power ratio), realized "
-                                  "gain from the power balance at the ports, and its change from the nominal one",
-                              direction_columns() + ",figure,nominal,mean,sd,min,p10,median,p90,max",
-                              NpyFile::Type::float32, {computed, kStatisticsFigures.size(), kStatisticsColumns.size()});
-    trials_ = open_table("monte_carlo_trials", trials_what(*m), trials_columns(), NpyFile::Type::float32,
+    monte_carlo_ = open_table("monte_carlo", monte_carlo_table(*m, 0, first, {}).without_rows(),
+                              {computed, kStatisticsFigures.size(), kStatisticsColumns.size()});
+    trials_ = open_table("monte_carlo_trials", monte_carlo_trials_table(*m, 0, first, {}),
                          {computed, static_cast<std::size_t>(m->trials), kTrialColumns.size()});
   }
 }
 
 void StudyOutputs::beam_figures(const array::BeamFigures& f) {
-  const BeamFigureRow values = beam_figure_row(f);
-  if (beam_figures_.csv) beam_figures_.csv->put(direction_lead(k_) + joined(values) + "\n");
-  if (beam_figures_.npy) beam_figures_.npy->put(values);
+  beam_figures_.put(beam_figures_row_table(k_, study_.scan.directions[k_], f));
 }
 
 void StudyOutputs::begin_reflection(int centre, std::span<const int> elements, const std::string& reference) {
@@ -304,49 +230,27 @@ void StudyOutputs::begin_reflection(int centre, std::span<const int> elements, c
   curves_.centre = centre;
   curves_.elements.assign(elements.begin(), elements.end());
   curves_.each.assign(elements.size(), {});
+  reference_ = reference;
+  const ScanDirection first = study_.scan.directions.empty() ? ScanDirection{} : study_.scan.directions.front();
   if (!a.summary) {
     const std::size_t reported = elements.empty() ? static_cast<std::size_t>(n_) : elements.size();
-    reflection_ = open_table("active_reflection",
-                             "active reflection coefficient Gamma = (Yref - Yact)/(Yref + Yact) of the elements for "
-                             "each scan direction, Yref " + reference + " (NaN: the element carries no current)",
-                             direction_columns() + ",element,re_gamma,im_gamma,abs_gamma,vswr",
-                             NpyFile::Type::complex64, {dirs, reported});
+    reflection_ = open_table("active_reflection", reflection_table(reference, 0, first, {}, {}), {dirs, reported});
   }
   reflection_summary_ = open_table("active_reflection_summary",
-                                   "active reflection |Gamma| over the elements for each scan direction: the worst "
-                                   "element, the centre element (" + std::to_string(centre) +
-                                       ") and the average; Yref " + reference,
-                                   direction_columns() +
-                                       ",worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,worst_vswr",
-                                   NpyFile::Type::float32, {dirs, 4});
+                                   reflection_summary_row_table(centre, reference, 0, first, {}).without_rows(),
+                                   {dirs, 4});
 }
 
 void StudyOutputs::reflection(std::size_t k, std::span<const numeric::Complex> gamma,
                               const array::ReflectionSummary& summary) {
-  const std::string lead = direction_lead(k);
+  const ScanDirection& d = study_.scan.directions[k];
   if (reflection_.csv || reflection_.npy) {
     std::vector<int> reported = curves_.elements;
     if (reported.empty())
       for (int m = 1; m <= n_; ++m) reported.push_back(m);
-    std::string text;
-    std::vector<numeric::Complex> values;
-    for (int m : reported) {
-      const numeric::Complex g = gamma[static_cast<std::size_t>(m - 1)];
-      const float modulus = numeric::modulus(g);
-      text += lead + std::to_string(m) + "," + real(g.re) + "," + real(g.im) + "," + real(modulus) + "," +
-              real(array::vswr(modulus)) + "\n";
-      values.push_back(g);
-    }
-    if (reflection_.csv) reflection_.csv->put(text);
-    if (reflection_.npy) reflection_.npy->put(values);
+    reflection_.put(reflection_table(reference_, k, d, reported, gamma));
   }
-  const ReflectionSummaryRow row = reflection_summary_row(summary);
-  if (reflection_summary_.csv) {
-    reflection_summary_.csv->put(lead + real(summary.worst) + "," + std::to_string(summary.worst_element) + "," +
-                                 real(summary.centre) + "," + real(summary.average) + "," +
-                                 real(array::vswr(summary.worst)) + "\n");
-  }
-  if (reflection_summary_.npy) reflection_summary_.npy->put(row);
+  reflection_summary_.put(reflection_summary_row_table(curves_.centre, reference_, k, d, summary));
   if (study_.outputs.svg) {
     curves_.directions.push_back(k);
     curves_.worst.push_back(summary.worst);
@@ -429,61 +333,20 @@ void StudyOutputs::reflection_picture() {
 
 void StudyOutputs::embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) {
   const EmbeddedPatterns& e = *study_.analyses.embedded_patterns;
-  std::string columns = "theta_deg,isolated_db,average_db";
-  for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_db";
-  columns += ",isolated_dbi,average_dbi,average_realized_dbi";
-  for (int m : p.elements) columns += ",element_" + std::to_string(m) + "_dbi,element_" + std::to_string(m) + "_realized_dbi";
-  if (p.sampled) columns += "," + std::string(kSampledAverageColumns);
-  Table t = open_table("embedded_patterns",
-                       "embedded element patterns in the great circle phi = " + real(e.phi) +
-                           " (negative theta at phi + 180), output code " + std::to_string(e.code) +
-                           ", dB on one scale: the element isolated, the average over all elements, each driven "
-                           "element with the others terminated in their source loads; then the same in dBi, as "
-                           "gain (against the power the array accepts) and realized gain (against the source's "
-                           "available power)" + (p.sampled ? sampled_average_note(*p.sampled) : std::string()),
-                       columns, NpyFile::Type::float32,
-                       {cut.angle_deg.size(), 6 + 3 * p.elements.size() + (p.sampled ? kSampledAverageCount : 0)});
-  std::string text;
-  std::vector<float> rows;
-  for (std::size_t d = 0; d < cut.angle_deg.size(); ++d) {
-    std::vector<float> row = {cut.angle_deg[d], p.isolated_db[d], p.average_db[d]};
-    for (const std::vector<float>& each : p.element_db) row.push_back(each[d]);
-    row.insert(row.end(), {p.isolated_dbi[d], p.average_dbi[d], p.average_realized_dbi[d]});
-    for (std::size_t k = 0; k < p.elements.size(); ++k) {
-      row.push_back(p.element_dbi[k][d]);
-      row.push_back(p.element_realized_dbi[k][d]);
-    }
-    if (p.sampled) append_sampled_average(*p.sampled, d, row);
-    text += joined(row) + "\n";
-    rows.insert(rows.end(), row.begin(), row.end());
-  }
-  t.write_and_close(text, rows);
+  const Table table = embedded_patterns_table(e, cut, p);
+  TableFiles t = open_table("embedded_patterns", table,
+                            {cut.angle_deg.size(), 6 + 3 * p.elements.size() + (p.sampled ? kSampledAverageCount : 0)});
+  t.put(table);
+  t.close();
   if (study_.outputs.svg) write_svg(path("embedded_patterns.svg"), embedded_patterns_svg(real(e.phi), cut, p,
                                                                                     self_conductance_title(study_.element.conductance) + substrate_words(study_.substrate)));
 }
 
 void StudyOutputs::monte_carlo(std::size_t k, const array::MonteCarloResult& r) {
-  const std::string lead = direction_lead(k);
-  const auto figures = monte_carlo_statistics(r);
-  std::string text;
-  std::vector<float> values;
-  for (std::size_t f = 0; f < figures.size(); ++f) {
-    text += lead;
-    text += kStatisticsFigures[f];
-    text += "," + joined(figures[f]) + "\n";
-    values.insert(values.end(), figures[f].begin(), figures[f].end());
-  }
-  if (monte_carlo_.csv) monte_carlo_.csv->put(text);
-  if (monte_carlo_.npy) monte_carlo_.npy->put(values);
-  text.clear();
-  values.clear();
-  for (std::size_t t = 0; t < r.trials.size(); ++t) {
-    const TrialRow row = trial_row(r.trials[t]);
-    text += lead + std::to_string(t) + "," + joined(row) + "\n";
-    values.insert(values.end(), row.begin(), row.end());
-  }
-  if (trials_.csv) trials_.csv->put(text);
-  if (trials_.npy) trials_.npy->put(values);
+  const MonteCarlo& m = *study_.analyses.monte_carlo;
+  const ScanDirection& d = study_.scan.directions[k];
+  monte_carlo_.put(monte_carlo_table(m, k, d, r));
+  trials_.put(monte_carlo_trials_table(m, k, d, r));
 }
 
 void StudyOutputs::factorised_matrix(const array::FactorisedMatrix& m, float frequency_ghz, int threads,
@@ -508,49 +371,22 @@ void StudyOutputs::factorised_matrix(const array::FactorisedMatrix& m, float fre
 void StudyOutputs::finish() {
   if (report_.is_open()) report_.close();
   if (study_.outputs.svg && study_.analyses.active_reflection) reflection_picture();
-  for (Table* t : {&currents_, &efficiency_, &admittance_, &beam_figures_, &reflection_, &reflection_summary_,
-                   &monte_carlo_, &trials_}) {
-    if (t->csv) t->csv->close();
-    if (t->npy) t->npy->close();
-  }
-  for (auto* list : {&cuts_, &surveys_}) {
-    for (Table& t : *list) {
-      if (t.csv) t.csv->close();
-      if (t.npy) t.npy->close();
-    }
-  }
+  for (TableFiles* t : {&currents_, &efficiency_, &admittance_, &beam_figures_, &reflection_, &reflection_summary_,
+                        &monte_carlo_, &trials_})
+    t->close();
+  for (auto* list : {&cuts_, &surveys_})
+    for (TableFiles& t : *list) t.close();
 }
 
 void StudyOutputs::infinite_array(const array::InfiniteArray& a, const array::InfiniteArrayScan& r,
                                   const array::UvGrid* grid) {
   const std::size_t count = r.points.size();
-  Table t = open_table("infinite_array",
-                       "an element of the infinite array on the study's lattice, self admittance " +
-                           real(a.self_admittance().re) + ", reference " + real(a.reference().re) + " + j" +
-                           real(a.reference().im) + "; near_onset: within " + real(static_cast<float>(a.onset_band())) +
-                           " (u, v) of a grating-lobe onset, where the lattice sum is smoothed",
-                       std::string(grid ? "u,v," : "") +
-                           "theta_deg,phi_deg,re_y,im_y,re_gamma,im_gamma,abs_gamma,vswr,onset_distance,near_onset,modes",
-                       NpyFile::Type::float32, {count, 9});
-  std::string text;
-  std::vector<float> rows, magnitude;
-  for (std::size_t s = 0; s < count; ++s) {
-    const array::InfiniteArrayPoint& p = r.points[s];
-    magnitude.push_back(numeric::modulus(p.gamma));
-    const std::vector<float> row = {r.scans[s].theta_deg, r.scans[s].phi_deg, p.admittance.re, p.admittance.im,
-                                    p.gamma.re, p.gamma.im, magnitude.back(), p.vswr, p.onset_distance};
-    rows.insert(rows.end(), row.begin(), row.end());
-    std::string modes;
-    for (const array::FloquetMode& m : r.modes_of(s)) {
-      if (!modes.empty()) modes += ' ';
-      modes += std::to_string(m.p);
-      modes += ':';
-      modes += std::to_string(m.q);
-    }
-    if (grid) text += real(grid->u[s]) + "," + real(grid->v[s]) + ",";
-    text += joined(row) + "," + (p.near_onset ? "1" : "0") + "," + modes + "\n";
-  }
-  t.write_and_close(text, rows);
+  const Table table = infinite_array_table(a, r, grid);
+  TableFiles t = open_table("infinite_array", table, {count, 9});
+  t.put(table);
+  t.close();
+  std::vector<float> magnitude;
+  for (const array::InfiniteArrayPoint& p : r.points) magnitude.push_back(numeric::modulus(p.gamma));
   if (!study_.outputs.svg) return;
   if (grid) {
     const svg::UvMap map{"infinite array", grid->n, grid->u, grid->v, magnitude, {},

@@ -32,7 +32,9 @@
 //                    90 %, max                                         .npy float32 (directions, 5, 8)
 //   monte_carlo_trials.csv  direction, theta, phi, trial, sidelobe, directivity, coupled
 //                    efficiency, realized gain                         .npy float32 (directions, trials, 4)
-// Every CSV file opens with '#' lines saying what it holds; then one header row.
+// Every CSV file opens with '#' lines saying what it holds; then one header row. Each file
+// is the table of its result (figure_tables.hpp) written by the one CSV writer
+// (csv_table.hpp), and each .npy file that table's array (Table::array_values).
 
 #include <memory>
 #include <optional>
@@ -52,6 +54,7 @@
 #include "study/npy_file.hpp"
 #include "study/output_sink.hpp"
 #include "study/study.hpp"
+#include "study/table.hpp"
 
 namespace study {
 
@@ -89,18 +92,20 @@ class StudyOutputs : public OutputSink {
   bool wants_values() const override { return study_.outputs.csv || study_.outputs.npy; }
 
  private:
-  struct Table {
+  // The files of one result (figure_tables.hpp): its CSV table and its .npy array.
+  struct TableFiles {
     std::unique_ptr<console::TextOut> csv;
     std::unique_ptr<NpyFile> npy;
-    // Writes the whole table (CSV text, NumPy rows) to whichever files it has, and closes them.
-    void write_and_close(const std::string& text, const std::vector<float>& rows);
+    // Rows of the table: CSV through the one writer, the array's values to the .npy file.
+    void put(const Table& rows);
+    void close();
   };
   // The path of the output `name` in the folder, refused when it is an input of the
   // study or an output already written.
   std::string path(const std::string& name);
-  Table open_table(const std::string& name, const std::string& what, const std::string& columns, NpyFile::Type type,
-                   std::vector<std::size_t> shape);
-  std::string direction_lead(std::size_t k) const;
+  // The files of the table `opening` (its words and header; rows, if any, are not written),
+  // the array of `shape`, complex64 when the table's array is complex.
+  TableFiles open_table(const std::string& name, const Table& opening, std::vector<std::size_t> shape);
   void open_array_tables();
   void reflection_picture();
 
@@ -110,9 +115,10 @@ class StudyOutputs : public OutputSink {
   files::RunFileSet run_files_;
   std::size_t k_ = 0;
   console::TextOut report_;
-  Table currents_, efficiency_, admittance_;
-  std::vector<Table> cuts_, surveys_;
-  Table beam_figures_, reflection_, reflection_summary_, monte_carlo_, trials_;
+  TableFiles currents_, efficiency_, admittance_;
+  std::vector<TableFiles> cuts_, surveys_;
+  TableFiles beam_figures_, reflection_, reflection_summary_, monte_carlo_, trials_;
+  std::string reference_;  // the active reflection's, in words
   // What the reflection picture draws, gathered over the directions.
   struct ReflectionCurves {
     int centre = 0;

@@ -427,7 +427,7 @@ void outputs_of_direction(DirectionRun& run, std::size_t k, std::span<numeric::C
                             "every element current is zero: nothing radiates");
     // The realized gain from the power the ports accept.
     const AnalysisInputs in{study, run.layout, run.network, run.model, nullptr, run.pattern_lattice};
-    beam_figures_of_direction(in, k, xd, eff, array::port_power_balance(run.network, xd, {run.beam_reference}), run.out);
+    beam_figures_of_direction(in, k, xd, eff, run.beam_reference, run.out);
   }
   const float root = std::sqrt(eff);
   for (numeric::Complex& xi : xd) xi = xi * root;

@@ -11,6 +11,7 @@
 #include "structured/site_offsets.hpp"
 #include "structured/structured_analyses.hpp"
 #include "study/compressed_solver.hpp"
+#include "study/product_network.hpp"
 
 namespace study {
 
@@ -132,113 +133,6 @@ using ComplexD = std::complex<double>;
 
 ComplexD cd(numeric::Complex z) { return {z.re, z.im}; }
 
-// The analyses' questions answered by the admittance per site difference: products by FFT
-// and GMRES solves to the study's residual.
-class StructuredNetwork final : public array::NetworkSolver {
- public:
-  StructuredNetwork(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
-                    std::function<void(const std::string&)> warn, std::shared_ptr<ConvergenceLog> log)
-      : y_(y), options_(options), warn_(std::move(warn)), log_(std::move(log)) {}
-  // A worker: the same admittance with its own work grid, its transforms planned alike.
-  StructuredNetwork(std::unique_ptr<structured::StructuredAdmittance> own, const StructuredNetwork& of)
-      : own_(std::move(own)), y_(*own_), options_(of.options_), warn_(of.warn_), log_(of.log_), deferred_(true) {}
-  std::unique_ptr<array::NetworkSolver> worker() const override {
-    return std::make_unique<StructuredNetwork>(
-        std::make_unique<structured::StructuredAdmittance>(y_.sharing()), *this);
-  }
-  // The worker's solves short of their residual, said and noted on the thread that made it.
-  void settle() override {
-    for (const auto& reports : kept_) say(reports);
-    kept_.clear();
-  }
-  int size() const override { return y_.size(); }
-  numeric::Complex diagonal(int m) const override { return y_.entry(m, m); }
-  // Y(i, j) is the table's entry of the site difference d from i to j, Y(j, i) that of -d,
-  // and the table holds one value for each pair d, -d (the fill's, at the displacement it
-  // takes): the matrix is symmetric bit for bit.
-  bool symmetric() const override { return true; }
-  void solve(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
-    std::fill(x.begin(), x.end(), numeric::Complex{0.0f, 0.0f});
-    note(structured::solve_iterative(y_, b, x, count, options_));
-  }
-  void solve_from(std::span<const numeric::Complex> b, std::span<numeric::Complex> x, int count, int) const override {
-    note(structured::solve_iterative(y_, b, x, count, options_));
-  }
-  void active_admittances(std::span<const numeric::Complex> x, int count,
-                          std::span<std::optional<numeric::Complex>> out, int) const override {
-    const auto n = static_cast<std::size_t>(y_.size());
-    for (std::size_t d = 0; d < static_cast<std::size_t>(count); ++d) {
-      const std::vector<std::optional<numeric::Complex>> a = structured::active_admittances(y_, x.subspan(d * n, n));
-      std::copy(a.begin(), a.end(), out.begin() + static_cast<std::ptrdiff_t>(d * n));
-    }
-  }
-  std::vector<std::optional<float>> efficiencies(int mode, std::span<const numeric::Complex> x,
-                                                 int count) const override {
-    const auto n = static_cast<std::size_t>(y_.size());
-    std::vector<std::optional<float>> e(static_cast<std::size_t>(count));
-    for (std::size_t d = 0; d < e.size(); ++d) e[d] = structured::coupled_efficiency(mode, y_, x.subspan(d * n, n));
-    return e;
-  }
-  // Ya x = Y x less Y(n,n)/2 x_n: one FFT product per vector.
-  void network_currents(std::span<const numeric::Complex> x, std::span<ComplexD> out, int count, int) const override {
-    std::vector<numeric::Complex> yx(x.size());
-    y_.multiply(x, yx, count);
-    for (std::size_t k = 0; k < x.size(); ++k) out[k] = cd(yx[k]) - half_diagonal(k) * cd(x[k]);
-  }
-  // Y symmetric: Ya^H v = conj(Ya conj(v)), so H v = (Ya v + conj(Ya conj(v))) / 2 from two
-  // products (in single precision, as every product of this path).
-  void hermitian_product(std::span<const ComplexD> v, std::span<ComplexD> out, int count, int) const override {
-    const auto n = static_cast<std::size_t>(y_.size());
-    std::vector<numeric::Complex> w(2 * n), yw(2 * n);
-    for (std::size_t d = 0; d < static_cast<std::size_t>(count); ++d) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const ComplexD z = v[d * n + k];
-        w[k] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
-        w[n + k] = {w[k].re, -w[k].im};
-      }
-      y_.multiply(w, yw, 2);
-      for (std::size_t k = 0; k < n; ++k) {
-        const ComplexD yv = cd(yw[k]) - half_diagonal(k) * cd(w[k]);
-        const ComplexD yconj = cd(yw[n + k]) - half_diagonal(k) * cd(w[n + k]);
-        out[d * n + k] = (yv + std::conj(yconj)) / 2.0;
-      }
-    }
-  }
-  // Read from the table, entry by entry, as the dense matrix's.
-  void hermitian_columns(int first, int count, std::span<ComplexD> out) const override {
-    const int n = y_.size();
-    for (int j = first; j < first + count; ++j)
-      for (int i = 1; i <= n; ++i) {
-        const ComplexD h = i == j ? ComplexD{y_.entry(i, i).re / 2.0, 0.0}
-                                  : (cd(y_.entry(i, j)) + std::conj(cd(y_.entry(j, i)))) / 2.0;
-        out[static_cast<std::size_t>(j - first) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)] = h;
-      }
-  }
-
- private:
-  // YMUT(n,n)/2 of the element at `k` (from 0) of a block of vectors.
-  ComplexD half_diagonal(std::size_t k) const {
-    return cd(y_.entry(static_cast<int>(k % static_cast<std::size_t>(y_.size())) + 1,
-                       static_cast<int>(k % static_cast<std::size_t>(y_.size())) + 1)) / 2.0;
-  }
-  std::unique_ptr<structured::StructuredAdmittance> own_;  // a worker's own
-  const structured::StructuredAdmittance& y_;
-  structured::IterativeOptions options_;
-  // Said as a warning and noted for the marks of the outputs (by a worker, when settled).
-  void note(const std::vector<structured::IterativeReport>& reports) const {
-    if (deferred_) kept_.push_back(reports);
-    else say(reports);
-  }
-  void say(const std::vector<structured::IterativeReport>& reports) const {
-    warn_of_unconverged(reports, options_.relative_residual, warn_);
-    log_->note(reports, options_.relative_residual, [](std::size_t) { return std::string("a solve of the array analyses"); });
-  }
-  std::function<void(const std::string&)> warn_;
-  std::shared_ptr<ConvergenceLog> log_;
-  bool deferred_ = false;
-  mutable std::vector<std::vector<structured::IterativeReport>> kept_;
-};
-
 // Elements without coupling, held in O(N): YMUT = 2 I, each element alone with its matched
 // source. What the analyses of an uncoupled scan ask on the structured path: no solve
 // beyond halving the excitation, no product beyond the diagonal.
@@ -288,8 +182,52 @@ class UncoupledNetwork final : public array::NetworkSolver {
 
 }  // namespace
 
+// The analyses' questions answered by the admittance per site difference: products by FFT
+// and GMRES solves to the study's residual (product_network.hpp).
+namespace {
+
+// The product parts of the admittance `y` solved to `options`, the reports heard by `on_reports`;
+// a worker's parts hold an admittance of their own that shares y's tables, its work grid
+// its own and its transforms planned alike.
+ProductNetworkParts structured_parts(const structured::StructuredAdmittance& y, const structured::IterativeOptions& options,
+                                     std::function<void(const std::vector<numeric::IterativeReport>&)> on_reports) {
+  ProductNetworkParts parts;
+  parts.y = structured::operator_of(y);
+  parts.options = {options.relative_residual, options.max_iterations, options.restart};
+  parts.diagonal = [&y](int m) { return y.entry(m, m); };
+  // Read from the table, entry by entry, as the dense matrix's.
+  parts.hermitian_columns = [&y](int first, int count, std::span<ComplexD> out) {
+    const int n = y.size();
+    for (int j = first; j < first + count; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const ComplexD h = i == j ? ComplexD{y.entry(i, i).re / 2.0, 0.0}
+                                  : (cd(y.entry(i, j)) + std::conj(cd(y.entry(j, i)))) / 2.0;
+        out[static_cast<std::size_t>(j - first) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)] = h;
+      }
+  };
+  parts.warm_start = true;
+  parts.on_reports = on_reports;
+  parts.worker = [&y, options, on_reports] {
+    auto own = std::make_shared<const structured::StructuredAdmittance>(y.sharing());
+    ProductNetworkParts w = structured_parts(*own, options, on_reports);
+    w.keep = own;
+    return w;
+  };
+  return parts;
+}
+
+}  // namespace
+
+// The analyses' questions answered by the admittance per site difference: products by FFT
+// and GMRES solves to the study's residual (product_network.hpp).
 std::unique_ptr<array::NetworkSolver> StructuredSolver::network() const {
-  return std::make_unique<StructuredNetwork>(*y_, options_, warn_, log_);
+  // Said as a warning and noted for the marks of the outputs (by a worker, when settled).
+  auto on_reports = [residual = options_.relative_residual, warn = warn_,
+                     log = log_](const std::vector<numeric::IterativeReport>& reports) {
+    warn_of_unconverged(reports, residual, warn);
+    log->note(reports, residual, [](std::size_t) { return std::string("a solve of the array analyses"); });
+  };
+  return product_network(structured_parts(*y_, options_, std::move(on_reports)));
 }
 
 std::unique_ptr<array::NetworkSolver> uncoupled_lattice_network(int n) { return std::make_unique<UncoupledNetwork>(n); }

@@ -23,212 +23,14 @@
 #include "study/array_shape_keys.hpp"
 #include "study/substrate_keys.hpp"
 #include "study/validate.hpp"
+#include "study/study_reader.hpp"
+#include "study/analyses/registry.hpp"
 #include "study/band_patch.hpp"
 
 namespace study {
 namespace {
 
-class Reader {
- public:
-  Reader(std::string file, const toml::table& root) : file_(std::move(file)), root_(root) {}
-
-  [[noreturn]] void fail(std::string_view key, const toml::node* value, std::string_view problem) const {
-    std::ostringstream text;
-    text << file_ << ": " << key;
-    if (value) text << " = " << shown(*value);
-    text << ": " << problem;
-    throw StudyError(text.str());
-  }
-
-  const toml::table* table(std::string_view name) const {
-    const toml::node* n = root_.get(name);
-    if (!n) return nullptr;
-    if (!n->is_table()) fail(std::string("[") + std::string(name) + "]", n, "must be a table");
-    return n->as_table();
-  }
-
-  // Refuses keys of `t` not in `known` (a misspelt key would otherwise be ignored).
-  void only(const toml::table& t, std::string_view where, std::set<std::string_view> known) const {
-    for (const auto& [k, v] : t)
-      if (!known.contains(k.str())) fail(key(where, k.str()), &v, "is not a key of " + std::string(where));
-  }
-
-  static std::string key(std::string_view where, std::string_view k) {
-    return where.empty() ? std::string(k) : std::string(where) + " " + std::string(k);
-  }
-
-  // Fails with the study layer's refusal of the value at `k`, if there is one.
-  void refuse(const Refusal& why, const toml::table& t, std::string_view where, std::string_view k) const {
-    if (why) fail(key(where, k), t.get(k), *why);
-  }
-
-  double number(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback) const {
-    const toml::node* n = t.get(k);
-    if (!n) {
-      if (fallback) return *fallback;
-      fail(key(where, k), nullptr, "is missing");
-    }
-    if (auto v = n->value<double>()) return *v;
-    fail(key(where, k), n, "must be a number");
-  }
-
-  // A number that is not infinite or NaN (angles, decibels, positions).
-  double finite(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback) const {
-    const double v = number(t, where, k, fallback);
-    if (!std::isfinite(v)) fail(key(where, k), t.get(k), "must be a finite number");
-    return v;
-  }
-
-  int integer(const toml::table& t, std::string_view where, std::string_view k, std::optional<int> fallback, int lo,
-              int hi) const {
-    const toml::node* n = t.get(k);
-    if (!n) {
-      if (fallback) return *fallback;
-      fail(key(where, k), nullptr, "is missing");
-    }
-    const auto v = n->value_exact<std::int64_t>();
-    if (!v) fail(key(where, k), n, "must be a whole number");
-    if (*v < lo || *v > hi) fail(key(where, k), n, "must be " + std::to_string(lo) + " to " + std::to_string(hi));
-    return static_cast<int>(*v);
-  }
-
-  // A whole number the rule of `q` takes (study/validate.hpp).
-  int whole(const toml::table& t, std::string_view where, std::string_view k, std::optional<int> fallback,
-            Quantity q) const {
-    const toml::node* n = t.get(k);
-    if (!n) {
-      if (fallback) return *fallback;
-      fail(key(where, k), nullptr, "is missing");
-    }
-    const auto v = n->value_exact<std::int64_t>();
-    if (!v) fail(key(where, k), n, "must be a whole number");
-    refuse(refusal(q, static_cast<double>(*v)), t, where, k);
-    return static_cast<int>(*v);
-  }
-
-  // A number the rule of `q` takes.
-  double real(const toml::table& t, std::string_view where, std::string_view k, std::optional<double> fallback,
-              Quantity q) const {
-    const double v = number(t, where, k, fallback);
-    refuse(refusal(q, v), t, where, k);
-    return v;
-  }
-
-  bool boolean(const toml::table& t, std::string_view where, std::string_view k, bool fallback) const {
-    const toml::node* n = t.get(k);
-    if (!n) return fallback;
-    if (auto v = n->value_exact<bool>()) return *v;
-    fail(key(where, k), n, "must be true or false");
-  }
-
-  std::string text(const toml::table& t, std::string_view where, std::string_view k,
-                   std::optional<std::string> fallback) const {
-    const toml::node* n = t.get(k);
-    if (!n) {
-      if (fallback) return *fallback;
-      fail(key(where, k), nullptr, "is missing");
-    }
-    if (auto v = n->value_exact<std::string>()) return *v;
-    fail(key(where, k), n, "must be a text in quotes");
-  }
-
-  // [start, stop, step], with at least one value.
-  pattern::SurveyRange range(const toml::table& t, std::string_view where, std::string_view k) const {
-    const toml::node* n = t.get(k);
-    if (!n) fail(key(where, k), nullptr, "is missing");
-    const toml::array* a = n->as_array();
-    if (!a || a->size() != 3) fail(key(where, k), n, "must be [start, stop, step]");
-    float v[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto x = (*a)[i].value<double>();
-      if (!x) fail(key(where, k), n, "must be [start, stop, step] of numbers");
-      v[i] = static_cast<float>(*x);
-      if (!std::isfinite(v[i])) fail(key(where, k), n, "must be [start, stop, step] of finite numbers");
-    }
-    const pattern::SurveyRange r{v[0], v[1], v[2]};
-    const std::int64_t count = pattern::range_count(r);
-    if (count < 1) fail(key(where, k), n, "gives no values (the step leads away from stop, or is 0)");
-    // The programs' most points of one cut, sweep or survey coordinate, checked before
-    // anything is allocated for them.
-    if (const Refusal why = cut_points_refusal(count)) fail(key(where, k), n, *why);
-    return r;
-  }
-
-  // `directions`: a list of scan directions, each a number (from 1, in the order of the
-  // scan) or a [theta, phi] pair in degrees naming the scan direction it equals (within
-  // 0.001 deg). Numbers are checked against the scan once it is read.
-  std::vector<int> direction_numbers(const toml::table& t, std::string_view where) const {
-    static constexpr std::string_view kWhat = "must be a list of scan directions: numbers from 1 or [theta, phi]";
-    std::vector<int> numbers;
-    const toml::node* n = t.get("directions");
-    if (!n) return numbers;
-    const toml::array* list = n->as_array();
-    if (!list || list->empty()) fail(key(where, "directions"), n, kWhat);
-    for (const toml::node& d : *list) {
-      if (d.is_array()) {
-        numbers.push_back(direction_named_by_angle(d, where));
-        continue;
-      }
-      const auto v = d.value_exact<std::int64_t>();
-      if (!v || *v < 1 || *v > std::numeric_limits<int>::max()) fail(key(where, "directions"), n, kWhat);
-      numbers.push_back(static_cast<int>(*v));
-    }
-    return numbers;
-  }
-
-  // The scan directions the pairs of `directions` are looked up in (read before the analyses).
-  void set_scan(const std::vector<ScanDirection>& directions) { scan_ = &directions; }
-
-  // `k`: a list of element numbers (from 1), checked against the array once it is built.
-  std::vector<int> element_numbers(const toml::table& t, std::string_view where, std::string_view k) const {
-    std::vector<int> numbers;
-    const toml::node* n = t.get(k);
-    if (!n) return numbers;
-    const toml::array* list = n->as_array();
-    if (!list || list->empty()) fail(key(where, k), n, "must be a list of element numbers from 1");
-    for (const toml::node& e : *list) {
-      const auto v = e.value_exact<std::int64_t>();
-      if (!v || *v < 1 || *v > std::numeric_limits<int>::max())
-        fail(key(where, k), n, "must be a list of element numbers from 1");
-      numbers.push_back(static_cast<int>(*v));
-    }
-    return numbers;
-  }
-
-  // A table of [analyses] given as [analyses.k]; nullptr when absent.
-  const toml::table* subtable(const toml::table& t, std::string_view k) const {
-    const toml::node* n = t.get(k);
-    if (!n) return nullptr;
-    if (!n->is_table()) fail(key("[analyses]", k), n, "must be a table ([analyses." + std::string(k) + "])");
-    return n->as_table();
-  }
-
-  const std::string& file() const { return file_; }
-
- private:
-  // The number (from 1) of the scan direction equal to the pair `d`, [theta, phi] degrees.
-  int direction_named_by_angle(const toml::node& d, std::string_view where) const {
-    const toml::array& pair = *d.as_array();
-    const auto theta = pair.size() == 2 ? pair[0].value<double>() : std::nullopt;
-    const auto phi = pair.size() == 2 ? pair[1].value<double>() : std::nullopt;
-    if (!theta || !phi || !std::isfinite(*theta) || !std::isfinite(*phi))
-      fail(key(where, "directions"), &d, "a direction by angle is [theta, phi] in degrees");
-    for (std::size_t k = 0; scan_ && k < scan_->size(); ++k)
-      if (std::fabs((*scan_)[k].theta - *theta) <= 1e-3 && std::fabs((*scan_)[k].phi - *phi) <= 1e-3)
-        return static_cast<int>(k + 1);
-    fail(key(where, "directions"), &d, "is not one of the scan directions of [scan]");
-  }
-
-  const std::vector<ScanDirection>* scan_ = nullptr;
-  static std::string shown(const toml::node& n) {
-    std::ostringstream s;
-    n.visit([&s](const auto& v) { s << v; });
-    return s.str();
-  }
-
-  std::string file_;
-  const toml::table& root_;
-};
+using Reader = StudyReader;
 
 std::string relative_to(const std::string& study_file, const std::string& name) {
   const std::filesystem::path p(name);
@@ -456,72 +258,6 @@ std::vector<Item> read_list(const Reader& r, const toml::table& t, std::string_v
   return items;
 }
 
-ElementKind element_kind(const Reader& r, const toml::table& t, std::string_view where) {
-  const std::string kind =
-      r.text(t, where, "element", std::string(defaults::name_of(kElementPatterns, defaults::beam_figures().element)));
-  if (const auto named = find_name(kElementPatterns, kind)) return *named;
-  r.fail(Reader::key(where, "element"), t.get("element"), "must be " + names_text(kElementPatterns));
-}
-
-// A standard deviation of the error model.
-double spread(const Reader& r, const toml::table& t, std::string_view where, std::string_view k) {
-  return r.real(t, where, k, 0.0, Quantity::standard_deviation);
-}
-
-ReflectionReference reflection_reference(const Reader& r, const toml::table& t, std::string_view where) {
-  ReflectionReference ref;
-  const toml::node* n = t.get("reference");
-  if (!n) return ref;
-  const auto refuse = [&] {
-    r.fail(Reader::key(where, "reference"), n,
-           "must be \"isolated\", \"broadside\", a conductance G or [G, B], normalised like YMUT");
-  };
-  if (const auto name = n->value_exact<std::string>()) {
-    if (*name == "isolated") ref.kind = ReflectionReference::Kind::isolated;
-    else if (*name == "broadside") ref.kind = ReflectionReference::Kind::broadside;
-    else refuse();
-    return ref;
-  }
-  std::optional<double> g, b = 0.0;
-  if (const toml::array* pair = n->as_array()) {
-    if (pair->size() == 2) g = (*pair)[0].value<double>(), b = (*pair)[1].value<double>();
-  } else {
-    g = n->value<double>();
-  }
-  if (!g || !b || !std::isfinite(*g) || !std::isfinite(*b)) refuse();
-  if (const Refusal why = admittance_refusal(*g, *b)) r.fail(Reader::key(where, "reference"), n, *why);
-  ref.kind = ReflectionReference::Kind::given;
-  ref.value = {static_cast<float>(*g), static_cast<float>(*b)};
-  return ref;
-}
-
-ActiveReflection read_active_reflection(const Reader& r, const toml::table& t) {
-  constexpr std::string_view where = "[analyses.active_reflection]";
-  r.only(t, where, {"reference", "summary", "elements", "directions"});
-  ActiveReflection a;
-  a.reference = reflection_reference(r, t, where);
-  a.summary = r.boolean(t, where, "summary", false);
-  a.elements = r.element_numbers(t, where, "elements");
-  if (a.summary && !a.elements.empty())
-    r.fail(Reader::key(where, "elements"), t.get("elements"),
-           "the summary covers every element: give elements only with summary = false");
-  a.directions = r.direction_numbers(t, where);
-  return a;
-}
-
-EmbeddedPatterns read_embedded_patterns(const Reader& r, const toml::table& t) {
-  constexpr std::string_view where = "[analyses.embedded_patterns]";
-  r.only(t, where, {"elements", "phi", "theta", "code", "element", "average_sample"});
-  EmbeddedPatterns e;
-  e.elements = r.element_numbers(t, where, "elements");
-  e.phi = static_cast<float>(r.finite(t, where, "phi", 0.0));
-  if (t.contains("theta")) e.theta = r.range(t, where, "theta");
-  e.code = r.whole(t, where, "code", defaults::embedded_patterns().code, Quantity::output_code);
-  e.element = element_kind(r, t, where);
-  if (t.contains("average_sample")) e.average_sample = r.whole(t, where, "average_sample", std::nullopt, Quantity::average_sample);
-  return e;
-}
-
 // The realized gain's reference in the beam figures.
 void take_port_reference(BeamFigures& b, const ReflectionReference& ref) {
   b.reference.reset();
@@ -540,60 +276,11 @@ BeamFigures read_beam_figures(const Reader& r, const toml::table& t) {
   return b;
 }
 
-MonteCarlo read_monte_carlo(const Reader& r, const toml::table& t) {
-  constexpr std::string_view where = "[analyses.monte_carlo]";
-  r.only(t, where, {"trials", "failed", "failed_share", "amplitude_sd_db", "amplitude_sd_relative", "phase_sd_deg",
-                    "seed", "element", "sidelobe_map", "directions"});
-  MonteCarlo m;
-  const MonteCarlo& made = defaults::monte_carlo();
-  m.trials = r.whole(t, where, "trials", made.trials, Quantity::trials);
-  m.failed = r.element_numbers(t, where, "failed");
-  m.failed_share = r.real(t, where, "failed_share", made.failed_share, Quantity::failed_share);
-  // The amplitude spread in dB or as a relative standard deviation, not both.
-  if (t.contains("amplitude_sd_db") && t.contains("amplitude_sd_relative"))
-    r.fail(Reader::key(where, "amplitude_sd_relative"), t.get("amplitude_sd_relative"),
-           "is given with amplitude_sd_db: give the amplitude spread one way");
-  m.amplitude_sd_db = t.contains("amplitude_sd_relative")
-                          ? array::amplitude_sd_db_of_relative(spread(r, t, where, "amplitude_sd_relative"))
-                          : spread(r, t, where, "amplitude_sd_db");
-  m.phase_sd_deg = spread(r, t, where, "phase_sd_deg");
-  m.seed = static_cast<std::uint64_t>(r.whole(t, where, "seed", static_cast<int>(made.seed), Quantity::seed));
-  m.element = element_kind(r, t, where);
-  m.sidelobe_map = r.boolean(t, where, "sidelobe_map", made.sidelobe_map);
-  m.directions = r.direction_numbers(t, where);
-  return m;
-}
-
-InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t) {
-  constexpr std::string_view where = "[analyses.infinite_array]";
-  r.only(t, where, {"self", "window", "reference", "map", "scan_limit"});
-  InfiniteArrayAnalysis a;
-  const InfiniteArrayAnalysis& made = defaults::infinite_array();
-  const std::string self = r.text(t, where, "self", made.programs_self ? "programs" : "radiated");
-  if (self != "radiated" && self != "programs") r.fail(Reader::key(where, "self"), t.get("self"), "must be radiated or programs");
-  a.programs_self = self == "programs";
-  a.window = r.real(t, where, "window", made.window, Quantity::window);
-  const ReflectionReference ref = reflection_reference(r, t, where);
-  if (ref.kind == ReflectionReference::Kind::broadside)
-    r.fail(Reader::key(where, "reference"), t.get("reference"), "must be \"isolated\" or a value: the infinite array has no centre element to match");
-  if (ref.kind == ReflectionReference::Kind::given) a.reference = ref.value;
-  a.map = r.integer(t, where, "map", made.map, 0, std::numeric_limits<int>::max());
-  if (a.map != 0) {
-    if (const Refusal why = refusal(Quantity::map_grid, a.map))
-      r.fail(Reader::key(where, "map"), t.get("map"), *why + " (or 0: the scan directions)");
-  }
-  if (t.get("scan_limit")) {
-    const double limit = r.number(t, where, "scan_limit", std::nullopt);
-    if (!(limit > 0.0 && limit <= 90.0))
-      r.fail(Reader::key(where, "scan_limit"), t.get("scan_limit"), "must be above 0 and at most 90 degrees from broadside");
-    a.scan_limit = limit;
-  }
-  return a;
-}
-
 Analyses read_analyses(const Reader& r, const toml::table& t) {
-  r.only(t, "[analyses]", {"currents", "efficiency", "cuts", "surveys", "admittance_sweep", "active_reflection",
-                           "embedded_patterns", "beam_figures", "monte_carlo", "infinite_array", "network_check"});
+  std::set<std::string_view> known = {"currents", "efficiency", "cuts", "surveys", "beam_figures", "network_check"};
+  for (const AnalysisModule& m : analysis_modules())
+    if (m.read) known.insert(analysis_key(m));
+  r.only(t, "[analyses]", known);
   Analyses a;
   a.currents = r.boolean(t, "[analyses]", "currents", defaults::study().analyses.currents);
   if (t.contains("network_check")) a.network_check = r.boolean(t, "[analyses]", "network_check", true);
@@ -603,18 +290,10 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
   else r.fail("[analyses] efficiency", t.get("efficiency"), "must be " + names_text(kEfficiencyModes));
   a.cuts = read_list<Cut>(r, t, "cuts", read_cut);
   a.surveys = read_list<Survey>(r, t, "surveys", read_survey);
-  if (const toml::table* x = r.subtable(t, "admittance_sweep")) {
-    const toml::table& s = *x;
-    r.only(s, "[analyses.admittance_sweep]", {"element", "phi", "theta"});
-    AdmittanceSweep sweep;
-    sweep.element = r.integer(s, "[analyses.admittance_sweep]", "element", std::nullopt, 1,
-                              std::numeric_limits<int>::max());
-    sweep.phi = static_cast<float>(r.finite(s, "[analyses.admittance_sweep]", "phi", 0.0));
-    sweep.theta = r.range(s, "[analyses.admittance_sweep]", "theta");
-    a.admittance_sweep = sweep;
-  }
-  if (const toml::table* x = r.subtable(t, "active_reflection")) a.active_reflection = read_active_reflection(r, *x);
-  if (const toml::table* x = r.subtable(t, "embedded_patterns")) a.embedded_patterns = read_embedded_patterns(r, *x);
+  // Each analysis module's own table (analyses/registry.hpp), in the registry's order.
+  for (const AnalysisModule& m : analysis_modules())
+    if (m.read)
+      if (const toml::table* x = r.subtable(t, analysis_key(m))) m.read({r, *x, m.table}, a);
   if (const toml::table* x = r.subtable(t, "beam_figures")) {
     a.beam_figures = read_beam_figures(r, *x);
     // The realized gain is measured against the active reflection's reference unless the
@@ -622,8 +301,6 @@ Analyses read_analyses(const Reader& r, const toml::table& t) {
     if (a.active_reflection && !x->contains("reference"))
       take_port_reference(*a.beam_figures, a.active_reflection->reference);
   }
-  if (const toml::table* x = r.subtable(t, "monte_carlo")) a.monte_carlo = read_monte_carlo(r, *x);
-  if (const toml::table* x = r.subtable(t, "infinite_array")) a.infinite_array = read_infinite_array(r, *x);
   return a;
 }
 

@@ -1,16 +1,18 @@
 #include "study/study_keys.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
+#include <vector>
+
+#include "study/analyses/registry.hpp"
 #include "study/defaults.hpp"
 #include "study/names.hpp"
 
 namespace study {
-namespace {
 
-using defaults::name_of;
-
+namespace key_text {
 std::string number(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", v);
@@ -21,6 +23,13 @@ std::string boolean(bool b) { return b ? "true" : "false"; }
 std::string range(const pattern::SurveyRange& r) {
   return "[" + number(r.start) + ", " + number(r.stop) + ", " + number(r.step) + "]";
 }
+}  // namespace key_text
+
+namespace {
+
+using defaults::name_of;
+using namespace key_text;
+
 std::string formats() {
   const Outputs& o = defaults::study().outputs;
   std::string text;
@@ -133,43 +142,10 @@ const std::array kKeys = {
   StudyKey{"[[analyses.surveys]]", "labels", "boolean", [] { return boolean(defaults::survey().labels); }, "", kNoRule, "", "the pattern file opens with a header line naming its columns"},
   StudyKey{"[[analyses.surveys]]", "directions", "list", nullptr, "every scan direction", kNoRule, "numbers from 1 or [theta, phi]", "the scan directions it is computed for"},
 
-  StudyKey{"[analyses.admittance_sweep]", "element", "integer", nullptr, "required", kNoRule, "1 to N", "the element swept"},
-  StudyKey{"[analyses.admittance_sweep]", "phi", "real", [] { return number(AdmittanceSweep{}.phi); }, "", kNoRule, "finite", "the plane of the sweep, degrees"},
-  StudyKey{"[analyses.admittance_sweep]", "theta", "[start, stop, step]", nullptr, "required", kNoRule, "1 to 2401 angles", "the scan angles, degrees"},
-
-  StudyKey{"[analyses.active_reflection]", "reference", "string or [G, B]", [] { return quoted(defaults::kReference); }, "", kNoRule, "isolated, broadside or an admittance (finite, not 0)", "the admittance Gamma is measured against"},
-  StudyKey{"[analyses.active_reflection]", "summary", "boolean", [] { return boolean(ActiveReflection{}.summary); }, "", kNoRule, "", "per direction only the worst, centre and average |Gamma|"},
-  StudyKey{"[analyses.active_reflection]", "elements", "list of integers", nullptr, "every element", kNoRule, "1 to N", "the elements reported"},
-  StudyKey{"[analyses.active_reflection]", "directions", "list", nullptr, "every scan direction", kNoRule, "numbers from 1 or [theta, phi]", "the scan directions it is computed for"},
-
-  StudyKey{"[analyses.embedded_patterns]", "elements", "list of integers", nullptr, "the centre element", kNoRule, "1 to N", "the driven elements"},
-  StudyKey{"[analyses.embedded_patterns]", "phi", "real", [] { return number(defaults::embedded_patterns().phi); }, "", kNoRule, "finite", "the plane of the cut, degrees"},
-  StudyKey{"[analyses.embedded_patterns]", "theta", "[start, stop, step]", [] { return range(defaults::embedded_patterns().theta); }, "", kNoRule, "1 to 2401 angles", "theta of the cut, degrees (negative: at phi + 180)"},
-  StudyKey{"[analyses.embedded_patterns]", "code", "integer", [] { return number(defaults::embedded_patterns().code); }, "", Q::output_code, "", "the output: 1 E theta .. 9 power"},
-  StudyKey{"[analyses.embedded_patterns]", "element", "string", [] { return quoted(name_of(kElementPatterns, defaults::embedded_patterns().element)); }, "", kNoRule, "model, isotropic or cosine", "the element pattern radiated"},
-  StudyKey{"[analyses.embedded_patterns]", "average_sample", "integer", [] { return "0 up to " + number(kExactAverageUpTo) + " elements, else " + number(kSampledAverageSize); }, "", Q::average_sample, "", "elements of the average: 0 every element, K a stratified random sample of K with its standard error"},
-
   StudyKey{"[analyses.beam_figures]", "element", "string", [] { return quoted(name_of(kElementPatterns, defaults::beam_figures().element)); }, "", kNoRule, "model, isotropic or cosine", "the element pattern radiated"},
   StudyKey{"[analyses.beam_figures]", "sidelobe_map", "boolean", [] { return boolean(defaults::beam_figures().sidelobe_map); }, "", kNoRule, "", "search the whole hemisphere for the peak sidelobe"},
   StudyKey{"[analyses.beam_figures]", "directions", "list", nullptr, "every scan direction", kNoRule, "numbers from 1 or [theta, phi]", "the scan directions they are computed for"},
   StudyKey{"[analyses.beam_figures]", "reference", "string or [G, B]", nullptr, "the active reflection's, else isolated", kNoRule, "isolated, broadside or an admittance (finite, not 0)", "the source admittance behind the ports for the realized gain"},
-
-  StudyKey{"[analyses.monte_carlo]", "trials", "integer", [] { return number(defaults::monte_carlo().trials); }, "", Q::trials, "", "trials per scan direction"},
-  StudyKey{"[analyses.monte_carlo]", "failed", "list of integers", nullptr, "none", kNoRule, "1 to N", "elements failed in every trial"},
-  StudyKey{"[analyses.monte_carlo]", "failed_share", "real", [] { return number(defaults::monte_carlo().failed_share); }, "", Q::failed_share, "", "a further share of the elements failed at random per trial"},
-  StudyKey{"[analyses.monte_carlo]", "amplitude_sd_db", "real", [] { return number(defaults::monte_carlo().amplitude_sd_db); }, "", Q::standard_deviation, "", "standard deviation of the amplitude errors, dB"},
-  StudyKey{"[analyses.monte_carlo]", "amplitude_sd_relative", "real", nullptr, "none: amplitude_sd_db", Q::standard_deviation, "", "instead: standard deviation of the amplitude ratio"},
-  StudyKey{"[analyses.monte_carlo]", "phase_sd_deg", "real", [] { return number(defaults::monte_carlo().phase_sd_deg); }, "", Q::standard_deviation, "", "standard deviation of the phase errors, degrees"},
-  StudyKey{"[analyses.monte_carlo]", "seed", "integer", [] { return number(static_cast<double>(defaults::monte_carlo().seed)); }, "", Q::seed, "", "trial k draws from seed + k"},
-  StudyKey{"[analyses.monte_carlo]", "element", "string", [] { return quoted(name_of(kElementPatterns, defaults::monte_carlo().element)); }, "", kNoRule, "model, isotropic or cosine", "the element pattern radiated"},
-  StudyKey{"[analyses.monte_carlo]", "sidelobe_map", "boolean", [] { return boolean(defaults::monte_carlo().sidelobe_map); }, "", kNoRule, "", "search the whole hemisphere for the peak sidelobe"},
-  StudyKey{"[analyses.monte_carlo]", "directions", "list", nullptr, "every scan direction", kNoRule, "numbers from 1 or [theta, phi]", "the scan directions it is computed for"},
-
-  StudyKey{"[analyses.infinite_array]", "self", "string", nullptr, "the element's self_conductance", kNoRule, "radiated or programs", "the element's self admittance: the power its currents radiate, or the programs' closed form"},
-  StudyKey{"[analyses.infinite_array]", "window", "real", [] { return number(defaults::infinite_array().window); }, "", Q::window, "", "edge of the lattice sum's window, wavelengths"},
-  StudyKey{"[analyses.infinite_array]", "reference", "string or [G, B]", nullptr, "the self admittance", kNoRule, "isolated or an admittance (finite, not 0)", "the admittance Gamma is measured against"},
-  StudyKey{"[analyses.infinite_array]", "map", "integer", [] { return number(defaults::infinite_array().map); }, "", kNoRule, "0, or 3 to 401", "points per side of a u-v map; 0: the scan directions"},
-  StudyKey{"[analyses.infinite_array]", "scan_limit", "real", nullptr, "none", kNoRule, "above 0 to 90 degrees", "the design's scan limit from broadside: a solid ring on the u-v map"},
 
   StudyKey{"[output]", "folder", "string", [] { return quoted(made().outputs.folder); }, "", kNoRule, "", "the output folder, relative to the study file's folder"},
   StudyKey{"[output]", "formats", "list of strings", formats, "", kNoRule, "csv, npy, report, svg, touchstone", "what is written: CSV tables, NumPy arrays, the programs' report layout (study.txt), SVG pictures, the array's N-port as S-parameters (network.s<N>p; with [element.patch], in ohms over the band, one file)"},
@@ -185,9 +161,26 @@ const std::array kKeys = {
 };
 // clang-format on
 
+// Every row: those above, with the tables of the analyses' modules after the last of the
+// scan pipeline's analysis tables ([analyses.beam_figures]).
+std::vector<StudyKey> every_key() {
+  std::vector<StudyKey> keys(kKeys.begin(), kKeys.end());
+  const auto is_analysis = [](const StudyKey& k) {
+    return k.table.starts_with("[analyses") || k.table.starts_with("[[analyses");
+  };
+  const auto last = std::find_if(keys.rbegin(), keys.rend(), is_analysis);
+  auto at = last == keys.rend() ? keys.end() : last.base();
+  for (const AnalysisModule& m : analysis_modules())
+    if (m.keys) at = keys.insert(at, m.keys().begin(), m.keys().end()) + static_cast<std::ptrdiff_t>(m.keys().size());
+  return keys;
+}
+
 }  // namespace
 
-std::span<const StudyKey> study_keys() { return kKeys; }
+std::span<const StudyKey> study_keys() {
+  static const std::vector<StudyKey> keys = every_key();
+  return keys;
+}
 
 std::string default_text(const StudyKey& k) { return k.made ? k.made() : std::string(k.no_default); }
 
@@ -214,7 +207,7 @@ std::string study_keys_markdown() {
       "table or the table from the keys the reader takes. Commented examples:\n"
       "`examples/study.toml`, `examples/array_analyses.toml`.\n";
   std::string_view table = "-";
-  for (const StudyKey& k : kKeys) {
+  for (const StudyKey& k : study_keys()) {
     if (k.table != table) {
       table = k.table;
       text += "\n## " + std::string(table.empty() ? "Top level" : table) + "\n\n";

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "pattern/surveys.hpp"
 #include "study/validate.hpp"
 
 namespace study {
@@ -27,8 +28,17 @@ struct StudyKey {
   std::string_view meaning;
 };
 
-// Every row, in the order of the study file's tables.
+// Every row, in the order of the study file's tables: the analyses' tables from their
+// modules (analyses/registry.hpp), in the registry's order.
 std::span<const StudyKey> study_keys();
+
+// A default as a study file writes it, for the rows' `made`.
+namespace key_text {
+std::string number(double v);
+std::string quoted(std::string_view s);
+std::string boolean(bool b);
+std::string range(const pattern::SurveyRange& r);
+}  // namespace key_text
 
 // The default of `k` as docs/study-file.md shows it.
 std::string default_text(const StudyKey& k);

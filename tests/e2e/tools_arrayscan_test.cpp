@@ -116,40 +116,38 @@ TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
   e2e::RunResult r = run_tool(dir.path().string(), "arrayscan",
                                {"reflection", "--array", "a.znt", "--map", "11", "--csv", "map.csv", "--svg", "map.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string map = test_support::read_text(dir.file("map.csv"));
-  EXPECT_EQ(map.substr(0, map.find('\n')),
-            "u,v,theta_deg,phi_deg,worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,worst_vswr,sharp_rise");
-  std::istringstream rows(map);
-  std::string row;
-  std::getline(rows, row);
-  int points = 0;
-  while (std::getline(rows, row)) {
-    ++points;
-    std::istringstream f(row);
-    std::string field[6];
+  // arraystudy's active_reflection_summary columns, then the map's own.
+  const std::vector<std::string> map = csv_lines(test_support::read_text(dir.file("map.csv")));
+  ASSERT_FALSE(map.empty());
+  EXPECT_EQ(map[0],
+            "direction,scan_theta_deg,scan_phi_deg,worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,"
+            "worst_vswr,u,v,sharp_rise");
+  for (std::size_t k = 1; k < map.size(); ++k) {
+    std::istringstream f(map[k]);
+    std::string field[4];
     for (std::string& x : field) std::getline(f, x, ',');
-    EXPECT_EQ(std::stod(field[4]), 0.0) << "a matched array has no reflection: " << row;
+    EXPECT_EQ(std::stod(field[3]), 0.0) << "a matched array has no reflection: " << map[k];
   }
-  EXPECT_GT(points, 80);
+  EXPECT_GT(map.size(), 81u);
   EXPECT_TRUE(contains(test_support::read_text(dir.file("map.svg")), "<svg"));
 
   r = run_tool(dir.path().string(), "arrayscan", {"reflection", "--array", "a.znt", "--cut", "0", "--theta", "0,60,30", "--csv", "cut.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string cut = test_support::read_text(dir.file("cut.csv"));
-  EXPECT_EQ(std::count(cut.begin(), cut.end(), '\n'), 1 + 3 * 9);  // 3 angles x 9 elements
+  EXPECT_EQ(csv_lines(test_support::read_text(dir.file("cut.csv"))).size(), 1u + 3 * 9);  // 3 angles x 9 elements
 
   r = run_tool(dir.path().string(), "arrayscan", {"embedded", "--array", "a.znt", "--elements", "1,5", "--theta", "-60,60,30", "--csv", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);
   std::string line;
-  std::getline(lines, line);
+  while (std::getline(lines, line) && line.rfind('#', 0) == 0) {
+  }
   EXPECT_EQ(line,
             "theta_deg,isolated_db,average_db,element_1_db,element_5_db,isolated_dbi,average_dbi,average_realized_dbi,"
             "element_1_dbi,element_1_realized_dbi,element_5_dbi,element_5_realized_dbi");
   // The cosine element has directivity 4 (6.02 dBi) at broadside; matched and uncoupled,
   // its gain and realized gain are that.
-  EXPECT_TRUE(contains(r.out, "\n0.000,")) << r.out;
-  const std::string broadside = r.out.substr(r.out.find("\n0.000,") + 1);
+  EXPECT_TRUE(contains(r.out, "\n0.0,")) << r.out;
+  const std::string broadside = r.out.substr(r.out.find("\n0.0,") + 1);
   std::istringstream cells(broadside.substr(0, broadside.find('\n')));
   std::vector<std::string> cell;
   for (std::string c; std::getline(cells, c, ',');) cell.push_back(c);
@@ -163,7 +161,9 @@ TEST(ToolsArrayscan, ReflectionAndEmbeddedOutputs) {
     std::getline(f, avg, ',');
     std::getline(f, e1, ',');
     std::getline(f, e5, ',');
-    EXPECT_EQ(avg, iso) << line;
+    // The average is the mean of nine equal powers in single precision: the isolated
+    // pattern to its rounding (1e-6 of the power, 4e-6 dB; the CSV writes every digit).
+    EXPECT_NEAR(std::stod(avg), std::stod(iso), 1e-5) << line;
     EXPECT_EQ(e1, iso) << line;
     EXPECT_EQ(e5, iso) << line;
   }
@@ -328,10 +328,11 @@ TEST(ToolsArrayscan, InfiniteArrayCutListsTheModesAndStaysPassive) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream in(r.out);
   std::string line;
-  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind('#', 0) == 0) {
+  }
   EXPECT_EQ(line, "theta_deg,phi_deg,re_y,im_y,re_gamma,im_gamma,abs_gamma,vswr,onset_distance,near_onset,modes");
   int rows = 0;
-  while (std::getline(in, line)) {
+  while (std::getline(in, line) && line.find(',') != std::string::npos) {
     std::vector<std::string> f;
     std::istringstream cells(line);
     for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
@@ -370,10 +371,9 @@ struct CsvText {
 
 TEST(ToolsArrayscan, ReflectionAndFiguresAgreeWithTheStudyFileOfTheSameArray) {
   // A second front end: arraystudy with the same array file, element (power-consistent,
-  // 4 points per edge), 3-bit phase shifters and the directions of arrayscan's cut. Gamma
-  // comes the same way (to the 6 decimals arrayscan's reflection CSV writes); the beam
-  // figures are the one runner's and the one writer's: arrayscan's table rows are
-  // arraystudy's, character for character.
+  // 4 points per edge), 3-bit phase shifters and the directions of arrayscan's cut. The
+  // active reflection and the beam figures are the one runner's and the one writer's:
+  // arrayscan's table rows are arraystudy's, character for character.
   ScratchDir dir;
   const std::string folder = dir.path().string();
   ASSERT_EQ(run_tool(folder, "mkarray", {"-o", "a.znt", "--freq", "10", "--rows", "3", "--cols", "4"}).status, 0);
@@ -399,10 +399,8 @@ TEST(ToolsArrayscan, ReflectionAndFiguresAgreeWithTheStudyFileOfTheSameArray) {
   const CsvText mine(scan_cut.out), theirs(test_support::read_text(dir.file("out/active_reflection.csv")));
   ASSERT_EQ(mine.rows.size(), 4u * 12u);
   ASSERT_EQ(theirs.rows.size(), mine.rows.size());
-  for (const char* c : {"element", "re_gamma", "im_gamma"}) {
-    const std::vector<double> a = mine.column(c), b = theirs.column(c);
-    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-6) << c << " row " << k;
-  }
+  EXPECT_EQ(mine.header, theirs.header);
+  for (std::size_t k = 0; k < mine.rows.size(); ++k) EXPECT_EQ(mine.rows[k], theirs.rows[k]) << "row " << k;
   const std::vector<double> magnitude = mine.column("abs_gamma");
   EXPECT_GT(*std::max_element(magnitude.begin(), magnitude.end()), 0.1);  // the elements couple
 

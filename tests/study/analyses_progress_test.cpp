@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "study/coupling_study.hpp"
+#include "study/study.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -73,18 +74,20 @@ TEST(AnalysesProgress, EachAnalysisGivesTheSameBitsWithAReport) {
     const array::PatternCut cut = array::great_circle_cut(0.0f, -90.0f, 90.0f, 2.0f);
     EXPECT_TRUE(same_bits(s.embedded_patterns(cut, {1, 70}, 9, "model", 2).average_db,
                           s.embedded_patterns(cut, {1, 70}, 9, "model", 2, true, &report).average_db));
-    array::MonteCarloOptions mc;
+    study::MonteCarlo mc;
     mc.trials = 3;
-    mc.figures.threads = 2;
-    const array::ErrorModel errors{{}, 0.1, 0.5, 5.0, 7};
+    mc.failed_share = 0.1;
+    mc.amplitude_sd_db = 0.5;
+    mc.phase_sd_deg = 5.0;
+    mc.seed = 7;
     const auto trials = [](const array::MonteCarloResult& r) {
       std::vector<double> v;
       for (const array::TrialFigures& t : r.trials)
         v.insert(v.end(), {double(t.sidelobe_db), double(t.directivity_db), double(t.efficiency)});
       return v;
     };
-    EXPECT_TRUE(same_bits(trials(s.monte_carlo({20.0f, 0.0f}, 3, errors, "model", mc)),
-                          trials(s.monte_carlo({20.0f, 0.0f}, 3, errors, "model", mc, true, &report))));
+    EXPECT_TRUE(same_bits(trials(s.monte_carlo({20.0f, 0.0f}, 3, mc, 0, 2)),
+                          trials(s.monte_carlo({20.0f, 0.0f}, 3, mc, 0, 2, true, &report))));
     const auto plain_power = s.network_power("model", 2);
     const auto watched_power = s.network_power("model", 2, &report);
     EXPECT_EQ(plain_power.first.smallest, watched_power.first.smallest);

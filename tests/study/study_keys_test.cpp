@@ -1,15 +1,17 @@
 // The reference of every study-file key: docs/study-file.md is the key table as Markdown,
 // and the table holds exactly the keys the reader takes, table by table (read from the
-// reader's own lists of known keys, so that a key added to the reader without a row here,
-// or a row without a key, fails).
+// reader's own lists of known keys, in study_file.cpp and in each analysis module, so that
+// a key added to the reader without a row here, or a row without a key, fails).
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "study/analyses/registry.hpp"
 #include "study/array_shape_keys.hpp"
 #include "study/study_keys.hpp"
 #include "study/substrate_keys.hpp"
@@ -19,9 +21,19 @@ namespace {
 
 using Keys = std::map<std::string, std::set<std::string>>;
 
-// The keys of every `r.only(table, WHERE, {...})` of the reader, by table.
+// The reader's sources: the study file's reader, and each analysis module with its part
+// of the study file (analyses/registry.hpp).
+std::string reader_source() {
+  std::string source = test_support::read_text(std::string(PA_SOURCE_DIR) + "/src/study/study_file.cpp");
+  for (const auto& f : std::filesystem::directory_iterator(std::string(PA_SOURCE_DIR) + "/src/study/analyses"))
+    if (f.path().extension() == ".cpp") source += "\n" + test_support::read_text(f.path().string());
+  return source;
+}
+
+// The keys of every `r.only(table, WHERE, {...})` of the reader, by table; [analyses] takes
+// its own keys and the table of each module that reads one.
 Keys reader_keys() {
-  const std::string source = test_support::read_text(std::string(PA_SOURCE_DIR) + "/src/study/study_file.cpp");
+  const std::string source = reader_source();
   const std::regex only(R"re(r\.only\(\w+,\s*("[^"]*"|where),\s*\{([^}]*)\}\))re");
   const std::regex where(R"re(std::string_view where = ("[^"]*");)re");
   const std::regex name(R"re("([^"]*)")re");
@@ -41,6 +53,15 @@ Keys reader_keys() {
     for (auto k = std::sregex_iterator(list.begin(), list.end(), name); k != std::sregex_iterator(); ++k)
       keys[table == "the study" ? "" : table].insert((*k)[1]);
   }
+  const std::regex analyses(R"re(known = \{([^}]*)\};)re");
+  std::smatch own;
+  if (std::regex_search(source, own, analyses)) {
+    const std::string list = own[1];
+    for (auto k = std::sregex_iterator(list.begin(), list.end(), name); k != std::sregex_iterator(); ++k)
+      keys["[analyses]"].insert((*k)[1]);
+  }
+  for (const study::AnalysisModule& m : study::analysis_modules())
+    if (m.read) keys["[analyses]"].insert(std::string(study::analysis_key(m)));
   // The keys of shaped arrays, read beside [array]'s own (array_shape_keys.hpp).
   for (const char* k : study::kArrayShapeKeys) keys["[array]"].insert(k);
   for (const char* k : study::kLayoutKeys) keys["[array]"].insert(k);

@@ -88,4 +88,49 @@ TEST(FigureTables, BeamFiguresGiveOneRowPerDirectionWithTheNamedColumns) {
   EXPECT_EQ(std::get<std::vector<float>>(t.columns()[5].values)[0], 0.5f);
 }
 
+TEST(Table, TheArrayIsTheMarkedColumnsRowByRowAndATableWithoutRowsKeepsItsOpening) {
+  // The array of a table (its .npy rows): the columns marked for it, in their order, whole
+  // numbers as floats, text never; without_rows keeps the words, header and array.
+  study::Table t("marked");
+  t.add<int>("direction") = {1, 2};
+  t.add_array<float>("a") = {0.5f, 1.5f};
+  t.add<std::string>("name") = {"x", "y"};
+  t.add_array<int>("n") = {3, -4};
+  EXPECT_EQ(t.array_width(), 2u);
+  EXPECT_EQ(t.array_values(), (std::vector<float>{0.5f, 3.0f, 1.5f, -4.0f}));
+  const study::Table empty = t.without_rows();
+  EXPECT_EQ(empty.rows(), 0u);
+  EXPECT_EQ(empty.header(), "direction,a,name,n");
+  EXPECT_EQ(empty.array_width(), 2u);
+  EXPECT_TRUE(empty.array_values().empty());
+}
+
+TEST(ResultTables, CurrentsAndReflectionRowsAreTheirValuesAndTheirArrayTheComplexValues) {
+  // Two elements at scan (20, 45): the currents' row by hand (whole floats with their
+  // ".0"), the array the (re, im) pairs; Gamma 0.6j of element 2 only: |Gamma| 0.6 and VSWR
+  // (1 + 0.6)/(1 - 0.6) = 4, which single precision makes 4.0000005 (0.6f is 0.60000002).
+  const study::ScanDirection d{20.0f, 45.0f};
+  const numeric::Complex x[] = {{0.5f, -0.25f}, {0.0f, 1.0f}};
+  const float db[] = {-5.0f, 0.0f}, phase[] = {-26.5f, 90.0f};
+  const study::Table c = study::currents_table(1, d, x, db, phase);
+  EXPECT_TRUE(c.complex_array());
+  EXPECT_EQ(study::csv::rows_text(c), "2,20.0,45.0,1,0.5,-0.25,-5.0,-26.5\n2,20.0,45.0,2,0.0,1.0,0.0,90.0\n");
+  EXPECT_EQ(c.array_values(), (std::vector<float>{0.5f, -0.25f, 0.0f, 1.0f}));
+  const numeric::Complex gamma[] = {{0.5f, 0.0f}, {0.0f, 0.6f}};
+  const int reported[] = {2};
+  const study::Table r = study::reflection_table("given", 0, d, reported, gamma);
+  EXPECT_EQ(r.header(), "direction,scan_theta_deg,scan_phi_deg,element,re_gamma,im_gamma,abs_gamma,vswr");
+  EXPECT_EQ(study::csv::rows_text(r), "1,20.0,45.0,2,0.0,0.6,0.6,4.0000005\n");
+  EXPECT_EQ(r.array_values(), (std::vector<float>{0.0f, 0.6f}));
+}
+
+TEST(ResultTables, TheEfficiencyRowGivesItsDbAndNoneAnEmptyField) {
+  // 0.5 is -3.0103 dB (10 log10 0.5 = -3.01029996, whose nearest float prints -3.0103002);
+  // no efficiency is NaN: empty fields.
+  const study::Table half = study::efficiency_table(0, {0.0f, 0.0f}, 0.5f);
+  EXPECT_EQ(study::csv::rows_text(half), "1,0.0,0.0,0.5,-3.0103002\n");
+  EXPECT_EQ(study::csv::rows_text(study::efficiency_table(2, {10.0f, 0.0f}, std::nullopt)), "3,10.0,0.0,,\n");
+  EXPECT_EQ(half.array_values(), (std::vector<float>{0.5f}));
+}
+
 }  // namespace

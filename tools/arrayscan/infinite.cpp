@@ -39,43 +39,23 @@ std::string infinite_picture(const Options& o, const Inputs& in, const ScanDirec
   return svg::line_chart_svg(chart);
 }
 
-// The propagating modes of scan s as "p:q" separated by blanks.
-std::string modes_text(const array::InfiniteArrayScan& r, std::size_t s) {
-  std::string t;
-  for (const array::FloquetMode& m : r.modes_of(s)) {
-    if (!t.empty()) t += ' ';
-    t += std::to_string(m.p);
-    t += ':';
-    t += std::to_string(m.q);
-  }
-  return t;
-}
-
 }  // namespace
 
 void write_infinite(const Options& o, const Inputs& in, const ScanDirections& d, const array::InfiniteArray& a,
-                    const array::InfiniteArrayScan& r, std::span<const array::ReflectionSummary> finite_summary) {
+                    const array::InfiniteArrayScan& r, std::span<const array::ReflectionSummary> finite_summary,
+                    study::Table table, const CsvOf& csv_of) {
   const std::vector<array::ScanAngle>& scans = d.scans;
   std::vector<float> finite;
   for (const array::ReflectionSummary& f : finite_summary) finite.push_back(f.centre);
-  std::ostringstream csv;
-  csv << (o.map > 0 ? "u,v," : "") << "theta_deg,phi_deg,re_y,im_y,re_gamma,im_gamma,abs_gamma,vswr,onset_distance,near_onset,modes"
-      << (o.finite ? ",finite_centre_abs_gamma" : "") << '\n';
   std::vector<float> magnitude;
   std::size_t peak = 0;
   for (std::size_t k = 0; k < scans.size(); ++k) {
-    const array::InfiniteArrayPoint& p = r.points[k];
-    magnitude.push_back(numeric::modulus(p.gamma));
+    magnitude.push_back(numeric::modulus(r.points[k].gamma));
     if (magnitude[k] > magnitude[peak]) peak = k;
-    if (o.map > 0) csv << fmt(d.grid.u[k]) << ',' << fmt(d.grid.v[k]) << ',';
-    csv << fmt(o.map > 0 ? scans[k].theta_deg : d.angle[k], 3) << ',' << fmt(scans[k].phi_deg, 3) << ','
-        << fmt(p.admittance.re, 6) << ',' << fmt(p.admittance.im, 6) << ',' << fmt(p.gamma.re, 6) << ','
-        << fmt(p.gamma.im, 6) << ',' << fmt(magnitude[k], 6) << ',' << fmt(p.vswr, 3) << ',' << fmt(p.onset_distance, 4)
-        << ',' << (p.near_onset ? 1 : 0) << ',' << modes_text(r, k);
-    if (o.finite) csv << ',' << fmt(finite[k], 5);
-    csv << '\n';
   }
-  if (!o.csv.empty()) write_out(o.csv, csv.str());
+  // The finite array's centre element beside arraystudy's columns.
+  if (o.finite) table.add<float>("finite_centre_abs_gamma").assign(finite.begin(), finite.end());
+  if (!o.csv.empty()) write_out(o.csv, csv_of(table));
   if (!o.svg.empty()) write_out(o.svg, infinite_picture(o, in, d, a, r, magnitude, finite));
   std::fprintf(text_out(o), "arrayscan: infinite array, lattice %.4f x %.4f wavelengths (row offset %.4f), %zu lattice terms; "
                "self admittance %.5f (%s), reference %.5f%+.5fj; %zu scan directions, worst |Gamma| %.3f (VSWR %.2f) at "

@@ -174,9 +174,12 @@ OPTIONS
                          (0.1: 10%); one of the two
     --phase-sd DEG       standard deviation of the phase errors, degrees
     --csv FILE           the numbers as comma-separated values ('-': standard output,
-                         the summary then going to standard error); figures and
-                         montecarlo write arraystudy's beam_figures and
-                         monte_carlo_trials tables, '#' lines first
+                         the summary then going to standard error): arraystudy's
+                         tables, '#' lines first (reflection: active_reflection, or
+                         for a map active_reflection_summary then u, v, sharp_rise;
+                         embedded: embedded_patterns; figures: beam_figures;
+                         montecarlo: monte_carlo_trials; infinite: infinite_array,
+                         then finite_centre_abs_gamma with --finite)
     --svg FILE           the picture (reflection: curves or three maps; embedded: the
                          patterns; montecarlo: the distributions)
 

@@ -84,12 +84,6 @@ inline std::string element_note(const Options& o) {
   if (!o.matrix.empty()) return "self conductance as the matrix file was saved";
   return {};
 }
-// The '#' line a table of a coupled array opens with, naming what it holds and the element
-// normalisation; nothing for uncoupled ideal elements (readers skip '#' lines).
-inline std::string csv_note(const Options& o, const std::string& what) {
-  const std::string note = element_note(o);
-  return note.empty() ? note : "# arrayscan " + o.array + ": " + what + ", " + note + "\n";
-}
 // The same after a comma, to end a title with.
 inline std::string element_title_suffix(const Options& o) {
   const std::string t = element_title(o);

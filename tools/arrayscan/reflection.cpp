@@ -58,25 +58,23 @@ std::string cut_picture(const Options& o, const ScanDirections& d, int centre, c
 }  // namespace
 
 void write_reflection_map(const Options& o, const Inputs& in, const ScanDirections& d,
-                          std::span<const array::ReflectionSummary> map) {
+                          std::span<const array::ReflectionSummary> map, study::Table table, const CsvOf& csv_of) {
   const array::UvGrid& grid = d.grid;
   std::vector<float> worst;
   for (const auto& r : map) worst.push_back(r.worst);
   const std::vector<bool> sharp = array::sharp_rises_on_grid(grid, worst, static_cast<float>(o.sharp.value_or(5.0)));
-  std::ostringstream csv;
-  csv << csv_note(o, "active reflection over the u-v disk");
-  csv << "u,v,theta_deg,phi_deg,worst_abs_gamma,worst_element,centre_abs_gamma,average_abs_gamma,worst_vswr,sharp_rise\n";
+  // arraystudy's summary columns, then the map's own: where on the disk, and the marks.
+  table.add<float>("u").assign(grid.u.begin(), grid.u.end());
+  table.add<float>("v").assign(grid.v.begin(), grid.v.end());
+  std::vector<int>& rise = table.add<int>("sharp_rise");
   int marked = 0;
   std::size_t peak = 0;
   for (std::size_t k = 0; k < map.size(); ++k) {
-    csv << fmt(grid.u[k]) << ',' << fmt(grid.v[k]) << ',' << fmt(grid.scans[k].theta_deg, 3) << ','
-        << fmt(grid.scans[k].phi_deg, 3) << ',' << fmt(map[k].worst, 5) << ',' << map[k].worst_element << ','
-        << fmt(map[k].centre, 5) << ',' << fmt(map[k].average, 5) << ',' << fmt(array::vswr(map[k].worst), 3) << ','
-        << (sharp[k] ? 1 : 0) << '\n';
+    rise.push_back(sharp[k] ? 1 : 0);
     marked += sharp[k] ? 1 : 0;
     if (map[k].worst > map[peak].worst) peak = k;
   }
-  if (!o.csv.empty()) write_out(o.csv, csv.str());
+  if (!o.csv.empty()) write_out(o.csv, csv_of(table));
   if (!o.svg.empty()) write_out(o.svg, map_picture(o, in, grid, map, sharp));
   std::fprintf(text_out(o), "arrayscan: %zu scan directions; worst |Gamma| %.3f (VSWR %.2f) at theta %.1f, phi %.1f, element %d; "
               "%d directions of sharp rise marked\n",
@@ -85,12 +83,9 @@ void write_reflection_map(const Options& o, const Inputs& in, const ScanDirectio
 }
 
 void write_reflection_cut(const Options& o, const Inputs& in, const ScanDirections& d, int centre,
-                          std::span<const numeric::Complex> gamma) {
+                          std::span<const numeric::Complex> gamma, const study::Table& table, const CsvOf& csv_of) {
   const int n = in.elements;
   const auto at = [&](std::size_t s, int m) { return gamma[s * static_cast<std::size_t>(n) + static_cast<std::size_t>(m - 1)]; };
-  std::ostringstream csv;
-  csv << csv_note(o, "active reflection along a cut");
-  csv << "theta_deg,phi_deg,element,re_gamma,im_gamma,abs_gamma,vswr\n";
   CutCurves c;
   c.chosen.resize(o.elements.size());
   for (std::size_t s = 0; s < d.scans.size(); ++s) {
@@ -100,15 +95,13 @@ void write_reflection_cut(const Options& o, const Inputs& in, const ScanDirectio
       const float a = numeric::modulus(g);
       w = std::max(w, static_cast<double>(a));
       sum += a;
-      csv << fmt(d.angle[s], 3) << ',' << fmt(*o.cut_phi, 3) << ',' << m << ',' << fmt(g.re, 6) << ',' << fmt(g.im, 6)
-          << ',' << fmt(a, 6) << ',' << fmt(array::vswr(a), 4) << '\n';
     }
     c.worst.push_back(w);
     c.avg.push_back(sum / n);
     c.mid.push_back(numeric::modulus(at(s, centre)));
     for (std::size_t k = 0; k < o.elements.size(); ++k) c.chosen[k].push_back(numeric::modulus(at(s, o.elements[k])));
   }
-  if (!o.csv.empty()) write_out(o.csv, csv.str());
+  if (!o.csv.empty()) write_out(o.csv, csv_of(table));
   const std::vector<float> worst_f(c.worst.begin(), c.worst.end());
   const std::vector<float> angle_f(d.angle.begin(), d.angle.end());
   const std::vector<bool> sharp = array::sharp_rises_along_cut(angle_f, worst_f, static_cast<float>(o.sharp.value_or(0.02)));

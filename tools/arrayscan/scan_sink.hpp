@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "commands.hpp"
 #include "inputs.hpp"
 #include "options.hpp"
 #include "scan_study.hpp"
@@ -29,7 +30,10 @@ class ScanSink final : public study::OutputSink {
   // Printed as each comes; the CSV rows are written by finish.
   void beam_figures(const array::BeamFigures& f) override;
   // Held for finish, or for the infinite array beside which the centre element is drawn.
-  void begin_reflection(int centre, std::span<const int>, const std::string&) override { centre_ = centre; }
+  void begin_reflection(int centre, std::span<const int>, const std::string& reference) override {
+    centre_ = centre;
+    reference_ = reference;
+  }
   void reflection(std::size_t k, std::span<const numeric::Complex> gamma, const array::ReflectionSummary& s) override;
   void embedded_patterns(const array::PatternCut& cut, const array::EmbeddedPatterns& p) override;
   void monte_carlo(std::size_t k, const array::MonteCarloResult& r) override;
@@ -45,7 +49,12 @@ class ScanSink final : public study::OutputSink {
   const study::Study& study_;
   int n_ = 0;
   std::size_t k_ = 0;  // the scan direction the runner is at
+  // arraystudy's tables, under arrayscan's name.
+  CsvOf csv_of() const;
+  study::Table reflection_table() const;
+
   int centre_ = 0;
+  std::string reference_;  // the reflection's, in words
   std::vector<numeric::Complex> gamma_;             // along a cut: every element's, direction by direction
   std::vector<array::ReflectionSummary> summary_;   // each direction's worst, centre and average
   std::vector<array::BeamFigures> figures_;         // each direction's, for the beam_figures table

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "array/beam_figures.hpp"
 #include "array/port_power.hpp"
 #include "study/array_analyses.hpp"
 
@@ -24,10 +25,26 @@ class NothingRadiates : public StudyError {
   std::string detail_;
 };
 
+// The options of the beam figures of the study of `in`: its threads, the sidelobe search
+// over the hemisphere when `sidelobe_map`, the lattice's FFT sums on the structured path;
+// the quadrature nodes sized from the array (a caller may set its own).
+array::FigureOptions figure_options(const AnalysisInputs& in, bool sidelobe_map);
+
+// The figures of the beam that the currents x (unit total power) of in.layout radiate
+// towards `scan` with the element pattern `element`, with the coupled efficiency
+// `efficiency` beside the directivity and the realized gain from the power balance of the
+// sources behind the ports, whose admittance is `reference` (normalised like YMUT;
+// nothing: each element's isolated self admittance), the currents at the ports those of
+// in.network's own product.
+array::BeamFigures beam_figures_of(const AnalysisInputs& in, ElementKind element, array::ScanAngle scan,
+                                   std::span<const numeric::Complex> x, float efficiency,
+                                   const array::FigureOptions& options, std::optional<numeric::Complex> reference);
+
 // The beam figures of scan direction k (from 0) from its currents x, normalised to unit
-// power, their coupled efficiency and the power balance of the sources behind the ports.
+// power, and their coupled efficiency, the ports' sources of admittance `reference`
+// (beam_figures_reference).
 void beam_figures_of_direction(const AnalysisInputs& in, std::size_t k, std::span<const numeric::Complex> x,
-                               float efficiency, const array::PortPowerBalance& balance, OutputSink& out);
+                               float efficiency, std::optional<numeric::Complex> reference, OutputSink& out);
 
 // The source admittance behind the ports for the beam figures' realized gain: the study's
 // value, or the centre element's broadside active admittance when it asks for that (solved

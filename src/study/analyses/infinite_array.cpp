@@ -9,6 +9,10 @@
 #include "array/radiated_self_admittance.hpp"
 #include "numeric/constants.hpp"
 #include "study/analyses/registry.hpp"
+#include "study/defaults.hpp"
+#include "study/names.hpp"
+#include "study/study_keys.hpp"
+#include "study/study_reader.hpp"
 
 namespace study {
 namespace {
@@ -48,11 +52,62 @@ void run(const AnalysisInputs& in, OutputSink& out) {
   }
 }
 
+// ---------------------------------------------------------------- its part of the study file
+// Its table, [analyses.<name>], read into the Study, and the rows of its keys.
+using Reader = StudyReader;
+using Q = Quantity;
+using namespace key_text;
+using defaults::name_of;
+constexpr std::optional<Quantity> kNoRule = std::nullopt;
+
+InfiniteArrayAnalysis read_infinite_array(const Reader& r, const toml::table& t) {
+  constexpr std::string_view where = "[analyses.infinite_array]";
+  r.only(t, where, {"self", "window", "reference", "map", "scan_limit"});
+  InfiniteArrayAnalysis a;
+  const InfiniteArrayAnalysis& made = defaults::infinite_array();
+  const std::string self = r.text(t, where, "self", made.programs_self ? "programs" : "radiated");
+  if (self != "radiated" && self != "programs") r.fail(Reader::key(where, "self"), t.get("self"), "must be radiated or programs");
+  a.programs_self = self == "programs";
+  a.window = r.real(t, where, "window", made.window, Quantity::window);
+  const ReflectionReference ref = reflection_reference(r, t, where);
+  if (ref.kind == ReflectionReference::Kind::broadside)
+    r.fail(Reader::key(where, "reference"), t.get("reference"), "must be \"isolated\" or a value: the infinite array has no centre element to match");
+  if (ref.kind == ReflectionReference::Kind::given) a.reference = ref.value;
+  a.map = r.integer(t, where, "map", made.map, 0, std::numeric_limits<int>::max());
+  if (a.map != 0) {
+    if (const Refusal why = refusal(Quantity::map_grid, a.map))
+      r.fail(Reader::key(where, "map"), t.get("map"), *why + " (or 0: the scan directions)");
+  }
+  if (t.get("scan_limit")) {
+    const double limit = r.number(t, where, "scan_limit", std::nullopt);
+    if (!(limit > 0.0 && limit <= 90.0))
+      r.fail(Reader::key(where, "scan_limit"), t.get("scan_limit"), "must be above 0 and at most 90 degrees from broadside");
+    a.scan_limit = limit;
+  }
+  return a;
+}
+
+void read(const StudyTable& table, Analyses& a) { a.infinite_array = read_infinite_array(table.r, table.t); }
+
+// The rows of its keys in docs/study-file.md.
+// clang-format off
+std::span<const StudyKey> keys() {
+  static const StudyKey rows[] = {
+      StudyKey{"[analyses.infinite_array]", "self", "string", nullptr, "the element's self_conductance", kNoRule, "radiated or programs", "the element's self admittance: the power its currents radiate, or the programs' closed form"},
+      StudyKey{"[analyses.infinite_array]", "window", "real", [] { return number(defaults::infinite_array().window); }, "", Q::window, "", "edge of the lattice sum's window, wavelengths"},
+      StudyKey{"[analyses.infinite_array]", "reference", "string or [G, B]", nullptr, "the self admittance", kNoRule, "isolated or an admittance (finite, not 0)", "the admittance Gamma is measured against"},
+      StudyKey{"[analyses.infinite_array]", "map", "integer", [] { return number(defaults::infinite_array().map); }, "", kNoRule, "0, or 3 to 401", "points per side of a u-v map; 0: the scan directions"},
+      StudyKey{"[analyses.infinite_array]", "scan_limit", "real", nullptr, "none", kNoRule, "above 0 to 90 degrees", "the design's scan limit from broadside: a solid ring on the u-v map"},
+  };
+  return rows;
+}
+// clang-format on
+
 }  // namespace
 
 AnalysisModule infinite_array_module() {
   return {"[analyses.infinite_array]", [](const Analyses& a) { return a.infinite_array.has_value(); },
-          "infinite array", false, false, nullptr, run};
+          "infinite array", false, false, nullptr, run, read, keys};
 }
 
 }  // namespace study

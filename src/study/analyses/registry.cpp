@@ -13,4 +13,10 @@ std::span<const AnalysisModule> analysis_modules() {
   return modules;
 }
 
+std::string_view analysis_key(const AnalysisModule& m) {
+  std::string_view t = m.table;  // "[analyses.<key>]"
+  constexpr std::string_view kOpen = "[analyses.";
+  return t.substr(kOpen.size(), t.size() - kOpen.size() - 1);
+}
+
 }  // namespace study

@@ -50,13 +50,16 @@ def interrupted(call):
 def test_ctrl_c_stops_the_work_before_its_end(work):
     array = pa.lattice(**BIG)
     if work == "fill":
-        reports = interrupted(lambda progress: pa.CouplingStudy.fill(array, ELEMENT, threads=2, progress=progress))
+        reports = interrupted(lambda progress: pa.CouplingStudy.fill(array, ELEMENT, threads=1, progress=progress))
     elif work == "factorise":
-        study = pa.CouplingStudy.fill(pa.lattice(32, 32, frequency_ghz=10.0, dx=0.55, dy=0.6), QUICK_ELEMENT)
-        reports = interrupted(lambda progress: study.factorise(threads=2, progress=progress))
+        # 2304 elements on one thread: some tenths of a second, so that the signal sent
+        # after the first report lands well before the last.
+        study = pa.CouplingStudy.fill(lattice_of(48), QUICK_ELEMENT)
+        reports = interrupted(lambda progress: study.factorise(threads=1, progress=progress))
         # Stopped, the study is not factorised: the next call factorises it whole.
         np.testing.assert_array_equal(study.factorise(threads=1).solve(10, 20).currents,
-                                      study_of_32_by_32().solve(10, 20).currents)
+                                      pa.CouplingStudy.fill(lattice_of(48), QUICK_ELEMENT)
+                                      .factorise(threads=1).solve(10, 20).currents)
     else:
         study = pa.CouplingStudy.fill(pa.lattice(3, 4, frequency_ghz=10.0), ELEMENT).factorise()
         scan = study.solve(0, 0)
@@ -68,9 +71,12 @@ def test_ctrl_c_stops_the_work_before_its_end(work):
     assert done < reports[done], sorted(reports.items())[-5:]
 
 
-def study_of_32_by_32():
-    array = pa.lattice(32, 32, frequency_ghz=10.0, dx=0.55, dy=0.6)
-    return pa.CouplingStudy.fill(array, QUICK_ELEMENT).factorise(threads=1)
+def lattice_of(side):
+    """A side x side lattice at 0.55 by 0.6 wavelengths, uniformly fed, beyond the
+    programs' 1024 elements (the package's lattice() makes only what they take)."""
+    rows, cols = np.meshgrid(np.arange(side), np.arange(side), indexing="ij")
+    return pa.ArrayDefinition(frequency_ghz=10.0, x=2 * np.pi * 0.55 * cols.ravel(), y=2 * np.pi * 0.6 * rows.ravel(),
+                              z=np.zeros(side * side), coefficients=np.ones(side * side))
 
 
 def test_fill_reports_its_progress_on_the_way():

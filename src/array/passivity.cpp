@@ -23,13 +23,14 @@ using numeric::ComplexD;
 
 // Every eigenvalue of H, whose columns `columns(first, count, out)` gives a block at a time.
 template <class Columns>
-NetworkPassivity exact_passivity(int n, const Columns& columns) {
+NetworkPassivity exact_passivity(int n, const Columns& columns, const numeric::Progress& progress) {
   const std::size_t nn = static_cast<std::size_t>(n);
   std::vector<ComplexD> h(nn * nn);
   constexpr int kBlock = 64;
   for (int first = 1; first <= n; first += kBlock) {
     const int count = std::min(kBlock, n - first + 1);
     columns(first, count, std::span(h).subspan(static_cast<std::size_t>(first - 1) * nn, static_cast<std::size_t>(count) * nn));
+    if (progress) progress(0.5 * (first + count - 1) / n);  // the eigenvalues: the other half
   }
   const std::vector<double> w = numeric::hermitian_eigenvalues(std::move(h), n);
   NetworkPassivity p;
@@ -39,8 +40,14 @@ NetworkPassivity exact_passivity(int n, const Columns& columns) {
 }
 
 NetworkPassivity lanczos_passivity(int n, int steps,
-                                   const std::function<void(std::span<const ComplexD>, std::span<ComplexD>)>& apply) {
-  const numeric::ExtremeEigenvalues e = numeric::lanczos_extremes(n, apply, steps, 1e-6);
+                                   const std::function<void(std::span<const ComplexD>, std::span<ComplexD>)>& apply,
+                                   const numeric::Progress& progress) {
+  int products = 0;
+  const auto watched = [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
+    apply(v, out);
+    if (progress) progress(std::min(1.0, static_cast<double>(++products) / std::max(steps, 1)));
+  };
+  const numeric::ExtremeEigenvalues e = numeric::lanczos_extremes(n, watched, steps, 1e-6);
   NetworkPassivity p;
   p.smallest = e.smallest;
   p.largest = e.largest;
@@ -63,7 +70,7 @@ PowerAgreement agreement(const RadiatingArray& array, const FigureOptions& optio
   const std::vector<numeric::Complex> unit = {{1.0f, 0.0f}};
   const double lone_power = radiated_power({&lone, array.element, unit}, q, options.threads);
   PowerAgreement a;
-  a.far_field = radiated_power(array, q, options.threads) / lone_power;
+  a.far_field = radiated_power(array, q, options.threads, options.progress) / lone_power;
   a.network = network_power;
   return a;
 }
@@ -73,7 +80,7 @@ PowerAgreement agreement(const RadiatingArray& array, const FigureOptions& optio
 bool NetworkPassivity::passive() const { return !(smallest < -kPassivityTolerance * std::fabs(largest)); }
 
 NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads, int exact_limit,
-                                   int lanczos_steps) {
+                                   int lanczos_steps, const numeric::Progress& progress) {
   if (n <= 0) return {};
   if (n > exact_limit) {
     // A reciprocal network (the fill's matrices are symmetric) is read half at each step.
@@ -83,7 +90,7 @@ NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, in
         hermitian_product_symmetric(ymut, n, v, out, threads);
       else
         hermitian_product(ymut, n, v, out, threads);
-    });
+    }, progress);
   }
   // The lower triangle is what the eigenvalue routine reads.
   return exact_passivity(n, [&](int first, int count, std::span<ComplexD> out) {
@@ -91,22 +98,23 @@ NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, in
     for (int j = first; j < first + count; ++j)
       for (int i = j; i <= n; ++i)
         out[static_cast<std::size_t>(j - first) * nn + static_cast<std::size_t>(i - 1)] = hermitian_entry(ymut, i, j);
-  });
+  }, progress);
 }
 
-NetworkPassivity network_passivity(const NetworkSolver& network, int threads, int exact_limit, int lanczos_steps) {
+NetworkPassivity network_passivity(const NetworkSolver& network, int threads, int exact_limit, int lanczos_steps,
+                                   const numeric::Progress& progress) {
   const int n = network.size();
   if (n <= 0) return {};
   // The matrix in one memory: the form above, with its symmetric product.
   if (const auto* local = dynamic_cast<const CoupledNetwork*>(&network))
-    return network_passivity(local->ymut(), n, threads, exact_limit, lanczos_steps);
+    return network_passivity(local->ymut(), n, threads, exact_limit, lanczos_steps, progress);
   if (n > exact_limit)
     return lanczos_passivity(n, lanczos_steps, [&](std::span<const ComplexD> v, std::span<ComplexD> out) {
       network.hermitian_product(v, out, 1, threads);
-    });
+    }, progress);
   return exact_passivity(n, [&](int first, int count, std::span<ComplexD> out) {
     network.hermitian_columns(first, count, out);
-  });
+  }, progress);
 }
 
 std::string passivity_accuracy(const NetworkPassivity& p) {

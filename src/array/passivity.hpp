@@ -19,6 +19,7 @@
 #include "array/beam_figures.hpp"
 #include "array/network_solver.hpp"
 #include "numeric/complex_matrix.hpp"
+#include "numeric/progress.hpp"
 #include "numeric/vector_units.hpp"
 
 namespace array {
@@ -64,15 +65,18 @@ inline constexpr int kLanczosSteps = 40;
 
 // The passivity of the leading n x n block of `ymut`: every eigenvalue for n up to
 // `exact_limit`, Lanczos estimates of the extremes above after at most `lanczos_steps`
-// steps, its products on `threads` threads (0: the default count).
+// steps, its products on `threads` threads (0: the default count). `progress` hears the
+// share done (the columns read, the Lanczos steps taken); a report that throws stops it.
 NetworkPassivity network_passivity(const numeric::ComplexMatrix& ymut, int n, int threads = 0,
-                                   int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps);
+                                   int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps,
+                                   const numeric::Progress& progress = {});
 
 // The same from the network's own products (hermitian_columns for every eigenvalue,
 // hermitian_product for Lanczos): the figure of a matrix spread over processes or held by
 // the lattice's structure. A network in one memory gives the bits of the form above.
 NetworkPassivity network_passivity(const NetworkSolver& network, int threads = 0,
-                                   int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps);
+                                   int exact_limit = kExactPassivityLimit, int lanczos_steps = kLanczosSteps,
+                                   const numeric::Progress& progress = {});
 
 // H v for the leading n x n block of `ymut`, in double, on `threads` threads (the same
 // bits at any count and in every build of its column sweep, `units`: the AVX-512 one

@@ -121,7 +121,8 @@ std::pair<array::NetworkPassivity, array::PowerAgreement> CouplingStudy::network
   const array::CoupledNetwork net = network(true, progress);
   const ProgressStage stage(progress, "network power");
   stage.step(0, 1);
-  auto r = broadside_network_power(net, layout(0), element_pattern(element), threads);
+  auto r = broadside_network_power(net, layout(0), element_pattern(element), threads, array::kExactPassivityLimit,
+                                   stage.shares());
   stage.step(1, 1);
   return r;
 }

@@ -19,7 +19,7 @@ namespace study {
 // radiated by `element`; from the network's own solves and products.
 std::pair<array::NetworkPassivity, array::PowerAgreement> broadside_network_power(
     const array::NetworkSolver& network, const array::ArrayLayout& layout, const array::ElementPattern& element,
-    int threads, int exact_limit = array::kExactPassivityLimit);
+    int threads, int exact_limit = array::kExactPassivityLimit, const numeric::Progress& progress = {});
 
 // The line that states those figures ("network: smallest over largest eigenvalue ...").
 std::string network_power_note(const array::NetworkPassivity& p, const array::PowerAgreement& a);

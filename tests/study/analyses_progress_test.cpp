@@ -98,8 +98,9 @@ TEST(AnalysesProgress, EachAnalysisGivesTheSameBitsWithAReport) {
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t k = 0; k < a.size(); ++k) {
         ASSERT_EQ(a[k].admittance.has_value(), b[k].admittance.has_value()) << k;
-        if (a[k].admittance)
+        if (a[k].admittance) {
           EXPECT_EQ(std::memcmp(&*a[k].admittance, &*b[k].admittance, sizeof(numeric::Complex)), 0) << k;
+        }
       }
     }
     EXPECT_GT(report.steps, 10) << factorised;

@@ -130,7 +130,9 @@ TEST(RuleTable, EveryFrontEndRefusesTheSameValueWithTheSameSentence) {
     // The study file may say more after the sentence (a map of 0 is the scan directions).
     const std::string said = study_refusal(text), wanted = "s.toml: " + c.study_key + ": " + c.sentence;
     EXPECT_EQ(said.substr(0, wanted.size()), wanted);
-    if (!c.scan_args.empty()) EXPECT_EQ(arrayscan_refusal(c.scan_args), c.scan_key + ": " + c.sentence);
+    if (!c.scan_args.empty()) {
+      EXPECT_EQ(arrayscan_refusal(c.scan_args), c.scan_key + ": " + c.sentence);
+    }
   }
 }
 

@@ -35,7 +35,6 @@ void run_band(benchmark::State& state, const std::string& frequency) {
   const std::string folder =
       (std::filesystem::temp_directory_path() / ("bench_band_study_" + std::to_string(state.range(0)))).string();
   study::RunOptions quiet;
-  quiet.quiet = true;
   study::RunSummary summary;
   for (auto _ : state) {
     std::filesystem::remove_all(folder);

@@ -62,7 +62,6 @@ study::Study large_study(int n) {
 void BM_LargeStudy(benchmark::State& state) {
   const study::Study s = large_study(static_cast<int>(state.range(0)));
   study::RunOptions options;
-  options.quiet = true;
   study::StageTimes t;
   for (auto _ : state) {
     t = study::run_study(s, options);
@@ -97,7 +96,6 @@ std::string lattice_study_file(int side) {
 void BM_LatticeStudyFile(benchmark::State& state) {
   const std::string file = lattice_study_file(static_cast<int>(state.range(0)));
   study::RunOptions options;
-  options.quiet = true;
   study::StageTimes t;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

@@ -76,7 +76,6 @@ py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> me
     Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
     py::gil_scoped_release unlocked;
     study::RunOptions options;
-    options.quiet = true;
     options.memory_limit = memory_limit;
     options.listener = &interrupts;
     t = study::run_study(with_threads(study::read_study(path), threads), options);
@@ -109,7 +108,6 @@ py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t>
     Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
     py::gil_scoped_release unlocked;
     study::RunOptions options;
-    options.quiet = true;
     options.memory_limit = memory_limit;
     options.listener = &interrupts;
     t = study::run(s, options, sink);
@@ -184,7 +182,6 @@ py::dict run_study_object_files(const study::Study& s, std::optional<std::uint64
     Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
     py::gil_scoped_release unlocked;
     study::RunOptions options;
-    options.quiet = true;
     options.memory_limit = memory_limit;
     options.listener = &interrupts;
     t = study::run_study(checked, options);

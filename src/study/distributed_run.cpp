@@ -37,7 +37,6 @@ JobOutcome run_root(const std::function<Study()>& study, RunOptions options, con
              bytes_text(bytes_per_process(matrix_layout(n, world_size(), 0), directions) + outputs) + " on process 0");
       noted = n;
     };
-    options.program = front.program;
     options.make_solver = [&front](int n, int threads) { return spread_solver(n, threads, front); };
     const StageTimes t = run_study(s, options);
     char times[160];

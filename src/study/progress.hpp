@@ -4,16 +4,16 @@
 // surveys, the array analyses) tell a ProgressReport which stage they are in and how many
 // of its steps are done, between pieces of their work. A report that throws cancels the
 // work: the computation ends at that piece and the exception reaches its caller (how the
-// Python package stops on Ctrl-C). arraystudy's line on standard error (below) and the
-// Python package's callback are the two reports.
+// Python package stops on Ctrl-C). The run's Progress (below), which a front end shows as
+// it likes (arraystudy: a line on standard error), and the Python package's callback are
+// the two reports.
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
-
-#include <unistd.h>
 
 #include "numeric/progress.hpp"
 
@@ -50,15 +50,23 @@ class ProgressStage {
   ProgressReport* report_;
 };
 
-// The progress line of a front end (arraystudy) on standard error, after its name: a line
-// per stage, rewritten in place while the stage runs, with the seconds it took when it
-// ends. Nothing at all when quiet.
+// What a front end shows of the run's progress: the stage, its detail ("3 of 10 steps",
+// "done in 1.20 s (processor time 4.10 s)"; "" as it begins) and whether it has ended.
+struct ProgressLine {
+  const std::string& stage;
+  const std::string& detail;
+  bool ended;
+};
+using ProgressDisplay = std::function<void(const ProgressLine&)>;
+
+// The run's progress: its stages, their steps and their seconds, handed to the front end's
+// display (nothing shown when it has none).
 class Progress final : public ProgressReport {
  public:
   // `listener`, when given, hears every stage and step too: one that throws cancels the
   // run there (the Python package's look at Ctrl-C).
-  explicit Progress(bool quiet, std::string program = "arraystudy", ProgressReport* listener = nullptr)
-      : quiet_(quiet), terminal_(::isatty(2) == 1), program_(std::move(program)), listener_(listener) {}
+  explicit Progress(ProgressDisplay display = {}, ProgressReport* listener = nullptr)
+      : display_(std::move(display)), listener_(listener) {}
 
   void begin(const std::string& stage) override {
     if (listener_ != nullptr) listener_->begin(stage);
@@ -71,7 +79,7 @@ class Progress final : public ProgressReport {
   void step(long long done, long long total) override { step(done, total, "steps"); }
   void step(long long done, long long total, const char* what) {
     if (listener_ != nullptr) listener_->step(done, total);
-    show(std::to_string(done) + " of " + std::to_string(total) + " " + what);
+    if (display_) show(std::to_string(done) + " of " + std::to_string(total) + " " + what);
   }
   // The lower layers' reports of the share done, shown in thousandths of the stage.
   numeric::Progress thousandths() {
@@ -86,7 +94,7 @@ class Progress final : public ProgressReport {
     const double cpu = static_cast<double>(std::clock() - cpu_start_) / CLOCKS_PER_SEC;
     char text[64];
     std::snprintf(text, sizeof text, "done in %.2f s (processor time %.2f s)", s, cpu);
-    show(text, true);
+    show(text);
     return s;
   }
   // The stage begun last ("" before the first), and whether it has ended.
@@ -94,20 +102,11 @@ class Progress final : public ProgressReport {
   bool stage_ended() const { return ended_; }
 
  private:
-  // On a terminal the line is rewritten in place; elsewhere (a log file) only the end of
-  // each stage is written.
-  void show(const std::string& detail, bool last = false) {
-    if (quiet_ || (!terminal_ && !last)) return;
-    std::fprintf(stderr, "%s%s: %s%s%s%s", terminal_ ? "\r" : "", program_.c_str(), stage_.c_str(),
-                 detail.empty() ? "" : ": ",
-                 detail.c_str(), terminal_ ? "\033[K" : "");
-    if (last) std::fputc('\n', stderr);
-    std::fflush(stderr);
+  void show(const std::string& detail) const {
+    if (display_) display_({stage_, detail, ended_});
   }
 
-  bool quiet_;
-  bool terminal_;
-  std::string program_;
+  ProgressDisplay display_;
   ProgressReport* listener_;
   std::string stage_;
   bool ended_ = false;

@@ -59,7 +59,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class RunLog {
  public:
   RunLog(const RunOptions& options, RunSummary& summary)
-      : progress(options.quiet, options.program, options.listener), on_diagnostic_(options.on_diagnostic), summary_(summary) {}
+      : progress(options.progress_display, options.listener), on_diagnostic_(options.on_diagnostic), summary_(summary) {}
   void note(const std::string& text, Diagnostic::Topic topic = Diagnostic::Topic::general) {
     say({Diagnostic::Kind::note, topic, text});
   }

@@ -62,8 +62,8 @@ struct RunSummary : StageTimes {
 
 struct RunOptions {
   std::optional<std::uint64_t> memory_limit;  // instead of the system's available memory
-  bool quiet = false;                          // no progress line
-  std::string program = "arraystudy";          // the name the progress line goes under
+  // Shows the run's progress as it goes (arraystudy's line on standard error); none: nothing shown.
+  ProgressDisplay progress_display;
   // Hears each diagnostic as the run says it (they are also in the summary), so that a
   // front end prints them between its progress lines.
   std::function<void(const Diagnostic&)> on_diagnostic;

@@ -59,7 +59,6 @@ std::string patch_study(const std::string& folder, const std::string& array, con
 
 void run(const std::string& text) {
   study::RunOptions quiet;
-  quiet.quiet = true;
   study::run_study(study::read_study_text(text, "band.toml"), quiet);
 }
 

@@ -109,7 +109,6 @@ TEST(CompressedPath, AStudyThatDoesNotFitIsRefusedWithTheFigureItNeeds) {
   test_support::ScratchDir dir;
   study::Study s = jittered_study(70, 0.1, dir.file("out"));  // 4900 elements: the whole matrix 0.19 GB
   study::RunOptions options;
-  options.quiet = true;
   options.memory_limit = 20'000'000;
   const study::MemoryNeed need = study::compressed_memory_need(s, 4900);
   EXPECT_LT(need.matrices, 8ull * 4900 * 4900 / 2);  // under half the whole matrix, even with its margin
@@ -238,7 +237,6 @@ TEST(CompressedPath, EveryAnalysisByBothPathsAgreesWithinTheTolerance) {
     SCOPED_TRACE(coupled ? "coupled" : "uncoupled");
     test_support::ScratchDir dir;
     study::RunOptions quiet;
-    quiet.quiet = true;
     study::Study dense = jittered_study(16, 0.1, dir.file("dense")), fast = jittered_study(16, 0.1, dir.file("fast"));
     for (study::Study* s : {&dense, &fast}) {
       add_every_analysis(*s);

@@ -110,7 +110,6 @@ struct Fixture {
   AnalysesSink run(const study::Study& s) const {
     AnalysesSink sink;
     study::RunOptions options;
-    options.quiet = true;
     study::run(s, options, sink);
     return sink;
   }

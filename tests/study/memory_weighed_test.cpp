@@ -42,7 +42,7 @@ TEST(MemoryWeighed, TheStructuredPathIsRefusedBeforeTheFillWhenItDoesNotFit) {
   test_support::ScratchDir dir;
   const study::Study s = lattice_study(70, dir.file("out"));
   try {
-    study::run_study(s, {.memory_limit = 20000000, .quiet = true});
+    study::run_study(s, {.memory_limit = 20000000});
     ADD_FAILURE() << "a study that does not fit was run";
   } catch (const study::MemoryRefusal& e) {
     const std::string text = e.what();
@@ -51,7 +51,7 @@ TEST(MemoryWeighed, TheStructuredPathIsRefusedBeforeTheFillWhenItDoesNotFit) {
     EXPECT_NE(text.find("20.0 MB is available. Nothing was computed."), std::string::npos) << text;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/currents.csv")));
-  EXPECT_NO_THROW(study::run_study(s, {.memory_limit = 1000000000, .quiet = true}));
+  EXPECT_NO_THROW(study::run_study(s, {.memory_limit = 1000000000}));
   EXPECT_TRUE(std::filesystem::exists(dir.file("out/currents.csv")));
 }
 

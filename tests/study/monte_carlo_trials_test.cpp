@@ -46,7 +46,6 @@ std::vector<array::MonteCarloResult> trials_on(int threads) {
   s.outputs.csv = s.outputs.report = false;
   TrialsSink sink;
   study::RunOptions options;
-  options.quiet = true;
   study::run(s, options, sink);
   return sink.results;
 }

@@ -82,7 +82,6 @@ study::Study small_study() {
 
 study::RunOptions quiet() {
   study::RunOptions o;
-  o.quiet = true;
   return o;
 }
 

@@ -47,7 +47,6 @@ study::Study lattice(int side) {
 array::EmbeddedPatterns run(const study::Study& s) {
   EmbeddedSink sink;
   study::RunOptions options;
-  options.quiet = true;
   study::run(s, options, sink);
   return *sink.patterns;
 }

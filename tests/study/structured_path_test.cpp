@@ -131,7 +131,6 @@ std::vector<double> csv_numbers(const std::string& file) {
 TEST(StructuredPath, SameStudyByBothPathsAgreesWithinTheResidual) {
   test_support::ScratchDir dir;
   study::RunOptions quiet;
-  quiet.quiet = true;
   study::Study dense = lattice_study(24, dir.file("dense"));
   dense.solver.path = Path::dense;
   study::Study fast = lattice_study(24, dir.file("fast"));
@@ -271,7 +270,6 @@ TEST(StructuredPath, EveryAnalysisByBothPathsAgreesWithinTheResidual) {
     SCOPED_TRACE(coupled ? "coupled" : "uncoupled");
     test_support::ScratchDir dir;
     study::RunOptions quiet;
-    quiet.quiet = true;
     study::Study dense = lattice_study(16, dir.file("dense")), fast = lattice_study(16, dir.file("fast"));
     for (study::Study* s : {&dense, &fast}) {
       add_every_analysis(*s);
@@ -374,7 +372,6 @@ TEST(StructuredPath, SolvesShortOfTheirResidualAreSaid) {
   embedded.elements = {1, 20};
   s.analyses.embedded_patterns = embedded;
   study::RunOptions quiet;
-  quiet.quiet = true;
   // Said even in a quiet run, as arraystudy says its warnings; the engine itself prints nothing.
   quiet.on_diagnostic = tools::print_diagnostics("arraystudy", true);
   testing::internal::CaptureStderr();

@@ -363,7 +363,6 @@ TEST(ElementParameters, TheStudyRunNamesTheKey) {
                              dir.file("out") + "'\n";
     const study::Study s = study::read_study_text(text, "s.toml");
     study::RunOptions quiet;
-    quiet.quiet = true;
     try {
       study::run_study(s, quiet);
       ADD_FAILURE() << "accepted: " << element;

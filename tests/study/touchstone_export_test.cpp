@@ -80,7 +80,6 @@ TEST(TouchstoneExport, SolvesWithTheRunsFactorsAsAStageOfTheRunWithTheBytesOfAnO
   const study::Study s = exported_study(dir.file("out"));
   Recorded report;
   study::RunOptions options;
-  options.quiet = true;
   options.network_check = false;
   options.listener = &report;
   KeepingMatrix sink(s);
@@ -113,7 +112,6 @@ TEST(TouchstoneExport, AReportThatStopsTheExportLeavesNoFileAndNoTemporaryOne) {
   Recorded report;
   report.stop_in = "Touchstone export";
   study::RunOptions options;
-  options.quiet = true;
   options.network_check = false;
   options.listener = &report;
   EXPECT_THROW(study::run_study(s, options), std::runtime_error);

@@ -70,7 +70,7 @@ TEST(Unconverged, EveryOutputOfAStudyShortOfItsResidualIsMarked) {
     study::Study s = small_lattice_study(dir.file("out"));
     s.solver.residual = 1e-7;
     s.solver.max_iterations = c.max_iterations;
-    const study::StageTimes t = study::run_study(s, {.quiet = true});
+    const study::StageTimes t = study::run_study(s, {});
     EXPECT_EQ(std::filesystem::exists(dir.file("out/unconverged.csv")), !c.converged);
     const std::vector<std::string> currents = lines_of(dir.file("out/currents.csv"));
     const std::vector<std::string> efficiency = lines_of(dir.file("out/efficiency.csv"));
@@ -110,7 +110,7 @@ TEST(Unconverged, PicturesAndPatternFilesOfAStudyShortOfItsResidualAreMarked) {
     s.outputs.report = s.outputs.svg = true;
     s.analyses.cuts.push_back({true, 30.0f, {0.0f, 360.0f, 5.0f}, 1, {}});
     s.analyses.surveys.push_back({pattern::SurveyKind::conic, {0.0f, 350.0f, 10.0f}, {0.0f, 90.0f, 10.0f}, 9, true, {}});
-    const study::StageTimes t = study::run_study(s, {.quiet = true});
+    const study::StageTimes t = study::run_study(s, {});
     ASSERT_EQ(t.unconverged.empty(), max_iterations == 500);
     int pictures = 0, patterns = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("out"))) {

@@ -134,8 +134,6 @@ std::string with_option_names(std::string text) {
 
 void run_command(const Options& o, const study::Study& s, study::OutputSink& sink) {
   study::RunOptions options;
-  options.quiet = true;
-  options.program = "arrayscan";
   options.fnorm_name = "--fnorm";
   options.passive_element_name = "--self-conductance radiated (the default)";
   options.network_check = o.command == "figures";

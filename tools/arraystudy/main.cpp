@@ -61,6 +61,7 @@ struct CommandLine {
   study::RunOptions options;
   std::string file;
   int threads = 0;  // 0: the study's key
+  bool quiet = false;
 };
 
 // Reads the command line by the tools' conventions (tools::Arguments: --option=value, "--",
@@ -91,7 +92,7 @@ CommandLine read_command_line(int argc, char** argv) {
     }
   }
   if (c.file.empty()) throw tools::UsageError("name the study file");
-  c.options.quiet = args.quiet();
+  c.quiet = args.quiet();
   return c;
 }
 
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
   const std::string& file = command.file;
   const int threads = command.threads;
   // The run's notes and warnings, under this program's name.
-  options.on_diagnostic = tools::print_diagnostics("arraystudy", options.quiet);
+  options.on_diagnostic = tools::print_diagnostics("arraystudy", command.quiet);
+  options.progress_display = tools::print_progress("arraystudy", command.quiet);
 #ifdef PA_WITH_MPI
   if (study::distributed::several_processes()) {
     // The study file is read by process 0 alone, and the study handed to the job whole.
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
     study::Study s = study::read_study(file);
     if (threads > 0) s.threads = threads;
     const study::StageTimes t = study::run_study(s, options);
-    if (!options.quiet) {
+    if (!command.quiet) {
       std::fprintf(stderr, "arraystudy: fill %.2f s, factorisation %.2f s, network check %.2f s, scan directions %.2f s\n",
                    t.fill, t.factorisation, t.network_check, t.directions);
     }

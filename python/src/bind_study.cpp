@@ -68,19 +68,23 @@ py::list diagnostics_of(const study::RunSummary& summary) {
 
 py::dict summary_dict(const study::RunSummary& t);
 
+// `run` given the run's options, with the GIL released and Ctrl-C seen at every step of
+// the run (no progress line).
+template <class Run>
+study::RunSummary interruptible(std::optional<std::uint64_t> memory_limit, const Run& run) {
+  Progress interrupts{py::none()};
+  py::gil_scoped_release unlocked;
+  study::RunOptions options;
+  options.memory_limit = memory_limit;
+  options.listener = &interrupts;
+  return run(options);
+}
+
 // Runs the study file at `path` (no progress line); returns the seconds of each stage and,
 // under "solver_path", the path its coupled solve took with the reason.
 py::dict run_study_file(const std::string& path, std::optional<std::uint64_t> memory_limit, int threads) {
-  study::RunSummary t;
-  {
-    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
-    py::gil_scoped_release unlocked;
-    study::RunOptions options;
-    options.memory_limit = memory_limit;
-    options.listener = &interrupts;
-    t = study::run_study(with_threads(study::read_study(path), threads), options);
-  }
-  return summary_dict(t);
+  const study::Study s = with_threads(study::read_study(path), threads);
+  return summary_dict(interruptible(memory_limit, [&](const study::RunOptions& o) { return study::run_study(s, o); }));
 }
 
 py::dict summary_dict(const study::RunSummary& t) {
@@ -103,15 +107,8 @@ py::dict summary_dict(const study::RunSummary& t) {
 // goes to the output folder.
 py::dict run_with_numpy_sink(const study::Study& s, std::optional<std::uint64_t> memory_limit) {
   NumpySink sink(s);
-  study::RunSummary t;
-  {
-    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
-    py::gil_scoped_release unlocked;
-    study::RunOptions options;
-    options.memory_limit = memory_limit;
-    options.listener = &interrupts;
-    t = study::run(s, options, sink);
-  }
+  const study::RunSummary t =
+      interruptible(memory_limit, [&](const study::RunOptions& o) { return study::run(s, o, sink); });
   py::dict d = sink.to_dict();
   d["solver_path"] = t.solver_path;
   d["unconverged"] = unconverged_lines(t);
@@ -177,16 +174,7 @@ py::dict run_study_object(const study::Study& s, std::optional<std::uint64_t> me
 py::dict run_study_object_files(const study::Study& s, std::optional<std::uint64_t> memory_limit, int threads) {
   study::Study checked = with_threads(s, threads);
   study::validate(checked);
-  study::RunSummary t;
-  {
-    Progress interrupts{py::none()};  // Ctrl-C seen at every step of the run
-    py::gil_scoped_release unlocked;
-    study::RunOptions options;
-    options.memory_limit = memory_limit;
-    options.listener = &interrupts;
-    t = study::run_study(checked, options);
-  }
-  return summary_dict(t);
+  return summary_dict(interruptible(memory_limit, [&](const study::RunOptions& o) { return study::run_study(checked, o); }));
 }
 
 // The same from the text of a study file, `name` standing for the file in messages.
